@@ -1,0 +1,88 @@
+# Shared build helpers: warning flags, sanitizers, sub-folder discovery and test registration.
+
+set(KAVIO_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
+if(KAVIO_WERROR)
+    list(APPEND KAVIO_WARNING_FLAGS -Werror)
+endif()
+
+if(ENABLE_SANITIZERS)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# kavio_target_defaults(<target>): warnings and the common Qt defines for one of our own targets.
+function(kavio_target_defaults target)
+    target_compile_options(${target} PRIVATE ${KAVIO_WARNING_FLAGS})
+    target_compile_definitions(${target} PRIVATE QT_DEPRECATED_WARNINGS
+                                                 QT_NO_FOREACH)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
+endfunction()
+
+# kavio_add_subdirectories(): adds every direct sub-folder that has a CMakeLists.txt, in name order,
+# so that parallel work on separate folders needs no edits of the parent list.
+function(kavio_add_subdirectories)
+    file(GLOB children LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
+    list(SORT children)
+    foreach(child IN LISTS children)
+        if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${child}" AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt")
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()
+
+# kavio_add_test(NAME <name> LABEL <unit|gui|e2e|fuzz> SOURCES <files...> [LIBS <targets...>]
+#                [TIMEOUT <s>] [ENV <VAR=value...>])
+# One QtTest executable, registered with CTest under its label. Every test gets its own empty
+# HOME and XDG folders below the build tree, so no test ever touches a user's real data.
+# unit tests run on the offscreen platform; gui and e2e tests use the display the test run provides
+# (`./kavio test` starts Xvfb when there is none).
+function(kavio_add_test)
+    cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    kavio_target_defaults(${T_NAME})
+    target_link_libraries(${T_NAME} PRIVATE Qt5::Test ${T_LIBS})
+    set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set(home "${CMAKE_BINARY_DIR}/testhome/${T_NAME}")
+    set(env "HOME=${home}" "XDG_DATA_HOME=${home}/.local/share" "XDG_CONFIG_HOME=${home}/.config"
+            "XDG_CACHE_HOME=${home}/.cache" "XDG_RUNTIME_DIR=${home}/.runtime"
+            "KAVIO_BIN_DIR=${KAVIO_OUTPUT_DIR}" "KAVIO_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${T_ENV})
+    if(T_LABEL STREQUAL "unit")
+        list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+    file(MAKE_DIRECTORY "${home}/.runtime")
+endfunction()
+
+# kavio_add_folder_library(<target> [LIBS <public deps...>])
+# A static library of every .cpp/.h file in the current folder. Files ending in _linux, _win or
+# _mac are taken only on that operating system (the platform layer's one-file-per-system rule).
+# The folder's parent is the include root, so headers are included as "folder/name.h".
+function(kavio_add_folder_library target)
+    cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
+    file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    if(NOT WIN32)
+        list(FILTER srcs EXCLUDE REGEX "_win\\.(cpp|h)$")
+    endif()
+    if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        list(FILTER srcs EXCLUDE REGEX "_linux\\.(cpp|h)$")
+    endif()
+    if(NOT APPLE)
+        list(FILTER srcs EXCLUDE REGEX "_mac\\.(cpp|h|mm)$")
+    endif()
+    get_filename_component(parent "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
+    if(NOT srcs)
+        # A folder that a later change fills: an interface target keeps its dependents linkable.
+        add_library(${target} INTERFACE)
+        target_include_directories(${target} INTERFACE "${parent}")
+        target_link_libraries(${target} INTERFACE ${L_LIBS})
+        return()
+    endif()
+    add_library(${target} STATIC ${srcs})
+    kavio_target_defaults(${target})
+    target_include_directories(${target} PUBLIC "${parent}")
+    target_link_libraries(${target} PUBLIC ${L_LIBS})
+endfunction()
