@@ -1,0 +1,309 @@
+#include "swplay/wire/decoder.h"
+
+#include "swplay/wire/bytereader.h"
+#include "swplay/wire/validator.h"
+
+#include <algorithm>
+
+namespace swwire {
+namespace {
+
+StreamLevel readLevel(ByteReader& r)
+{
+    StreamLevel level;
+    level.width = r.u16();
+    level.height = r.u16();
+    level.bitrateKbps = r.u32();
+    level.fps = r.u16();
+    return level;
+}
+
+Hello readHello(ByteReader& r)
+{
+    Hello m;
+    m.version = r.u16();
+    if (!r.ok() || m.version != kProtocolVersion) {
+        r.rest(); // another version: its layout is unknown, only the version is reported
+        return m;
+    }
+    m.userId = r.i32();
+    m.sessionId = r.shortText(kMaxShortText);
+    m.padCode = r.shortText(kMaxShortText);
+    m.loginFlags = r.i32();
+    m.businessType = r.i32();
+    m.castMode = r.u8();
+    m.level = readLevel(r);
+    m.playText = r.shortText(kMaxShortText);
+    for (int32_t& v : m.playValues) {
+        v = r.i32();
+    }
+    return m;
+}
+
+// Reads the fixed-layout part of a message of the given type; variable tails use rest().
+bool readMessage(uint8_t type, ByteReader& r, Message& out)
+{
+    switch (static_cast<MessageType>(type)) {
+    case MessageType::Hello:
+        out = readHello(r);
+        return true;
+    case MessageType::Accept: {
+        Accept m;
+        m.version = r.u16();
+        m.width = r.u16();
+        m.height = r.u16();
+        m.rotation = r.u8();
+        out = m;
+        return true;
+    }
+    case MessageType::Refuse: {
+        Refuse m;
+        m.reason = r.u16();
+        m.message = r.shortText(kMaxShortText);
+        out = std::move(m);
+        return true;
+    }
+    case MessageType::Close:
+        out = Close{r.u16()};
+        return true;
+    case MessageType::Video: {
+        Video m;
+        m.timestampUs = r.u64();
+        m.keyFrame = (r.u8() & 1) != 0;
+        m.data = r.rest();
+        out = std::move(m);
+        return true;
+    }
+    case MessageType::PlayInfo:
+        out = PlayInfo{readLevel(r)};
+        return true;
+    case MessageType::Rotation:
+        out = Rotation{r.u8()};
+        return true;
+    case MessageType::SensorRequest: {
+        SensorRequest m;
+        m.sensorType = r.i32();
+        m.state = r.i32();
+        m.width = r.i32();
+        m.height = r.i32();
+        out = m;
+        return true;
+    }
+    case MessageType::Touch: {
+        Touch m;
+        m.action = r.u8();
+        const size_t count = r.u8();
+        if (count > kMaxPointers || r.remaining() != count * 10) {
+            return false;
+        }
+        m.pointers.resize(count);
+        for (Pointer& p : m.pointers) {
+            p.x = r.i32();
+            p.y = r.i32();
+            p.pressure = r.u16();
+        }
+        out = std::move(m);
+        return true;
+    }
+    case MessageType::Key: {
+        Key m;
+        m.action = r.u8();
+        m.code = r.u16();
+        out = m;
+        return true;
+    }
+    case MessageType::Text: {
+        const std::vector<uint8_t> bytes = r.rest();
+        out = Text{std::string(bytes.begin(), bytes.end())};
+        return true;
+    }
+    case MessageType::Picture:
+        out = Picture{r.rest()};
+        return true;
+    case MessageType::Audio: {
+        Audio m;
+        m.format = r.u8();
+        m.data = r.rest();
+        out = std::move(m);
+        return true;
+    }
+    case MessageType::ScreenCast:
+        out = ScreenCast{r.u8()};
+        return true;
+    case MessageType::VideoLevel:
+        out = VideoLevel{readLevel(r)};
+        return true;
+    case MessageType::KeyFrameRequest:
+        out = KeyFrameRequest{r.u8()};
+        return true;
+    case MessageType::Ping: {
+        Ping m;
+        m.sequence = r.u32();
+        m.timeUs = r.u64();
+        out = m;
+        return true;
+    }
+    case MessageType::Pong: {
+        Pong m;
+        m.sequence = r.u32();
+        m.timeUs = r.u64();
+        out = m;
+        return true;
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+const char* decodeErrorName(DecodeError error)
+{
+    switch (error) {
+    case DecodeError::None:
+        return "none";
+    case DecodeError::BadMagic:
+        return "bad magic";
+    case DecodeError::ZeroLength:
+        return "zero length";
+    case DecodeError::OversizeLength:
+        return "oversize length";
+    case DecodeError::UnknownType:
+        return "unknown type";
+    case DecodeError::TruncatedHeader:
+        return "truncated header";
+    case DecodeError::TruncatedPayload:
+        return "truncated payload";
+    case DecodeError::InvalidUtf8:
+        return "invalid UTF-8";
+    case DecodeError::MalformedPayload:
+        return "malformed payload";
+    case DecodeError::DataAfterClose:
+        return "data after close";
+    }
+    return "unknown";
+}
+
+DecodeError parseHeader(const uint8_t* data, Header& header, uint32_t maxPayload)
+{
+    ByteReader r(data, kHeaderSize);
+    if (r.u16() != kMagic) {
+        return DecodeError::BadMagic;
+    }
+    header.type = r.u8();
+    header.flags = r.u8();
+    header.length = r.u32();
+    if (!isKnownMessageType(header.type)) {
+        return DecodeError::UnknownType;
+    }
+    if (header.length == 0) {
+        return DecodeError::ZeroLength;
+    }
+    if (header.length > maxPayload) {
+        return DecodeError::OversizeLength;
+    }
+    return DecodeError::None;
+}
+
+DecodeError decodePayload(uint8_t type, const uint8_t* payload, size_t size, Message& out)
+{
+    if (!isKnownMessageType(type)) {
+        return DecodeError::UnknownType;
+    }
+    if (size == 0) {
+        return DecodeError::ZeroLength;
+    }
+    ByteReader r(payload, size);
+    if (!readMessage(type, r, out) || !r.atEndOk()) {
+        return DecodeError::MalformedPayload;
+    }
+    return validateMessage(out);
+}
+
+Decoder::Decoder(uint32_t maxPayload) : m_maxPayload(std::min(maxPayload, kMaxPayloadSize)) {}
+
+DecodeError Decoder::fail(DecodeError error)
+{
+    m_error = error;
+    m_buffer.clear();
+    m_buffer.shrink_to_fit();
+    return error;
+}
+
+DecodeError Decoder::feed(const uint8_t* data, size_t size, std::vector<Message>& out)
+{
+    while (size > 0 && m_error == DecodeError::None) {
+        if (m_closed) {
+            return fail(DecodeError::DataAfterClose);
+        }
+        const uint8_t* payload = nullptr;
+        if (!m_haveHeader) {
+            const uint8_t* headerBytes = data;
+            if (m_buffer.empty() && size >= kHeaderSize) {
+                data += kHeaderSize;
+                size -= kHeaderSize;
+            } else {
+                const size_t n = std::min(kHeaderSize - m_buffer.size(), size);
+                m_buffer.insert(m_buffer.end(), data, data + n);
+                data += n;
+                size -= n;
+                if (m_buffer.size() < kHeaderSize) {
+                    break;
+                }
+                headerBytes = m_buffer.data();
+            }
+            const DecodeError e = parseHeader(headerBytes, m_header, m_maxPayload);
+            if (e != DecodeError::None) {
+                return fail(e);
+            }
+            m_haveHeader = true;
+            m_buffer.clear();
+            if (size >= m_header.length) {
+                payload = data; // whole payload in this piece: decode without copying
+                data += m_header.length;
+                size -= m_header.length;
+            }
+        } else {
+            const size_t n = std::min(static_cast<size_t>(m_header.length) - m_buffer.size(), size);
+            m_buffer.insert(m_buffer.end(), data, data + n);
+            data += n;
+            size -= n;
+            if (m_buffer.size() == m_header.length) {
+                payload = m_buffer.data();
+            }
+        }
+        if (payload == nullptr) {
+            if (m_haveHeader && m_buffer.empty()) {
+                m_buffer.reserve(m_header.length); // bounded by m_maxPayload
+                m_buffer.insert(m_buffer.end(), data, data + size);
+                size = 0;
+            }
+            continue;
+        }
+        Message message;
+        const DecodeError e = decodePayload(m_header.type, payload, m_header.length, message);
+        m_haveHeader = false;
+        m_buffer.clear();
+        if (e != DecodeError::None) {
+            return fail(e);
+        }
+        m_closed = std::holds_alternative<Close>(message);
+        out.push_back(std::move(message));
+    }
+    return m_error;
+}
+
+DecodeError Decoder::finish() const
+{
+    if (m_error != DecodeError::None) {
+        return m_error;
+    }
+    if (m_haveHeader) {
+        return DecodeError::TruncatedPayload;
+    }
+    if (!m_buffer.empty()) {
+        return DecodeError::TruncatedHeader;
+    }
+    return DecodeError::None;
+}
+
+} // namespace swwire

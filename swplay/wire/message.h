@@ -1,0 +1,237 @@
+#pragma once
+
+// Messages of the device wire protocol shared by the streaming library and the simulated devices.
+// Every type here is a plain value; encoding and decoding live in encoder.h and decoder.h. The byte
+// layout of each message is described in docs/protocol.md.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace swwire {
+
+// Version carried in the hello and the accept. A device refuses other versions.
+constexpr uint16_t kProtocolVersion = 1;
+// First two bytes of every header ("SW").
+constexpr uint16_t kMagic = 0x5357;
+// Bytes of the fixed header: magic (2), type (1), flags (1), payload length (4).
+constexpr size_t kHeaderSize = 8;
+// Largest payload a peer may send; a header announcing more is an error and nothing is allocated.
+constexpr uint32_t kMaxPayloadSize = 2u * 1024u * 1024u;
+// Most pointers in one touch message.
+constexpr size_t kMaxPointers = 32;
+// Longest session id, pad code, play text or refusal text in bytes.
+constexpr size_t kMaxShortText = 1024;
+
+enum class MessageType : uint8_t
+{
+    Hello = 0x01,           // client -> device, first message of a connection
+    Accept = 0x02,          // device -> client, answer to the hello
+    Refuse = 0x03,          // device -> client, answer to the hello; the device then closes
+    Close = 0x04,           // either way, last message of a connection
+    Video = 0x10,           // device -> client
+    PlayInfo = 0x11,        // device -> client, the stream actually running
+    Rotation = 0x12,        // device -> client
+    SensorRequest = 0x13,   // device -> client
+    Touch = 0x20,           // client -> device
+    Key = 0x21,             // client -> device
+    Text = 0x22,            // client -> device
+    Picture = 0x23,         // client -> device
+    Audio = 0x24,           // client -> device
+    ScreenCast = 0x30,      // client -> device
+    VideoLevel = 0x31,      // client -> device
+    KeyFrameRequest = 0x32, // client -> device
+    Ping = 0x40,            // either way; the receiver answers with a pong
+    Pong = 0x41,            // either way, echoes the ping
+};
+
+// A requested or running stream configuration.
+struct StreamLevel
+{
+    uint16_t width = 0;       // device pixels, portrait
+    uint16_t height = 0;      // device pixels, portrait
+    uint32_t bitrateKbps = 0; // target bit rate in kbit/s
+    uint16_t fps = 0;         // frames per second
+    bool operator==(const StreamLevel& o) const
+    {
+        return width == o.width && height == o.height && bitrateKbps == o.bitrateKbps && fps == o.fps;
+    }
+};
+
+// Login and play values of the client. Texts are UTF-8 of at most kMaxShortText bytes.
+struct Hello
+{
+    uint16_t version = kProtocolVersion;
+    int32_t userId = 0;
+    std::string sessionId;
+    std::string padCode;
+    int32_t loginFlags = 0;      // last login parameter, passed on unchanged
+    int32_t businessType = 0;    // passed on unchanged
+    uint8_t castMode = 3;        // screen-cast mode to start in (see ScreenCast)
+    StreamLevel level;           // wanted stream; all zero: the device's default
+    std::string playText;        // first play parameter, passed on unchanged
+    int32_t playValues[12] = {}; // remaining play parameters, passed on unchanged
+};
+
+// The device took the login.
+struct Accept
+{
+    uint16_t version = kProtocolVersion;
+    uint16_t width = 0;   // screen width in device pixels, portrait
+    uint16_t height = 0;  // screen height in device pixels, portrait
+    uint8_t rotation = 0; // 0..3, quarter turns; even values are portrait
+};
+
+enum class RefuseReason : uint16_t
+{
+    VersionMismatch = 1,
+    UnknownDevice = 2,
+    BadSession = 3,
+    Busy = 4,
+    BadHello = 5,
+};
+
+// The device refused the login; it closes the connection after sending this.
+struct Refuse
+{
+    uint16_t reason = 0; // a RefuseReason value; receivers accept unknown values
+    std::string message; // UTF-8, at most kMaxShortText bytes, may be empty
+};
+
+// Close reasons. Protocol errors are sent as kCloseProtocolError + the DecodeError value.
+constexpr uint16_t kCloseNormal = 0;
+constexpr uint16_t kCloseGoingAway = 1;
+constexpr uint16_t kCloseReplaced = 2;
+constexpr uint16_t kCloseProtocolError = 0x100;
+
+// The sender ends the connection; any byte after it is an error.
+struct Close
+{
+    uint16_t reason = kCloseNormal;
+};
+
+// One H.264 access unit in Annex B form (start codes included).
+struct Video
+{
+    uint64_t timestampUs = 0;  // capture time on the device clock, microseconds
+    bool keyFrame = false;     // an IDR access unit (with SPS/PPS in front)
+    std::vector<uint8_t> data; // non-empty
+};
+
+// The stream the device is sending now; sent after the accept and on every change.
+struct PlayInfo
+{
+    StreamLevel level;
+};
+
+// The device screen turned; rotation 0..3 quarter turns, even values are portrait.
+struct Rotation
+{
+    uint8_t rotation = 0;
+};
+
+// The device asks for a PC sensor (199 and 212: camera) to be switched on (state != 0) or off.
+// Width and height 0 mean "no size given".
+struct SensorRequest
+{
+    int32_t sensorType = 0;
+    int32_t state = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+struct Pointer
+{
+    int32_t x = -1; // device pixels of the portrait screen, -1 for "no pointer"
+    int32_t y = -1;
+    uint16_t pressure = 0; // 0..1000 (thousandths)
+    bool operator==(const Pointer& o) const { return x == o.x && y == o.y && pressure == o.pressure; }
+};
+
+// A touch change: action 0 down, 1 up, 2 move, with every pointer down after the change (1 to
+// kMaxPointers entries; the single pointer (-1, -1) when none is left).
+struct Touch
+{
+    uint8_t action = 0;
+    std::vector<Pointer> pointers;
+};
+
+// A hardware or keyboard key: action 1 down, 2 up, 3 click; code is a Linux input-event key code
+// (0 with a click is the keep-alive).
+struct Key
+{
+    uint8_t action = 3;
+    uint16_t code = 0;
+};
+
+// Committed text, valid UTF-8, non-empty, without a terminating zero.
+struct Text
+{
+    std::string utf8;
+};
+
+// One JPEG picture of the PC camera, non-empty.
+struct Picture
+{
+    std::vector<uint8_t> jpeg;
+};
+
+// Audio bytes of the PC microphone, non-empty; format is passed on unchanged.
+struct Audio
+{
+    uint8_t format = 1;
+    std::vector<uint8_t> data;
+};
+
+// Screen-cast mode: 0 no video at all, 1 tile rate, 2 reserved, 3 interactive.
+struct ScreenCast
+{
+    uint8_t mode = 3;
+};
+
+// Ask the device for this stream. Width, height and fps are non-zero.
+struct VideoLevel
+{
+    StreamLevel level;
+};
+
+enum class KeyFrameReason : uint8_t
+{
+    Start = 0,
+    DecoderError = 1,
+    LevelChange = 2,
+    Resume = 3,
+    Reconnect = 4,
+};
+
+struct KeyFrameRequest
+{
+    uint8_t reason = 0; // a KeyFrameReason value; receivers accept unknown values
+};
+
+// Round-trip measurement: the receiver answers a ping with a pong carrying the same values.
+struct Ping
+{
+    uint32_t sequence = 0;
+    uint64_t timeUs = 0; // sender's clock, microseconds
+};
+
+struct Pong
+{
+    uint32_t sequence = 0;
+    uint64_t timeUs = 0; // copied from the ping
+};
+
+using Message = std::variant<Hello, Accept, Refuse, Close, Video, PlayInfo, Rotation, SensorRequest, Touch,
+                             Key, Text, Picture, Audio, ScreenCast, VideoLevel, KeyFrameRequest, Ping, Pong>;
+
+// The wire type of a message.
+MessageType messageType(const Message& message);
+// A short English name of a type ("video", "touch"), "unknown" for other values.
+const char* messageTypeName(uint8_t type);
+// True when the byte is one of the MessageType values.
+bool isKnownMessageType(uint8_t type);
+
+} // namespace swwire
