@@ -1,0 +1,90 @@
+#include "api/devapi.h"
+
+#include "api/apirouter.h"
+#include "api/devcloudlog.h"
+#include "api/devicestore.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "devices/devicehub.h"
+
+namespace {
+
+HttpResponse jsonError(int status, const QString& message)
+{
+    return HttpResponse::json(QJsonDocument(QJsonObject{{QStringLiteral("error"), message}}), status);
+}
+
+} // namespace
+
+void DevApi::registerRoutes(ApiRouter* router)
+{
+    for (const QByteArray& method : {QByteArray("GET"), QByteArray("POST")}) {
+        router->addPrefix(method, QStringLiteral("/dev/"),
+                          [this](const HttpRequest& request, const HttpConnection::Reply& reply) {
+                              handle(request, reply);
+                          });
+    }
+}
+
+void DevApi::handle(const HttpRequest& request, const HttpConnection::Reply& reply)
+{
+    if (!request.isLoopbackPeer()) {
+        qCWarning(lcApi) << "developer endpoint refused to" << request.peerAddress.toString();
+        reply(jsonError(403, QStringLiteral("developer endpoints answer only on this machine")));
+        return;
+    }
+    const bool get = request.method == "GET";
+    const QStringList parts = request.path.split(QLatin1Char('/'), Qt::SkipEmptyParts); // dev, devices, ...
+    if (parts.size() == 2 && parts[1] == QLatin1String("devices") && get) {
+        QJsonArray list;
+        for (const DeviceStore::Device& device : m_context.devices->all()) {
+            list.append(QJsonObject{{QStringLiteral("pad_code"), device.padCode},
+                                    {QStringLiteral("service_id"), device.serviceId}});
+        }
+        reply(HttpResponse::json(QJsonDocument(list)));
+        return;
+    }
+    if (parts.size() < 4 || parts[1] != QLatin1String("devices")) {
+        reply(jsonError(404, QStringLiteral("no such developer endpoint")));
+        return;
+    }
+    const QString padCode = parts[2];
+    const QString what = parts.mid(3).join(QLatin1Char('/'));
+    DeviceHub* hub = m_context.hub;
+    if (!hub || !hub->hasDevice(padCode)) {
+        reply(jsonError(404, QStringLiteral("unknown device")));
+        return;
+    }
+    if (get && what == QLatin1String("events")) {
+        reply(HttpResponse::json(QJsonDocument(hub->receivedEvents(padCode))));
+    } else if (!get && what == QLatin1String("events/clear")) {
+        hub->clearEvents(padCode);
+        reply(HttpResponse::json(QJsonDocument(QJsonObject{{QStringLiteral("ok"), true}})));
+    } else if (get && what == QLatin1String("screen.png")) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        hub->currentScreen(padCode).save(&buffer, "PNG");
+        reply(HttpResponse::bytes(png, "image/png"));
+    } else if (!get && what == QLatin1String("camera")) {
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        if (!body.value(QStringLiteral("on")).isBool()) {
+            reply(jsonError(400, QStringLiteral("body must be {\"on\": true|false}")));
+            return;
+        }
+        const bool ok = hub->requestCamera(padCode, body.value(QStringLiteral("on")).toBool());
+        reply(HttpResponse::json(QJsonDocument(QJsonObject{{QStringLiteral("ok"), ok}})));
+    } else if (!get && what == QLatin1String("rotate")) {
+        const bool ok = hub->rotate(padCode);
+        reply(HttpResponse::json(QJsonDocument(QJsonObject{{QStringLiteral("ok"), ok}})));
+    } else if (get && what == QLatin1String("stats")) {
+        reply(HttpResponse::json(QJsonDocument(hub->stats(padCode))));
+    } else {
+        reply(jsonError(404, QStringLiteral("no such developer endpoint")));
+    }
+}

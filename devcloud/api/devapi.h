@@ -1,0 +1,23 @@
+#pragma once
+
+#include "api/apicontext.h"
+#include "api/httpconnection.h"
+
+class ApiRouter;
+
+// Developer endpoints under "/dev/" for tests and debugging, answered only to peers on this
+// machine (others get HTTP 403) and without a token: the device list, and per pad code the input
+// events received, the current screen as PNG, camera and rotation triggers and the stream
+// figures. Plain JSON replies (no envelope). Main thread only.
+class DevApi
+{
+public:
+    explicit DevApi(const ApiContext& context) : m_context(context) {}
+
+    void registerRoutes(ApiRouter* router);
+
+private:
+    void handle(const HttpRequest& request, const HttpConnection::Reply& reply);
+
+    ApiContext m_context;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+
+// The command line of kavio-devcloud.
+class DevCloudOptions
+{
+public:
+    enum class Outcome
+    {
+        Run,      // options are valid
+        ShowHelp, // --help: `message` holds the help text
+        Invalid   // `message` holds the error
+    };
+
+    QString dataDir;                                   // --data, default <user data>/kavio-devcloud
+    QHostAddress bindAddress{QHostAddress::LocalHost}; // --bind
+    quint16 apiPort = 8480;                            // --api-port, 0 = a free port
+    quint16 devicePort = 9500;                         // --device-port, 0 = a free port
+    QString demoUser = QStringLiteral("demo");         // --demo-user
+    QString demoPassword = QStringLiteral("demo1234"); // --demo-password
+    QString message;
+
+    // Parses the arguments (the first is the program name).
+    Outcome parse(const QStringList& arguments);
+};

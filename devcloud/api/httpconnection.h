@@ -1,0 +1,48 @@
+#pragma once
+
+#include "api/httprequestparser.h"
+#include "api/httpresponse.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+class QTcpSocket;
+
+// One accepted TCP connection of the HTTP server. Parses requests as bytes arrive and hands them to
+// the handler one at a time: the next request of a keep-alive connection is parsed only after the
+// previous one was answered, so replies leave in request order even when a handler answers later.
+// Protocol errors are answered with their status and close the connection. The connection owns its
+// socket and deletes itself (deleteLater) when the socket closes. Lives on the server's thread.
+class HttpConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Hands the reply for one request back; may be called later (from the event loop of this
+    // thread) and at most once. Calls after the connection has gone are ignored.
+    using Reply = std::function<void(const HttpResponse&)>;
+    using Handler = std::function<void(const HttpRequest&, const Reply&)>;
+
+    static constexpr int IdleTimeoutMs = 60000;
+
+    // Takes ownership of `socket`.
+    HttpConnection(QTcpSocket* socket, Handler handler, QObject* parent = nullptr);
+    ~HttpConnection() override;
+
+private:
+    void onReadyRead();
+    void processNext();
+    void send(quint64 sequence, const HttpResponse& response, bool keepAlive);
+    void closeAfterWrite();
+
+    QTcpSocket* m_socket;
+    Handler m_handler;
+    HttpRequestParser m_parser;
+    QTimer m_idleTimer;
+    quint64 m_sequence = 0;
+    bool m_busy = false;
+    bool m_closing = false;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QMap>
+#include <QString>
+#include <QUrlQuery>
+
+// One parsed HTTP/1.x request, copied by value.
+class HttpRequest
+{
+public:
+    QByteArray method;                    // upper-case token, e.g. "GET"
+    QString path;                         // percent-decoded path without the query, begins with "/"
+    QUrlQuery query;                      // the query string
+    QMap<QByteArray, QByteArray> headers; // names in lower case; repeated headers joined with ", "
+    QByteArray body;                      // exactly Content-Length bytes
+    bool keepAlive = true;                // whether the connection stays open after the reply
+    QHostAddress peerAddress;             // filled in by the connection
+    QHostAddress localAddress;            // the address the peer connected to
+    quint16 localPort = 0;
+
+    // The value of a header (name in any case), empty when absent.
+    QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
+
+    // Whether the peer is on this machine (IPv4 127/8, ::1 or an IPv4-mapped loopback address).
+    bool isLoopbackPeer() const;
+
+    // "http://<local address>:<local port>": the origin the peer reached, for links in replies.
+    QString localOrigin() const;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "api/apicontext.h"
+#include "api/schemestore.h"
+
+#include <QJsonObject>
+
+class ApiRouter;
+class AuthGate;
+class RequestArgs;
+
+// Key-map schemes under "/apiv1/keyboard_map/": "mapConfigList", "createMapConfig",
+// "actionMapConfig" ("update" merges the members it is given, "copy", "delete"), "shareMapConfig"
+// (copies any user's scheme, named by its map id, into the caller's list) and "guide" (the tutorial
+// link). Schemes keep "config" as plain JSON text; the list returns it Base64-encoded. Main thread.
+class KeymapApi
+{
+public:
+    static constexpr int MaxNameLength = 40;
+    static constexpr int MaxConfigBytes = 256 * 1024;
+
+    explicit KeymapApi(const ApiContext& context) : m_context(context) {}
+
+    void registerRoutes(ApiRouter* router, const AuthGate& gate);
+
+    // The record as the list returns it.
+    static QJsonObject schemeJson(const SchemeStore::Scheme& scheme);
+
+private:
+    // Applies the scheme members present in `args` to `scheme`; false (problem recorded in args)
+    // when one is malformed.
+    static bool mergeMembers(RequestArgs& args, SchemeStore::Scheme* scheme);
+    static QString copyName(const QString& name, const QString& lang);
+
+    ApiContext m_context;
+};

@@ -1,0 +1,53 @@
+#include "api/releaseapi.h"
+
+#include "api/apireply.h"
+#include "api/apirouter.h"
+#include "api/releasehost.h"
+
+namespace {
+
+const char kGuidePage[] = R"(<!DOCTYPE html>
+<html lang="en">
+<head><meta charset="utf-8"><title>Kavio key mapping</title>
+<style>body{font-family:sans-serif;max-width:40em;margin:2em auto;line-height:1.5;color:#303133}
+h1{color:#FF9B7A}kbd{border:1px solid #ccc;border-radius:3px;padding:0 4px}</style></head>
+<body>
+<h1>Key mapping</h1>
+<p>Key mapping turns your keyboard and mouse into touches on the device, so that games can be played from the PC.</p>
+<ol>
+<li>Open a device and choose <b>Key editing</b> in the side bar.</li>
+<li>Add click keys, one direction pad (<kbd>W</kbd> <kbd>A</kbd> <kbd>S</kbd> <kbd>D</kbd>) and one crosshair, drag them over the game's buttons and press the PC key each one should answer to.</li>
+<li>Set the key size and transparency, then <b>Save</b>. The scheme is kept on the service.</li>
+<li>Share a scheme by giving its sharing code to a friend; they add it with <b>Upload scheme</b>.</li>
+<li>Back in the game, <b>Apply Key Binding with One Click</b> loads the scheme you saved last.</li>
+</ol>
+<h1 lang="zh">键位映射</h1>
+<p lang="zh">在设备窗口的侧边栏选择“按键编辑”，添加按键并拖到游戏按钮上，按下对应的电脑按键后保存；把方案的分享码发给好友即可分享。</p>
+</body>
+</html>
+)";
+
+} // namespace
+
+void ReleaseApi::registerRoutes(ApiRouter* router)
+{
+    ReleaseHost* release = m_context.release;
+    router->add("GET", QStringLiteral("/apiv1/app/release"),
+                [release](const HttpRequest& request, const HttpConnection::Reply& reply) {
+                    reply(ApiReply::ok(release->announcement(request.localOrigin()),
+                                       QString::fromUtf8(request.header("lang"))));
+                });
+    router->addPrefix("GET", QStringLiteral("/release/"),
+                      [release](const HttpRequest& request, const HttpConnection::Reply& reply) {
+                          const QString name = request.path.mid(int(qstrlen("/release/")));
+                          if (!release->has(name)) {
+                              reply(HttpResponse::protocolError(404));
+                              return;
+                          }
+                          reply(HttpResponse::bytes(release->file(name), release->contentType(name)));
+                      });
+    router->add("GET", QStringLiteral("/guide/keymap.html"),
+                [](const HttpRequest&, const HttpConnection::Reply& reply) {
+                    reply(HttpResponse::bytes(QByteArray(kGuidePage), "text/html; charset=utf-8"));
+                });
+}
