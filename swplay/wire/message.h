@@ -104,6 +104,7 @@ struct Refuse
 constexpr uint16_t kCloseNormal = 0;
 constexpr uint16_t kCloseGoingAway = 1;
 constexpr uint16_t kCloseReplaced = 2;
+constexpr uint16_t kCloseUnexpectedMessage = 3; // a valid message that the receiver does not take now
 constexpr uint16_t kCloseProtocolError = 0x100;
 
 // The sender ends the connection; any byte after it is an error.

@@ -1,0 +1,40 @@
+#pragma once
+
+// Callbacks of an SWDataSource. Every callback runs on the data source's network thread, never
+// on the thread that created the source; implementations must return quickly and must not call
+// back into the data source or its player (post the work elsewhere instead). Text arguments are
+// only valid during the call. The default implementations log the event to the library log.
+class SWDataSourceListener
+{
+public:
+    // Connection states reported by onConnectionStateChanged().
+    enum ConnectionState
+    {
+        StateConnecting = 1,   // TCP connect and login under way
+        StateConnected = 2,    // the device accepted the login; video flows when screen cast is on
+        StateReconnecting = 3, // the connection was lost or refused; the next attempt is scheduled
+        StateStopped = 4,      // stop() was called; no further callbacks follow
+    };
+
+    virtual ~SWDataSourceListener() = default;
+
+    // The device asks for a PC sensor with a picture size (sensor types 199 and 212: the camera;
+    // state != 0 on, 0 off).
+    virtual void onSensorRequest(int sensorType, int state, int width, int height);
+    // The same request when the device gave no size.
+    virtual void onSensorRequest(int sensorType, int state);
+
+    // About once a second while connected: JSON text {"delayTime": <round trip ms>, "fps": <frames
+    // decoded in the last second>, "bitrateKbps": <video kbit/s received>, "width": <stream width>,
+    // "height": <stream height>, "level": <automatic level row or 0>}.
+    virtual void onPlayInfo(const char* infoJson);
+
+    // The connection changed state. reason: 0, or for StateReconnecting the cause: -1 connect
+    // failure, timeout or hang-up; a close reason the device sent (1 going away, 2 replaced,
+    // 3 unexpected message); 0x100 + a wire decode error when the device sent bytes that break the
+    // protocol (the library then closes with that reason); 0x200 + the device's refusal reason.
+    virtual void onConnectionStateChanged(int state, int reason);
+
+    // Automatic quality moved to another table row (1-based row of setVideoLevels) of width x height.
+    virtual void onVideoLevelChanged(int row, int width, int height);
+};

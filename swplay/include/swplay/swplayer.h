@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+
+class DataSource;
+class VideoDisplay;
+
+namespace swplay {
+class PlayerPipeline;
+}
+
+// Shows one data source on one display: receives the source's video packets, decodes them
+// (libavcodec, one frame out per packet in), converts and scales them into the display's format
+// and publishes each frame. Create under shared ownership (std::make_shared<SWPlayer>()).
+// Every method may be called from any thread; none waits for the network. Decoding runs on the
+// player's own decoder thread from start() to stop().
+class SWPlayer
+{
+public:
+    SWPlayer();
+    ~SWPlayer();
+
+    SWPlayer(const SWPlayer&) = delete;
+    SWPlayer& operator=(const SWPlayer&) = delete;
+
+    // A process-unique id (positive) to build the data source with.
+    int getId() const { return m_id; }
+
+    // The source to show; replaces (and detaches) a previous one. Returns 0.
+    int setDataSource(std::shared_ptr<DataSource> source);
+    // The display to draw into, or null for none (frames are then decoded and dropped). The
+    // display must outlive its use: until setDisplay() with another one, or stop(), returns.
+    // Returns 0.
+    int setDisplay(VideoDisplay* display);
+    // Starts the decoder thread and the source's connection. Returns 0, or -1 without a source.
+    int start();
+    std::shared_ptr<DataSource> getDataSource() const;
+    // Stops taking the source's packets and lets go of it (its connection keeps running until the
+    // source is stopped or destroyed). Returns 0.
+    int detachDataSource();
+    // Detaches the source, stops the decoder thread and lets go of the display; no display call
+    // runs after it returns. Idempotent. Returns 0.
+    int stop();
+
+private:
+    int m_id;
+    std::unique_ptr<swplay::PlayerPipeline> m_pipeline;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+// Where a player puts decoded frames. VideoDisplayWinBase is the implementation to derive from;
+// the player only uses this interface.
+class VideoDisplay
+{
+public:
+    virtual ~VideoDisplay() = default;
+
+    // Output format: format -1 (or 0) is 32-bit B,G,R,A bytes in memory (what QImage::Format_ARGB32
+    // reads on little-endian machines); width x height the frame size (every stream is scaled to
+    // it); rotate is ignored. Call before handing the display to a player. Returns 0, or -1 for an
+    // unsupported format or a size of zero or less.
+    virtual int setDstFormat(int format, int width, int height, int rotate) = 0;
+
+    // Decoder side, called on the player's decoder thread only. beginFrame() gives a buffer of
+    // width x height x 4 bytes (stride width x 4) to write the next frame into, or null when no
+    // format was set. Every non-null beginFrame() is followed by one endFrame(): with publish true
+    // it makes the buffer the current frame and then calls onNewFrame(); with false it drops it.
+    virtual uint8_t* beginFrame(int* width, int* height) = 0;
+    virtual void endFrame(bool publish) = 0;
+
+    // Notices, called on a library thread with no library lock held.
+    // The device screen turned: rotation in quarter turns, even values portrait, odd landscape.
+    virtual void onScreenRotation(int rotation) { (void)rotation; }
+    // A new frame is current; read it between lockFrameBuffer() and unlockFrameBuffer().
+    virtual void onNewFrame() {}
+};

@@ -1,0 +1,77 @@
+#include "h264decoder.h"
+
+#include "logger.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/error.h>
+}
+
+namespace swplay {
+
+H264Decoder::H264Decoder()
+{
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    if (codec == nullptr) {
+        SWLOG_ERROR("no H.264 decoder in libavcodec");
+        return;
+    }
+    m_context = avcodec_alloc_context3(codec);
+    m_packet = av_packet_alloc();
+    m_frame = av_frame_alloc();
+    if (m_context == nullptr || m_packet == nullptr || m_frame == nullptr) {
+        SWLOG_ERROR("out of memory for the H.264 decoder");
+        avcodec_free_context(&m_context);
+        return;
+    }
+    m_context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    m_context->thread_count = 1;
+    m_context->thread_type = 0;
+    if (avcodec_open2(m_context, codec, nullptr) < 0) {
+        SWLOG_ERROR("cannot open the H.264 decoder");
+        avcodec_free_context(&m_context);
+    }
+}
+
+H264Decoder::~H264Decoder()
+{
+    avcodec_free_context(&m_context);
+    av_packet_free(&m_packet);
+    av_frame_free(&m_frame);
+}
+
+H264Decoder::Result H264Decoder::decode(const uint8_t* data, size_t size)
+{
+    if (m_context == nullptr || size == 0 || size > INT32_MAX) {
+        return Result::Error;
+    }
+    // The packet borrows the caller's bytes; libavcodec copies what it keeps (no refcounted buffer).
+    m_packet->data = const_cast<uint8_t*>(data);
+    m_packet->size = static_cast<int>(size);
+    int r = avcodec_send_packet(m_context, m_packet);
+    m_packet->data = nullptr;
+    m_packet->size = 0;
+    bool sendFailed = false;
+    if (r < 0 && r != AVERROR(EAGAIN)) {
+        sendFailed = true;
+    }
+    r = avcodec_receive_frame(m_context, m_frame);
+    if (r == 0) {
+        m_damaged =
+            sendFailed || m_frame->decode_error_flags != 0 || (m_frame->flags & AV_FRAME_FLAG_CORRUPT) != 0;
+        return Result::Frame;
+    }
+    if (sendFailed || (r != AVERROR(EAGAIN) && r != AVERROR_EOF)) {
+        return Result::Error;
+    }
+    return Result::NoFrame;
+}
+
+void H264Decoder::flush()
+{
+    if (m_context != nullptr) {
+        avcodec_flush_buffers(m_context);
+    }
+}
+
+} // namespace swplay

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace swplay {
+
+// Video packets between the network thread (producer) and the decoder thread (consumer).
+// Bounded: when the decoder falls kMaxPackets behind, the backlog is dropped and only a key
+// frame is taken next, so latency cannot build up. Thread-safe.
+class PacketQueue
+{
+public:
+    static constexpr size_t kMaxPackets = 16;
+
+    struct Item
+    {
+        enum class Kind
+        {
+            Packet,
+            Restart
+        };
+        Kind kind = Kind::Packet;
+        std::vector<uint8_t> data;
+        bool keyFrame = false;
+        uint64_t timestampUs = 0;
+    };
+
+    // Producer. Returns false when the packet was dropped (the queue then waits for a key frame
+    // and the caller should ask for one).
+    bool push(const uint8_t* data, size_t size, bool keyFrame, uint64_t timestampUs);
+    // Producer: a new stream starts; queued packets are dropped and the decoder is reset.
+    void pushRestart();
+    // Consumer: waits for an item; false once close() was called.
+    bool pop(Item& item);
+    // Wakes the consumer for good.
+    void close();
+    // Allows pop() again after close() (for a player that starts anew).
+    void reopen();
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<Item> m_items;
+    std::vector<std::vector<uint8_t>> m_spare; // recycled packet buffers
+    bool m_waitForKey = true;
+    bool m_closed = false;
+};
+
+} // namespace swplay

@@ -1,0 +1,142 @@
+#include "playerpipeline.h"
+
+#include "logger.h"
+#include "swplay/datasource.h"
+#include "swplay/videodisplay.h"
+#include "swplay/wire/message.h"
+
+namespace swplay {
+
+PlayerPipeline::PlayerPipeline(int playerId) : m_playerId(playerId) {}
+
+PlayerPipeline::~PlayerPipeline()
+{
+    stop();
+}
+
+void PlayerPipeline::setSource(std::shared_ptr<DataSource> source)
+{
+    std::shared_ptr<DataSource> old;
+    {
+        std::lock_guard<std::mutex> lock(m_sourceMutex);
+        if (source == m_source) {
+            return;
+        }
+        old = m_source;
+    }
+    if (old) {
+        old->detach();
+    }
+    if (source) {
+        source->attach(this);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_sourceMutex);
+        m_source.swap(source);
+    }
+    m_queue.pushRestart();
+    // The previous source (now in source) is released here, outside every lock.
+}
+
+std::shared_ptr<DataSource> PlayerPipeline::source() const
+{
+    std::lock_guard<std::mutex> lock(m_sourceMutex);
+    return m_source;
+}
+
+void PlayerPipeline::setDisplay(VideoDisplay* display)
+{
+    std::lock_guard<std::mutex> lock(m_displayMutex);
+    m_display = display;
+}
+
+bool PlayerPipeline::start()
+{
+    std::shared_ptr<DataSource> src = source();
+    if (!src) {
+        SWLOG_WARN("player %d: start without a data source", m_playerId);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_threadMutex);
+        if (!m_thread.joinable()) {
+            m_queue.reopen();
+            m_thread = std::thread([this] { run(); });
+        }
+    }
+    return src->startStreaming() == 0;
+}
+
+void PlayerPipeline::stop()
+{
+    setSource(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(m_threadMutex);
+        m_queue.close();
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+    setDisplay(nullptr);
+}
+
+bool PlayerPipeline::onVideoPacket(const uint8_t* data, size_t size, bool keyFrame, uint64_t timestampUs)
+{
+    return m_queue.push(data, size, keyFrame, timestampUs);
+}
+
+void PlayerPipeline::onRotation(int rotation)
+{
+    std::lock_guard<std::mutex> lock(m_displayMutex);
+    if (m_display != nullptr) {
+        m_display->onScreenRotation(rotation);
+    }
+}
+
+void PlayerPipeline::onStreamRestart()
+{
+    m_queue.pushRestart();
+}
+
+void PlayerPipeline::requestKeyFrame()
+{
+    std::lock_guard<std::mutex> lock(m_sourceMutex);
+    if (m_source) {
+        m_source->requestKeyFrame(int(swwire::KeyFrameReason::DecoderError));
+    }
+}
+
+void PlayerPipeline::run()
+{
+    SWLOG_INFO("player %d: decoder thread started", m_playerId);
+    PacketQueue::Item item;
+    while (m_queue.pop(item)) {
+        if (item.kind == PacketQueue::Item::Kind::Restart) {
+            m_decoder.flush();
+            continue;
+        }
+        const H264Decoder::Result r = m_decoder.decode(item.data.data(), item.data.size());
+        if (r == H264Decoder::Result::Error || (r == H264Decoder::Result::Frame && m_decoder.damaged())) {
+            ++m_errors;
+            SWLOG_DEBUG("player %d: damaged video packet of %zu bytes", m_playerId, item.data.size());
+            requestKeyFrame();
+        }
+        if (r != H264Decoder::Result::Frame) {
+            continue;
+        }
+        ++m_decoded;
+        std::lock_guard<std::mutex> lock(m_displayMutex);
+        if (m_display == nullptr) {
+            continue;
+        }
+        int width = 0;
+        int height = 0;
+        uint8_t* buffer = m_display->beginFrame(&width, &height);
+        if (buffer != nullptr) {
+            m_display->endFrame(m_converter.convert(m_decoder.frame(), buffer, width, height));
+        }
+    }
+    SWLOG_INFO("player %d: decoder thread stopped", m_playerId);
+}
+
+} // namespace swplay

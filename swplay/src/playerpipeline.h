@@ -1,0 +1,67 @@
+#pragma once
+
+#include "frameconverter.h"
+#include "h264decoder.h"
+#include "packetqueue.h"
+#include "swplay/streamsink.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class DataSource;
+class VideoDisplay;
+
+namespace swplay {
+
+// The inside of an SWPlayer: takes the attached source's packets (network thread), decodes and
+// converts them on its own decoder thread and publishes each frame to the display.
+// Lock order: m_sourceMutex and m_displayMutex are never held together and never held while
+// calling into a source's attach/detach.
+class PlayerPipeline : public StreamSink
+{
+public:
+    explicit PlayerPipeline(int playerId);
+    ~PlayerPipeline() override;
+
+    // Any thread.
+    void setSource(std::shared_ptr<DataSource> source);
+    std::shared_ptr<DataSource> source() const;
+    void setDisplay(VideoDisplay* display);
+    bool start();
+    // Detaches the source, ends the decoder thread and forgets the display.
+    void stop();
+
+    // Network thread of the attached source.
+    bool onVideoPacket(const uint8_t* data, size_t size, bool keyFrame, uint64_t timestampUs) override;
+    void onRotation(int rotation) override;
+    void onStreamRestart() override;
+
+    // Frames decoded and frames that needed a key frame (for statistics and tests).
+    uint64_t decodedFrames() const { return m_decoded; }
+    uint64_t decodeErrors() const { return m_errors; }
+
+private:
+    void run();
+    void requestKeyFrame();
+
+    const int m_playerId;
+    mutable std::mutex m_sourceMutex;
+    std::shared_ptr<DataSource> m_source;
+
+    std::mutex m_displayMutex; // held by the decoder thread while it uses the display
+    VideoDisplay* m_display = nullptr;
+
+    PacketQueue m_queue;
+    std::mutex m_threadMutex;
+    std::thread m_thread;
+
+    // Decoder thread only.
+    H264Decoder m_decoder;
+    FrameConverter m_converter;
+    std::atomic<uint64_t> m_decoded{0};
+    std::atomic<uint64_t> m_errors{0};
+};
+
+} // namespace swplay

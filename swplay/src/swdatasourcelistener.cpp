@@ -1,0 +1,28 @@
+#include "swplay/swdatasourcelistener.h"
+
+#include "logger.h"
+
+void SWDataSourceListener::onSensorRequest(int sensorType, int state, int width, int height)
+{
+    SWLOG_INFO("sensor request ignored: type %d state %d size %dx%d", sensorType, state, width, height);
+}
+
+void SWDataSourceListener::onSensorRequest(int sensorType, int state)
+{
+    SWLOG_INFO("sensor request ignored: type %d state %d", sensorType, state);
+}
+
+void SWDataSourceListener::onPlayInfo(const char* infoJson)
+{
+    SWLOG_DEBUG("play info %s", infoJson != nullptr ? infoJson : "");
+}
+
+void SWDataSourceListener::onConnectionStateChanged(int state, int reason)
+{
+    SWLOG_DEBUG("connection state %d (reason %d)", state, reason);
+}
+
+void SWDataSourceListener::onVideoLevelChanged(int row, int width, int height)
+{
+    SWLOG_DEBUG("video level row %d: %dx%d", row, width, height);
+}
