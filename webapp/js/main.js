@@ -1,16 +1,9 @@
-// Start-up: connects the bridge, asks the client for its version and announces the page.
+// Entry point: starts the page once the document is parsed.
 (function () {
   'use strict';
-  var Kavio = window.Kavio;
-
-  window.onAppInfo = function (info) {
-    var version = info && info.appVersion ? String(info.appVersion) : '';
-    Kavio.appVersion = version;
-    Kavio.bridge.log('page ready, app version ' + version);
-  };
-
-  Kavio.bridge.onReady(function () {
-    Kavio.bridge.call('getAppInfo', { callback: 'onAppInfo' });
-  });
-  Kavio.bridge.connect();
+  if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', window.Kavio.start);
+  } else {
+    window.Kavio.start();
+  }
 })();

@@ -1,0 +1,814 @@
+// The web application inside the web engine, against a real local cloud. A recording bridge
+// object stands in for the client's "clientApi"; the page gets window.kavioConfig the way the
+// client injects it.
+
+#include "devcloudprocess.h"
+#include "testbridge.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QScopedPointer>
+#include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVector>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+QString quoted(const QString& text)
+{
+    // A JSON string literal is a valid JavaScript string literal.
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact))
+        .mid(1)
+        .chopped(1);
+}
+
+QJsonObject groupChild(const QJsonObject& device)
+{
+    QJsonObject child;
+    for (const char* key : {"service_id", "alias_name", "pay_mode", "expire_time", "network_time"}) {
+        child.insert(QLatin1String(key), device.value(QLatin1String(key)));
+    }
+    return child;
+}
+
+} // namespace
+
+class WebAppTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startupHandshake();
+    void expiryNoticesForTheOpenGroup();
+    void signInRejected_data();
+    void signInRejected();
+    void signInHandsTheTokenToTheClient();
+    void windowCommands();
+    void openDeviceAndGroupSendContractParameters();
+    void savedGroupOpensWithItsName();
+    void clusterOpenedAndGetList();
+    void renameAndRenew();
+    void standbySetting_data();
+    void standbySetting();
+    void languageSetting();
+    void hostileTextRendersAsText();
+    void rejectedTokenReturnsToSignIn_data();
+    void rejectedTokenReturnsToSignIn();
+    void signOutRevokesTheSession();
+    void updateNotice();
+    void devicePage();
+
+private:
+    QVariant js(const QString& script);
+    bool jsTrue(const QString& script) { return js(script).toBool(); }
+    void loadPage(const QString& fragment = QString());
+    void signIn();
+    void dismissDialogs();
+    void click(const QString& selector);
+    void screenshot(const QString& name);
+    QJsonArray serviceDevices();
+    QJsonObject deviceByAlias(const QString& alias);
+    QString rowSelector(const QJsonObject& device) const;
+
+    QScopedPointer<DevCloudProcess> m_cloud;
+    QString m_pageUrl;
+    QString m_shotDir;
+    QString m_token;
+    QString m_loginId;
+    QWebEngineProfile* m_profile = nullptr;
+    QWebEngineView* m_view = nullptr;
+    QWebEnginePage* m_page = nullptr;
+    TestBridge* m_bridge = nullptr;
+};
+
+void WebAppTest::initTestCase()
+{
+    const QString binDir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("KAVIO_BIN_DIR"));
+    m_pageUrl = QUrl::fromLocalFile(binDir + QStringLiteral("/res/html/kavio/index.html")).toString();
+    QVERIFY2(QFile::exists(binDir + QStringLiteral("/res/html/kavio/index.html")), qPrintable(m_pageUrl));
+    m_shotDir = QDir::home().filePath(QStringLiteral("screenshots"));
+    QDir().mkpath(m_shotDir);
+
+    m_cloud.reset(new DevCloudProcess);
+    QString error;
+    QVERIFY2(m_cloud->start(&error), qPrintable(error));
+    const QJsonObject login = m_cloud->login();
+    m_token = login.value(QStringLiteral("access_token")).toString();
+    m_loginId = login.value(QStringLiteral("login_id")).toString();
+    QVERIFY(!m_token.isEmpty());
+}
+
+void WebAppTest::init()
+{
+    // A fresh in-memory profile per test: empty local storage, kept across reloads of the test.
+    m_profile = new QWebEngineProfile(this);
+    m_view = new QWebEngineView;
+    m_view->resize(1200, 760);
+    m_page = new QWebEnginePage(m_profile, m_view);
+    m_page->settings()->setAttribute(QWebEngineSettings::LocalStorageEnabled, true);
+    m_view->setPage(m_page);
+
+    m_bridge = new TestBridge(m_page);
+    m_bridge->setPage(m_page);
+    auto* channel = new QWebChannel(m_page);
+    channel->registerObject(QStringLiteral("clientApi"), m_bridge);
+    m_page->setWebChannel(channel);
+
+    QWebEngineScript config;
+    config.setName(QStringLiteral("kavioConfig"));
+    config.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    config.setWorldId(QWebEngineScript::MainWorld);
+    config.setRunsOnSubFrames(false);
+    config.setSourceCode(
+        QStringLiteral("window.kavioConfig = {\"apiBaseUrl\": %1};").arg(quoted(m_cloud->apiBaseUrl())));
+    m_page->scripts().insert(config);
+    m_view->show();
+}
+
+void WebAppTest::cleanup()
+{
+    delete m_view;
+    m_view = nullptr;
+    m_page = nullptr;
+    m_bridge = nullptr;
+    delete m_profile;
+    m_profile = nullptr;
+}
+
+QVariant WebAppTest::js(const QString& script)
+{
+    struct Result
+    {
+        bool done = false;
+        QVariant value;
+    };
+    auto result = std::make_shared<Result>();
+    m_page->runJavaScript(script, [result](const QVariant& value) {
+        result->value = value;
+        result->done = true;
+    });
+    if (!QTest::qWaitFor([&result] { return result->done; }, kWaitMs)) {
+        qWarning().noquote() << "script did not finish:" << script.left(120);
+    }
+    return result->value;
+}
+
+void WebAppTest::loadPage(const QString& fragment)
+{
+    const int logs = m_bridge->count(QStringLiteral("writeLog"));
+    m_view->load(QUrl(m_pageUrl + fragment));
+    QTRY_VERIFY_WITH_TIMEOUT(m_bridge->count(QStringLiteral("writeLog")) > logs, kWaitMs);
+}
+
+void WebAppTest::click(const QString& selector)
+{
+    QVERIFY2(jsTrue(QStringLiteral("(function(){var e=document.querySelector(%1); if(!e) return false; "
+                                   "e.click(); return true;})()")
+                        .arg(quoted(selector))),
+             qPrintable(QStringLiteral("no element ") + selector));
+}
+
+void WebAppTest::signIn()
+{
+    loadPage();
+    QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("!!document.getElementById('login-submit')")), kWaitMs);
+    js(QStringLiteral("document.getElementById('login-user').value='demo';"
+                      "document.getElementById('login-password').value='demo1234';"
+                      "document.getElementById('login-submit').click();"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->count(QStringLiteral("setLoginParams")), 1, kWaitMs);
+    const int expected = serviceDevices().size();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        js(QStringLiteral("document.querySelectorAll('#device-rows tr').length")).toInt(), expected, kWaitMs);
+}
+
+void WebAppTest::dismissDialogs()
+{
+    js(QStringLiteral("document.querySelectorAll('.dialog-overlay').forEach(function(e){e.remove();})"));
+}
+
+void WebAppTest::screenshot(const QString& name)
+{
+    // Lets the compositor draw the last change before the view is grabbed.
+    QTest::qWait(300);
+    const QString path = QDir(m_shotDir).filePath(name + QStringLiteral(".png"));
+    QVERIFY(m_view->grab().save(path));
+}
+
+QJsonArray WebAppTest::serviceDevices()
+{
+    return m_cloud->call("GET", QStringLiteral("/apiv1/device/deviceList"), {}, m_token, m_loginId)
+        .value(QStringLiteral("data"))
+        .toArray();
+}
+
+QJsonObject WebAppTest::deviceByAlias(const QString& alias)
+{
+    const QJsonArray devices = serviceDevices();
+    for (const QJsonValue& value : devices) {
+        if (value.toObject().value(QStringLiteral("alias_name")).toString() == alias) {
+            return value.toObject();
+        }
+    }
+    return {};
+}
+
+QString WebAppTest::rowSelector(const QJsonObject& device) const
+{
+    return QStringLiteral("tr[data-service-id=\"%1\"]")
+        .arg(device.value(QStringLiteral("service_id")).toString());
+}
+
+void WebAppTest::startupHandshake()
+{
+    loadPage();
+    const QList<QJsonObject> info = m_bridge->commands(QStringLiteral("getAppInfo"));
+    QCOMPARE(info.size(), 1);
+    QCOMPARE(info.first(), (QJsonObject{{"jsApiName", "getAppInfo"}, {"callback", "onAppInfo"}}));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_bridge->commands(QStringLiteral("writeLog")).value(0),
+        (QJsonObject{{"jsApiName", "writeLog"}, {"log", "page ready, app version 1.2.5"}}), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        js(QStringLiteral("document.getElementById('login-version').textContent")).toString(),
+        QStringLiteral("v1.2.5"), kWaitMs);
+    screenshot(QStringLiteral("login"));
+}
+
+void WebAppTest::expiryNoticesForTheOpenGroup()
+{
+    // Runs early: "Backup phone" is seeded with 9 minutes left, "Farm 03" with 50.
+    signIn();
+    dismissDialogs();
+    const QJsonObject soon = deviceByAlias(QStringLiteral("Backup phone"));
+    const QJsonObject later = deviceByAlias(QStringLiteral("Farm 03"));
+    QVERIFY(!soon.isEmpty() && !later.isEmpty());
+    click(rowSelector(soon) + QStringLiteral(" input[type=checkbox]"));
+    click(rowSelector(later) + QStringLiteral(" input[type=checkbox]"));
+    click(QStringLiteral("#start-group"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->count(QStringLiteral("openGroupControlWnd")), 1, kWaitMs);
+    QCOMPARE(m_bridge->count(QStringLiteral("showRenewWnd")), 0);
+
+    js(QStringLiteral("window.clusterOpened(1)"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->count(QStringLiteral("showRenewWnd")), 1, kWaitMs);
+    QJsonObject notice = m_bridge->commands(QStringLiteral("showRenewWnd")).first();
+    const int minutes =
+        notice.value(QStringLiteral("params")).toObject().value(QStringLiteral("expire_notice")).toInt();
+    QVERIFY2(minutes >= 1 && minutes <= 9, qPrintable(QString::number(minutes)));
+    const QJsonObject expectedNotice{{"jsApiName", "showRenewWnd"},
+                                     {"params", QJsonObject{{"service_id", soon.value("service_id")},
+                                                            {"device_id", soon.value("device_id")},
+                                                            {"expire_notice", minutes}}}};
+    QCOMPARE(notice, expectedNotice);
+
+    // Ten minutes later the first device has expired; the other is still beyond the notice time.
+    js(QStringLiteral(
+        "(function(){var now=Date.now; Date.now=function(){return now.call(Date)+600000;};})()"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->count(QStringLiteral("deviceExpiration")), 1, 40000);
+    QCOMPARE(m_bridge->commands(QStringLiteral("deviceExpiration")).first(),
+             (QJsonObject{{"jsApiName", "deviceExpiration"},
+                          {"params", QJsonObject{{"service_id", soon.value("service_id")},
+                                                 {"device_id", soon.value("device_id")}}}}));
+    QCOMPARE(m_bridge->count(QStringLiteral("showRenewWnd")), 1);
+
+    // Once the group is closed nothing more is reported.
+    js(QStringLiteral("window.clusterOpened(0); Kavio.app.checkExpiry();"));
+    QCOMPARE(m_bridge->count(QStringLiteral("deviceExpiration")), 1);
+}
+
+void WebAppTest::signInRejected_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no account") << QString() << QStringLiteral("x")
+                                << QStringLiteral("Enter your account name.");
+    QTest::newRow("no password") << QStringLiteral("demo") << QString()
+                                 << QStringLiteral("Enter your password.");
+    QTest::newRow("wrong password") << QStringLiteral("demo") << QStringLiteral("wrong")
+                                    << QStringLiteral("Wrong user name or password");
+    QTest::newRow("unknown user") << QStringLiteral("nobody") << QStringLiteral("demo1234")
+                                  << QStringLiteral("Wrong user name or password");
+}
+
+void WebAppTest::signInRejected()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    loadPage();
+    js(QStringLiteral("document.getElementById('login-user').value=%1;"
+                      "document.getElementById('login-password').value=%2;"
+                      "document.getElementById('login-submit').click();")
+           .arg(quoted(user), quoted(password)));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        js(QStringLiteral("document.getElementById('login-message').textContent")).toString(), message,
+        kWaitMs);
+    QVERIFY(jsTrue(QStringLiteral("!document.getElementById('login-submit').disabled")));
+    QCOMPARE(m_bridge->count(QStringLiteral("setLoginParams")), 0);
+    QCOMPARE(m_bridge->count(QStringLiteral("setWindowSize")), 0);
+    QVERIFY(js(QStringLiteral("localStorage.getItem('accessToken')")).isNull());
+    if (QByteArray(QTest::currentDataTag()) == "wrong password") {
+        screenshot(QStringLiteral("login-error"));
+    }
+}
+
+void WebAppTest::signInHandsTheTokenToTheClient()
+{
+    signIn();
+    const QJsonObject params = m_bridge->commands(QStringLiteral("setLoginParams")).first();
+    const QString token = js(QStringLiteral("localStorage.getItem('accessToken')")).toString();
+    const QString loginId = js(QStringLiteral("localStorage.getItem('loginId')")).toString();
+    QVERIFY(!token.isEmpty() && !loginId.isEmpty());
+    QCOMPARE(params,
+             (QJsonObject{{"jsApiName", "setLoginParams"}, {"access-token", token}, {"login-id", loginId}}));
+    // The token is the service's: it opens the device list.
+    QCOMPARE(m_cloud->call("GET", QStringLiteral("/apiv1/device/deviceList"), {}, token, loginId)
+                 .value("code")
+                 .toInt(),
+             200);
+
+    const QList<QJsonObject> sizes = m_bridge->commands(QStringLiteral("setWindowSize"));
+    QCOMPARE(sizes.size(), 1);
+    QVERIFY(sizes.first().value("width").toInt() >= 1000);
+    QVERIFY(sizes.first().value("height").toInt() >= 720);
+    // The login parameters reach the client before the large window is asked for.
+    const QList<QJsonObject> all = m_bridge->commands();
+    int loginIndex = -1;
+    int sizeIndex = -1;
+    for (int i = 0; i < all.size(); ++i) {
+        const QString name = all.at(i).value("jsApiName").toString();
+        if (name == QLatin1String("setLoginParams") && loginIndex < 0) {
+            loginIndex = i;
+        } else if (name == QLatin1String("setWindowSize") && sizeIndex < 0) {
+            sizeIndex = i;
+        }
+    }
+    QVERIFY(loginIndex >= 0 && loginIndex < sizeIndex);
+
+    const QJsonObject device = deviceByAlias(QStringLiteral("Game phone A"));
+    QCOMPARE(
+        js(QStringLiteral("document.querySelector('%1 .device-alias').textContent").arg(rowSelector(device)))
+            .toString(),
+        QStringLiteral("Game phone A"));
+    QCOMPARE(js(QStringLiteral("document.getElementById('user-name').textContent")).toString(),
+             QStringLiteral("demo"));
+    screenshot(QStringLiteral("update-offer"));
+    dismissDialogs();
+    screenshot(QStringLiteral("devices"));
+}
+
+void WebAppTest::windowCommands()
+{
+    loadPage();
+    click(QStringLiteral("[data-action=minimize]"));
+    click(QStringLiteral("[data-action=close]"));
+    QCOMPARE(m_bridge->count(QStringLiteral("minimizeWindow")), 1);
+    QCOMPARE(m_bridge->count(QStringLiteral("closeWindow")), 1);
+    QCOMPARE(m_bridge->count(QStringLiteral("maximizeWindow")), 0);
+
+    // Dragging the title bar with the mouse moves the window by the pointer's offsets.
+    QWidget* input = m_view->focusProxy();
+    QVERIFY(input);
+    const QPoint start(120, 18);
+    QTest::mousePress(input, Qt::LeftButton, Qt::NoModifier, start);
+    for (int step = 1; step <= 5; ++step) {
+        QTest::mouseMove(input, start + QPoint(8 * step, 4 * step));
+        QTest::qWait(30);
+    }
+    QTest::mouseRelease(input, Qt::LeftButton, Qt::NoModifier, start + QPoint(40, 20));
+    int dx = 0;
+    int dy = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 dx = 0;
+                                 dy = 0;
+                                 for (const QJsonObject& move :
+                                      m_bridge->commands(QStringLiteral("moveWindow"))) {
+                                     dx += move.value("x").toInt();
+                                     dy += move.value("y").toInt();
+                                 }
+                                 return dx == 40 && dy == 20;
+                             }()),
+                             kWaitMs);
+
+    signIn();
+    dismissDialogs();
+    click(QStringLiteral("[data-action=maximize]"));
+    click(QStringLiteral("[data-action=maximize]"));
+    QCOMPARE(m_bridge->count(QStringLiteral("maximizeWindow")), 1);
+    QCOMPARE(m_bridge->count(QStringLiteral("restoreWindow")), 1);
+    QVERIFY(m_bridge->commands(QStringLiteral("maximizeWindow")).first() ==
+            (QJsonObject{{"jsApiName", "maximizeWindow"}}));
+}
+
+void WebAppTest::openDeviceAndGroupSendContractParameters()
+{
+    signIn();
+    dismissDialogs();
+    const QJsonObject a = deviceByAlias(QStringLiteral("Game phone A"));
+    const QJsonObject b = deviceByAlias(QStringLiteral("Game phone B"));
+    QVERIFY(!a.isEmpty() && !b.isEmpty());
+
+    click(rowSelector(a) + QStringLiteral(" [data-action=open]"));
+    QCOMPARE(m_bridge->commands(QStringLiteral("openSingleControlWnd")),
+             (QList<QJsonObject>{{{"jsApiName", "openSingleControlWnd"},
+                                  {"serviceId", a.value("service_id")},
+                                  {"aliasName", "Game phone A"}}}));
+
+    // One selected device is not a group.
+    click(rowSelector(b) + QStringLiteral(" input[type=checkbox]"));
+    QVERIFY(jsTrue(QStringLiteral("document.getElementById('start-group').disabled")));
+    click(rowSelector(a) + QStringLiteral(" input[type=checkbox]"));
+    QVERIFY(jsTrue(QStringLiteral("!document.getElementById('start-group').disabled")));
+    screenshot(QStringLiteral("devices-selected"));
+    click(QStringLiteral("#start-group"));
+
+    // Children follow the list order of the service.
+    QJsonArray children;
+    for (const QJsonValue& value : serviceDevices()) {
+        const QString id = value.toObject().value("service_id").toString();
+        if (id == a.value("service_id").toString() || id == b.value("service_id").toString()) {
+            children.append(groupChild(value.toObject()));
+        }
+    }
+    const QJsonObject expected{{"jsApiName", "openGroupControlWnd"},
+                               {"winData", QJsonObject{{"label", ""}, {"children", children}}}};
+    QCOMPARE(m_bridge->commands(QStringLiteral("openGroupControlWnd")), QList<QJsonObject>{expected});
+    const QRegularExpression dateTime(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+    QVERIFY(dateTime.match(children.first().toObject().value("expire_time").toString()).hasMatch());
+}
+
+void WebAppTest::savedGroupOpensWithItsName()
+{
+    const QJsonObject a = deviceByAlias(QStringLiteral("Game phone A"));
+    const QJsonObject b = deviceByAlias(QStringLiteral("Live stream"));
+    const QJsonObject expired = deviceByAlias(QStringLiteral("Old phone"));
+    const QJsonObject created = m_cloud->call(
+        "POST", QStringLiteral("/apiv1/device/actionCcGroup"),
+        QJsonObject{{"action_type", "create"},
+                    {"cc_group_name", "Night shift"},
+                    {"service_ids",
+                     QJsonArray{b.value("service_id"), expired.value("service_id"), a.value("service_id")}}},
+        m_token, m_loginId);
+    QCOMPARE(created.value("code").toInt(), 200);
+
+    signIn();
+    dismissDialogs();
+    click(QStringLiteral("[data-view=groups]"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        jsTrue(QStringLiteral("Array.from(document.querySelectorAll('.group-name')).some(function(e){return "
+                              "e.textContent==='Night shift';})")),
+        kWaitMs);
+    screenshot(QStringLiteral("groups"));
+    QVERIFY(jsTrue(QStringLiteral(
+        "(function(){var c=Array.from(document.querySelectorAll('.group-card')).filter(function(e){"
+        "return e.querySelector('.group-name').textContent==='Night shift';})[0];"
+        "c.querySelector('[data-action=open-group]').click(); return true;})()")));
+    // The group keeps its own member order; the expired member is left out.
+    const QJsonObject expected{
+        {"jsApiName", "openGroupControlWnd"},
+        {"winData",
+         QJsonObject{{"label", "Night shift"}, {"children", QJsonArray{groupChild(b), groupChild(a)}}}}};
+    QCOMPARE(m_bridge->commands(QStringLiteral("openGroupControlWnd")), QList<QJsonObject>{expected});
+}
+
+void WebAppTest::clusterOpenedAndGetList()
+{
+    signIn();
+    dismissDialogs();
+    QVERIFY(jsTrue(QStringLiteral(
+        "typeof window.clusterOpened === 'function' && typeof window.getList === 'function'")));
+    QVERIFY(jsTrue(QStringLiteral("document.getElementById('group-banner').hidden")));
+
+    js(QStringLiteral("window.clusterOpened(1)"));
+    QVERIFY(jsTrue(QStringLiteral("!document.getElementById('group-banner').hidden")));
+    QVERIFY(jsTrue(QStringLiteral("document.getElementById('start-group').disabled")));
+    screenshot(QStringLiteral("devices-group-open"));
+    js(QStringLiteral("window.clusterOpened(0)"));
+    QVERIFY(jsTrue(QStringLiteral("document.getElementById('group-banner').hidden")));
+
+    // getList reloads the list from the service.
+    const QJsonObject device = deviceByAlias(QStringLiteral("Farm 01"));
+    QCOMPARE(m_cloud
+                 ->call("POST", QStringLiteral("/apiv1/device/renameDevice"),
+                        QJsonObject{{"service_id", device.value("service_id")},
+                                    {"alias_name", "Farm 01 (renamed)"}},
+                        m_token, m_loginId)
+                 .value("code")
+                 .toInt(),
+             200);
+    js(QStringLiteral("window.getList()"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        js(QStringLiteral("document.querySelector('%1 .device-alias').textContent").arg(rowSelector(device)))
+            .toString(),
+        QStringLiteral("Farm 01 (renamed)"), kWaitMs);
+}
+
+void WebAppTest::renameAndRenew()
+{
+    signIn();
+    dismissDialogs();
+    const QJsonObject renamed = deviceByAlias(QStringLiteral("Test phone 2"));
+    click(rowSelector(renamed) + QStringLiteral(" [data-action=rename]"));
+    // An empty name is refused in the dialog, without a request.
+    js(QStringLiteral("document.getElementById('rename-input').value='   '; "
+                      "document.querySelector('[data-role=confirm]').click();"));
+    QVERIFY(!js(QStringLiteral("document.querySelector('.dialog-error').textContent")).toString().isEmpty());
+    js(QStringLiteral("document.getElementById('rename-input').value='Tester';"));
+    screenshot(QStringLiteral("rename-dialog"));
+    click(QStringLiteral("[data-role=confirm]"));
+    QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("!document.querySelector('.dialog-overlay')")), kWaitMs);
+    QCOMPARE(
+        js(QStringLiteral("document.querySelector('%1 .device-alias').textContent").arg(rowSelector(renamed)))
+            .toString(),
+        QStringLiteral("Tester"));
+    QCOMPARE(deviceByAlias(QStringLiteral("Tester")).value("service_id"), renamed.value("service_id"));
+
+    const QJsonObject renewed = deviceByAlias(QStringLiteral("Test phone 1"));
+    click(rowSelector(renewed) + QStringLiteral(" [data-action=renew]"));
+    click(QStringLiteral(".chip[data-days=\"7\"]"));
+    screenshot(QStringLiteral("renew-dialog"));
+    click(QStringLiteral("[data-role=confirm]"));
+    QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("!document.querySelector('.dialog-overlay')")), kWaitMs);
+    const QJsonObject after = deviceByAlias(QStringLiteral("Test phone 1"));
+    const int gained = after.value("remaining_seconds").toInt() - renewed.value("remaining_seconds").toInt();
+    QVERIFY2(gained > 7 * 86400 - 120 && gained <= 7 * 86400, qPrintable(QString::number(gained)));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        js(QStringLiteral("document.querySelector('%1 .col-expires').textContent").arg(rowSelector(renewed)))
+            .toString(),
+        after.value("expire_time").toString(), kWaitMs);
+}
+
+void WebAppTest::standbySetting_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("sent");
+    QTest::newRow("12 minutes") << QStringLiteral("12") << 12;
+    QTest::newRow("zero") << QStringLiteral("0") << 0;
+    QTest::newRow("above a day") << QStringLiteral("1441") << 0;
+    QTest::newRow("fraction") << QStringLiteral("2.5") << 0;
+    QTest::newRow("empty") << QString() << 0;
+}
+
+void WebAppTest::standbySetting()
+{
+    QFETCH(QString, input);
+    QFETCH(int, sent);
+    signIn();
+    dismissDialogs();
+    click(QStringLiteral("[data-view=settings]"));
+    QCOMPARE(js(QStringLiteral("document.getElementById('standby-input').value")).toString(),
+             QStringLiteral("5"));
+    js(QStringLiteral("var s=document.getElementById('standby-input'); s.value=%1; s.dispatchEvent(new "
+                      "Event('change'));")
+           .arg(quoted(input)));
+    if (sent == 0) {
+        QCOMPARE(m_bridge->count(QStringLiteral("setStandbyTime")), 0);
+        QVERIFY(js(QStringLiteral("localStorage.getItem('standbyTime')")).isNull());
+        QVERIFY(jsTrue(QStringLiteral(
+            "document.getElementById('standby-note').classList.contains('field-hint-error')")));
+        return;
+    }
+    QCOMPARE(m_bridge->commands(QStringLiteral("setStandbyTime")),
+             (QList<QJsonObject>{{{"jsApiName", "setStandbyTime"}, {"standbyTime", sent}}}));
+    QCOMPARE(js(QStringLiteral("localStorage.getItem('standbyTime')")).toString(), QString::number(sent));
+    screenshot(QStringLiteral("settings"));
+
+    // Kept across a reload, which signs in again with the stored token.
+    m_bridge->clear();
+    loadPage();
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->count(QStringLiteral("setLoginParams")), 1, kWaitMs);
+    dismissDialogs();
+    click(QStringLiteral("[data-view=settings]"));
+    QCOMPARE(js(QStringLiteral("document.getElementById('standby-input').value")).toString(),
+             QString::number(sent));
+}
+
+void WebAppTest::languageSetting()
+{
+    signIn();
+    dismissDialogs();
+    click(QStringLiteral("[data-view=settings]"));
+    js(QStringLiteral("var s=document.getElementById('language-select'); s.value='cn'; s.dispatchEvent(new "
+                      "Event('change'));"));
+    QCOMPARE(m_bridge->commands(QStringLiteral("setLanguage")),
+             (QList<QJsonObject>{{{"jsApiName", "setLanguage"}, {"lang", "cn"}}}));
+    QCOMPARE(js(QStringLiteral("localStorage.getItem('lang')")).toString(), QStringLiteral("cn"));
+    QCOMPARE(js(QStringLiteral("document.querySelector('[data-view=devices] span').textContent")).toString(),
+             QStringLiteral("设备"));
+    QCOMPARE(js(QStringLiteral("document.querySelector('.page-title').textContent")).toString(),
+             QStringLiteral("设置"));
+    screenshot(QStringLiteral("settings-cn"));
+    click(QStringLiteral("[data-view=devices]"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        js(QStringLiteral("document.querySelectorAll('#device-rows tr').length")).toInt() > 0, kWaitMs);
+    screenshot(QStringLiteral("devices-cn"));
+
+    // After sign-out the page stays Chinese and the service answers in Chinese ("lang" header).
+    click(QStringLiteral("#logout-button"));
+    QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("!!document.getElementById('login-submit')")), kWaitMs);
+    QCOMPARE(js(QStringLiteral("document.getElementById('login-submit').textContent")).toString(),
+             QStringLiteral("登录"));
+    js(QStringLiteral("document.getElementById('login-user').value='demo'; "
+                      "document.getElementById('login-password').value='nope';"
+                      "document.getElementById('login-submit').click();"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        js(QStringLiteral("document.getElementById('login-message').textContent")).toString(),
+        QStringLiteral("用户名或密码错误"), kWaitMs);
+    screenshot(QStringLiteral("login-cn"));
+
+    // A reload keeps the language and tells the client again.
+    m_bridge->clear();
+    loadPage();
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->commands(QStringLiteral("setLanguage")),
+                              (QList<QJsonObject>{{{"jsApiName", "setLanguage"}, {"lang", "cn"}}}), kWaitMs);
+    QCOMPARE(js(QStringLiteral("document.querySelector('.login-title').textContent")).toString(),
+             QStringLiteral("欢迎回来"));
+}
+
+void WebAppTest::hostileTextRendersAsText()
+{
+    const QString alias = QStringLiteral("<img src=x onerror=\"window.__owned=1\">");
+    const QString groupName = QStringLiteral("<script>window.__owned=2</script>");
+    const QJsonObject device = deviceByAlias(QStringLiteral("Farm 02"));
+    QCOMPARE(m_cloud
+                 ->call("POST", QStringLiteral("/apiv1/device/renameDevice"),
+                        QJsonObject{{"service_id", device.value("service_id")}, {"alias_name", alias}},
+                        m_token, m_loginId)
+                 .value("code")
+                 .toInt(),
+             200);
+    QCOMPARE(m_cloud
+                 ->call("POST", QStringLiteral("/apiv1/device/actionCcGroup"),
+                        QJsonObject{{"action_type", "create"},
+                                    {"cc_group_name", groupName},
+                                    {"service_ids", QJsonArray{device.value("service_id")}}},
+                        m_token, m_loginId)
+                 .value("code")
+                 .toInt(),
+             200);
+
+    signIn();
+    dismissDialogs();
+    QCOMPARE(
+        js(QStringLiteral("document.querySelector('%1 .device-alias').textContent").arg(rowSelector(device)))
+            .toString(),
+        alias);
+    click(rowSelector(device) + QStringLiteral(" [data-action=rename]"));
+    QCOMPARE(js(QStringLiteral("document.getElementById('rename-input').value")).toString(), alias);
+    dismissDialogs();
+    click(rowSelector(device) + QStringLiteral(" [data-action=open]"));
+    QCOMPARE(
+        m_bridge->commands(QStringLiteral("openSingleControlWnd")).value(0).value("aliasName").toString(),
+        alias);
+    click(QStringLiteral("[data-view=groups]"));
+    QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("Array.from(document.querySelectorAll('.group-name'))."
+                                                   "some(function(e){return e.textContent===%1;})")
+                                        .arg(quoted(groupName))),
+                             kWaitMs);
+    QVERIFY(jsTrue(QStringLiteral("Array.from(document.querySelectorAll('.member-chip')).some(function(e){"
+                                  "return e.textContent===%1;})")
+                       .arg(quoted(alias))));
+    QCOMPARE(js(QStringLiteral("document.querySelectorAll('#app img, #app script').length")).toInt(), 0);
+    QVERIFY(jsTrue(QStringLiteral("window.__owned === undefined")));
+    screenshot(QStringLiteral("groups-hostile"));
+}
+
+void WebAppTest::rejectedTokenReturnsToSignIn_data()
+{
+    QTest::addColumn<bool>("atStartUp");
+    QTest::newRow("revoked while signed in") << false;
+    QTest::newRow("stale token at start-up") << true;
+}
+
+void WebAppTest::rejectedTokenReturnsToSignIn()
+{
+    QFETCH(bool, atStartUp);
+    signIn();
+    dismissDialogs();
+    const QString token = js(QStringLiteral("localStorage.getItem('accessToken')")).toString();
+    const QString loginId = js(QStringLiteral("localStorage.getItem('loginId')")).toString();
+    QCOMPARE(
+        m_cloud->call("POST", QStringLiteral("/apiv1/user/logout"), {}, token, loginId).value("code").toInt(),
+        200);
+    m_bridge->clear();
+    if (atStartUp) {
+        loadPage();
+    } else {
+        js(QStringLiteral("window.getList()"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->commands(QStringLiteral("logout")),
+                              (QList<QJsonObject>{{{"jsApiName", "logout"}}}), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("!!document.getElementById('login-submit')")), kWaitMs);
+    QCOMPARE(js(QStringLiteral("document.getElementById('login-message').textContent")).toString(),
+             QStringLiteral("Not signed in or the session has ended, please sign in again"));
+    QVERIFY(js(QStringLiteral("localStorage.getItem('accessToken')")).isNull());
+    // The client reloads the page on logout; the reason is still shown afterwards.
+    loadPage();
+    QCOMPARE(js(QStringLiteral("document.getElementById('login-message').textContent")).toString(),
+             QStringLiteral("Not signed in or the session has ended, please sign in again"));
+    if (!atStartUp) {
+        screenshot(QStringLiteral("login-session-ended"));
+    }
+}
+
+void WebAppTest::signOutRevokesTheSession()
+{
+    signIn();
+    dismissDialogs();
+    const QString token = js(QStringLiteral("localStorage.getItem('accessToken')")).toString();
+    const QString loginId = js(QStringLiteral("localStorage.getItem('loginId')")).toString();
+    click(QStringLiteral("#logout-button"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->count(QStringLiteral("logout")), 1, kWaitMs);
+    QVERIFY(js(QStringLiteral("localStorage.getItem('accessToken')")).isNull());
+    QVERIFY(js(QStringLiteral("localStorage.getItem('loginId')")).isNull());
+    QCOMPARE(m_cloud->call("GET", QStringLiteral("/apiv1/device/deviceList"), {}, token, loginId)
+                 .value("code")
+                 .toInt(),
+             401);
+    QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("!!document.getElementById('login-submit')")), kWaitMs);
+    QCOMPARE(js(QStringLiteral("document.getElementById('login-user').value")).toString(),
+             QStringLiteral("demo"));
+}
+
+void WebAppTest::updateNotice()
+{
+    const QJsonObject release =
+        m_cloud->call("GET", QStringLiteral("/apiv1/app/release")).value("data").toObject();
+    QVERIFY(!release.value("update_path").toString().isEmpty());
+    signIn();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        jsTrue(QStringLiteral("!!document.querySelector('.dialog [data-role=confirm]')")), kWaitMs);
+    QVERIFY(js(QStringLiteral("document.querySelector('.dialog-text').textContent"))
+                .toString()
+                .contains(release.value("version").toString()));
+    click(QStringLiteral(".dialog [data-role=confirm]"));
+    const QJsonObject expected{{"jsApiName", "updateNewVersion"},
+                               {"pc_update_info", QJsonObject{{"update_path", release.value("update_path")},
+                                                              {"file_info", release.value("file_info")}}}};
+    QCOMPARE(m_bridge->commands(QStringLiteral("updateNewVersion")), QList<QJsonObject>{expected});
+    QVERIFY(jsTrue(QStringLiteral("!document.getElementById('update-badge').hidden")));
+}
+
+void WebAppTest::devicePage()
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("deviceId"), QStringLiteral("D-0042"));
+    query.addQueryItem(QStringLiteral("serviceId"), QStringLiteral("17"));
+    query.addQueryItem(QStringLiteral("nodeType"), QStringLiteral("0"));
+    query.addQueryItem(QStringLiteral("payMode"), QStringLiteral("month"));
+    query.addQueryItem(QStringLiteral("uuid"), QStringLiteral("u-1"));
+    query.addQueryItem(QStringLiteral("apiHost"), QStringLiteral("127.0.0.1"));
+    query.addQueryItem(QStringLiteral("aliasName"), QStringLiteral("<b>Phone</b>"));
+    query.addQueryItem(QStringLiteral("ttl"), QStringLiteral("0"));
+    loadPage(QStringLiteral("#/deviceWin/?") + query.toString(QUrl::FullyEncoded));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        js(QStringLiteral("document.getElementById('device-title').textContent")).toString(),
+        QStringLiteral("<b>Phone</b>"), kWaitMs);
+    QVERIFY(js(QStringLiteral("document.querySelector('.device-facts').textContent"))
+                .toString()
+                .contains(QStringLiteral("D-0042")));
+    QVERIFY(jsTrue(
+        QStringLiteral("!document.getElementById('login-submit') && !document.querySelector('#app b')")));
+    QCOMPARE(m_bridge->count(QStringLiteral("setLoginParams")), 0);
+    screenshot(QStringLiteral("device-page"));
+}
+
+int main(int argc, char* argv[])
+{
+    if (geteuid() == 0) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    // The web engine arguments of the client's start-up.
+    QVector<char*> args(argv, argv + argc);
+    static char webEngineArgs[] = "--webEngineArgs";
+    static char disableWebSecurity[] = "--disable-web-security";
+    args.append(webEngineArgs);
+    args.append(disableWebSecurity);
+    int appArgc = args.size();
+    args.append(nullptr);
+    QApplication app(appArgc, args.data());
+    WebAppTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_webapp.moc"

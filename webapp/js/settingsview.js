@@ -1,0 +1,97 @@
+// Settings: standby time of device windows, language, account and version.
+(function () {
+  'use strict';
+  var Kavio = (window.Kavio = window.Kavio || {});
+  var h = Kavio.dom.h;
+  var icon = Kavio.dom.icon;
+  var MAX_STANDBY_MINUTES = 1440;
+
+  function create(app) {
+    var t = Kavio.i18n.t;
+    var standby = h('input', { className: 'text-input text-input-small', attrs: { id: 'standby-input', type: 'number', min: 1, max: MAX_STANDBY_MINUTES, step: 1 } });
+    standby.value = String(Kavio.store.standbyTime());
+    var standbyNote = h('span', { className: 'field-hint', attrs: { id: 'standby-note' } });
+    function applyStandby() {
+      var n = Number(standby.value);
+      if (!Number.isInteger(n) || n < 1 || n > MAX_STANDBY_MINUTES) {
+        standbyNote.textContent = t('settings.standbyInvalid', { max: MAX_STANDBY_MINUTES });
+        standbyNote.className = 'field-hint field-hint-error';
+        return;
+      }
+      standbyNote.className = 'field-hint';
+      if (n === Kavio.store.standbyTime() && window.localStorage.getItem('standbyTime') !== null) {
+        standbyNote.textContent = '';
+        return;
+      }
+      app.setStandbyTime(n);
+      standbyNote.textContent = t('settings.saved');
+    }
+    standby.addEventListener('change', applyStandby);
+    standby.addEventListener('keydown', function (event) {
+      if (event.key === 'Enter') {
+        applyStandby();
+      }
+    });
+
+    var langSelect = Kavio.i18n.languageSelect('lang-select', function (code) {
+      app.setLanguage(code);
+    });
+    langSelect.id = 'language-select';
+
+    var updateStatus = h('span', { className: 'field-hint', attrs: { id: 'update-status' } });
+
+    function section(iconName, title, text, control) {
+      return h('div', { className: 'setting' }, [
+        h('span', { className: 'setting-icon' }, icon(iconName)),
+        h('div', { className: 'setting-text' }, [h('h3', { text: title }), h('p', { text: text })]),
+        h('div', { className: 'setting-control' }, control),
+      ]);
+    }
+
+    var root = h('section', { className: 'page page-settings' }, [
+      h('div', { className: 'page-head' }, h('div', null, [h('h1', { className: 'page-title', text: t('settings.title') }), h('p', { className: 'page-sub', text: t('settings.subtitle') })])),
+      h('div', { className: 'settings-card' }, [
+        h('h2', { className: 'settings-group', text: t('settings.general') }),
+        section('moon', t('settings.standby'), t('settings.standbyText'), [
+          h('span', { className: 'inline-field' }, [standby, h('span', { text: t('settings.minutes') })]),
+          standbyNote,
+        ]),
+        section('globe', t('settings.language'), t('settings.languageText'), langSelect),
+      ]),
+      h('div', { className: 'settings-card' }, [
+        h('h2', { className: 'settings-group', text: t('settings.account') }),
+        section('user', t('settings.signedInAs', { name: Kavio.store.userName() || '-' }), t('settings.accountText'), h('button', {
+          className: 'btn btn-danger-ghost',
+          attrs: { id: 'settings-logout', type: 'button' },
+          on: {
+            click: function () {
+              app.signOut();
+            },
+          },
+        }, [icon('logout'), h('span', { text: t('nav.logout') })])),
+        section('download', t('settings.version', { version: Kavio.appVersion || '-' }), t('settings.versionText'), [
+          h('button', {
+            className: 'btn btn-ghost',
+            attrs: { id: 'check-update', type: 'button' },
+            on: {
+              click: function () {
+                updateStatus.textContent = t('update.checking');
+                app.checkForUpdate(true).then(function (text) {
+                  updateStatus.textContent = text || '';
+                });
+              },
+            },
+          }, [icon('refresh'), h('span', { text: t('settings.checkUpdate') })]),
+          updateStatus,
+        ]),
+      ]),
+    ]);
+
+    return {
+      root: root,
+      update: function () {},
+    };
+  }
+
+  Kavio.settingsView = { create: create };
+})();
