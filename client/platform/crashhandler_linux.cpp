@@ -32,6 +32,8 @@ constexpr size_t kAltStackSize = 128 * 1024;
 char g_dumpDir[4096];
 long g_utcOffsetSeconds = 0;
 bool g_installed = false;
+// The alternate signal stack; lives until exit, since the handler may run at any time.
+char* g_altStack = nullptr;
 // Kernel id of the thread that is writing the dump, 0 while none is.
 std::atomic<long> g_crashingThread{0};
 
@@ -254,7 +256,8 @@ void CrashHandler::install()
     stack_t stack;
     std::memset(&stack, 0, sizeof(stack));
     stack.ss_size = std::max<size_t>(kAltStackSize, SIGSTKSZ);
-    stack.ss_sp = new char[stack.ss_size]; // lives until exit: the handler may run at any time
+    g_altStack = new char[stack.ss_size];
+    stack.ss_sp = g_altStack;
     if (::sigaltstack(&stack, nullptr) != 0)
         qCWarning(lcPlatform) << "no alternate signal stack:" << std::strerror(errno);
 
