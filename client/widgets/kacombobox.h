@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QComboBox>
+
+class KaComboBoxEditableItem;
+class KaComboBoxListView;
+class QListWidgetItem;
+
+// A styled combo box whose popup is a KaComboBoxListView of KaComboBoxEditableItem rows, so that
+// rows can be renamed in place. The combo box owns the view, its rows and their widgets. After
+// clearItems() the next popup opening starts at the top. GUI thread only.
+class KaComboBox : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit KaComboBox(QWidget* parent = nullptr);
+
+    // Appends a row shown by a new KaComboBoxEditableItem with `text`; returns the row widget.
+    KaComboBoxEditableItem* addEditableItem(const QString& text);
+
+    // Removes all rows and their widgets.
+    void clearItems();
+
+    // Shows `widget` for `item` (binding them when `widget` is not null); the view takes the widget.
+    void setItemWidget(QListWidgetItem* item, KaComboBoxEditableItem* widget);
+
+    KaComboBoxListView* listView() const { return m_listView; }
+
+    void showPopup() override;
+    void hidePopup() override;
+
+protected:
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    KaComboBoxListView* m_listView = nullptr;
+    bool m_scrollToTopPending = true;
+};

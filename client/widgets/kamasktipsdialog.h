@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+// A modal question drawn over a darkened copy of its parent window's area: a white panel with a
+// title, a word-wrapped message and Close/Confirm buttons. Ask with exec(): QDialog::Accepted means
+// Confirm, QDialog::Rejected means Close. The dialog is a frameless child widget lying over its
+// parent and deletes itself once exec() has returned. GUI thread only.
+class KaMaskTipsDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // `parent` is the window to cover; the dialog takes its size at (0, 0).
+    explicit KaMaskTipsDialog(QWidget* parent);
+
+    void setTitle(const QString& title);
+    void setText(const QString& text);
+
+signals:
+    // Part of the signal table; the dialog answers through QDialog's result and never emits them.
+    void sigCancelBtnClicked();
+    void sigConfirmBtnClicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* m_panel = nullptr;
+    QLabel* m_titleLabel = nullptr;
+    QLabel* m_textLabel = nullptr;
+    QPushButton* m_closeButton = nullptr;
+    QPushButton* m_confirmButton = nullptr;
+};

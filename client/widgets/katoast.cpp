@@ -1,0 +1,91 @@
+#include "widgets/katoast.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+constexpr int kMaxTextWidth = 450;
+constexpr int kFontPixelSize = 14;
+constexpr int kFadeMs = 1000;
+
+QFont toastFont(QFont font)
+{
+    font.setPixelSize(kFontPixelSize);
+    return font;
+}
+
+// Fades the toast's window opacity; the animation has no parent and deletes itself when it stops
+// (also when the toast dies first).
+QPropertyAnimation* startOpacityAnimation(QWidget* target, qreal from, qreal to)
+{
+    auto* animation = new QPropertyAnimation(target, "windowOpacity");
+    animation->setDuration(kFadeMs);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    return animation;
+}
+
+} // namespace
+
+KaToast::KaToast(QWidget* parent) : QWidget(parent)
+{
+    setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_label = new QLabel(this);
+    m_label->setWordWrap(true);
+    m_label->setMaximumWidth(kMaxTextWidth);
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->setFont(toastFont(m_label->font()));
+    layout->addWidget(m_label);
+}
+
+void KaToast::showMessage(const QString& text, int seconds)
+{
+    m_label->setText(text);
+
+    const QFontMetrics metrics(toastFont(m_label->font()));
+    const QRect textRect =
+        metrics.boundingRect(QRect(0, 0, kMaxTextWidth, QWIDGETSIZE_MAX), Qt::TextWordWrap, text);
+    resize(textRect.width() + 12, textRect.height() + 8);
+
+    // A toast without a parent window is centred on the primary screen instead.
+    QRect over;
+    if (parentWidget()) {
+        over = QRect(parentWidget()->pos(), parentWidget()->size());
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        over = screen->availableGeometry();
+    }
+    move(over.x() + (over.width() - width()) / 2, over.y() + 50);
+
+    startOpacityAnimation(this, 0.0, 1.0);
+    show();
+
+    QTimer::singleShot(seconds * 1000, this, &KaToast::startFadeOut);
+}
+
+void KaToast::startFadeOut()
+{
+    QPropertyAnimation* fadeOut = startOpacityAnimation(this, 1.0, 0.0);
+    connect(fadeOut, &QPropertyAnimation::finished, this, &QWidget::close);
+}
+
+void KaToast::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(Qt::lightGray);
+    painter.setBrush(Qt::white);
+    // The outline lies on the outermost pixels, so it is not clipped on the right and bottom.
+    painter.drawRoundedRect(rect().adjusted(0, 0, -1, -1), 4, 4);
+}

@@ -1,0 +1,467 @@
+#include "widgets/kabubble.h"
+#include "widgets/kacombobox.h"
+#include "widgets/kacomboboxeditableitem.h"
+#include "widgets/kacomboboxlistview.h"
+#include "widgets/kamasktipsdialog.h"
+#include "widgets/kaslider.h"
+#include "widgets/katoast.h"
+
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(QMargins)
+
+namespace {
+
+QFont pixelFont(int pixelSize)
+{
+    QFont font;
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+// A shown top-level window at a known place, the parent the widgets are used over.
+std::unique_ptr<QWidget> makeWindow(const QRect& geometry = QRect(100, 80, 800, 600))
+{
+    auto window = std::make_unique<QWidget>();
+    window->setGeometry(geometry);
+    window->show();
+    return window;
+}
+
+} // namespace
+
+class TestCommonWidgets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void toastGeometry_data();
+    void toastGeometry();
+    void toastLifetime();
+
+    void bubbleMargins_data();
+    void bubbleMargins();
+    void bubbleArrowCentreKeptAfterResize();
+
+    void maskDialogResult_data();
+    void maskDialogResult();
+
+    void sliderBubbleGeometry_data();
+    void sliderBubbleGeometry();
+    void sliderHiddenBubbleFollowsValue();
+
+    void comboScrollsToTopAfterClear();
+    void comboRenameInPlace_data();
+    void comboRenameInPlace();
+    void comboSetEditingTwiceActsOnce();
+    void comboInputMethodReachesRenamedRow();
+};
+
+void TestCommonWidgets::toastGeometry_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wraps");
+    QTest::newRow("one word") << "Saved" << false;
+    QTest::newRow("long text") << QString("The device could not be applied for because the service is busy; "
+                                          "please try again in a few minutes or pick another device.")
+                               << true;
+}
+
+void TestCommonWidgets::toastGeometry()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, wraps);
+
+    auto window = makeWindow();
+    QPointer<KaToast> toast = new KaToast(window.get());
+    toast->showMessage(text, 3);
+
+    const QFontMetrics metrics(pixelFont(14));
+    const QRect expected = metrics.boundingRect(QRect(0, 0, 450, QWIDGETSIZE_MAX), Qt::TextWordWrap, text);
+    QCOMPARE(toast->size(), QSize(expected.width() + 12, expected.height() + 8));
+    if (wraps) {
+        QVERIFY(toast->width() <= 450 + 12);
+        QVERIFY(toast->height() >= 2 * metrics.lineSpacing());
+    } else {
+        QCOMPARE(toast->height(), metrics.height() + 8);
+        QVERIFY(toast->width() < 450);
+    }
+    QCOMPARE(toast->pos(), QPoint(window->x() + (window->width() - toast->width()) / 2, window->y() + 50));
+    QVERIFY(toast->isVisible());
+    QVERIFY(toast->isWindow());
+}
+
+void TestCommonWidgets::toastLifetime()
+{
+    auto window = makeWindow();
+    QPointer<KaToast> toast = new KaToast(window.get());
+    QElapsedTimer clock;
+    clock.start();
+    toast->showMessage("Copied", 1);
+
+    QVERIFY(toast->isVisible());
+    QVERIFY(toast->windowOpacity() < 0.5);
+    QTRY_COMPARE_WITH_TIMEOUT(toast->windowOpacity(), 1.0, 5000);
+    const qint64 fadedIn = clock.elapsed();
+    QTRY_VERIFY_WITH_TIMEOUT(toast && toast->windowOpacity() < 1.0, 5000);
+    const qint64 fadeOutStarted = clock.elapsed();
+    QTRY_VERIFY_WITH_TIMEOUT(!toast, 5000);
+    const qint64 gone = clock.elapsed();
+
+    // Order and lower bounds only: fade in over about a second, fade out after the given second,
+    // gone about a second later (coarse timers may fire slightly early).
+    QVERIFY2(fadedIn >= 900, qPrintable(QString::number(fadedIn)));
+    QVERIFY2(fadeOutStarted >= 950, qPrintable(QString::number(fadeOutStarted)));
+    QVERIFY2(gone >= 1900, qPrintable(QString::number(gone)));
+    QVERIFY(window->isVisible());
+}
+
+void TestCommonWidgets::bubbleMargins_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QMargins>("margins");
+    QTest::newRow("left") << 0 << QMargins(7, 2, 2, 2);
+    QTest::newRow("top") << 1 << QMargins(2, 7, 2, 2);
+    QTest::newRow("right") << 2 << QMargins(2, 2, 7, 2);
+    QTest::newRow("bottom") << 3 << QMargins(2, 2, 2, 7);
+    // An unknown side keeps the margins of the previous direction (set to bottom first below).
+    QTest::newRow("unknown") << 4 << QMargins(2, 2, 2, 7);
+}
+
+void TestCommonWidgets::bubbleMargins()
+{
+    QFETCH(int, direction);
+    QFETCH(QMargins, margins);
+
+    KaBubble bubble;
+    bubble.setDirection(3);
+    bubble.setDirection(direction);
+    QCOMPARE(bubble.direction(), direction);
+    QCOMPARE(bubble.layout()->contentsMargins(), margins);
+    QCOMPARE(bubble.layout()->count(), 1);
+    QCOMPARE(bubble.layout()->itemAt(0)->widget(), bubble.contentWidget());
+}
+
+void TestCommonWidgets::bubbleArrowCentreKeptAfterResize()
+{
+    KaBubble bubble;
+    bubble.setColor(QColor(48, 49, 51));
+    bubble.setDirection(3);
+    bubble.resize(100, 40);
+    QCOMPARE(bubble.arrowPosition(), -1);
+
+    QImage first = bubble.grab().toImage();
+    QCOMPARE(bubble.arrowPosition(), 50);
+    // The tip area just above the bottom edge is painted at the centre and empty far from it.
+    QVERIFY(qAlpha(first.pixel(50, 38)) > 0);
+    QCOMPARE(qAlpha(first.pixel(20, 38)), 0);
+
+    bubble.resize(200, 40);
+    const QImage second = bubble.grab().toImage();
+    QCOMPARE(bubble.arrowPosition(), 50);
+    QVERIFY(qAlpha(second.pixel(50, 38)) > 0);
+    QCOMPARE(qAlpha(second.pixel(100, 38)), 0);
+    // The body fills the whole width above the arrow.
+    QVERIFY(qAlpha(second.pixel(150, 20)) > 0);
+
+    // An unknown side paints nothing at all.
+    bubble.setDirection(7);
+    const QImage none = bubble.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < none.height(); ++y) {
+        for (int x = 0; x < none.width(); ++x) {
+            QCOMPARE(qAlpha(none.pixel(x, y)), 0);
+        }
+    }
+}
+
+void TestCommonWidgets::maskDialogResult_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("result");
+    QTest::newRow("close") << "Close" << int(QDialog::Rejected);
+    QTest::newRow("confirm") << "Confirm" << int(QDialog::Accepted);
+}
+
+void TestCommonWidgets::maskDialogResult()
+{
+    QFETCH(QString, button);
+    QFETCH(int, result);
+
+    auto window = makeWindow(QRect(50, 50, 900, 640));
+    QPointer<KaMaskTipsDialog> dialog = new KaMaskTipsDialog(window.get());
+    dialog->setTitle("Delete scheme");
+    dialog->setText("Do you really want to delete this scheme?");
+
+    QVERIFY(!dialog->isWindow());
+    QCOMPARE(dialog->geometry(), QRect(0, 0, 900, 640));
+    auto* panel = dialog->findChild<QWidget*>("maskTipsPanel");
+    QVERIFY(panel);
+    QCOMPARE(panel->geometry(), QRect(200, 100, 500, 153));
+    QStringList labels;
+    for (auto* label : panel->findChildren<QLabel*>()) {
+        labels << label->text();
+    }
+    QVERIFY(labels.contains("Delete scheme"));
+    QVERIFY(labels.contains("Do you really want to delete this scheme?"));
+
+    QPushButton* target = nullptr;
+    for (auto* b : panel->findChildren<QPushButton*>()) {
+        QCOMPARE(b->size(), QSize(60, 32));
+        if (b->text() == button) {
+            target = b;
+        }
+    }
+    QVERIFY(target);
+    QTimer::singleShot(0, target, [target]() { QTest::mouseClick(target, Qt::LeftButton); });
+    QCOMPARE(dialog->exec(), result);
+    QVERIFY(!dialog);
+}
+
+void TestCommonWidgets::sliderBubbleGeometry_data()
+{
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("offset");
+    QTest::newRow("0-100 w200 v50") << 0 << 100 << 200 << 50 << 100;
+    QTest::newRow("at minimum") << 0 << 100 << 200 << 0 << 0;
+    QTest::newRow("at maximum") << 0 << 100 << 200 << 100 << 200;
+    QTest::newRow("shifted range truncates") << 10 << 13 << 200 << 11 << 66;
+    QTest::newRow("negative range") << -50 << 50 << 300 << 0 << 150;
+    QTest::newRow("empty range") << 5 << 5 << 200 << 5 << 0;
+    QTest::newRow("whole int range") << INT_MIN << INT_MAX << 200 << 0 << 100;
+}
+
+void TestCommonWidgets::sliderBubbleGeometry()
+{
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+    QFETCH(int, width);
+    QFETCH(int, value);
+    QFETCH(int, offset);
+
+    auto window = makeWindow();
+    auto* slider = new KaSlider(Qt::Horizontal, window.get());
+    slider->setRange(minimum, maximum);
+    slider->setValue(value);
+    slider->setGeometry(30, 200, width, 20);
+    slider->show();
+
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(slider, &enter);
+    KaBubble* bubble = slider->valueBubble();
+    QVERIFY(bubble->isVisible());
+
+    const QPoint global = window->mapToGlobal(slider->pos());
+    const int textWidth = QFontMetrics(pixelFont(12)).horizontalAdvance(QString::number(value));
+    QCOMPARE(bubble->size(), QSize(textWidth + 32, 32));
+    QCOMPARE(bubble->geometry().right() + 1, global.x() + offset);
+    QCOMPARE(bubble->geometry().bottom() + 1, global.y());
+    QCOMPARE(bubble->direction(), 3);
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(slider, &leave);
+    QVERIFY(!bubble->isVisible());
+}
+
+void TestCommonWidgets::sliderHiddenBubbleFollowsValue()
+{
+    auto window = makeWindow();
+    auto* slider = new KaSlider(window.get());
+    slider->setOrientation(Qt::Horizontal);
+    slider->setRange(0, 100);
+    slider->setGeometry(40, 100, 200, 20);
+    slider->show();
+    KaBubble* bubble = slider->valueBubble();
+    const QPoint global = window->mapToGlobal(slider->pos());
+
+    QTest::keyClick(slider, Qt::Key_End);
+    QCOMPARE(slider->value(), 100);
+    QVERIFY(!bubble->isVisible());
+    QCOMPARE(bubble->geometry().right() + 1, global.x() + 200);
+
+    slider->setValue(25);
+    QVERIFY(!bubble->isVisible());
+    QCOMPARE(bubble->geometry().right() + 1, global.x() + 50);
+    QCOMPARE(bubble->findChild<QLabel*>()->text(), QString("25"));
+
+    // Shown while hovered, it follows the value and stays shown.
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(slider, &enter);
+    QTest::keyClick(slider, Qt::Key_Home);
+    QVERIFY(bubble->isVisible());
+    QCOMPARE(bubble->geometry().right() + 1, global.x());
+
+    // Hiding the slider takes its tip with it.
+    slider->hide();
+    QVERIFY(!bubble->isVisible());
+}
+
+void TestCommonWidgets::comboScrollsToTopAfterClear()
+{
+    auto window = makeWindow();
+    auto* combo = new KaComboBox(window.get());
+    combo->setGeometry(20, 20, 200, 30);
+    combo->show();
+    for (int i = 0; i < 60; ++i) {
+        combo->addEditableItem(QString("old %1").arg(i));
+    }
+    QScrollBar* bar = combo->listView()->verticalScrollBar();
+
+    combo->clearItems();
+    QCOMPARE(combo->count(), 0);
+    QCOMPARE(combo->listView()->count(), 0);
+    for (int i = 0; i < 60; ++i) {
+        combo->addEditableItem(QString("scheme %1").arg(i));
+    }
+    QCOMPARE(combo->count(), 60);
+    combo->setCurrentIndex(50);
+    QCOMPARE(combo->currentText(), QString("scheme 50"));
+
+    // First opening after new rows starts at the top, although the current row is far down.
+    combo->showPopup();
+    QTRY_VERIFY(combo->view()->isVisible());
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), 0);
+    // Row widgets span the visible width of the list.
+    auto* row = combo->listView()->itemWidget(combo->listView()->item(0));
+    const int barWidth = bar->isVisible() ? bar->width() : 0;
+    QCOMPARE(combo->listView()->visualRect(combo->listView()->model()->index(0, 0)).width(),
+             combo->listView()->width() - barWidth);
+    QVERIFY(row->width() > 0);
+    combo->hidePopup();
+    QTRY_VERIFY(!combo->view()->isVisible());
+
+    // Later openings are the combo box's own: the current row is brought into view.
+    combo->showPopup();
+    QTRY_VERIFY(combo->view()->isVisible());
+    QVERIFY(bar->value() > 0);
+    combo->hidePopup();
+}
+
+void TestCommonWidgets::comboRenameInPlace_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("click elsewhere") << "click";
+    QTest::newRow("keypad enter") << "enter";
+    QTest::newRow("return") << "return";
+    QTest::newRow("by call") << "call";
+}
+
+void TestCommonWidgets::comboRenameInPlace()
+{
+    QFETCH(QString, ending);
+
+    auto window = makeWindow();
+    auto* layout = new QHBoxLayout(window.get());
+    auto* combo = new KaComboBox(window.get());
+    auto* elsewhere = new QLineEdit(window.get());
+    layout->addWidget(combo);
+    layout->addWidget(elsewhere);
+    combo->addEditableItem("alpha");
+    KaComboBoxEditableItem* row = combo->addEditableItem("beta");
+    combo->setCurrentIndex(1);
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+
+    QCOMPARE(row->item(), combo->listView()->item(1));
+    QCOMPARE(combo->listView()->itemWidget(combo->listView()->item(1)), row);
+    QSignalSpy changed(row, &KaComboBoxEditableItem::sigItemTextChanged);
+
+    combo->showPopup();
+    QTRY_VERIFY(combo->view()->isVisible());
+    row->setEditing(true);
+    QVERIFY(row->isEditing());
+    QVERIFY(!row->lineEdit()->isHidden());
+    QVERIFY(row->label()->isHidden());
+    QTRY_VERIFY(row->lineEdit()->hasFocus());
+    QTest::keyClicks(row->lineEdit(), " 2");
+    QCOMPARE(changed.count(), 0);
+
+    if (ending == "click") {
+        combo->hidePopup();
+    } else if (ending == "enter") {
+        QTest::keyClick(row->lineEdit(), Qt::Key_Enter, Qt::KeypadModifier);
+    } else if (ending == "return") {
+        QTest::keyClick(row->lineEdit(), Qt::Key_Return);
+    } else {
+        row->setEditing(false);
+    }
+    QTRY_VERIFY(!row->isEditing());
+    combo->hidePopup();
+    elsewhere->setFocus();
+    QTRY_VERIFY(!combo->view()->isVisible());
+
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.first().first().toString(), QString("beta 2"));
+    QCOMPARE(row->text(), QString("beta 2"));
+    QCOMPARE(row->label()->text(), QString("beta 2"));
+    QVERIFY(row->lineEdit()->isHidden());
+    QVERIFY(!row->label()->isHidden());
+    QCOMPARE(combo->listView()->item(1)->text(), QString("beta 2"));
+    QCOMPARE(combo->currentText(), QString("beta 2"));
+    QCOMPARE(combo->itemText(0), QString("alpha"));
+}
+
+void TestCommonWidgets::comboSetEditingTwiceActsOnce()
+{
+    KaComboBox combo;
+    KaComboBoxEditableItem* row = combo.addEditableItem("gamma");
+    QSignalSpy changed(row, &KaComboBoxEditableItem::sigItemTextChanged);
+
+    row->setEditing(true);
+    row->lineEdit()->setText("gamma edited");
+    // A second call must not copy the label over the text being edited.
+    row->setEditing(true);
+    QCOMPARE(row->lineEdit()->text(), QString("gamma edited"));
+    row->setEditing(false);
+    row->setEditing(false);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(row->text(), QString("gamma edited"));
+
+    // Switching the look alone moves no text and says nothing.
+    row->onWritableStateChanged(true);
+    QVERIFY(!row->lineEdit()->isHidden());
+    QVERIFY(row->label()->isHidden());
+    row->onWritableStateChanged();
+    QVERIFY(row->lineEdit()->isHidden());
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!row->isEditing());
+}
+
+void TestCommonWidgets::comboInputMethodReachesRenamedRow()
+{
+    KaComboBox combo;
+    KaComboBoxEditableItem* first = combo.addEditableItem("one");
+    KaComboBoxEditableItem* second = combo.addEditableItem("two");
+    const QString committed = QString::fromUtf8("\xe6\x96\xb9\xe6\xa1\x88");
+
+    // Without a row in rename mode the text is dropped.
+    QInputMethodEvent dropped;
+    dropped.setCommitString(committed);
+    QApplication::sendEvent(&combo, &dropped);
+    QCOMPARE(first->lineEdit()->text(), QString("one"));
+    QCOMPARE(second->lineEdit()->text(), QString("two"));
+
+    second->setEditing(true);
+    QInputMethodEvent event;
+    event.setCommitString(committed);
+    QApplication::sendEvent(&combo, &event);
+    QCOMPARE(second->lineEdit()->text(), QString("two") + committed);
+    QCOMPARE(first->lineEdit()->text(), QString("one"));
+}
+
+QTEST_MAIN(TestCommonWidgets)
+#include "tst_commonwidgets.moc"
