@@ -1,18 +1,42 @@
 #include "devices/devicehub.h"
 
+#include "devices/deviceconnection.h"
+#include "devices/simulateddevice.h"
+
+#include <QLoggingCategory>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTime>
+#include <QTimer>
 
-DeviceHub::DeviceHub(QObject* parent) : QObject(parent), m_server(new QTcpServer(this))
+Q_DECLARE_LOGGING_CATEGORY(lcDevice)
+
+DeviceHub::DeviceHub(QObject* parent)
+    : QObject(parent), m_server(new QTcpServer(this)), m_tick(new QTimer(this))
 {
     connect(m_server, &QTcpServer::newConnection, this, &DeviceHub::onNewConnection);
+    m_tick->setInterval(1000);
+    m_tick->setTimerType(Qt::CoarseTimer);
+    connect(m_tick, &QTimer::timeout, this, &DeviceHub::onTick);
+    m_tick->start();
 }
 
-DeviceHub::~DeviceHub() = default;
+DeviceHub::~DeviceHub()
+{
+    // Devices go first so that no device still refers to a connection being destroyed.
+    for (auto& entry : m_devices)
+        delete entry.second;
+    m_devices.clear();
+}
 
 bool DeviceHub::listen(const QHostAddress& address, quint16 port)
 {
-    return m_server->listen(address, port);
+    if (!m_server->listen(address, port)) {
+        qCWarning(lcDevice) << "cannot listen for devices on" << address.toString() << port << ":"
+                            << m_server->errorString();
+        return false;
+    }
+    return true;
 }
 
 quint16 DeviceHub::port() const
@@ -27,78 +51,120 @@ void DeviceHub::setSessionValidator(SessionValidator validator)
 
 void DeviceHub::addDevice(const QString& padCode, const QString& label)
 {
-    Q_UNUSED(label)
-    m_devices.emplace(padCode, nullptr);
+    if (SimulatedDevice* existing = device(padCode)) {
+        existing->setLabel(label);
+        return;
+    }
+    auto* simulated = new SimulatedDevice(padCode, label, this);
+    simulated->tick(QTime::currentTime().toString(QStringLiteral("hh:mm")));
+    m_devices.emplace(padCode, simulated);
 }
 
 bool DeviceHub::hasDevice(const QString& padCode) const
 {
-    return m_devices.count(padCode) > 0;
+    return device(padCode) != nullptr;
 }
 
 void DeviceHub::rebootDevice(const QString& padCode)
 {
-    Q_UNUSED(padCode)
+    if (SimulatedDevice* simulated = device(padCode))
+        simulated->reboot(kRebootMs);
 }
 
 void DeviceHub::endSessions(const QString& padCode)
 {
-    Q_UNUSED(padCode)
+    if (SimulatedDevice* simulated = device(padCode))
+        simulated->dropConnections(swwire::kCloseNormal);
 }
 
 QJsonArray DeviceHub::receivedEvents(const QString& padCode) const
 {
-    Q_UNUSED(padCode)
-    return {};
+    const SimulatedDevice* simulated = device(padCode);
+    return simulated ? simulated->events() : QJsonArray();
 }
 
 void DeviceHub::clearEvents(const QString& padCode)
 {
-    Q_UNUSED(padCode)
+    if (SimulatedDevice* simulated = device(padCode))
+        simulated->clearEvents();
 }
 
 QImage DeviceHub::currentScreen(const QString& padCode) const
 {
-    if (!hasDevice(padCode))
-        return {};
-    QImage image(720, 1280, QImage::Format_RGB32);
-    image.fill(Qt::black);
-    return image;
+    SimulatedDevice* simulated = device(padCode);
+    return simulated ? simulated->currentScreen() : QImage();
 }
 
 bool DeviceHub::requestCamera(const QString& padCode, bool on)
 {
-    Q_UNUSED(on)
-    return hasDevice(padCode);
+    SimulatedDevice* simulated = device(padCode);
+    if (!simulated)
+        return false;
+    simulated->requestCamera(on);
+    return true;
 }
 
 bool DeviceHub::rotate(const QString& padCode)
 {
-    return hasDevice(padCode);
+    SimulatedDevice* simulated = device(padCode);
+    if (!simulated)
+        return false;
+    simulated->rotate();
+    return true;
 }
 
 QJsonObject DeviceHub::stats(const QString& padCode) const
 {
-    if (!hasDevice(padCode))
-        return {};
-    return QJsonObject{{"connections", 0}, {"videoBytes", 0}, {"framesSent", 0},
-                       {"keyFrames", 0},   {"width", 720},    {"height", 1280},
-                       {"fps", 0},         {"bitrate", 0},    {"streaming", false}};
+    const SimulatedDevice* simulated = device(padCode);
+    return simulated ? simulated->stats() : QJsonObject();
 }
 
 void DeviceHub::onNewConnection()
 {
-    while (QTcpSocket* socket = m_server->nextPendingConnection())
-        socket->deleteLater();
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        auto* connection = new DeviceConnection(socket, this);
+        connect(connection, &DeviceConnection::helloReceived, this, &DeviceHub::onHello);
+        connect(connection, &DeviceConnection::closed, this,
+                [](DeviceConnection* closed) { closed->deleteLater(); });
+    }
 }
 
-void DeviceHub::onLoginRequested(DeviceConnection* connection, const QString& padCode,
-                                 const QString& sessionId, const QString& userId)
+void DeviceHub::onHello(DeviceConnection* connection, const swwire::Hello& hello)
 {
-    Q_UNUSED(connection)
-    Q_UNUSED(padCode)
-    Q_UNUSED(sessionId)
-    Q_UNUSED(userId)
+    const QString padCode = QString::fromStdString(hello.padCode);
+    SimulatedDevice* simulated = device(padCode);
+    if (!simulated) {
+        qCInfo(lcDevice) << "login for unknown device" << padCode << "refused";
+        connection->refuse(swwire::RefuseReason::UnknownDevice,
+                           QStringLiteral("unknown device %1").arg(padCode));
+        return;
+    }
+    if (simulated->isRebooting()) {
+        qCInfo(lcDevice) << padCode << "is restarting; login refused";
+        connection->refuse(swwire::RefuseReason::Busy, QStringLiteral("device is restarting"));
+        return;
+    }
+    if (m_validator) {
+        QString reason;
+        if (!m_validator(padCode, QString::fromStdString(hello.sessionId), QString::number(hello.userId),
+                         &reason)) {
+            if (reason.isEmpty())
+                reason = QStringLiteral("invalid session");
+            qCInfo(lcDevice) << "login to" << padCode << "of user" << hello.userId << "refused:" << reason;
+            connection->refuse(swwire::RefuseReason::BadSession, reason);
+            return;
+        }
+    }
+    qCInfo(lcDevice) << "user" << hello.userId << "logged in to" << padCode;
+    connection->accept(simulated->rotation());
+    simulated->attach(connection);
+}
+
+void DeviceHub::onTick()
+{
+    const QString clock = QTime::currentTime().toString(QStringLiteral("hh:mm"));
+    for (auto& entry : m_devices)
+        entry.second->tick(clock);
 }
 
 SimulatedDevice* DeviceHub::device(const QString& padCode) const

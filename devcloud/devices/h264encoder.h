@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+#include <vector>
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+// x264 through libavcodec: preset ultrafast, tune zerolatency (no look-ahead, no B-frames), so the
+// packet of a frame comes out of encode() for that very frame. Every key frame is an IDR with SPS and
+// PPS in front, so a decoder can start at any of them. Frames of any size are scaled to the open
+// size first. Not thread-safe: one encoder is used from one thread at a time.
+class H264Encoder
+{
+public:
+    struct Packet
+    {
+        QByteArray data; // Annex B, start codes included
+        bool keyFrame = false;
+    };
+
+    H264Encoder();
+    ~H264Encoder();
+    H264Encoder(const H264Encoder&) = delete;
+    H264Encoder& operator=(const H264Encoder&) = delete;
+
+    // (Re)opens the encoder for this stream; width and height are rounded down to even values (at
+    // least 16). Returns false, logged, when the codec cannot be opened (the encoder is then closed).
+    bool open(int width, int height, int bitrateKbps, int fps);
+    void close();
+    bool isOpen() const { return m_context != nullptr; }
+    QSize size() const { return m_size; }
+
+    // Encodes one frame (Format_RGB32 or Format_ARGB32) and appends the packets it produced; keyFrame
+    // forces an IDR. Returns false, logged, on an encoder error.
+    bool encode(const QImage& frame, bool keyFrame, std::vector<Packet>& out);
+
+private:
+    bool drain(std::vector<Packet>& out);
+
+    AVCodecContext* m_context = nullptr;
+    AVFrame* m_frame = nullptr;
+    AVPacket* m_packet = nullptr;
+    SwsContext* m_scaler = nullptr;
+    QSize m_size;
+    qint64 m_pts = 0;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "devices/phonestate.h"
+
+#include <QColor>
+#include <QImage>
+
+class QPainter;
+
+// Paints a PhoneState into the phone's frame buffer: always 720 x 1280 portrait, as the device's
+// display is; in landscape the UI is drawn turned by a quarter turn clockwise, so that a viewer that
+// turns the frame back by -90 degrees sees it upright. Needs a QGuiApplication (fonts). Used on the
+// main thread; holds cached backgrounds only.
+class PhoneRenderer
+{
+public:
+    // Every pressed pointer is drawn last as a solid disc of this colour, centred on the pointer, over
+    // whatever app is open (the phone's "show touches" option, always on). Benchmarks and tests look
+    // for it under the pointer they pressed.
+    static QColor touchMarkerColor() { return QColor(255, 0, 255); }
+    static constexpr int kTouchMarkerRadius = 30;
+
+    QImage render(const PhoneState& state);
+
+private:
+    void paintUi(QPainter& painter, const PhoneState& state);
+    void paintStatusBar(QPainter& painter, const PhoneState& state, bool overWallpaper);
+    void paintNavBar(QPainter& painter, const PhoneState& state);
+    void paintTitleBar(QPainter& painter, const PhoneState& state, const QColor& colour);
+    void paintHome(QPainter& painter, const PhoneState& state);
+    void paintAppGlyph(QPainter& painter, PhoneState::App app, const QRect& icon);
+    void paintDraw(QPainter& painter, const PhoneState& state);
+    void paintNotes(QPainter& painter, const PhoneState& state);
+    void paintCamera(QPainter& painter, const PhoneState& state);
+    void paintGame(QPainter& painter, const PhoneState& state);
+    void paintSettings(QPainter& painter, const PhoneState& state);
+    void paintOverlays(QPainter& painter, const PhoneState& state);
+    void paintTouches(QPainter& painter, const PhoneState& state);
+    const QImage& wallpaper(bool landscape);
+
+    QImage m_wallpaperPortrait;
+    QImage m_wallpaperLandscape;
+};

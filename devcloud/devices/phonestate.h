@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// Everything a virtual phone shows, as plain values: VirtualPhone writes it, PhoneRenderer paints it.
+// Screen positions are in the coordinates of the shown UI: 720 x 1280 in portrait, 1280 x 720 in
+// landscape; touch pointers are kept in portrait device pixels as they arrive on the wire.
+struct PhoneState
+{
+    enum class App
+    {
+        Home,
+        Draw,
+        Notes,
+        Camera,
+        Game,
+        Settings
+    };
+
+    // Figures of the running stream, shown in the status bar and on the settings page.
+    struct StreamFigures
+    {
+        int width = 0;
+        int height = 0;
+        int fps = 0;
+        int bitrateKbps = 0;
+        int connections = 0;
+        qint64 framesSent = 0;
+        qint64 keyFrames = 0;
+        qint64 videoBytes = 0;
+        bool streaming = false;
+    };
+
+    QString label;
+    QString padCode;
+    QString clock; // "hh:mm"
+    App app = App::Home;
+    bool landscape = false;
+
+    QVector<QPoint> pointers;         // pressed pointers, portrait device pixels, wire order
+    QVector<QVector<QPoint>> strokes; // drawing app, UI coordinates; the last one may be running
+
+    QString text;       // notes app: typed text
+    QStringList keyLog; // notes app: the latest received key events, newest last
+    int keyEventCount = 0;
+
+    bool cameraOn = false; // the device asked the PC for its camera
+    QImage picture;        // the last JPEG picture received, decoded
+    QSize pictureSize;     // its size before any scaling
+    int pictureCount = 0;
+    int pictureErrors = 0; // pictures that did not decode
+
+    bool joystickActive = false; // game: left-half finger
+    QPoint joystickCentre;
+    QPoint joystickKnob;
+    bool lookActive = false; // game: right-half finger
+    QPoint lookPoint;
+    QPoint lookCentre;
+
+    int volume = 8; // 0..15
+    bool volumeVisible = false;
+    bool menuVisible = false;
+
+    StreamFigures stream;
+};

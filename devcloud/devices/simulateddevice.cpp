@@ -1,0 +1,249 @@
+#include "devices/simulateddevice.h"
+
+#include "devices/deviceconnection.h"
+#include "devices/virtualphone.h"
+
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <chrono>
+
+Q_LOGGING_CATEGORY(lcDevice, "kavio.devices")
+
+namespace {
+qint64 monotonicUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+SimulatedDevice::SimulatedDevice(const QString& padCode, const QString& label, QObject* parent)
+    : QObject(parent), m_padCode(padCode), m_phone(new VirtualPhone(padCode, label, this))
+{
+    connect(m_phone, &VirtualPhone::changed, this, &SimulatedDevice::scheduleRender);
+    connect(m_phone, &VirtualPhone::orientationChanged, this, &SimulatedDevice::onOrientationChanged);
+    connect(m_phone, &VirtualPhone::cameraRequested, this, &SimulatedDevice::onCameraRequested);
+}
+
+SimulatedDevice::~SimulatedDevice()
+{
+    for (DeviceConnection* connection : qAsConst(m_connections))
+        disconnect(connection, nullptr, this, nullptr);
+}
+
+void SimulatedDevice::setLabel(const QString& label)
+{
+    m_phone->setLabel(label);
+}
+
+int SimulatedDevice::rotation() const
+{
+    return m_phone->state().landscape ? 1 : 0;
+}
+
+void SimulatedDevice::attach(DeviceConnection* connection)
+{
+    m_connections.append(connection);
+    connect(connection, &DeviceConnection::inputReceived, this, &SimulatedDevice::onInput);
+    connect(connection, &DeviceConnection::closed, this, &SimulatedDevice::onConnectionClosed);
+    connect(connection, &DeviceConnection::frameWanted, this, &SimulatedDevice::sendWantedFrames);
+    connect(connection, &DeviceConnection::streamChanged, this, &SimulatedDevice::updateFigures);
+    if (m_phone->state().cameraOn)
+        connection->sendSensorRequest(kCameraSensor, true, 0, 0);
+    updateFigures();
+    sendWantedFrames();
+}
+
+void SimulatedDevice::dropConnections(uint16_t reason)
+{
+    const QList<DeviceConnection*> connections = m_connections;
+    for (DeviceConnection* connection : connections)
+        connection->close(reason);
+}
+
+void SimulatedDevice::reboot(int downMs)
+{
+    qCInfo(lcDevice) << m_padCode << "rebooting";
+    m_rebootDeadline.setRemainingTime(downMs);
+    dropConnections(swwire::kCloseGoingAway);
+    m_phone->reset();
+}
+
+QImage SimulatedDevice::currentScreen()
+{
+    if (m_dirty)
+        renderNow();
+    return m_screen;
+}
+
+void SimulatedDevice::requestCamera(bool on)
+{
+    m_cameraSignalled = false;
+    m_phone->setCamera(on);
+    if (!m_cameraSignalled)
+        onCameraRequested(on);
+}
+
+void SimulatedDevice::rotate()
+{
+    m_phone->toggleOrientation();
+}
+
+QJsonObject SimulatedDevice::stats() const
+{
+    qint64 videoBytes = m_closedVideoBytes;
+    qint64 frames = m_closedFrames;
+    qint64 keyFrames = m_closedKeyFrames;
+    bool streaming = false;
+    for (const DeviceConnection* connection : m_connections) {
+        videoBytes += connection->videoBytes();
+        frames += connection->framesSent();
+        keyFrames += connection->keyFrames();
+        streaming = streaming || connection->isStreaming();
+    }
+    return QJsonObject{{QStringLiteral("connections"), m_connections.size()},
+                       {QStringLiteral("videoBytes"), double(videoBytes)},
+                       {QStringLiteral("framesSent"), double(frames)},
+                       {QStringLiteral("keyFrames"), double(keyFrames)},
+                       {QStringLiteral("width"), m_lastLevel.width},
+                       {QStringLiteral("height"), m_lastLevel.height},
+                       {QStringLiteral("fps"), m_lastLevel.fps},
+                       {QStringLiteral("bitrate"), double(m_lastLevel.bitrateKbps)},
+                       {QStringLiteral("streaming"), streaming}};
+}
+
+void SimulatedDevice::tick(const QString& clock)
+{
+    m_phone->setClock(clock);
+    updateFigures();
+}
+
+void SimulatedDevice::onInput(const swwire::Message& message)
+{
+    if (const auto* touch = std::get_if<swwire::Touch>(&message)) {
+        QJsonArray pointers;
+        QVector<QPoint> points;
+        for (const swwire::Pointer& p : touch->pointers) {
+            pointers.append(QJsonObject{{QStringLiteral("x"), p.x},
+                                        {QStringLiteral("y"), p.y},
+                                        {QStringLiteral("pressure"), p.pressure}});
+            points.append(QPoint(p.x, p.y));
+        }
+        recordEvent(QJsonObject{{QStringLiteral("type"), QStringLiteral("touch")},
+                                {QStringLiteral("action"), touch->action},
+                                {QStringLiteral("pointers"), pointers}});
+        m_phone->touch(touch->action, points);
+    } else if (const auto* key = std::get_if<swwire::Key>(&message)) {
+        recordEvent(QJsonObject{{QStringLiteral("type"), QStringLiteral("key")},
+                                {QStringLiteral("action"), key->action},
+                                {QStringLiteral("code"), key->code}});
+        m_phone->key(key->action, key->code);
+    } else if (const auto* text = std::get_if<swwire::Text>(&message)) {
+        const QString string = QString::fromStdString(text->utf8);
+        recordEvent(
+            QJsonObject{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), string}});
+        m_phone->inputText(string);
+    } else if (const auto* picture = std::get_if<swwire::Picture>(&message)) {
+        const QByteArray jpeg(reinterpret_cast<const char*>(picture->jpeg.data()), int(picture->jpeg.size()));
+        const bool valid = m_phone->picture(jpeg);
+        const QSize size = valid ? m_phone->state().pictureSize : QSize(0, 0);
+        recordEvent(QJsonObject{{QStringLiteral("type"), QStringLiteral("picture")},
+                                {QStringLiteral("bytes"), jpeg.size()},
+                                {QStringLiteral("width"), size.width()},
+                                {QStringLiteral("height"), size.height()},
+                                {QStringLiteral("valid"), valid}});
+    } else if (const auto* audio = std::get_if<swwire::Audio>(&message)) {
+        recordEvent(QJsonObject{{QStringLiteral("type"), QStringLiteral("audio")},
+                                {QStringLiteral("format"), audio->format},
+                                {QStringLiteral("bytes"), int(audio->data.size())}});
+    }
+}
+
+void SimulatedDevice::onConnectionClosed(DeviceConnection* connection)
+{
+    if (!m_connections.removeOne(connection))
+        return;
+    disconnect(connection, nullptr, this, nullptr);
+    m_closedVideoBytes += connection->videoBytes();
+    m_closedFrames += connection->framesSent();
+    m_closedKeyFrames += connection->keyFrames();
+    updateFigures();
+}
+
+void SimulatedDevice::onOrientationChanged(bool landscape)
+{
+    for (DeviceConnection* connection : qAsConst(m_connections))
+        connection->sendRotation(landscape ? 1 : 0);
+}
+
+void SimulatedDevice::onCameraRequested(bool on)
+{
+    m_cameraSignalled = true;
+    for (DeviceConnection* connection : qAsConst(m_connections))
+        connection->sendSensorRequest(kCameraSensor, on, 0, 0);
+}
+
+void SimulatedDevice::scheduleRender()
+{
+    m_dirty = true;
+    if (m_renderScheduled)
+        return;
+    m_renderScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_renderScheduled = false;
+        if (m_dirty)
+            renderNow();
+    });
+}
+
+void SimulatedDevice::renderNow()
+{
+    m_screen = m_renderer.render(m_phone->state());
+    m_screenTimestampUs = monotonicUs();
+    m_dirty = false;
+    for (DeviceConnection* connection : qAsConst(m_connections))
+        connection->submitFrame(m_screen, m_screenTimestampUs);
+}
+
+void SimulatedDevice::sendWantedFrames()
+{
+    if (m_dirty) {
+        scheduleRender();
+        return;
+    }
+    for (DeviceConnection* connection : qAsConst(m_connections)) {
+        if (connection->wantsFrame())
+            connection->submitFrame(m_screen, m_screenTimestampUs);
+    }
+}
+
+void SimulatedDevice::updateFigures()
+{
+    const DeviceConnection* latest = nullptr;
+    for (const DeviceConnection* connection : qAsConst(m_connections)) {
+        if (connection->isStreaming())
+            latest = connection;
+    }
+    if (latest)
+        m_lastLevel = latest->level();
+    const QJsonObject figures = stats();
+    PhoneState::StreamFigures f;
+    f.width = m_lastLevel.width;
+    f.height = m_lastLevel.height;
+    f.fps = m_lastLevel.fps;
+    f.bitrateKbps = int(m_lastLevel.bitrateKbps);
+    f.connections = m_connections.size();
+    f.framesSent = qint64(figures.value(QStringLiteral("framesSent")).toDouble());
+    f.keyFrames = qint64(figures.value(QStringLiteral("keyFrames")).toDouble());
+    f.videoBytes = qint64(figures.value(QStringLiteral("videoBytes")).toDouble());
+    f.streaming = latest != nullptr;
+    m_phone->setStreamFigures(f);
+}
+
+void SimulatedDevice::recordEvent(const QJsonObject& event)
+{
+    if (m_events.size() >= kMaxEvents)
+        m_events.removeFirst();
+    m_events.append(event);
+}

@@ -1,0 +1,30 @@
+#include "devices/streamencoder.h"
+
+#include "devices/encodeworker.h"
+
+StreamEncoder::StreamEncoder(QObject* parent) : QObject(parent), m_worker(new EncodeWorker)
+{
+    m_thread.setObjectName(QStringLiteral("device encoder"));
+    m_worker->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    connect(m_worker, &EncodeWorker::packetReady, this, &StreamEncoder::packetReady, Qt::QueuedConnection);
+    m_thread.start();
+}
+
+StreamEncoder::~StreamEncoder()
+{
+    QMetaObject::invokeMethod(m_worker, &EncodeWorker::shutdown, Qt::QueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void StreamEncoder::setLevel(int width, int height, int bitrateKbps, int fps)
+{
+    m_worker->setLevel(EncodeWorker::Level{width, height, bitrateKbps, fps});
+}
+
+void StreamEncoder::submit(const QImage& frame, qint64 timestampUs, bool keyFrame)
+{
+    if (m_worker->post(frame, timestampUs, keyFrame))
+        QMetaObject::invokeMethod(m_worker, &EncodeWorker::process, Qt::QueuedConnection);
+}

@@ -1,0 +1,132 @@
+#include "devices/h264encoder.h"
+#include "devices/streamencoder.h"
+#include "h264testdecoder.h"
+
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+// The device's encoder: real x264 output, decoded again with libavcodec.
+class TestH264Encoder : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A 720 x 1280 screen: grey, with a solid block of colour in the middle.
+    static QImage screen(const QColor& block)
+    {
+        QImage image(720, 1280, QImage::Format_RGB32);
+        image.fill(QColor(128, 128, 128));
+        QPainter painter(&image);
+        painter.fillRect(QRect(160, 440, 400, 400), block);
+        return image;
+    }
+    static bool near(QRgb pixel, const QColor& colour, int tolerance = 24)
+    {
+        return qAbs(qRed(pixel) - colour.red()) <= tolerance &&
+               qAbs(qGreen(pixel) - colour.green()) <= tolerance &&
+               qAbs(qBlue(pixel) - colour.blue()) <= tolerance;
+    }
+    // NAL unit type of the first NAL in an Annex B access unit, -1 when there is no start code.
+    static int firstNalType(const QByteArray& data)
+    {
+        const int start = data.indexOf(QByteArray("\x00\x00\x01", 3));
+        return start < 0 || start + 3 >= data.size() ? -1 : data.at(start + 3) & 0x1f;
+    }
+
+private slots:
+    void eachFrameGivesItsPacketAtOnce_data()
+    {
+        QTest::addColumn<QSize>("requested");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("720p") << QSize(720, 1280) << QSize(720, 1280);
+        QTest::newRow("576p") << QSize(576, 1024) << QSize(576, 1024);
+        QTest::newRow("tile") << QSize(144, 218) << QSize(144, 218);
+        QTest::newRow("odd sizes round down") << QSize(145, 219) << QSize(144, 218);
+    }
+    void eachFrameGivesItsPacketAtOnce()
+    {
+        QFETCH(QSize, requested);
+        QFETCH(QSize, expected);
+        H264Encoder encoder;
+        QVERIFY(encoder.open(requested.width(), requested.height(), 2048, 25));
+        QCOMPARE(encoder.size(), expected);
+        H264TestDecoder decoder;
+        const QColor colours[] = {Qt::red, Qt::blue, Qt::green};
+        for (int i = 0; i < 3; ++i) {
+            std::vector<H264Encoder::Packet> packets;
+            QVERIFY(encoder.encode(screen(colours[i]), false, packets));
+            QCOMPARE(packets.size(), size_t(1));
+            QCOMPARE(packets.front().keyFrame, i == 0);
+            const QImage decoded = decoder.decode(packets.front().data);
+            QCOMPARE(decoded.size(), expected);
+            QVERIFY(near(decoded.pixel(expected.width() / 2, expected.height() / 2), colours[i]));
+            QVERIFY(near(decoded.pixel(2, 2), QColor(128, 128, 128)));
+        }
+        QCOMPARE(decoder.errors(), 0);
+    }
+
+    void forcedKeyFramesCarryTheirParameterSets()
+    {
+        H264Encoder encoder;
+        QVERIFY(encoder.open(720, 1280, 4096, 25));
+        std::vector<H264Encoder::Packet> packets;
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(encoder.encode(screen(i % 2 ? Qt::red : Qt::blue), i == 3, packets));
+        QCOMPARE(packets.size(), size_t(4));
+        QCOMPARE(firstNalType(packets[0].data), 7); // SPS first
+        QVERIFY(!packets[1].keyFrame && !packets[2].keyFrame);
+        QVERIFY(packets[3].keyFrame);
+        QCOMPARE(firstNalType(packets[3].data), 7);
+
+        // A decoder that joins at the forced key frame shows it without errors.
+        H264TestDecoder late;
+        QVERIFY(near(late.decode(packets[3].data).pixel(360, 640), Qt::red));
+        QCOMPARE(late.errors(), 0);
+    }
+
+    // Frames submitted faster than the encoder takes them are replaced, never queued: the last
+    // frame always arrives, and at most one packet per frame comes out.
+    void streamEncoderKeepsOnlyTheNewestFrame()
+    {
+        StreamEncoder encoder;
+        encoder.setLevel(720, 1280, 4096, 25);
+        QSignalSpy packets(&encoder, &StreamEncoder::packetReady);
+        const int frames = 30;
+        for (int i = 0; i < frames; ++i)
+            encoder.submit(screen(i == frames - 1 ? Qt::green : Qt::red), i, i == 0);
+        H264TestDecoder decoder;
+        QImage last;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            packets.count() > 0 && packets.last().at(2).toULongLong() == quint64(frames - 1), 10000);
+        QVERIFY(packets.count() < frames);
+        QVERIFY(packets.first().at(1).toBool()); // the stream starts with a key frame
+        for (const QList<QVariant>& packet : qAsConst(packets))
+            last = decoder.decode(packet.at(0).toByteArray());
+        QVERIFY(near(last.pixel(360, 640), Qt::green));
+        QCOMPARE(packets.last().at(3).toInt(), 720);
+        QCOMPARE(packets.last().at(4).toInt(), 1280);
+    }
+
+    void levelChangeRestartsWithAKeyFrameOfTheNewSize()
+    {
+        StreamEncoder encoder;
+        encoder.setLevel(720, 1280, 4096, 25);
+        QSignalSpy packets(&encoder, &StreamEncoder::packetReady);
+        encoder.submit(screen(Qt::red), 1, true);
+        QTRY_COMPARE_WITH_TIMEOUT(packets.count(), 1, 10000);
+        encoder.setLevel(144, 218, 256, 5);
+        encoder.submit(screen(Qt::blue), 2, false);
+        QTRY_COMPARE_WITH_TIMEOUT(packets.count(), 2, 10000);
+        QVERIFY(packets.at(1).at(1).toBool());
+        QCOMPARE(packets.at(1).at(3).toInt(), 144);
+        QCOMPARE(packets.at(1).at(4).toInt(), 218);
+        H264TestDecoder decoder;
+        const QImage tile = decoder.decode(packets.at(1).at(0).toByteArray());
+        QCOMPARE(tile.size(), QSize(144, 218));
+        QVERIFY(near(tile.pixel(72, 109), Qt::blue));
+    }
+};
+
+QTEST_MAIN(TestH264Encoder)
+#include "tst_h264encoder.moc"

@@ -1,0 +1,233 @@
+#include "devices/phonelayout.h"
+#include "devices/phonerenderer.h"
+#include "devices/virtualphone.h"
+
+#include <QBuffer>
+#include <QSignalSpy>
+#include <QTest>
+
+// The virtual phone's reactions to input and what its frames show.
+class TestVirtualPhone : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QPoint portraitCentre(const QRect& ui, bool landscape)
+    {
+        return PhoneLayout::toPortrait(ui.center(), landscape);
+    }
+    static void tap(VirtualPhone& phone, const QPoint& portrait)
+    {
+        phone.touch(VirtualPhone::TouchDown, {portrait});
+        phone.touch(VirtualPhone::TouchUp, {QPoint(-1, -1)});
+    }
+    static void openApp(VirtualPhone& phone, int index)
+    {
+        tap(phone, portraitCentre(PhoneLayout::appIcon(false, index), false));
+    }
+    static bool isMarker(QRgb pixel)
+    {
+        const QColor marker = PhoneRenderer::touchMarkerColor();
+        return qAbs(qRed(pixel) - marker.red()) < 40 && qAbs(qGreen(pixel) - marker.green()) < 40 &&
+               qAbs(qBlue(pixel) - marker.blue()) < 40;
+    }
+    void snapshot(PhoneRenderer& renderer, const VirtualPhone& phone, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("KAVIO_DEVICES_SNAPSHOT_DIR");
+        if (!dir.isEmpty())
+            renderer.render(phone.state()).save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+private slots:
+    void appsOpenFromTheHomeScreen_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("app");
+        QTest::addColumn<bool>("landscape");
+        QTest::newRow("draw") << 0 << int(PhoneState::App::Draw) << false;
+        QTest::newRow("notes") << 1 << int(PhoneState::App::Notes) << false;
+        QTest::newRow("camera") << 2 << int(PhoneState::App::Camera) << false;
+        QTest::newRow("game turns landscape") << 3 << int(PhoneState::App::Game) << true;
+        QTest::newRow("settings") << 4 << int(PhoneState::App::Settings) << false;
+    }
+    void appsOpenFromTheHomeScreen()
+    {
+        QFETCH(int, index);
+        QFETCH(int, app);
+        QFETCH(bool, landscape);
+        VirtualPhone phone(QStringLiteral("PAD1"), QStringLiteral("Phone 1"));
+        QSignalSpy rotations(&phone, &VirtualPhone::orientationChanged);
+        openApp(phone, index);
+        QCOMPARE(int(phone.state().app), app);
+        QCOMPARE(phone.state().landscape, landscape);
+        QCOMPARE(rotations.count(), landscape ? 1 : 0);
+
+        phone.key(VirtualPhone::KeyClick, VirtualPhone::KeyHome);
+        QCOMPARE(phone.state().app, PhoneState::App::Home);
+        QVERIFY(!phone.state().landscape);
+        QCOMPARE(rotations.count(), landscape ? 2 : 0);
+    }
+
+    void hardwareKeys()
+    {
+        VirtualPhone phone(QStringLiteral("PAD1"), QStringLiteral("Phone 1"));
+        openApp(phone, 1);
+        phone.key(VirtualPhone::KeyClick, VirtualPhone::KeyBack);
+        QCOMPARE(phone.state().app, PhoneState::App::Home);
+        const int volume = phone.state().volume;
+        phone.key(VirtualPhone::KeyClick, VirtualPhone::KeyVolumeUp);
+        QCOMPARE(phone.state().volume, volume + 1);
+        QVERIFY(phone.state().volumeVisible);
+        phone.key(VirtualPhone::KeyDown, VirtualPhone::KeyVolumeDown);
+        phone.key(VirtualPhone::KeyUp, VirtualPhone::KeyVolumeDown);
+        QCOMPARE(phone.state().volume, volume);
+        phone.key(VirtualPhone::KeyClick, VirtualPhone::KeyMenu);
+        QVERIFY(phone.state().menuVisible);
+        QCOMPARE(phone.state().keyLog.size(), 5);
+        QVERIFY(phone.state().keyLog.last().contains(QStringLiteral("139 MENU")));
+        QTRY_VERIFY_WITH_TIMEOUT(!phone.state().volumeVisible, 10000);
+    }
+
+    void textAndEditingKeys()
+    {
+        VirtualPhone phone(QStringLiteral("PAD1"), QStringLiteral("Phone 1"));
+        openApp(phone, 1);
+        phone.inputText(QStringLiteral("Grüße 你好"));
+        phone.key(VirtualPhone::KeyDown, VirtualPhone::KeyBackspace);
+        phone.key(VirtualPhone::KeyUp, VirtualPhone::KeyBackspace);
+        phone.key(VirtualPhone::KeyClick, VirtualPhone::KeyEnter);
+        phone.inputText(QStringLiteral("x"));
+        QCOMPARE(phone.state().text, QStringLiteral("Grüße 你\nx"));
+        phone.inputText(QString(5000, QLatin1Char('a')));
+        QCOMPARE(phone.state().text.size(), 4000);
+    }
+
+    // Every pressed pointer is drawn in the marker colour under itself, in either orientation.
+    void touchMarkersUnderEveryPointer_data()
+    {
+        QTest::addColumn<bool>("landscape");
+        QTest::newRow("portrait") << false;
+        QTest::newRow("landscape") << true;
+    }
+    void touchMarkersUnderEveryPointer()
+    {
+        QFETCH(bool, landscape);
+        VirtualPhone phone(QStringLiteral("PAD1"), QStringLiteral("Phone 1"));
+        PhoneRenderer renderer;
+        openApp(phone, 0);
+        if (landscape)
+            phone.toggleOrientation();
+        const QVector<QPoint> pointers = {QPoint(200, 500), QPoint(500, 900), QPoint(100, 1100)};
+        phone.touch(VirtualPhone::TouchDown, pointers);
+        const QImage frame = renderer.render(phone.state());
+        QCOMPARE(frame.size(), QSize(720, 1280));
+        for (const QPoint& p : pointers)
+            QVERIFY2(isMarker(frame.pixel(p)),
+                     qPrintable(QStringLiteral("no marker at %1,%2").arg(p.x()).arg(p.y())));
+        phone.touch(VirtualPhone::TouchUp, {QPoint(-1, -1)});
+        const QImage released = renderer.render(phone.state());
+        for (const QPoint& p : pointers)
+            QVERIFY(!isMarker(released.pixel(p)));
+        QCOMPARE(phone.state().strokes.size(), 3);
+    }
+
+    void gameShowsJoystickAndLookFingers()
+    {
+        VirtualPhone phone(QStringLiteral("PAD1"), QStringLiteral("Phone 1"));
+        openApp(phone, 3);
+        // Landscape UI (300, 500) is the left half, (1000, 400) the right half.
+        const QPoint left = PhoneLayout::toPortrait(QPoint(300, 500), true);
+        const QPoint right = PhoneLayout::toPortrait(QPoint(1000, 400), true);
+        phone.touch(VirtualPhone::TouchDown, {left});
+        phone.touch(VirtualPhone::TouchDown, {left, right});
+        phone.touch(VirtualPhone::TouchMove, {PhoneLayout::toPortrait(QPoint(500, 500), true), right});
+        QVERIFY(phone.state().joystickActive);
+        QVERIFY(phone.state().lookActive);
+        QCOMPARE(phone.state().joystickCentre, QPoint(300, 500));
+        QCOMPARE(phone.state().joystickKnob, QPoint(420, 500)); // clamped to the base radius
+        QCOMPARE(phone.state().lookPoint, QPoint(1000, 400));
+        phone.touch(VirtualPhone::TouchUp, {QPoint(-1, -1)});
+        QVERIFY(!phone.state().joystickActive && !phone.state().lookActive);
+        QCOMPARE(phone.state().app, PhoneState::App::Game); // a two-finger gesture is no tap
+    }
+
+    void cameraAppAsksForTheCameraAndShowsPictures()
+    {
+        VirtualPhone phone(QStringLiteral("PAD1"), QStringLiteral("Phone 1"));
+        QSignalSpy requests(&phone, &VirtualPhone::cameraRequested);
+        openApp(phone, 2);
+        QCOMPARE(requests.count(), 1);
+        QCOMPARE(requests.at(0).at(0).toBool(), true);
+
+        QImage picture(320, 240, QImage::Format_RGB32);
+        picture.fill(QColor(0, 200, 0));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "JPG"));
+        QVERIFY(phone.picture(jpeg));
+        QVERIFY(!phone.picture(QByteArray("not a jpeg")));
+        QCOMPARE(phone.state().pictureCount, 1);
+        QCOMPARE(phone.state().pictureErrors, 1);
+        QCOMPARE(phone.state().pictureSize, QSize(320, 240));
+
+        PhoneRenderer renderer;
+        const QImage frame = renderer.render(phone.state());
+        const QRgb centre = frame.pixel(360, 600);
+        QVERIFY(qGreen(centre) > 150 && qRed(centre) < 60);
+
+        phone.key(VirtualPhone::KeyClick, VirtualPhone::KeyBack);
+        QCOMPARE(requests.count(), 2);
+        QCOMPARE(requests.at(1).at(0).toBool(), false);
+    }
+
+    void pointersOffTheScreenAreIgnored()
+    {
+        VirtualPhone phone(QStringLiteral("PAD1"), QStringLiteral("Phone 1"));
+        phone.touch(VirtualPhone::TouchDown, {QPoint(-5, 10), QPoint(100000, -100000), QPoint(360, 640)});
+        QCOMPARE(phone.state().pointers, QVector<QPoint>{QPoint(360, 640)});
+        phone.touch(VirtualPhone::TouchMove, {});
+        QVERIFY(phone.state().pointers.isEmpty());
+    }
+
+    // Not a check: writes every screen as PNG when KAVIO_DEVICES_SNAPSHOT_DIR is set.
+    void snapshots()
+    {
+        VirtualPhone phone(QStringLiteral("PAD1"), QStringLiteral("Kavio Phone 1"));
+        PhoneRenderer renderer;
+        phone.setClock(QStringLiteral("09:41"));
+        PhoneState::StreamFigures figures;
+        figures.width = 720;
+        figures.height = 1280;
+        figures.fps = 25;
+        figures.bitrateKbps = 4096;
+        figures.streaming = true;
+        figures.framesSent = 1234;
+        phone.setStreamFigures(figures);
+        snapshot(renderer, phone, QStringLiteral("home"));
+        for (int i = 0; i < PhoneLayout::kAppCount; ++i) {
+            openApp(phone, i);
+            if (phone.state().app == PhoneState::App::Draw) {
+                phone.touch(0, {QPoint(200, 400)});
+                phone.touch(2, {QPoint(300, 500)});
+                phone.touch(0, {QPoint(300, 500), QPoint(500, 800)});
+                phone.touch(2, {QPoint(350, 600), QPoint(450, 900)});
+            } else if (phone.state().app == PhoneState::App::Notes) {
+                phone.inputText(QStringLiteral("Hello from the PC"));
+                phone.key(1, 30);
+                phone.key(2, 30);
+            } else if (phone.state().app == PhoneState::App::Game) {
+                phone.touch(0, {PhoneLayout::toPortrait(QPoint(300, 500), true),
+                                PhoneLayout::toPortrait(QPoint(1000, 400), true)});
+                phone.touch(2, {PhoneLayout::toPortrait(QPoint(380, 450), true),
+                                PhoneLayout::toPortrait(QPoint(1050, 380), true)});
+            }
+            snapshot(renderer, phone, PhoneLayout::appName(phone.state().app).toLower());
+            phone.touch(1, {QPoint(-1, -1)});
+            phone.key(VirtualPhone::KeyClick, VirtualPhone::KeyHome);
+        }
+    }
+};
+
+QTEST_MAIN(TestVirtualPhone)
+#include "tst_virtualphone.moc"
