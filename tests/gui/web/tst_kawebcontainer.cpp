@@ -1,0 +1,275 @@
+// The web container in the real web engine: the bridge channel, the shared profile, the start-up
+// configuration, the navigation rules and the developer tools.
+
+#include "webtestsupport.h"
+
+#include "web/kajsapi.h"
+#include "web/kawebcontainer.h"
+#include "web/kawebview.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <memory>
+
+using webtest::evalJs;
+using webtest::fixtureUrl;
+
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void openUrl(const QUrl& url) { urls.append(url); }
+};
+
+class TestKaWebContainer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void bridgeObject_data();
+    void bridgeObject();
+    void configBeforePageScripts();
+    void profileSharedByContainers();
+    void ownPagesLoad();
+    void foreignNavigationRefused_data();
+    void foreignNavigationRefused();
+    void devTools_data();
+    void devTools();
+
+private:
+    static QList<QWidget*> visibleDevToolsViews(const KaWebContainer& container);
+
+    webtest::MiniHttpServer* m_server = nullptr;
+    UrlRecorder m_browser;
+    QTemporaryDir m_dir;
+    std::unique_ptr<webtest::LogCapture> m_log;
+};
+
+void TestKaWebContainer::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_server = new webtest::MiniHttpServer(this);
+    m_server->serve("/foreign.html", "text/html", "<html><body>foreign</body></html>");
+    QDesktopServices::setUrlHandler("http", &m_browser, "openUrl");
+    m_log = std::make_unique<webtest::LogCapture>();
+}
+
+void TestKaWebContainer::cleanupTestCase()
+{
+    m_log.reset();
+    QDesktopServices::unsetUrlHandler("http");
+}
+
+void TestKaWebContainer::bridgeObject_data()
+{
+    QTest::addColumn<bool>("urlFirst");
+    QTest::newRow("bridge object first") << false;
+    QTest::newRow("URL first") << true;
+}
+
+void TestKaWebContainer::bridgeObject()
+{
+    QFETCH(bool, urlFirst);
+    KaWebContainer container;
+    KaWebView* view = container.webView();
+    QCOMPARE(view->container(), &container);
+    auto* api = new KaJsApi(view);
+
+    if (urlFirst) {
+        container.setUrl(fixtureUrl("bridge.html").toString());
+    }
+    container.setJsApi(api);
+    container.setJsApi(api);
+    container.setJsApi(nullptr);
+    QCOMPARE(view->jsApi(), api);
+    QCOMPARE(view->findChildren<QWebChannel*>().size(), 1);
+    if (!urlFirst) {
+        container.setUrl(fixtureUrl("bridge.html").toString());
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(evalJs(view->page(), "window.bridgeReady === true").toBool(), 20000);
+    QCOMPARE(evalJs(view->page(), "window.channelObjects").toStringList(), QStringList{"clientApi"});
+    QCOMPARE(evalJs(view->page(), "typeof clientApi.callJsApi").toString(), QString("function"));
+    QCOMPARE(evalJs(view->page(), "typeof clientApi.getAppInfo").toString(), QString("function"));
+    // Only slots and signals are published: the answer function is not callable from the page.
+    QCOMPARE(evalJs(view->page(), "typeof clientApi.publishResult").toString(), QString("undefined"));
+}
+
+void TestKaWebContainer::configBeforePageScripts()
+{
+    qputenv("KAVIO_API_BASE_URL", "http://127.0.0.1:9/api-under-test");
+    KaWebContainer container;
+    QVERIFY(webtest::loadAndWait(container.webView()->page(), fixtureUrl("bridge.html")));
+    const QString expected = QStringLiteral("{\"apiBaseUrl\":\"http://127.0.0.1:9/api-under-test\"}");
+    QCOMPARE(evalJs(container.webView()->page(), "window.configAtStart").toString(), expected);
+}
+
+void TestKaWebContainer::profileSharedByContainers()
+{
+    KaWebContainer main;
+    KaWebContainer device;
+    QWebEngineProfile* profile = main.webView()->page()->profile();
+    QCOMPARE(device.webView()->page()->profile(), profile);
+    QCOMPARE(profile, KaWebContainer::sharedProfile());
+    QCOMPARE(profile->storageName(), QString("kavio"));
+    QVERIFY(!profile->isOffTheRecord());
+
+    QVERIFY(webtest::loadAndWait(main.webView()->page(), fixtureUrl("bridge.html")));
+    QVERIFY(webtest::loadAndWait(device.webView()->page(), fixtureUrl("bridge.html")));
+    const QString value = QString::number(QDateTime::currentMSecsSinceEpoch());
+    evalJs(main.webView()->page(), QString("localStorage.setItem('standbyTime', '%1'); true").arg(value));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        evalJs(device.webView()->page(), "localStorage.getItem('standbyTime')").toString(), value, 20000);
+}
+
+void TestKaWebContainer::ownPagesLoad()
+{
+    KaWebContainer container;
+    QWebEnginePage* page = container.webView()->page();
+    QVERIFY(webtest::loadAndWait(page, fixtureUrl("bridge.html")));
+    QSignalSpy loads(page, &QWebEnginePage::loadFinished);
+    evalJs(page, "location.href = 'second.html'; true");
+    QVERIFY(loads.wait(20000));
+    QCOMPARE(loads.constFirst().value(0).toBool(), true);
+    QCOMPARE(page->url(), fixtureUrl("second.html"));
+}
+
+void TestKaWebContainer::foreignNavigationRefused_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("toBrowser");
+
+    QFile outside(m_dir.filePath("outside.html"));
+    QVERIFY(outside.open(QIODevice::WriteOnly));
+    outside.write("<html><body>outside</body></html>");
+    outside.close();
+    const QString foreign = m_server->url("/foreign.html").toString();
+    const QString dotDot =
+        fixtureUrl("../../../../../../../../../../../../../..").toString() + m_dir.path() + "/outside.html";
+
+    QTest::newRow("script sets an http location") << QString("location.href = '%1'").arg(foreign) << false;
+    QTest::newRow("file outside the web folder")
+        << QString("location.href = '%1'").arg(QUrl::fromLocalFile(outside.fileName()).toString()) << false;
+    QTest::newRow("file reached with ..") << QString("location.href = '%1'").arg(dotDot) << false;
+    QTest::newRow("resource outside the web folder")
+        << QString("location.href = 'qrc:/qtwebchannel/qwebchannel.js'") << false;
+    QTest::newRow("foreign frame")
+        << QString("var f = document.createElement('iframe'); f.src = '%1'; document.body.appendChild(f)")
+               .arg(foreign)
+        << false;
+    QTest::newRow("http link")
+        << QString("var a = document.getElementById('httpLink'); a.href = '%1'; a.click()").arg(foreign)
+        << true;
+    QTest::newRow("new-window link")
+        << QString("var a = document.getElementById('blankLink'); a.href = '%1'; a.click()").arg(foreign)
+        << true;
+    QTest::newRow("window.open") << QString("window.open('%1')").arg(foreign) << true;
+}
+
+void TestKaWebContainer::foreignNavigationRefused()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, toBrowser);
+
+    KaWebContainer container;
+    container.setJsApi(new KaJsApi(container.webView()));
+    QWebEnginePage* page = container.webView()->page();
+    QVERIFY(webtest::loadAndWait(page, fixtureUrl("bridge.html")));
+    m_log->clear();
+    m_browser.urls.clear();
+
+    evalJs(page, script + "; true");
+    if (toBrowser) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser.urls, QList<QUrl>{m_server->url("/foreign.html")}, 20000);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!m_log->linesContaining("navigation refused:").isEmpty(), 20000);
+        QCOMPARE(m_browser.urls, QList<QUrl>());
+    }
+    QCOMPARE(m_server->requests(), QStringList());
+    QCOMPARE(page->url(), fixtureUrl("bridge.html"));
+    QCOMPARE(evalJs(page, "document.body.innerText.indexOf('outside') < 0 && window.bridgeReady").toBool(),
+             true);
+}
+
+QList<QWidget*> TestKaWebContainer::visibleDevToolsViews(const KaWebContainer& container)
+{
+    QList<QWidget*> views;
+    const QList<QWidget*> topLevel = QApplication::topLevelWidgets();
+    for (QWidget* widget : topLevel) {
+        if (widget != &container && widget->isVisible() && qobject_cast<QWebEngineView*>(widget)) {
+            views.append(widget);
+        }
+    }
+    return views;
+}
+
+void TestKaWebContainer::devTools_data()
+{
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<int>("windows");
+    QTest::newRow("no configuration file") << QString() << 0;
+    QTest::newRow("WebDebug false") << QString("[config]\nWebDebug=false\n") << 0;
+    QTest::newRow("WebDebug true") << QString("[config]\nWebDebug=true\n") << 1;
+}
+
+void TestKaWebContainer::devTools()
+{
+    QFETCH(QString, config);
+    QFETCH(int, windows);
+
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/config";
+    QFile::remove(dir + "/config.ini");
+    if (!config.isEmpty()) {
+        QVERIFY(QDir().mkpath(dir));
+        QFile file(dir + "/config.ini");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(config.toUtf8());
+    }
+
+    KaWebContainer container;
+    container.resize(300, 200);
+    container.show();
+    container.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&container));
+    QVERIFY(webtest::loadAndWait(container.webView()->page(), fixtureUrl("bridge.html")));
+
+    QTest::keyClick(&container, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(visibleDevToolsViews(container).size(), windows);
+    if (windows == 0) {
+        return;
+    }
+    QWidget* first = visibleDevToolsViews(container).first();
+    first->hide();
+    container.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&container));
+    QTest::keyClick(&container, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(visibleDevToolsViews(container), QList<QWidget*>{first});
+}
+
+int main(int argc, char** argv)
+{
+    TestKaWebContainer test;
+    return webtest::runWebTest(argc, argv, &test);
+}
+
+#include "tst_kawebcontainer.moc"
