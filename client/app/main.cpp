@@ -1,11 +1,37 @@
+#include "app/kamainwindow.h"
+#include "platform/crashhandler.h"
+#include "platform/privileges.h"
+
 #include <QApplication>
-#include <QWidget>
+
+#include <vector>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.resize(300, 488);
-    window.show();
-    return app.exec();
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+
+    // The web engine refuses to start its sandbox as root; ordinary users keep it.
+    if (Privileges::webEngineNeedsSandboxOff()) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+
+    // The process's own arguments, then the two for the web engine, then the terminating null.
+    static char webEngineArgs[] = "--webEngineArgs";
+    static char disableWebSecurity[] = "--disable-web-security";
+    std::vector<char*> args(argv, argv + argc);
+    args.push_back(webEngineArgs);
+    args.push_back(disableWebSecurity);
+    args.push_back(nullptr);
+    int count = argc + 2;
+
+    QApplication app(count, args.data());
+    auto* window = new KaMainWindow;
+    window->show();
+    CrashHandler::install();
+
+    const int result = app.exec();
+    delete window;
+    return result;
 }

@@ -1,0 +1,238 @@
+#include "app/kamainwindow.h"
+
+#include "app/logmanager.h"
+#include "app/translatemanager.h"
+#include "net/httphelper.h"
+#include "platform/legacyinstall.h"
+#include "swplay/swruntime.h"
+#include "web/kamainwindowjsapi.h"
+#include "web/kawebcontainer.h"
+#include "web/kawebview.h"
+#include "widgets/katitlebarbase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QScreen>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcApp, "kavio.app")
+
+constexpr int kLoginWidth = 300;
+constexpr int kLoginHeight = 488;
+constexpr int kLoggedInMinWidth = 1000;
+constexpr int kLoggedInMinHeight = 720;
+constexpr int kShadowWidth = 10;
+constexpr int kMaximizeOverhang = 3;
+
+} // namespace
+
+KaMainWindow::KaMainWindow(QWidget* parent) : KaWindowBase(parent)
+{
+    setWindowIcon(QIcon(QStringLiteral(":/icon/kavio.ico")));
+
+    m_contentSize = QSize(kLoginWidth, kLoginHeight);
+    setSizeLocked(true);
+    updateWindowSize();
+
+    m_backgroundColor = Qt::transparent;
+
+    buildPage();
+
+    m_titleBar->hide();
+    m_titleBar->setFixedHeight(0);
+
+    const QString logDir =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/log");
+    // mkpath, not mkdir: on the first run the application data folder itself does not exist yet.
+    QDir().mkpath(logDir);
+    SWRuntime::getInstance()->init(1, logDir.toUtf8().constData());
+
+    TranslateManager::instance()->onLanguegeChanged(QStringLiteral("en"));
+
+    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F11), this);
+    connect(shortcut, &QShortcut::activated, this, &KaMainWindow::onMaximumShortcutActivated);
+
+    LogManager::instance();
+
+    checkH5Version();
+}
+
+KaMainWindow::~KaMainWindow()
+{
+    SWRuntime::getInstance()->deinit();
+    if (m_delayInstall && QFile::exists(m_installerPath)) {
+        startInstaller(m_installerPath);
+    }
+}
+
+KaWebContainer* KaMainWindow::webContainer() const
+{
+    return m_webContainer.data();
+}
+
+QUrl KaMainWindow::mainPageUrl()
+{
+    return QUrl::fromLocalFile(QCoreApplication::applicationDirPath() +
+                               QStringLiteral("/res/html/kavio/index.html"));
+}
+
+void KaMainWindow::buildPage()
+{
+    m_webContainer = new KaWebContainer(this);
+    m_webContainer->setUrl(mainPageUrl().toString());
+    KaWebView* view = m_webContainer->webView();
+    view->setMouseTracking(true);
+
+    auto* api = new KaMainWindowJsApi(view);
+    m_webContainer->setJsApi(api);
+
+    connect(api, &KaJsApi::sigSetWindowSize, this, &KaMainWindow::onSetWindowSize);
+    connect(api, &KaJsApi::sigMoveWindow, this, &KaMainWindow::onMoveWindow);
+    connect(api, &KaJsApi::sigCloseWindow, this, &KaMainWindow::onCloseWindow);
+    connect(api, &KaJsApi::sigMinimizeWindow, this, &KaMainWindow::onMinimizeWindow);
+    connect(api, &KaJsApi::sigMaximizeWindow, this, &KaMainWindow::onMaximizeWindow);
+    connect(api, &KaJsApi::sigRestoreWindow, this, &KaMainWindow::onRestoreWindow);
+    connect(api, &KaJsApi::sigSetLanguage, this, &KaMainWindow::onSetLanguage);
+    connect(api, &KaMainWindowJsApi::sigLogout, this, &KaMainWindow::onLogout);
+    connect(api, &KaMainWindowJsApi::sigUpdateNewVersion, this, &KaMainWindow::onUpdateNewVersion);
+
+    m_mainLayout->addWidget(m_webContainer);
+}
+
+void KaMainWindow::updateWindowSize()
+{
+    setShadowWidth(m_isWindowMaximized ? 0 : kShadowWidth);
+    KaWindowBase::updateWindowSize();
+}
+
+void KaMainWindow::onSetWindowSize(int width, int height)
+{
+    setSizeLocked(false);
+    setMinimumSize(kLoggedInMinWidth, kLoggedInMinHeight);
+    m_contentSize = QSize(width, height);
+    updateWindowSize();
+    moveToScreenCenter(this);
+    m_shortcutEnabled = true;
+}
+
+void KaMainWindow::onMoveWindow(int x, int y)
+{
+    move(pos() + QPoint(x, y));
+    updateWindowSize();
+}
+
+void KaMainWindow::onCloseWindow()
+{
+    close();
+    if (m_webContainer) {
+        m_webContainer->deleteLater();
+    }
+}
+
+void KaMainWindow::onMinimizeWindow()
+{
+    showMinimized();
+}
+
+void KaMainWindow::onMaximizeWindow()
+{
+    if (m_isWindowMaximized) {
+        return;
+    }
+    m_isWindowMaximized = true;
+    m_normalGeometry = QRect(pos(), m_contentSize);
+    const QScreen* screen = QGuiApplication::screenAt(pos());
+    if (!screen) {
+        screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    }
+    const QRect a = screen ? screen->availableGeometry() : QRect(pos(), m_contentSize);
+    const QRect g = a.adjusted(-kMaximizeOverhang, -kMaximizeOverhang, kMaximizeOverhang, kMaximizeOverhang);
+    m_contentSize = g.size();
+    setGeometry(g);
+    // The move event applies the margin of 0 too, but not when the window already stands at g.
+    updateWindowSize();
+}
+
+void KaMainWindow::onRestoreWindow()
+{
+    if (!m_isWindowMaximized) {
+        return;
+    }
+    m_isWindowMaximized = false;
+    m_contentSize = m_normalGeometry.size();
+    setGeometry(m_normalGeometry);
+    updateWindowSize();
+}
+
+void KaMainWindow::onLogout()
+{
+    if (m_webContainer) {
+        m_webContainer->webView()->load(mainPageUrl());
+    }
+    setMinimumSize(kLoginWidth, kLoginHeight);
+    setSizeLocked(true);
+    m_contentSize = QSize(kLoginWidth, kLoginHeight);
+    updateWindowSize();
+    moveToScreenCenter(this);
+    m_shortcutEnabled = false;
+}
+
+void KaMainWindow::onSetLanguage(QString lang)
+{
+    TranslateManager::instance()->onLanguegeChanged(lang);
+    HttpHelper::setLang(lang);
+}
+
+void KaMainWindow::onMaximumShortcutActivated()
+{
+    if (!m_shortcutEnabled) {
+        return;
+    }
+    if (m_isWindowMaximized) {
+        onRestoreWindow();
+    } else {
+        onMaximizeWindow();
+    }
+}
+
+void KaMainWindow::onUpdateNewVersion(QString updatePath, QJsonArray fileInfo)
+{
+    qCInfo(lcApp) << "new version announced:" << updatePath << "with" << fileInfo.size()
+                  << "files; no update dialog in this build";
+}
+
+void KaMainWindow::onInstallNewVersionApp(QString filePath, bool delayInstall)
+{
+    if (delayInstall) {
+        m_delayInstall = true;
+        m_installerPath = filePath;
+        return;
+    }
+    startInstaller(filePath);
+    close();
+}
+
+void KaMainWindow::checkH5Version()
+{
+    LegacyInstall::removeLeftover(this);
+}
+
+bool KaMainWindow::startInstaller(const QString& filePath)
+{
+    // The path is the program; it is never split into arguments, so spaces in it are harmless.
+    const bool started = QProcess::startDetached(filePath, QStringList());
+    if (!started) {
+        qCWarning(lcApp) << "could not start the installer" << filePath;
+    }
+    return started;
+}
