@@ -8,6 +8,7 @@ HttpConnection::HttpConnection(QTcpSocket* socket, Handler handler, QObject* par
     : QObject(parent), m_socket(socket), m_handler(std::move(handler))
 {
     m_socket->setParent(this);
+    m_socket->setReadBufferSize(64 * 1024);
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(IdleTimeoutMs);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] {
@@ -16,6 +17,11 @@ HttpConnection::HttpConnection(QTcpSocket* socket, Handler handler, QObject* par
         }
     });
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+        if (m_socket->bytesToWrite() < MaxQueuedOutput / 2) {
+            processNext();
+        }
+    });
     connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
     m_idleTimer.start();
 }
@@ -28,14 +34,22 @@ void HttpConnection::onReadyRead()
         m_socket->readAll();
         return;
     }
-    m_parser.feed(m_socket->readAll());
     m_idleTimer.start();
     processNext();
 }
 
+void HttpConnection::pullInput()
+{
+    const qint64 room = MaxQueuedInput - m_parser.bufferedBytes();
+    if (room > 0 && m_socket->bytesAvailable() > 0) {
+        m_parser.feed(m_socket->read(room));
+    }
+}
+
 void HttpConnection::processNext()
 {
-    while (!m_busy && !m_closing) {
+    while (!m_busy && !m_closing && m_socket->bytesToWrite() < MaxQueuedOutput) {
+        pullInput();
         HttpRequest request;
         const HttpRequestParser::Status status = m_parser.next(&request);
         if (status == HttpRequestParser::Status::NeedMore) {

@@ -27,6 +27,11 @@ public:
     using Handler = std::function<void(const HttpRequest&, const Reply&)>;
 
     static constexpr int IdleTimeoutMs = 60000;
+    // Reading pauses while this much unparsed input or unsent output is queued (the peer then
+    // meets TCP back-pressure), so a peer that floods or never reads cannot grow memory.
+    static constexpr qint64 MaxQueuedInput =
+        HttpRequestParser::DefaultHeaderCap + HttpRequestParser::DefaultBodyCap;
+    static constexpr qint64 MaxQueuedOutput = 4 * 1024 * 1024;
 
     // Takes ownership of `socket`.
     HttpConnection(QTcpSocket* socket, Handler handler, QObject* parent = nullptr);
@@ -34,6 +39,8 @@ public:
 
 private:
     void onReadyRead();
+    // Moves received bytes into the parser, up to MaxQueuedInput.
+    void pullInput();
     void processNext();
     void send(quint64 sequence, const HttpResponse& response, bool keepAlive);
     void closeAfterWrite();
