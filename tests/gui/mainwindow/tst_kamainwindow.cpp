@@ -1,0 +1,349 @@
+#include "app/kamainwindow.h"
+#include "web/kajsapi.h"
+#include "web/kamainwindowjsapi.h"
+#include "web/kawebcontainer.h"
+#include "web/kawebview.h"
+#include "widgets/katitlebarbase.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+
+#include <memory>
+
+namespace {
+
+QRect primaryAvailable()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+QRect availableAt(const QPoint& pos)
+{
+    QScreen* screen = QGuiApplication::screenAt(pos);
+    return (screen ? screen : QGuiApplication::primaryScreen())->availableGeometry();
+}
+
+QPoint centredFor(const QSize& size)
+{
+    const QRect a = primaryAvailable();
+    return QPoint(a.x() + (a.width() - size.width()) / 2, a.y() + (a.height() - size.height()) / 2);
+}
+
+KaMainWindowJsApi* bridgeOf(KaMainWindow& w)
+{
+    return qobject_cast<KaMainWindowJsApi*>(w.webContainer()->webView()->jsApi());
+}
+
+// An installer stand-in: a script that leaves a marker file when it runs.
+QString writeInstaller(const QString& dir, const QString& marker)
+{
+    const QString path = dir + QStringLiteral("/installer.sh");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return QString();
+    }
+    file.write("#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+class TestKaMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void startsInLoginLayout();
+    void setWindowSizeFreesAndCentres();
+    void shortcutOnlyAfterSetWindowSize_data();
+    void shortcutOnlyAfterSetWindowSize();
+    void maximiseTwiceSavesOnce();
+    void moveWindowIsRelative();
+    void logoutReturnsToLoginLayout();
+    void pageCommandsDriveTheWindow();
+    void installNow();
+    void installAtExit_data();
+    void installAtExit();
+    void closeWindowDropsThePage();
+};
+
+void TestKaMainWindow::startsInLoginLayout()
+{
+    KaMainWindow w;
+    QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(w.testAttribute(Qt::WA_TranslucentBackground));
+    QVERIFY(!w.windowIcon().isNull());
+    QCOMPARE(w.contentSize(), QSize(300, 488));
+    QCOMPARE(w.size(), QSize(320, 508));
+    QVERIFY(w.isSizeLocked());
+    QVERIFY(!w.isShortcutEnabled());
+    QVERIFY(w.titleBar()->isHidden());
+    QCOMPARE(w.titleBar()->height(), 0);
+
+    QVERIFY(w.webContainer());
+    QCOMPARE(w.webContainer()->parentWidget(), &w);
+    QVERIFY(w.mainLayout()->indexOf(w.webContainer()) >= 0);
+    QVERIFY(w.webContainer()->webView()->hasMouseTracking());
+    KaMainWindowJsApi* api = bridgeOf(w);
+    QVERIFY(api);
+    QCOMPARE(api->parent(), w.webContainer()->webView());
+    QCOMPARE(w.webContainer()->webView()->url(), KaMainWindow::mainPageUrl());
+    QVERIFY(KaMainWindow::mainPageUrl().toString().endsWith(QLatin1String("/res/html/kavio/index.html")));
+}
+
+void TestKaMainWindow::setWindowSizeFreesAndCentres()
+{
+    KaMainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    emit bridgeOf(w)->sigSetWindowSize(1200, 800);
+
+    QVERIFY(!w.isSizeLocked());
+    QVERIFY(w.isShortcutEnabled());
+    QCOMPARE(w.minimumSize(), QSize(1000, 720));
+    QCOMPARE(w.contentSize(), QSize(1200, 800));
+    QCOMPARE(w.size(), QSize(1220, 820));
+    QTRY_COMPARE(w.pos(), centredFor(QSize(1220, 820)));
+
+    // A content size below the minimum still gives the minimum outer size.
+    emit bridgeOf(w)->sigSetWindowSize(500, 400);
+    QCOMPARE(w.size(), QSize(1000, 720));
+}
+
+void TestKaMainWindow::shortcutOnlyAfterSetWindowSize_data()
+{
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<bool>("afterLogout");
+    QTest::newRow("before setWindowSize") << false << false;
+    QTest::newRow("after setWindowSize") << true << false;
+    QTest::newRow("after logout") << true << true;
+}
+
+void TestKaMainWindow::shortcutOnlyAfterSetWindowSize()
+{
+    QFETCH(bool, loggedIn);
+    QFETCH(bool, afterLogout);
+
+    KaMainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // No window manager under Xvfb: make the window the active one for its shortcuts.
+    QApplication::setActiveWindow(&w);
+    QTRY_COMPARE(QApplication::activeWindow(), &w);
+    if (loggedIn) {
+        w.onSetWindowSize(1200, 800);
+    }
+    if (afterLogout) {
+        w.onLogout();
+    }
+    const bool enabled = loggedIn && !afterLogout;
+    if (loggedIn) {
+        QTRY_COMPARE(w.pos(), centredFor(w.size()));
+    }
+    const QRect before = w.geometry();
+
+    QTest::keyClick(&w, Qt::Key_F11);
+    QCOMPARE(w.isWindowMaximized(), enabled);
+    if (!enabled) {
+        QCOMPARE(w.geometry(), before);
+        return;
+    }
+    const QRect a = availableAt(before.topLeft());
+    QTRY_COMPARE(w.geometry(), a.adjusted(-3, -3, 3, 3));
+
+    QTest::keyClick(&w, Qt::Key_F11);
+    QVERIFY(!w.isWindowMaximized());
+    QTRY_COMPARE(w.geometry(), before);
+
+    QTest::keyClick(&w, Qt::Key_F11);
+    QVERIFY(w.isWindowMaximized());
+}
+
+void TestKaMainWindow::maximiseTwiceSavesOnce()
+{
+    KaMainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.onSetWindowSize(1200, 800);
+    w.onMoveWindow(-40, -30);
+    QTRY_COMPARE(w.pos(), centredFor(QSize(1220, 820)) - QPoint(40, 30));
+    const QPoint normalPos = w.pos();
+
+    // Restore while not maximised changes nothing.
+    w.onRestoreWindow();
+    QCOMPARE(w.geometry(), QRect(normalPos, QSize(1220, 820)));
+
+    w.onMaximizeWindow();
+    const QRect maximised = availableAt(normalPos).adjusted(-3, -3, 3, 3);
+    QVERIFY(w.isWindowMaximized());
+    QCOMPARE(w.normalGeometry(), QRect(normalPos, QSize(1200, 800)));
+    QTRY_COMPARE(w.geometry(), maximised);
+    QCOMPARE(w.contentSize(), maximised.size());
+    // The page is laid out edge to edge while maximised.
+    QCOMPARE(w.shadowWidth(), 0);
+    QCOMPARE(w.mainLayout()->contentsMargins(), QMargins());
+    QTRY_COMPARE(w.webContainer()->geometry(), QRect(QPoint(0, 0), maximised.size()));
+
+    w.onMaximizeWindow();
+    QCOMPARE(w.normalGeometry(), QRect(normalPos, QSize(1200, 800)));
+    QCOMPARE(w.geometry(), maximised);
+
+    w.onRestoreWindow();
+    QVERIFY(!w.isWindowMaximized());
+    QCOMPARE(w.shadowWidth(), 10);
+    QCOMPARE(w.contentSize(), QSize(1200, 800));
+    QTRY_COMPARE(w.geometry(), QRect(normalPos, QSize(1220, 820)));
+    QTRY_COMPARE(w.webContainer()->geometry(), QRect(10, 10, 1200, 800));
+}
+
+void TestKaMainWindow::moveWindowIsRelative()
+{
+    KaMainWindow w;
+    w.move(200, 100);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_COMPARE(w.pos(), QPoint(200, 100));
+    emit bridgeOf(w)->sigMoveWindow(15, -7);
+    QTRY_COMPARE(w.pos(), QPoint(215, 93));
+    emit bridgeOf(w)->sigMoveWindow(-15, 7);
+    QTRY_COMPARE(w.pos(), QPoint(200, 100));
+    QCOMPARE(w.size(), QSize(320, 508));
+}
+
+void TestKaMainWindow::logoutReturnsToLoginLayout()
+{
+    KaMainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.onSetWindowSize(1200, 800);
+    KaWebView* view = w.webContainer()->webView();
+    QSignalSpy loads(view, &QWebEngineView::loadStarted);
+
+    emit bridgeOf(w)->sigLogout();
+    QVERIFY(loads.count() == 1 || loads.wait(10000));
+    QCOMPARE(view->url(), KaMainWindow::mainPageUrl());
+    QVERIFY(w.isSizeLocked());
+    QVERIFY(!w.isShortcutEnabled());
+    QCOMPARE(w.minimumSize(), QSize(300, 488));
+    QCOMPARE(w.contentSize(), QSize(300, 488));
+    QCOMPARE(w.size(), QSize(320, 508));
+    QTRY_COMPARE(w.pos(), centredFor(QSize(320, 508)));
+}
+
+void TestKaMainWindow::pageCommandsDriveTheWindow()
+{
+    KaMainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    KaWebView* view = w.webContainer()->webView();
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("ready"), 60000);
+
+    auto call = [view](const QString& json) {
+        view->page()->runJavaScript(QStringLiteral("clientApi.callJsApi('%1');").arg(json));
+    };
+    call(QStringLiteral(R"({"jsApiName": "setWindowSize", "width": 1100, "height": 760})"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.contentSize(), QSize(1100, 760), 20000);
+    QCOMPARE(w.size(), QSize(1120, 780));
+
+    call(QStringLiteral(R"({"jsApiName": "maximizeWindow"})"));
+    QTRY_VERIFY_WITH_TIMEOUT(w.isWindowMaximized(), 20000);
+    call(QStringLiteral(R"({"jsApiName": "restoreWindow"})"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isWindowMaximized(), 20000);
+    QTRY_COMPARE(w.size(), QSize(1120, 780));
+
+    const QPoint before = w.pos();
+    call(QStringLiteral(R"({"jsApiName": "moveWindow", "x": 12, "y": 9})"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.pos(), before + QPoint(12, 9), 20000);
+}
+
+void TestKaMainWindow::installNow()
+{
+    // A folder with a space: the installer path must reach the system as one program name.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.path() + QStringLiteral("/pending files");
+    QVERIFY(QDir().mkpath(folder));
+    const QString marker = dir.path() + QStringLiteral("/installed");
+    const QString installer = writeInstaller(folder, marker);
+    QVERIFY(!installer.isEmpty());
+
+    KaMainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.onInstallNewVersionApp(installer, false);
+    QVERIFY(!w.isVisible());
+    QVERIFY(!w.isDelayedInstall());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 20000);
+}
+
+void TestKaMainWindow::installAtExit_data()
+{
+    QTest::addColumn<bool>("fileRemains");
+    QTest::newRow("installer present") << true;
+    QTest::newRow("installer removed") << false;
+}
+
+void TestKaMainWindow::installAtExit()
+{
+    QFETCH(bool, fileRemains);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString marker = dir.path() + QStringLiteral("/installed");
+    const QString installer = writeInstaller(dir.path(), marker);
+    QVERIFY(!installer.isEmpty());
+
+    auto w = std::make_unique<KaMainWindow>();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->onInstallNewVersionApp(installer, true);
+    QVERIFY(w->isVisible());
+    QVERIFY(w->isDelayedInstall());
+    QCOMPARE(w->installerPath(), installer);
+    if (!fileRemains) {
+        QVERIFY(QFile::remove(installer));
+    }
+    QTest::qWait(0);
+    QVERIFY(!QFile::exists(marker));
+
+    w.reset();
+    if (fileRemains) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 20000);
+    } else {
+        QVERIFY(!QFile::exists(installer));
+        QVERIFY(!QFile::exists(marker));
+    }
+}
+
+void TestKaMainWindow::closeWindowDropsThePage()
+{
+    KaMainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    emit bridgeOf(w)->sigCloseWindow();
+    QVERIFY(!w.isVisible());
+    QTRY_VERIFY(!w.webContainer());
+    // The page is gone; a late logout must not touch it.
+    w.onLogout();
+    QCOMPARE(w.size(), QSize(320, 508));
+}
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    // Some tests close the only window; the test run goes on.
+    app.setQuitOnLastWindowClosed(false);
+    TestKaMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_kamainwindow.moc"
