@@ -6,6 +6,7 @@
 #include "web/kajsapi.h"
 #include "web/kawebcontainer.h"
 #include "web/kawebview.h"
+#include "web/weburlpolicy.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -46,6 +47,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
 
+    void appUrlPolicy_data();
+    void appUrlPolicy();
     void bridgeObject_data();
     void bridgeObject();
     void configBeforePageScripts();
@@ -78,6 +81,47 @@ void TestKaWebContainer::cleanupTestCase()
 {
     m_log.reset();
     QDesktopServices::unsetUrlHandler("http");
+    QFile::remove(WebUrlPolicy::localWebRoot() + "/webtest/link-to-outside.html");
+}
+
+void TestKaWebContainer::appUrlPolicy_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("own");
+
+    const QString root = QUrl::fromLocalFile(WebUrlPolicy::localWebRoot()).toString();
+    const QString outside = m_dir.filePath("outside-target.html");
+    QFile target(outside);
+    QVERIFY(target.open(QIODevice::WriteOnly));
+    const QString link = WebUrlPolicy::localWebRoot() + "/webtest/link-to-outside.html";
+    QFile::remove(link);
+    QVERIFY(QFile::link(outside, link));
+
+    QTest::newRow("own file") << fixtureUrl("bridge.html").toString() << true;
+    QTest::newRow("own file, doubled slash")
+        << "file:///" + WebUrlPolicy::localWebRoot() + "/webtest/bridge.html" << true;
+    QTest::newRow("own file with fragment") << root + "/index.html#/deviceWin/?serviceId=1" << true;
+    QTest::newRow("the folder itself") << root << false;
+    QTest::newRow("sibling folder with the same prefix") << root + "-other/index.html" << false;
+    QTest::newRow("climbing out with ..") << root + "/webtest/../../../../../../../../etc/passwd" << false;
+    QTest::newRow("symbolic link to outside") << QUrl::fromLocalFile(link).toString() << false;
+    QTest::newRow("file URL with a host")
+        << "file://otherhost" + WebUrlPolicy::localWebRoot() + "/index.html" << false;
+    QTest::newRow("resource page") << "qrc:/html/kavio/index.html#/deviceWin/?deviceId=1" << true;
+    QTest::newRow("resource page, three slashes") << "qrc:///html/kavio/index.html" << true;
+    QTest::newRow("resource with the same prefix") << "qrc:/html/kavioevil/index.html" << false;
+    QTest::newRow("resource climbing out") << "qrc:/html/kavio/../evil.html" << false;
+    QTest::newRow("resource with a host") << "qrc://host/html/kavio/index.html" << false;
+    QTest::newRow("http with the same path") << "http://127.0.0.1/html/kavio/index.html" << false;
+    QTest::newRow("blank") << "about:blank" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestKaWebContainer::appUrlPolicy()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, own);
+    QCOMPARE(WebUrlPolicy::isAppUrl(QUrl(url)), own);
 }
 
 void TestKaWebContainer::bridgeObject_data()
