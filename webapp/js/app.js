@@ -549,6 +549,9 @@
     },
     setStandbyTime: setStandbyTime,
     setLanguage: setLanguage,
+    showView: function (id) {
+      selectView(id);
+    },
     signOut: signOut,
     checkForUpdate: checkForUpdate,
     checkExpiry: checkExpiry,

@@ -148,18 +148,18 @@
         },
       }, [
         h('td', { className: 'col-check' }, check),
-        h('td', { className: 'col-device' }, [
+        h('td', { className: 'col-device' }, h('div', { className: 'device-cell' }, [
           h('span', { className: 'device-avatar' }, icon('devices')),
           h('span', { className: 'device-names' }, [
             h('span', { className: 'device-alias', text: device.alias_name || t('devices.unnamed') }),
             h('span', { className: 'device-id', text: device.device_id || device.pad_code }),
           ]),
-        ]),
+        ])),
         statusCell(device),
         h('td', { className: 'col-pay', text: fmt.payMode(device.pay_mode) }),
         h('td', { className: 'col-remaining' + (remaining < DAY_SECONDS ? ' warn' : ''), text: fmt.remaining(remaining) }),
         h('td', { className: 'col-expires', text: device.expire_time }),
-        h('td', { className: 'col-actions' }, [
+        h('td', { className: 'col-actions' }, h('div', { className: 'row-actions' }, [
           h('button', {
             className: 'btn btn-primary btn-small',
             attrs: { type: 'button', 'data-action': 'open', disabled: !canUse },
@@ -187,7 +187,7 @@
               },
             },
           }, icon('clock')),
-        ]),
+        ])),
       ]);
       return tr;
     }

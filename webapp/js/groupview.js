@@ -85,6 +85,21 @@
       groups.forEach(function (group) {
         list.appendChild(card(group));
       });
+      list.appendChild(h('article', { className: 'group-card group-hint' }, [
+        h('span', { className: 'group-icon' }, icon('save')),
+        h('h3', { className: 'group-hint-title', text: t('groups.hintTitle') }),
+        h('p', { text: t('groups.hint') }),
+        h('button', {
+          className: 'btn btn-ghost btn-small',
+          attrs: { type: 'button' },
+          text: t('groups.toDevices'),
+          on: {
+            click: function () {
+              app.showView('devices');
+            },
+          },
+        }),
+      ]));
     }
 
     return { root: root, update: update };

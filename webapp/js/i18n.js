@@ -37,6 +37,7 @@
       'nav.logout': 'Sign out',
       'devices.title': 'My devices',
       'devices.count': '{n} devices in your account',
+      'devices.count.one': '1 device in your account',
       'devices.loading': 'Loading your devices…',
       'devices.refresh': 'Refresh',
       'devices.refreshed': 'List updated',
@@ -103,7 +104,12 @@
       'renew.done': 'Renewed until {time}',
       'groups.title': 'Saved groups',
       'groups.count': '{n} saved groups',
+      'groups.count.one': '1 saved group',
       'groups.members': '{n} devices',
+      'groups.members.one': '1 device',
+      'groups.hintTitle': 'New group',
+      'groups.hint': 'Select devices in the device list, then choose "Save as group".',
+      'groups.toDevices': 'Go to devices',
       'groups.open': 'Start group control',
       'groups.delete': 'Delete',
       'groups.deleteTitle': 'Delete group',
@@ -117,6 +123,7 @@
       'groups.nameInvalid': 'The name must have 1 to 40 characters.',
       'groups.saved': 'Group "{name}" saved',
       'groups.leftOut': '{n} devices of the group are expired or gone and were left out.',
+      'groups.leftOut.one': 'One device of the group is expired or gone and was left out.',
       'settings.title': 'Settings',
       'settings.subtitle': 'Preferences of this computer',
       'settings.general': 'General',
@@ -244,6 +251,9 @@
       'groups.title': '已保存的分组',
       'groups.count': '共 {n} 个分组',
       'groups.members': '{n} 台设备',
+      'groups.hintTitle': '新建分组',
+      'groups.hint': '在设备列表中选择设备，然后点击“保存为分组”。',
+      'groups.toDevices': '前往设备列表',
       'groups.open': '开始群控',
       'groups.delete': '删除',
       'groups.deleteTitle': '删除分组',
@@ -384,6 +394,9 @@
       'groups.title': '已儲存的群組',
       'groups.count': '共 {n} 個群組',
       'groups.members': '{n} 台裝置',
+      'groups.hintTitle': '新增群組',
+      'groups.hint': '在裝置列表中選擇裝置，然後點選「儲存為群組」。',
+      'groups.toDevices': '前往裝置列表',
       'groups.open': '開始群控',
       'groups.delete': '刪除',
       'groups.deleteTitle': '刪除群組',
@@ -442,6 +455,14 @@
   // The text of key in the current language (English when missing), {name} filled from vars.
   function t(key, vars) {
     var table = TEXTS[current] || TEXTS.en;
+    // A ".one" variant, where a language has one, is used for a count of exactly one.
+    if (vars && vars.n === 1) {
+      var own = Object.prototype.hasOwnProperty.call(table, key);
+      var one = key + '.one';
+      if (Object.prototype.hasOwnProperty.call(table, one) || (!own && TEXTS.en[one] !== undefined)) {
+        key = one;
+      }
+    }
     var template = Object.prototype.hasOwnProperty.call(table, key) ? table[key] : TEXTS.en[key];
     if (template === undefined) {
       template = key;

@@ -63,6 +63,7 @@ private slots:
     void expiryNoticesForTheOpenGroup();
     void signInRejected_data();
     void signInRejected();
+    void unreachableServiceIsExplained();
     void signInHandsTheTokenToTheClient();
     void windowCommands();
     void openDeviceAndGroupSendContractParameters();
@@ -124,7 +125,7 @@ void WebAppTest::init()
     // A fresh in-memory profile per test: empty local storage, kept across reloads of the test.
     m_profile = new QWebEngineProfile(this);
     m_view = new QWebEngineView;
-    m_view->resize(1200, 760);
+    m_view->resize(300, 488);
     m_page = new QWebEnginePage(m_profile, m_view);
     m_page->settings()->setAttribute(QWebEngineSettings::LocalStorageEnabled, true);
     m_view->setPage(m_page);
@@ -134,6 +135,16 @@ void WebAppTest::init()
     auto* channel = new QWebChannel(m_page);
     channel->registerObject(QStringLiteral("clientApi"), m_bridge);
     m_page->setWebChannel(channel);
+    // Like the main window: the page asks for its window size and logout returns to the small one.
+    connect(m_bridge, &TestBridge::commandReceived, m_view, [this](const QJsonObject& command) {
+        const QString name = command.value(QStringLiteral("jsApiName")).toString();
+        if (name == QLatin1String("setWindowSize")) {
+            m_view->resize(command.value(QStringLiteral("width")).toInt(),
+                           command.value(QStringLiteral("height")).toInt());
+        } else if (name == QLatin1String("logout")) {
+            m_view->resize(300, 488);
+        }
+    });
 
     QWebEngineScript config;
     config.setName(QStringLiteral("kavioConfig"));
@@ -332,6 +343,27 @@ void WebAppTest::signInRejected()
     }
 }
 
+void WebAppTest::unreachableServiceIsExplained()
+{
+    // Port 1 on loopback: nothing listens there.
+    m_page->scripts().clear();
+    QWebEngineScript config;
+    config.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    config.setWorldId(QWebEngineScript::MainWorld);
+    config.setSourceCode(
+        QStringLiteral("window.kavioConfig = {\"apiBaseUrl\": \"http://127.0.0.1:1/api\"};"));
+    m_page->scripts().insert(config);
+    loadPage();
+    js(QStringLiteral("document.getElementById('login-user').value='demo';"
+                      "document.getElementById('login-password').value='demo1234';"
+                      "document.getElementById('login-submit').click();"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        js(QStringLiteral("document.getElementById('login-message').textContent")).toString(),
+        QStringLiteral("The service cannot be reached. Check your network connection and try again."),
+        kWaitMs);
+    QCOMPARE(m_bridge->count(QStringLiteral("setLoginParams")), 0);
+}
+
 void WebAppTest::signInHandsTheTokenToTheClient()
 {
     signIn();
@@ -480,7 +512,7 @@ void WebAppTest::savedGroupOpensWithItsName()
         kWaitMs);
     screenshot(QStringLiteral("groups"));
     QVERIFY(jsTrue(QStringLiteral(
-        "(function(){var c=Array.from(document.querySelectorAll('.group-card')).filter(function(e){"
+        "(function(){var c=Array.from(document.querySelectorAll('.group-card[data-group-id]')).filter(function(e){"
         "return e.querySelector('.group-name').textContent==='Night shift';})[0];"
         "c.querySelector('[data-action=open-group]').click(); return true;})()")));
     // The group keeps its own member order; the expired member is left out.
