@@ -2,6 +2,7 @@
 #include "widgets/kawindowbase.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -73,6 +74,9 @@ private slots:
     void buttonTypes();
     void shortcutTogglesOnlyFullTitleBar();
     void centresOnPrimaryScreen();
+    void closeButtonSignalsThenCloses();
+    void artworkLoads_data();
+    void artworkLoads();
 };
 
 void TestKaWindowBase::resizeZone_data()
@@ -122,6 +126,13 @@ void TestKaWindowBase::resizeZone()
     sendMouse(&w, QEvent::MouseButtonRelease, point, Qt::LeftButton, Qt::NoButton);
     QVERIFY(!w.isResizing());
     QCOMPARE(w.resizeZone(), 0);
+
+    // A drag also ends at the first move without the left button (its release went elsewhere).
+    sendMouse(&w, QEvent::MouseMove, point, Qt::NoButton, Qt::NoButton);
+    sendMouse(&w, QEvent::MouseButtonPress, point, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(&w, QEvent::MouseMove, point + QPoint(1, 1), Qt::NoButton, Qt::NoButton);
+    QVERIFY(!w.isResizing());
+    QCOMPARE(w.size(), QSize(420, 320));
 }
 
 void TestKaWindowBase::edgeDrag_data()
@@ -371,6 +382,38 @@ void TestKaWindowBase::centresOnPrimaryScreen()
     moveToScreenCenter(&w);
     const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
     QCOMPARE(w.pos(), QPoint(a.x() + (a.width() - 401) / 2, a.y() + (a.height() - 301) / 2));
+}
+
+void TestKaWindowBase::closeButtonSignalsThenCloses()
+{
+    TestWindow w(QSize(300, 200));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QSignalSpy closing(&w, &KaWindowBase::sigCloseBtnClicked);
+    QTest::mouseClick(w.titleBar()->findChild<QPushButton*>(QStringLiteral("btnClose")), Qt::LeftButton);
+    QCOMPARE(closing.count(), 1);
+    QVERIFY(!w.isVisible());
+}
+
+void TestKaWindowBase::artworkLoads_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("frames");
+    for (const char* name : {"min", "max", "restore", "close"}) {
+        QTest::newRow(name) << QStringLiteral(":/icon/svg/%1.svg").arg(QLatin1String(name)) << 1;
+    }
+    QTest::newRow("application icon") << QStringLiteral(":/icon/kavio.ico") << 6;
+    QTest::newRow("loading animation") << QStringLiteral(":/gif/loading.gif") << 12;
+}
+
+void TestKaWindowBase::artworkLoads()
+{
+    QFETCH(QString, path);
+    QFETCH(int, frames);
+    QImageReader reader(path);
+    QVERIFY2(reader.canRead(), qPrintable(reader.errorString()));
+    QCOMPARE(reader.imageCount(), frames);
+    QVERIFY(!reader.read().isNull());
 }
 
 QTEST_MAIN(TestKaWindowBase)
