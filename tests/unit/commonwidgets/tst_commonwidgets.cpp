@@ -107,22 +107,22 @@ void TestCommonWidgets::toastLifetime()
     QPointer<KaToast> toast = new KaToast(window.get());
     QElapsedTimer clock;
     clock.start();
-    toast->showMessage("Copied", 1);
+    toast->showMessage("Copied", 2);
 
     QVERIFY(toast->isVisible());
     QVERIFY(toast->windowOpacity() < 0.5);
-    QTRY_COMPARE_WITH_TIMEOUT(toast->windowOpacity(), 1.0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(toast && toast->windowOpacity() == 1.0, 5000);
     const qint64 fadedIn = clock.elapsed();
     QTRY_VERIFY_WITH_TIMEOUT(toast && toast->windowOpacity() < 1.0, 5000);
     const qint64 fadeOutStarted = clock.elapsed();
     QTRY_VERIFY_WITH_TIMEOUT(!toast, 5000);
     const qint64 gone = clock.elapsed();
 
-    // Order and lower bounds only: fade in over about a second, fade out after the given second,
-    // gone about a second later (coarse timers may fire slightly early).
+    // Order and lower bounds only: fade in over about a second, fade out after the given two
+    // seconds, gone about a second later (coarse timers may fire slightly early).
     QVERIFY2(fadedIn >= 900, qPrintable(QString::number(fadedIn)));
-    QVERIFY2(fadeOutStarted >= 950, qPrintable(QString::number(fadeOutStarted)));
-    QVERIFY2(gone >= 1900, qPrintable(QString::number(gone)));
+    QVERIFY2(fadeOutStarted >= 1900, qPrintable(QString::number(fadeOutStarted)));
+    QVERIFY2(gone >= 2850, qPrintable(QString::number(gone)));
     QVERIFY(window->isVisible());
 }
 
