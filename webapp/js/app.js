@@ -125,7 +125,7 @@
       state.listError = error.message;
       state.loaded = true;
       updateView();
-      if (manual || state.devices.length) {
+      if (manual) {
         Kavio.ui.toast(error.message, 'error');
       }
     });

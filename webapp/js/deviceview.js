@@ -22,6 +22,8 @@
     var count = h('p', { className: 'page-sub', attrs: { id: 'device-count' } });
     var stats = h('div', { className: 'stats' });
     var banner = h('div', { className: 'group-banner', attrs: { id: 'group-banner', hidden: true } });
+    // Shown when a refresh failed while an older list is still on screen.
+    var staleNotice = h('div', { className: 'list-notice', attrs: { id: 'list-notice', role: 'alert', hidden: true } });
     var selectionInfo = h('span', { className: 'selection-info', attrs: { id: 'selection-info' } });
     var saveGroupButton = h('button', {
       className: 'btn btn-ghost',
@@ -83,6 +85,7 @@
         }, [icon('refresh'), h('span', { text: t('devices.refresh') })]),
       ]),
       stats,
+      staleNotice,
       banner,
       h('div', { className: 'toolbar' }, [
         h('span', { className: 'search-box' }, [icon('search'), search]),
@@ -225,6 +228,23 @@
         banner.appendChild(h('span', { text: state.openGroup && state.openGroup.label ? t('devices.groupRunningNamed', { name: state.openGroup.label }) : t('devices.groupRunning') }));
       } else {
         banner.hidden = true;
+      }
+
+      staleNotice.hidden = !(state.listError && devices.length);
+      if (!staleNotice.hidden) {
+        Kavio.dom.clear(staleNotice);
+        staleNotice.appendChild(icon('alert'));
+        staleNotice.appendChild(h('span', { className: 'list-notice-text', text: t('devices.stale', { reason: state.listError }) }));
+        staleNotice.appendChild(h('button', {
+          className: 'btn btn-ghost btn-small',
+          attrs: { type: 'button' },
+          text: t('common.retry'),
+          on: {
+            click: function () {
+              app.refresh(true);
+            },
+          },
+        }));
       }
 
       var shown = visibleDevices();

@@ -70,6 +70,7 @@ private slots:
     void savedGroupOpensWithItsName();
     void clusterOpenedAndGetList();
     void renameAndRenew();
+    void failedRefreshKeepsTheList();
     void standbySetting_data();
     void standbySetting();
     void languageSetting();
@@ -512,7 +513,8 @@ void WebAppTest::savedGroupOpensWithItsName()
         kWaitMs);
     screenshot(QStringLiteral("groups"));
     QVERIFY(jsTrue(QStringLiteral(
-        "(function(){var c=Array.from(document.querySelectorAll('.group-card[data-group-id]')).filter(function(e){"
+        "(function(){var "
+        "c=Array.from(document.querySelectorAll('.group-card[data-group-id]')).filter(function(e){"
         "return e.querySelector('.group-name').textContent==='Night shift';})[0];"
         "c.querySelector('[data-action=open-group]').click(); return true;})()")));
     // The group keeps its own member order; the expired member is left out.
@@ -588,6 +590,28 @@ void WebAppTest::renameAndRenew()
         js(QStringLiteral("document.querySelector('%1 .col-expires').textContent").arg(rowSelector(renewed)))
             .toString(),
         after.value("expire_time").toString(), kWaitMs);
+}
+
+void WebAppTest::failedRefreshKeepsTheList()
+{
+    signIn();
+    dismissDialogs();
+    const int rows = js(QStringLiteral("document.querySelectorAll('#device-rows tr').length")).toInt();
+    QVERIFY(jsTrue(QStringLiteral("document.getElementById('list-notice').hidden")));
+    js(QStringLiteral("window.kavioConfig.apiBaseUrl = 'http://127.0.0.1:1/api'; window.getList();"));
+    QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("!document.getElementById('list-notice').hidden")),
+                             kWaitMs);
+    QVERIFY(js(QStringLiteral("document.getElementById('list-notice').textContent"))
+                .toString()
+                .contains(QStringLiteral("cannot be reached")));
+    QCOMPARE(js(QStringLiteral("document.querySelectorAll('#device-rows tr').length")).toInt(), rows);
+    screenshot(QStringLiteral("devices-stale"));
+
+    js(QStringLiteral("window.kavioConfig.apiBaseUrl = %1;").arg(quoted(m_cloud->apiBaseUrl())));
+    click(QStringLiteral("#list-notice button"));
+    QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("document.getElementById('list-notice').hidden")),
+                             kWaitMs);
+    QCOMPARE(m_bridge->count(QStringLiteral("logout")), 0);
 }
 
 void WebAppTest::standbySetting_data()
