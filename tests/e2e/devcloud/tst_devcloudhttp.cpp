@@ -73,6 +73,8 @@ private slots:
     void malformed_data();
     void malformed();
     void bodySplitAcrossWrites();
+    void bodyAtCapIsRead();
+    void floodBeforeReading();
     void abandonedRequests();
     void optionsAndHelp();
 
@@ -259,6 +261,44 @@ void TestDevCloudHttp::bodySplitAcrossWrites()
     RawReply reply;
     QVERIFY(readReply(socket, buffer, &reply));
     QCOMPARE(QJsonDocument::fromJson(reply.body).object().value("code").toInt(), 200);
+}
+
+void TestDevCloudHttp::bodyAtCapIsRead()
+{
+    QTcpSocket socket;
+    QVERIFY(connectSocket(socket));
+    QByteArray body = "{}";
+    body += QByteArray(1024 * 1024 - body.size(), ' ');
+    socket.write(request("POST", "/api/apiv1/user/login", body));
+    QByteArray buffer;
+    RawReply reply;
+    QVERIFY(readReply(socket, buffer, &reply));
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(QJsonDocument::fromJson(reply.body).object().value("code").toInt(), 1003);
+    QCOMPARE(reply.headers.value("connection"), QByteArray("keep-alive"));
+}
+
+void TestDevCloudHttp::floodBeforeReading()
+{
+    // Many pipelined requests sent before any reply is read: all answered, in order.
+    constexpr int Count = 3000;
+    QTcpSocket socket;
+    QVERIFY(connectSocket(socket));
+    QByteArray all;
+    for (int i = 0; i < Count; ++i) {
+        all +=
+            request("GET", i % 3 ? QByteArray("/api/apiv1/nothing") : QByteArray("/api/apiv1/app/release"));
+    }
+    socket.write(all);
+    QByteArray buffer;
+    RawReply reply;
+    for (int i = 0; i < Count; ++i) {
+        QVERIFY2(readReply(socket, buffer, &reply), qPrintable(QString::number(i)));
+        QCOMPARE(reply.status, i % 3 ? 404 : 200);
+    }
+    socket.write(request("GET", "/api/apiv1/app/release"));
+    QVERIFY(readReply(socket, buffer, &reply));
+    QCOMPARE(reply.status, 200);
 }
 
 void TestDevCloudHttp::abandonedRequests()
