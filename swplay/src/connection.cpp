@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 
 namespace swplay {
@@ -239,18 +240,31 @@ void Connection::requestKeyFrame(swwire::KeyFrameReason reason)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        const int64_t now = nowMs();
-        // A burst of decoder errors needs one key frame, not one per broken packet.
-        if (!m_loggedIn || now - m_lastKeyRequestMs < 250) {
+        if (!m_loggedIn || m_keyFramePending) {
             return;
         }
-        m_lastKeyRequestMs = now;
-        std::vector<uint8_t> bytes;
-        swwire::encodeInto(swwire::KeyFrameRequest{uint8_t(reason)}, bytes);
-        queueLocked(std::move(bytes));
+        m_keyFramePending = true;
+        m_keyFrameReason = reason;
     }
-    SWLOG_INFO("player %d: key frame requested (reason %d)", m_playerId, int(reason));
     m_wake.wake();
+}
+
+int Connection::flushKeyFrameRequest(Session& s, int64_t now)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_keyFramePending) {
+        return INT32_MAX;
+    }
+    // A burst of decoder errors needs one key frame, not one per broken packet.
+    const int64_t due = m_lastKeyRequestMs + kKeyFrameRequestGapMs;
+    if (now < due) {
+        return int(due - now);
+    }
+    m_keyFramePending = false;
+    m_lastKeyRequestMs = now;
+    swwire::encodeInto(swwire::KeyFrameRequest{uint8_t(m_keyFrameReason)}, s.out);
+    SWLOG_INFO("player %d: key frame requested (reason %d)", m_playerId, int(m_keyFrameReason));
+    return INT32_MAX;
 }
 
 void Connection::attach(StreamSink* sink)
@@ -301,6 +315,7 @@ void Connection::setLoggedIn(bool on)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_loggedIn = on;
+    m_keyFramePending = false;
     m_queue.clear();
     m_queuedBytes = 0;
     if (!on) {
@@ -418,10 +433,13 @@ int Connection::runSession(bool reconnect, bool& heldLogin)
             m_queue.clear();
             m_queuedBytes = 0;
         }
+        const int keyFrameWait = s.phase == Phase::LoggedIn ? flushKeyFrameRequest(s, now) : INT32_MAX;
         const bool wantWrite = s.outOffset < s.out.size();
         pollfd fds[2] = {{s.socket.fd(), short(POLLIN | (wantWrite ? POLLOUT : 0)), 0},
                          {m_wake.readFd(), POLLIN, 0}};
-        const int timeout = s.phase == Phase::LoggedIn ? int(std::max<int64_t>(1, s.nextPingMs - now)) : 100;
+        const int timeout = s.phase == Phase::LoggedIn
+                                ? std::min(keyFrameWait, int(std::max<int64_t>(1, s.nextPingMs - now)))
+                                : 100;
         if (::poll(fds, 2, timeout) < 0) {
             continue;
         }
@@ -467,6 +485,9 @@ int Connection::runSession(bool reconnect, bool& heldLogin)
         const swwire::DecodeError e = s.decoder.feed(readBuffer.data(), n, messages);
         int end = 0;
         for (swwire::Message& m : messages) {
+            if (e == swwire::DecodeError::DataAfterClose && std::holds_alternative<swwire::Close>(m)) {
+                break; // bytes after the close: reported as the protocol error below
+            }
             end = handleMessage(s, m);
             if (end != 0) {
                 break;

@@ -49,6 +49,8 @@ public:
     // A connection that receives nothing for this long (pings unanswered) is dropped.
     static constexpr int kIdleTimeoutMs = 5000;
     static constexpr int kPingIntervalMs = 1000;
+    // Key-frame requests are sent at most this often; one asked for sooner waits for its turn.
+    static constexpr int kKeyFrameRequestGapMs = 250;
     // Queued outgoing bytes above which further sends are dropped instead of queued.
     static constexpr size_t kMaxQueuedBytes = 8u * 1024u * 1024u;
     // Reason codes of onConnectionStateChanged(StateReconnecting, reason) besides the close
@@ -100,6 +102,8 @@ private:
     int handleAccept(Session& s, const swwire::Accept& accept);
     void onVideo(Session& s, const swwire::Video& video);
     void onPong(Session& s, const swwire::Pong& pong);
+    // Sends a pending key-frame request when its turn has come; returns the ms until it will.
+    int flushKeyFrameRequest(Session& s, int64_t now);
     void setLoggedIn(bool on);
     void queueLocked(std::vector<uint8_t>&& bytes);
     bool waitBackoff(int ms);
@@ -124,6 +128,8 @@ private:
     std::deque<std::vector<uint8_t>> m_queue;
     size_t m_queuedBytes = 0;
     int64_t m_lastKeyRequestMs = 0;
+    bool m_keyFramePending = false;
+    swwire::KeyFrameReason m_keyFrameReason = swwire::KeyFrameReason::DecoderError;
 
     std::mutex m_sinkMutex; // held while calling the sink
     StreamSink* m_sink = nullptr;

@@ -5,12 +5,46 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 }
 
+#include <cstdio>
+#include <mutex>
+
 namespace swplay {
+namespace {
+
+// libavcodec's own messages (one per damaged macroblock row on a broken stream) go to the
+// library log as debug lines instead of standard error.
+void forwardAvLog(void* object, int level, const char* format, va_list args)
+{
+    if (level > av_log_get_level()) {
+        return;
+    }
+    (void)object;
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, args);
+    size_t n = std::char_traits<char>::length(line);
+    while (n > 0 && line[n - 1] == '\n') {
+        line[--n] = '\0';
+    }
+    SWLOG_DEBUG("libav: %s", line);
+}
+
+void installAvLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        av_log_set_level(AV_LOG_WARNING);
+        av_log_set_callback(forwardAvLog);
+    });
+}
+
+} // namespace
 
 H264Decoder::H264Decoder()
 {
+    installAvLog();
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     if (codec == nullptr) {
         SWLOG_ERROR("no H.264 decoder in libavcodec");
