@@ -20,8 +20,7 @@ KaComboBox::KaComboBox(QWidget* parent) : QComboBox(parent)
 
     setStyleSheet(QStringLiteral(
         "QComboBox { background: white; border: 1px solid #606266; color: #606266; }"
-        "QComboBox QAbstractItemView { outline: none; background: white; selection-color: #FF9B7A;"
-        " selection-background-color: white; }"
+        "QComboBox QAbstractItemView { outline: none; background: white; selection-color: #FF9B7A; }"
         "QComboBox QAbstractItemView::item { background: white; color: #606266; font-size: 14px; }"
         "QComboBox QAbstractItemView::item:hover { background: rgb(245, 247, 250); }"
         "QComboBox QAbstractItemView::item:selected { color: #FF9B7A; }"

@@ -48,6 +48,7 @@ private slots:
     void toastGeometry_data();
     void toastGeometry();
     void toastLifetime();
+    void toastOutlivedByItsAnimations();
 
     void bubbleMargins_data();
     void bubbleMargins();
@@ -124,6 +125,23 @@ void TestCommonWidgets::toastLifetime()
     QVERIFY2(fadeOutStarted >= 1900, qPrintable(QString::number(fadeOutStarted)));
     QVERIFY2(gone >= 2850, qPrintable(QString::number(gone)));
     QVERIFY(window->isVisible());
+}
+
+void TestCommonWidgets::toastOutlivedByItsAnimations()
+{
+    // The window closes while its toast fades in: the running animation must let go of it.
+    auto window = makeWindow();
+    QPointer<KaToast> toast = new KaToast(window.get());
+    toast->showMessage("Closing", 3);
+    QTRY_VERIFY(toast->windowOpacity() > 0.0);
+    window.reset();
+    QVERIFY(!toast);
+
+    // A second toast's whole life is the barrier: the first one's animation has run out by then.
+    auto other = makeWindow();
+    QPointer<KaToast> barrier = new KaToast(other.get());
+    barrier->showMessage("Barrier", 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!barrier, 10000);
 }
 
 void TestCommonWidgets::bubbleMargins_data()

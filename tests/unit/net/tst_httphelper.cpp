@@ -59,6 +59,8 @@ private slots:
     void downloadProgress();
     void emptyCallbacksAndReplyDeleted();
     void destroyedCallerGetsNoCallback();
+    void callbackMayDestroyItsCaller_data();
+    void callbackMayDestroyItsCaller();
 
     void baseUrl();
 
@@ -377,6 +379,37 @@ void TestHttpHelper::destroyedCallerGetsNoCallback()
     QTRY_VERIFY_WITH_TIMEOUT(after.done(), 10000);
     QCOMPARE(outcome.successCalls, 0);
     QCOMPARE(outcome.failureCalls, 0);
+}
+
+void TestHttpHelper::callbackMayDestroyItsCaller_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("success") << "/ok";
+    QTest::newRow("failure") << "/missing";
+}
+
+void TestHttpHelper::callbackMayDestroyItsCaller()
+{
+    QFETCH(QString, path);
+
+    // A window that closes itself from the reply's callback takes its helper and the reply along.
+    TestHttpServer* server = startServer();
+    QPointer<QObject> caller = new QObject;
+    auto* helper = new HttpHelper(caller);
+    int calls = 0;
+    QPointer<QNetworkReply> reply = helper->get(
+        server->url(path),
+        [&](const ResponseData&) {
+            ++calls;
+            delete caller;
+        },
+        [&](const QString&) {
+            ++calls;
+            delete caller;
+        });
+    QTRY_VERIFY_WITH_TIMEOUT(!caller, 10000);
+    QTRY_VERIFY(!reply);
+    QCOMPARE(calls, 1);
 }
 
 void TestHttpHelper::baseUrl()
