@@ -1,4 +1,5 @@
 #include "app/kamainwindow.h"
+#include "net/httphelper.h"
 #include "web/kajsapi.h"
 #include "web/kamainwindowjsapi.h"
 #include "web/kawebcontainer.h"
@@ -69,6 +70,7 @@ private slots:
     void moveWindowIsRelative();
     void logoutReturnsToLoginLayout();
     void pageCommandsDriveTheWindow();
+    void languageReachesTheServiceHeader();
     void installNow();
     void installAtExit_data();
     void installAtExit();
@@ -262,6 +264,15 @@ void TestKaMainWindow::pageCommandsDriveTheWindow()
     const QPoint before = w.pos();
     call(QStringLiteral(R"({"jsApiName": "moveWindow", "x": 12, "y": 9})"));
     QTRY_COMPARE_WITH_TIMEOUT(w.pos(), before + QPoint(12, 9), 20000);
+}
+
+void TestKaMainWindow::languageReachesTheServiceHeader()
+{
+    KaMainWindow w;
+    emit bridgeOf(w)->sigSetLanguage(QStringLiteral("zh_CN"));
+    QCOMPARE(HttpHelper::lang(), QStringLiteral("zh_CN"));
+    emit bridgeOf(w)->sigSetLanguage(QStringLiteral("en"));
+    QCOMPARE(HttpHelper::lang(), QStringLiteral("en"));
 }
 
 void TestKaMainWindow::installNow()
