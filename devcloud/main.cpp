@@ -29,6 +29,7 @@ int main(int argc, char* argv[])
         break;
     }
 
+    std::fprintf(stderr, "kavio-devcloud: starting, data in %s\n", qPrintable(options.dataDir));
     ShutdownSignals shutdownSignals;
     if (!shutdownSignals.install()) {
         std::fputs("kavio-devcloud: cannot install signal handlers\n", stderr);

@@ -71,13 +71,13 @@ bool CloudDatabase::open(const QString& filePath)
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     db.setDatabaseName(filePath);
     if (!db.open()) {
-        qCCritical(lcStore) << "cannot open database" << filePath << ":" << db.lastError().text();
+        qCCritical(lcStore).noquote() << "cannot open database" << filePath << ":" << db.lastError().text();
         return false;
     }
     QSqlQuery pragma(db);
     if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON")) ||
         !pragma.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) {
-        qCCritical(lcStore) << "cannot configure database:" << pragma.lastError().text();
+        qCCritical(lcStore).noquote() << "cannot configure database:" << pragma.lastError().text();
         return false;
     }
     return createSchema();
@@ -103,7 +103,7 @@ QSqlDatabase CloudDatabase::database() const
 bool CloudDatabase::exec(QSqlQuery& query, const char* what)
 {
     if (!query.exec()) {
-        qCWarning(lcStore) << "query failed:" << what << ":" << query.lastError().text();
+        qCWarning(lcStore).noquote() << "query failed:" << what << ":" << query.lastError().text();
         return false;
     }
     return true;
@@ -118,7 +118,7 @@ bool CloudDatabase::commit()
 {
     QSqlDatabase db = database();
     if (!db.commit()) {
-        qCWarning(lcStore) << "commit failed:" << db.lastError().text();
+        qCWarning(lcStore).noquote() << "commit failed:" << db.lastError().text();
         db.rollback();
         return false;
     }
@@ -136,7 +136,7 @@ bool CloudDatabase::createSchema()
     for (const char* statement : kSchema) {
         QSqlQuery query(db);
         if (!query.exec(QString::fromLatin1(statement))) {
-            qCCritical(lcStore) << "cannot create schema:" << query.lastError().text();
+            qCCritical(lcStore).noquote() << "cannot create schema:" << query.lastError().text();
             return false;
         }
     }

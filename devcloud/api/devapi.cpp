@@ -34,7 +34,7 @@ void DevApi::registerRoutes(ApiRouter* router)
 void DevApi::handle(const HttpRequest& request, const HttpConnection::Reply& reply)
 {
     if (!request.isLoopbackPeer()) {
-        qCWarning(lcApi) << "developer endpoint refused to" << request.peerAddress.toString();
+        qCWarning(lcApi).noquote() << "developer endpoint refused to" << request.peerAddress.toString();
         reply(jsonError(403, QStringLiteral("developer endpoints answer only on this machine")));
         return;
     }

@@ -39,11 +39,11 @@ DevCloudService::~DevCloudService()
 bool DevCloudService::start(const DevCloudOptions& options)
 {
     if (!Secrets::init()) {
-        qCCritical(lcApi) << "libsodium cannot be initialised";
+        qCCritical(lcApi).noquote() << "libsodium cannot be initialised";
         return false;
     }
     if (!QDir().mkpath(options.dataDir)) {
-        qCCritical(lcStore) << "cannot create the data folder" << options.dataDir;
+        qCCritical(lcStore).noquote() << "cannot create the data folder" << options.dataDir;
         return false;
     }
     m_database = std::make_unique<CloudDatabase>();
@@ -81,8 +81,8 @@ bool DevCloudService::start(const DevCloudOptions& options)
     if (!m_server->listen(options.bindAddress, options.apiPort)) {
         return false;
     }
-    qCInfo(lcApi) << "service API on" << options.bindAddress.toString() << m_server->port() << "data in"
-                  << options.dataDir;
+    qCInfo(lcApi).noquote() << "service API on" << options.bindAddress.toString() << m_server->port()
+                            << "data in" << options.dataDir;
     return true;
 }
 
@@ -113,11 +113,11 @@ bool DevCloudService::startDevices(const DevCloudOptions& options)
         m_hub->addDevice(device.padCode, device.aliasName);
     }
     if (!m_hub->listen(options.bindAddress, options.devicePort)) {
-        qCCritical(lcApi) << "simulated devices cannot listen on" << options.bindAddress.toString()
-                          << options.devicePort;
+        qCCritical(lcApi).noquote() << "simulated devices cannot listen on" << options.bindAddress.toString()
+                                    << options.devicePort;
         return false;
     }
-    qCInfo(lcApi) << "simulated devices on" << options.bindAddress.toString() << m_hub->port();
+    qCInfo(lcApi).noquote() << "simulated devices on" << options.bindAddress.toString() << m_hub->port();
     return true;
 }
 

@@ -50,7 +50,7 @@ QJsonObject DeviceActionApi::applySession(const DeviceStore::Device& device, qin
     info.insert(QStringLiteral("userId"), double(userId));
     info.insert(QStringLiteral("sessionId"), sessionId);
     info.insert(QStringLiteral("controlList"), QJsonArray{controlEntry});
-    qCInfo(lcApi) << "session issued for" << device.serviceId;
+    qCInfo(lcApi).noquote() << "session issued for" << device.serviceId;
     return info;
 }
 
@@ -60,7 +60,7 @@ void DeviceActionApi::unbind(const DeviceStore::Device& device)
     if (m_context.hub) {
         m_context.hub->endSessions(device.padCode);
     }
-    qCInfo(lcApi) << "released" << device.serviceId;
+    qCInfo(lcApi).noquote() << "released" << device.serviceId;
 }
 
 void DeviceActionApi::reboot(const DeviceStore::Device& device)
@@ -69,7 +69,7 @@ void DeviceActionApi::reboot(const DeviceStore::Device& device)
     if (m_context.hub) {
         m_context.hub->rebootDevice(device.padCode);
     }
-    qCInfo(lcApi) << "restarting" << device.serviceId;
+    qCInfo(lcApi).noquote() << "restarting" << device.serviceId;
 }
 
 void DeviceActionApi::registerRoutes(ApiRouter* router, const AuthGate& gate)

@@ -79,7 +79,7 @@ void DeviceApi::registerRoutes(ApiRouter* router, const AuthGate& gate)
                 return;
             }
             device->expireAt = expireAt;
-            qCInfo(lcApi) << "renewed" << serviceId << "by" << days << "days";
+            qCInfo(lcApi).noquote() << "renewed" << serviceId << "by" << days << "days";
             reply(ApiReply::ok(DeviceJson::record(*device, m_context.sessions, now), args.lang()));
         }));
 }

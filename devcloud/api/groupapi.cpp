@@ -70,7 +70,7 @@ void GroupApi::registerRoutes(ApiRouter* router, const AuthGate& gate)
                     reply(ApiReply::error(ApiCode::InternalError, args.lang()));
                     return;
                 }
-                qCInfo(lcApi) << "group" << id << "saved with" << serviceIds.size() << "devices";
+                qCInfo(lcApi).noquote() << "group" << id << "saved with" << serviceIds.size() << "devices";
                 reply(ApiReply::ok(groupJson(id, name, serviceIds), args.lang()));
                 return;
             }

@@ -56,7 +56,8 @@ void HttpConnection::processNext()
             return;
         }
         if (status == HttpRequestParser::Status::Failed) {
-            qCInfo(lcHttp) << "protocol error" << m_parser.errorStatus() << "from" << m_socket->peerAddress();
+            qCInfo(lcHttp).noquote() << "protocol error" << m_parser.errorStatus() << "from"
+                                     << m_socket->peerAddress().toString();
             send(++m_sequence, HttpResponse::protocolError(m_parser.errorStatus()), false);
             return;
         }

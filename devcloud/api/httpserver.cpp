@@ -13,7 +13,8 @@ HttpServer::HttpServer(HttpConnection::Handler handler, QObject* parent)
 bool HttpServer::listen(const QHostAddress& address, quint16 port)
 {
     if (!m_server.listen(address, port)) {
-        qCCritical(lcHttp) << "cannot listen on" << address << port << ":" << m_server.errorString();
+        qCCritical(lcHttp).noquote() << "cannot listen on" << address.toString() << port << ":"
+                                     << m_server.errorString();
         return false;
     }
     return true;
@@ -23,7 +24,8 @@ void HttpServer::onNewConnection()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
         if (findChildren<HttpConnection*>(QString(), Qt::FindDirectChildrenOnly).size() >= MaxConnections) {
-            qCWarning(lcHttp) << "connection limit reached, refusing" << socket->peerAddress();
+            qCWarning(lcHttp).noquote()
+                << "connection limit reached, refusing" << socket->peerAddress().toString();
             socket->abort();
             socket->deleteLater();
             continue;

@@ -168,7 +168,7 @@ void KeymapApi::registerRoutes(ApiRouter* router, const AuthGate& gate)
                 reply(ApiReply::error(ApiCode::InternalError, args.lang()));
                 return;
             }
-            qCInfo(lcApi) << "scheme shared into the list of user" << userId;
+            qCInfo(lcApi).noquote() << "scheme shared into the list of user" << userId;
             reply(ApiReply::ok(schemeJson(copy), args.lang()));
         }));
 

@@ -30,7 +30,7 @@ bool ReleaseHost::writeFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qCCritical(lcStore) << "cannot write" << path << ":" << file.errorString();
+        qCCritical(lcStore).noquote() << "cannot write" << path << ":" << file.errorString();
         return false;
     }
     return true;
@@ -48,7 +48,7 @@ bool ReleaseHost::loadOrCreateKey(const QString& path, QByteArray* secretKey, QB
                                          reinterpret_cast<const unsigned char*>(stored.constData()));
             return true;
         }
-        qCWarning(lcStore) << "release signing key is damaged, making a new one";
+        qCWarning(lcStore).noquote() << "release signing key is damaged, making a new one";
     }
     secretKey->resize(crypto_sign_SECRETKEYBYTES);
     publicKey->resize(crypto_sign_PUBLICKEYBYTES);
@@ -56,13 +56,13 @@ bool ReleaseHost::loadOrCreateKey(const QString& path, QByteArray* secretKey, QB
                         reinterpret_cast<unsigned char*>(secretKey->data()));
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) {
-        qCCritical(lcStore) << "cannot write the release signing key:" << out.errorString();
+        qCCritical(lcStore).noquote() << "cannot write the release signing key:" << out.errorString();
         return false;
     }
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     out.write(*secretKey);
     if (!out.commit()) {
-        qCCritical(lcStore) << "cannot write the release signing key:" << out.errorString();
+        qCCritical(lcStore).noquote() << "cannot write the release signing key:" << out.errorString();
         return false;
     }
     return true;
@@ -71,7 +71,7 @@ bool ReleaseHost::loadOrCreateKey(const QString& path, QByteArray* secretKey, QB
 bool ReleaseHost::prepare(const QString& dir)
 {
     if (!QDir().mkpath(dir)) {
-        qCCritical(lcStore) << "cannot create" << dir;
+        qCCritical(lcStore).noquote() << "cannot create" << dir;
         return false;
     }
     const QString version = QString::fromLatin1(Version);

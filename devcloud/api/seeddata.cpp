@@ -76,14 +76,14 @@ bool SeedData::ensureUser(const QString& name, const QByteArray& password, bool 
         if (Secrets::verifyPassword(password, existing->passwordHash)) {
             return true;
         }
-        qCInfo(lcStore) << "password of" << name << "changed by the settings";
+        qCInfo(lcStore).noquote() << "password of" << name << "changed by the settings";
         const QByteArray hash = Secrets::hashPassword(password);
         return !hash.isEmpty() && m_context.users->setPasswordHash(existing->id, hash);
     }
 
     const QByteArray hash = Secrets::hashPassword(password);
     if (hash.isEmpty()) {
-        qCCritical(lcStore) << "cannot hash the password of" << name;
+        qCCritical(lcStore).noquote() << "cannot hash the password of" << name;
         return false;
     }
     if (!m_context.database->begin()) {
@@ -109,13 +109,13 @@ bool SeedData::ensureUser(const QString& name, const QByteArray& password, bool 
                     seedSchemes(userId, primary);
     if (!ok) {
         m_context.database->rollback();
-        qCCritical(lcStore) << "cannot seed user" << name;
+        qCCritical(lcStore).noquote() << "cannot seed user" << name;
         return false;
     }
     if (!m_context.database->commit()) {
         return false;
     }
-    qCInfo(lcStore) << "seeded user" << name;
+    qCInfo(lcStore).noquote() << "seeded user" << name;
     return true;
 }
 

@@ -35,7 +35,7 @@ void UserApi::registerRoutes(ApiRouter* router, const AuthGate& gate)
                     const QString lang = args.lang();
                     const std::optional<UserStore::User> user = m_context.users->findByName(name);
                     if (!user) {
-                        qCInfo(lcApi) << "sign-in refused: unknown user";
+                        qCInfo(lcApi).noquote() << "sign-in refused: unknown user";
                         reply(ApiReply::error(ApiCode::BadCredentials, lang));
                         return;
                     }
@@ -49,7 +49,7 @@ void UserApi::registerRoutes(ApiRouter* router, const AuthGate& gate)
                             this,
                             [this, match, userId, userName, lang, reply] {
                                 if (!match) {
-                                    qCInfo(lcApi) << "sign-in refused for" << userName;
+                                    qCInfo(lcApi).noquote() << "sign-in refused for" << userName;
                                     reply(ApiReply::error(ApiCode::BadCredentials, lang));
                                     return;
                                 }
@@ -58,7 +58,7 @@ void UserApi::registerRoutes(ApiRouter* router, const AuthGate& gate)
                                     reply(ApiReply::error(ApiCode::InternalError, lang));
                                     return;
                                 }
-                                qCInfo(lcApi) << "signed in:" << userName;
+                                qCInfo(lcApi).noquote() << "signed in:" << userName;
                                 QJsonObject data;
                                 data.insert(QStringLiteral("access_token"), token);
                                 data.insert(QStringLiteral("login_id"), QString::number(userId));
