@@ -73,11 +73,23 @@ void TestPattern::fillUi(int frame)
 void TestPattern::fillMotion(int frame)
 {
     const double t = frame * 0.15;
+    std::vector<double> across(static_cast<size_t>(m_width));
+    std::vector<double> down(static_cast<size_t>(m_height));
+    std::vector<double> diagonal(static_cast<size_t>(m_width + m_height));
+    for (int col = 0; col < m_width; ++col) {
+        across[static_cast<size_t>(col)] = std::sin(col * 0.031 + t);
+    }
+    for (int row = 0; row < m_height; ++row) {
+        down[static_cast<size_t>(row)] = std::sin(row * 0.023 - t * 1.3);
+    }
+    for (int k = 0; k < m_width + m_height; ++k) {
+        diagonal[static_cast<size_t>(k)] = std::sin(k * 0.017 + t * 0.7);
+    }
     for (int row = 0; row < m_height; ++row) {
         uint8_t* line = m_y.data() + row * m_width;
         for (int col = 0; col < m_width; ++col) {
-            const double s = std::sin(col * 0.031 + t) + std::sin(row * 0.023 - t * 1.3) +
-                             std::sin((col + row) * 0.017 + t * 0.7);
+            const double s = across[static_cast<size_t>(col)] + down[static_cast<size_t>(row)] +
+                             diagonal[static_cast<size_t>(col + row)];
             const unsigned noise =
                 static_cast<unsigned>(col * 1103515245u + row * 12345u + frame * 2654435761u);
             line[col] =
@@ -87,11 +99,11 @@ void TestPattern::fillMotion(int frame)
     const int cw = m_width / 2;
     const int ch = m_height / 2;
     for (int row = 0; row < ch; ++row) {
+        const double v = 128 + 40 * std::cos(row * 0.04 - t);
         for (int col = 0; col < cw; ++col) {
             m_u[static_cast<size_t>(row * cw + col)] =
-                static_cast<uint8_t>(128 + 40 * std::sin(col * 0.05 + t));
-            m_v[static_cast<size_t>(row * cw + col)] =
-                static_cast<uint8_t>(128 + 40 * std::cos(row * 0.04 - t));
+                static_cast<uint8_t>(128 + 40 * across[static_cast<size_t>(col)]);
+            m_v[static_cast<size_t>(row * cw + col)] = static_cast<uint8_t>(v);
         }
     }
 }
