@@ -444,6 +444,17 @@ void WebAppTest::windowCommands()
                              kWaitMs);
 
     signIn();
+    // The title bar stays usable while a dialog (here the update offer) is open.
+    QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("!!document.querySelector('.dialog-overlay')")), kWaitMs);
+    const QVariantList box =
+        js(QStringLiteral(
+               "(function(){var r=document.querySelector('[data-action=minimize]').getBoundingClientRect();"
+               "return [r.left + r.width / 2, r.top + r.height / 2];})()"))
+            .toList();
+    QCOMPARE(box.size(), 2);
+    QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, QPoint(box.at(0).toInt(), box.at(1).toInt()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->count(QStringLiteral("minimizeWindow")), 2, kWaitMs);
+    QVERIFY(jsTrue(QStringLiteral("!!document.querySelector('.dialog-overlay')")));
     dismissDialogs();
     click(QStringLiteral("[data-action=maximize]"));
     click(QStringLiteral("[data-action=maximize]"));
