@@ -50,6 +50,13 @@ function(kavio_add_test)
     if(T_LABEL STREQUAL "unit")
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()
+    if(ENABLE_SANITIZERS)
+        # The web engine, fontconfig and dbus keep allocations until exit that LeakSanitizer reports
+        # as leaks; our own leaks are caught by the unit tests, which keep leak detection on.
+        if(T_LABEL STREQUAL "gui" OR T_LABEL STREQUAL "e2e")
+            list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
+        endif()
+    endif()
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
