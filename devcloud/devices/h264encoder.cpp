@@ -2,6 +2,8 @@
 
 #include <QLoggingCategory>
 
+#include <cstring>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
@@ -12,6 +14,52 @@ extern "C" {
 Q_LOGGING_CATEGORY(lcEncoder, "kavio.devices.encoder")
 
 namespace {
+// Rows y and y + 1 of BGRA words (QImage's 32-bit formats on little-endian machines) to 4:2:0
+// planar YUV, BT.601 limited range (what decoders assume for an untagged stream). Width even.
+void bgraRowsToI420(const uint8_t* bgra, int stride, int width, int y, AVFrame* frame)
+{
+    const auto* row0 = reinterpret_cast<const uint32_t*>(bgra + size_t(y) * size_t(stride));
+    const auto* row1 = reinterpret_cast<const uint32_t*>(bgra + size_t(y + 1) * size_t(stride));
+    uint8_t* luma0 = frame->data[0] + size_t(y) * size_t(frame->linesize[0]);
+    uint8_t* luma1 = luma0 + frame->linesize[0];
+    for (int x = 0; x < width; ++x) {
+        const uint32_t a = row0[x];
+        const uint32_t b = row1[x];
+        luma0[x] =
+            uint8_t(((66 * ((a >> 16) & 255) + 129 * ((a >> 8) & 255) + 25 * (a & 255) + 128) >> 8) + 16);
+        luma1[x] =
+            uint8_t(((66 * ((b >> 16) & 255) + 129 * ((b >> 8) & 255) + 25 * (b & 255) + 128) >> 8) + 16);
+    }
+    uint8_t* cb = frame->data[1] + size_t(y / 2) * size_t(frame->linesize[1]);
+    uint8_t* cr = frame->data[2] + size_t(y / 2) * size_t(frame->linesize[2]);
+    for (int x = 0; x < width / 2; ++x) {
+        const uint32_t p0 = row0[2 * x];
+        const uint32_t p1 = row0[2 * x + 1];
+        const uint32_t p2 = row1[2 * x];
+        const uint32_t p3 = row1[2 * x + 1];
+        const int r = int(((p0 >> 16) & 255) + ((p1 >> 16) & 255) + ((p2 >> 16) & 255) + ((p3 >> 16) & 255));
+        const int g = int(((p0 >> 8) & 255) + ((p1 >> 8) & 255) + ((p2 >> 8) & 255) + ((p3 >> 8) & 255));
+        const int b = int((p0 & 255) + (p1 & 255) + (p2 & 255) + (p3 & 255));
+        cb[x] = uint8_t(((-38 * r - 74 * g + 112 * b + 512) >> 10) + 128);
+        cr[x] = uint8_t(((112 * r - 94 * g - 18 * b + 512) >> 10) + 128);
+    }
+}
+
+// Converts source into frame (both width x height, even). Only the row pairs that differ from
+// previous are converted when previous is given: frame must then still hold previous converted.
+void bgraToI420(const QImage& source, const QImage* previous, int width, int height, AVFrame* frame)
+{
+    const int stride = int(source.bytesPerLine());
+    const size_t pairBytes = size_t(stride) * 2;
+    for (int y = 0; y < height; y += 2) {
+        const size_t offset = size_t(y) * size_t(stride);
+        if (previous &&
+            std::memcmp(source.constBits() + offset, previous->constBits() + offset, pairBytes) == 0)
+            continue;
+        bgraRowsToI420(source.constBits(), stride, width, y, frame);
+    }
+}
+
 QString avError(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -90,6 +138,9 @@ void H264Encoder::close()
         av_frame_free(&m_frame);
     if (m_packet)
         av_packet_free(&m_packet);
+    if (m_screenFrame)
+        av_frame_free(&m_screenFrame);
+    m_previous = QImage();
     if (m_scaler) {
         sws_freeContext(m_scaler);
         m_scaler = nullptr;
@@ -104,21 +155,10 @@ bool H264Encoder::encode(const QImage& frame, bool keyFrame, std::vector<Packet>
     const QImage source = frame.format() == QImage::Format_RGB32 || frame.format() == QImage::Format_ARGB32
                               ? frame
                               : frame.convertToFormat(QImage::Format_RGB32);
-    // QImage's 32-bit formats hold 0xAARRGGBB words: B, G, R, A in memory on little-endian machines.
-    const AVPixelFormat sourceFormat =
-        QSysInfo::ByteOrder == QSysInfo::LittleEndian ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
-    m_scaler =
-        sws_getCachedContext(m_scaler, source.width(), source.height(), sourceFormat, m_size.width(),
-                             m_size.height(), AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!m_scaler) {
-        qCWarning(lcEncoder) << "no scaler from" << source.size() << "to" << m_size;
-        return false;
-    }
     if (av_frame_make_writable(m_frame) < 0)
         return false;
-    const uint8_t* sourcePlanes[1] = {source.constBits()};
-    const int sourceStrides[1] = {int(source.bytesPerLine())};
-    sws_scale(m_scaler, sourcePlanes, sourceStrides, 0, source.height(), m_frame->data, m_frame->linesize);
+    if (!convert(source))
+        return false;
 
     m_frame->pts = m_pts++;
     m_frame->pict_type = keyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
@@ -129,6 +169,51 @@ bool H264Encoder::encode(const QImage& frame, bool keyFrame, std::vector<Packet>
         return false;
     }
     return drain(out);
+}
+
+bool H264Encoder::convert(const QImage& source)
+{
+    const int width = source.width() & ~1;
+    const int height = source.height() & ~1;
+    if (width < 2 || height < 2)
+        return false;
+    if (QSysInfo::ByteOrder != QSysInfo::LittleEndian) {
+        qCWarning(lcEncoder) << "big-endian frame layout is not supported";
+        return false;
+    }
+    const bool same = !m_previous.isNull() && m_previous.size() == source.size() &&
+                      m_previous.bytesPerLine() == source.bytesPerLine();
+    const QImage* previous = same ? &m_previous : nullptr;
+    if (QSize(width, height) == m_size) {
+        bgraToI420(source, previous, width, height, m_frame);
+        m_previous = source;
+        return true;
+    }
+    // Smaller levels: convert at the screen's size, then scale the planes.
+    if (!m_screenFrame || m_screenFrame->width != width || m_screenFrame->height != height) {
+        previous = nullptr;
+        av_frame_free(&m_screenFrame);
+        m_screenFrame = av_frame_alloc();
+        m_screenFrame->format = AV_PIX_FMT_YUV420P;
+        m_screenFrame->width = width;
+        m_screenFrame->height = height;
+        if (av_frame_get_buffer(m_screenFrame, 0) < 0) {
+            av_frame_free(&m_screenFrame);
+            return false;
+        }
+    }
+    bgraToI420(source, previous, width, height, m_screenFrame);
+    m_previous = source;
+    m_scaler =
+        sws_getCachedContext(m_scaler, width, height, AV_PIX_FMT_YUV420P, m_size.width(), m_size.height(),
+                             AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!m_scaler) {
+        qCWarning(lcEncoder) << "no scaler from" << source.size() << "to" << m_size;
+        return false;
+    }
+    sws_scale(m_scaler, m_screenFrame->data, m_screenFrame->linesize, 0, height, m_frame->data,
+              m_frame->linesize);
+    return true;
 }
 
 bool H264Encoder::drain(std::vector<Packet>& out)

@@ -41,12 +41,16 @@ public:
     bool encode(const QImage& frame, bool keyFrame, std::vector<Packet>& out);
 
 private:
+    // Fills m_frame from a 32-bit frame of any size.
+    bool convert(const QImage& source);
     bool drain(std::vector<Packet>& out);
 
     AVCodecContext* m_context = nullptr;
-    AVFrame* m_frame = nullptr;
+    AVFrame* m_frame = nullptr;       // the picture handed to x264, at the stream's size
+    AVFrame* m_screenFrame = nullptr; // the screen converted at its own size, for smaller streams
     AVPacket* m_packet = nullptr;
     SwsContext* m_scaler = nullptr;
+    QImage m_previous; // the last frame converted, to convert only the rows that changed since
     QSize m_size;
     qint64 m_pts = 0;
 };

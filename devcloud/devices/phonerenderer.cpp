@@ -71,7 +71,7 @@ const QColor kStrokeColours[] = {QColor(0x3d, 0x5a, 0xfe), QColor(0x00, 0x96, 0x
 
 QImage PhoneRenderer::render(const PhoneState& state)
 {
-    QImage frame(PhoneLayout::kPortraitWidth, PhoneLayout::kPortraitHeight, QImage::Format_RGB32);
+    QImage frame = takeFrame();
     QPainter painter(&frame);
     if (state.landscape) {
         painter.translate(PhoneLayout::kPortraitWidth, 0);
@@ -81,6 +81,18 @@ QImage PhoneRenderer::render(const PhoneState& state)
     painter.resetTransform();
     paintTouches(painter, state);
     return frame;
+}
+
+QImage PhoneRenderer::takeFrame()
+{
+    for (QImage& image : m_pool) {
+        if (!image.isNull() && image.isDetached())
+            return image;
+    }
+    QImage& slot = m_pool[m_nextSlot];
+    m_nextSlot = (m_nextSlot + 1) % kPoolSize;
+    slot = QImage(PhoneLayout::kPortraitWidth, PhoneLayout::kPortraitHeight, QImage::Format_RGB32);
+    return slot;
 }
 
 void PhoneRenderer::paintUi(QPainter& painter, const PhoneState& state)
@@ -223,6 +235,21 @@ void PhoneRenderer::paintTitleBar(QPainter& painter, const PhoneState& state, co
 void PhoneRenderer::paintHome(QPainter& painter, const PhoneState& state)
 {
     const bool landscape = state.landscape;
+    if (m_homeLayer.isNull() || m_homeLandscape != landscape || m_homeClock != state.clock ||
+        m_homeLabel != state.label) {
+        m_homeLayer = QImage(PhoneLayout::uiSize(landscape), QImage::Format_RGB32);
+        QPainter layer(&m_homeLayer);
+        paintHomeLayer(layer, state);
+        m_homeLandscape = landscape;
+        m_homeClock = state.clock;
+        m_homeLabel = state.label;
+    }
+    painter.drawImage(0, 0, m_homeLayer);
+}
+
+void PhoneRenderer::paintHomeLayer(QPainter& painter, const PhoneState& state)
+{
+    const bool landscape = state.landscape;
     painter.drawImage(0, 0, wallpaper(landscape));
     const QSize size = PhoneLayout::uiSize(landscape);
 
@@ -299,26 +326,27 @@ void PhoneRenderer::paintAppGlyph(QPainter& painter, PhoneState::App app, const 
 
 void PhoneRenderer::paintDraw(QPainter& painter, const PhoneState& state)
 {
-    const QSize size = PhoneLayout::uiSize(state.landscape);
-    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-    const QRect canvas = PhoneLayout::content(state.landscape);
-    painter.setPen(QColor(0xec, 0xea, 0xf0));
-    for (int x = canvas.left() + 40; x < canvas.right(); x += 40)
-        painter.drawLine(x, canvas.top(), x, canvas.bottom());
-    for (int y = canvas.top() + 40; y < canvas.bottom(); y += 40)
-        painter.drawLine(canvas.left(), y, canvas.right(), y);
-
-    painter.setRenderHint(QPainter::Antialiasing);
-    for (int i = 0; i < state.strokes.size(); ++i) {
-        const QVector<QPoint>& stroke = state.strokes.at(i);
-        const QColor colour = kStrokeColours[i % (sizeof(kStrokeColours) / sizeof(kStrokeColours[0]))];
-        painter.setPen(QPen(colour, 10, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        if (stroke.size() == 1)
-            painter.drawPoint(stroke.first());
-        else
-            painter.drawPolyline(stroke.constData(), stroke.size());
+    // Strokes that can no longer grow are baked into a cached canvas; the ones still under a finger
+    // (at most one per pointer, always the last ones) are painted on top for every frame.
+    const int running = qMin(state.pointers.size(), state.strokes.size());
+    const int finished = state.strokes.size() - running;
+    if (m_canvas.isNull() || m_canvasLandscape != state.landscape ||
+        m_canvasDropped != state.strokesDropped || m_canvasStrokes > finished) {
+        m_canvas = QImage(PhoneLayout::uiSize(state.landscape), QImage::Format_RGB32);
+        QPainter canvas(&m_canvas);
+        paintCanvas(canvas, state.landscape);
+        m_canvasLandscape = state.landscape;
+        m_canvasDropped = state.strokesDropped;
+        m_canvasStrokes = 0;
     }
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (m_canvasStrokes < finished) {
+        QPainter canvas(&m_canvas);
+        paintStrokes(canvas, state, m_canvasStrokes, finished);
+        m_canvasStrokes = finished;
+    }
+    painter.drawImage(0, 0, m_canvas);
+    paintStrokes(painter, state, finished, state.strokes.size());
+    const QRect canvas = PhoneLayout::content(state.landscape);
 
     painter.setPen(kMuted);
     painter.setFont(monoFont(22));
@@ -328,6 +356,33 @@ void PhoneRenderer::paintDraw(QPainter& painter, const PhoneState& state)
         info += QStringLiteral("\n#%1  %2, %3").arg(i + 1).arg(p.x()).arg(p.y());
     }
     painter.drawText(canvas.adjusted(20, 16, -20, -16), Qt::AlignLeft | Qt::AlignTop, info);
+}
+
+void PhoneRenderer::paintCanvas(QPainter& painter, bool landscape)
+{
+    painter.fillRect(QRect(QPoint(0, 0), PhoneLayout::uiSize(landscape)), Qt::white);
+    const QRect canvas = PhoneLayout::content(landscape);
+    painter.setPen(QColor(0xec, 0xea, 0xf0));
+    for (int x = canvas.left() + 40; x < canvas.right(); x += 40)
+        painter.drawLine(x, canvas.top(), x, canvas.bottom());
+    for (int y = canvas.top() + 40; y < canvas.bottom(); y += 40)
+        painter.drawLine(canvas.left(), y, canvas.right(), y);
+}
+
+void PhoneRenderer::paintStrokes(QPainter& painter, const PhoneState& state, int from, int to)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int i = from; i < to; ++i) {
+        const QVector<QPoint>& stroke = state.strokes.at(i);
+        const int colour =
+            (i + state.strokesDropped) % int(sizeof(kStrokeColours) / sizeof(kStrokeColours[0]));
+        painter.setPen(QPen(kStrokeColours[colour], 10, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        if (stroke.size() == 1)
+            painter.drawPoint(stroke.first());
+        else
+            painter.drawPolyline(stroke.constData(), stroke.size());
+    }
+    painter.setRenderHint(QPainter::Antialiasing, false);
 }
 
 void PhoneRenderer::paintNotes(QPainter& painter, const PhoneState& state)

@@ -23,13 +23,22 @@ public:
     QImage render(const PhoneState& state);
 
 private:
+    static constexpr int kPoolSize = 4;
+
+    // A frame buffer nobody else holds any more (reused, so that no frame pays for fresh pages),
+    // or a new one.
+    QImage takeFrame();
     void paintUi(QPainter& painter, const PhoneState& state);
     void paintStatusBar(QPainter& painter, const PhoneState& state, bool overWallpaper);
     void paintNavBar(QPainter& painter, const PhoneState& state);
     void paintTitleBar(QPainter& painter, const PhoneState& state, const QColor& colour);
     void paintHome(QPainter& painter, const PhoneState& state);
+    // The home screen without bars: wallpaper, clock, label and icons; cached, as it rarely changes.
+    void paintHomeLayer(QPainter& painter, const PhoneState& state);
     void paintAppGlyph(QPainter& painter, PhoneState::App app, const QRect& icon);
     void paintDraw(QPainter& painter, const PhoneState& state);
+    void paintCanvas(QPainter& painter, bool landscape);
+    void paintStrokes(QPainter& painter, const PhoneState& state, int from, int to);
     void paintNotes(QPainter& painter, const PhoneState& state);
     void paintCamera(QPainter& painter, const PhoneState& state);
     void paintGame(QPainter& painter, const PhoneState& state);
@@ -38,6 +47,16 @@ private:
     void paintTouches(QPainter& painter, const PhoneState& state);
     const QImage& wallpaper(bool landscape);
 
+    QImage m_pool[kPoolSize];
+    int m_nextSlot = 0;
     QImage m_wallpaperPortrait;
     QImage m_wallpaperLandscape;
+    QImage m_canvas; // drawing app: grid and the first m_canvasStrokes strokes
+    bool m_canvasLandscape = false;
+    int m_canvasDropped = -1;
+    int m_canvasStrokes = 0;
+    QImage m_homeLayer;
+    bool m_homeLandscape = false;
+    QString m_homeClock;
+    QString m_homeLabel;
 };

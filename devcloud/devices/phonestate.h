@@ -43,7 +43,8 @@ struct PhoneState
     bool landscape = false;
 
     QVector<QPoint> pointers;         // pressed pointers, portrait device pixels, wire order
-    QVector<QVector<QPoint>> strokes; // drawing app, UI coordinates; the last one may be running
+    QVector<QVector<QPoint>> strokes; // drawing app, UI coordinates; only the last ones may still grow
+    int strokesDropped = 0;           // strokes removed from the front so far (oldest first), for caches
 
     QString text;       // notes app: typed text
     QStringList keyLog; // notes app: the latest received key events, newest last

@@ -267,6 +267,7 @@ void VirtualPhone::reset()
     fresh.padCode = m_state.padCode;
     fresh.clock = m_state.clock;
     fresh.stream = m_state.stream;
+    fresh.strokesDropped = m_state.strokesDropped + m_state.strokes.size();
     m_state = fresh;
     m_strokeOfPointer.clear();
     m_tapCandidate = false;
@@ -369,6 +370,7 @@ void VirtualPhone::updateStrokes(int action, const QVector<QPoint>& uiPointers)
         if (stroke < 0 || stroke >= m_state.strokes.size()) {
             if (m_state.strokes.size() >= kMaxStrokes) {
                 m_state.strokes.removeFirst();
+                ++m_state.strokesDropped;
                 for (int& s : m_strokeOfPointer)
                     --s;
             }

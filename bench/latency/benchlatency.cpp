@@ -1,0 +1,111 @@
+// bench_latency: input to frame in the display buffer over the real TCP path. A simulated device in
+// a child process renders on input; the streaming library decodes into a 720 x 1280 display. Each
+// sample is one touch press: from sendTouchEvent() to the publication of the first frame whose pixel
+// under the press shows the device's touch marker.
+
+#include "benchdeviceserver.h"
+#include "benchsession.h"
+
+#include "swplay/swdatasource.h"
+#include "swplay/swruntime.h"
+#include "swplay/videolevel.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+using Clock = ProbeDisplay::Clock;
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, size_t(p / 100.0 * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+// Press points on an empty part of the home screen, clear of icons and the navigation bar.
+void pressPoint(int i, int* x, int* y)
+{
+    *x = 90 + (i * 97) % 540;
+    *y = 960 + (i * 53) % 180;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int exitCode = 0;
+    if (BenchDeviceServer::serveIfAsked(argc, argv, &exitCode))
+        return exitCode;
+    QCoreApplication app(argc, argv);
+    const int touches = qMax(500, qEnvironmentVariableIntValue("KAVIO_BENCH_TOUCHES"));
+    const int warmUp = 20;
+
+    QTemporaryDir logDir;
+    SWRuntime::getInstance()->init(0, logDir.path().toUtf8().constData());
+    BenchDeviceServer server;
+    if (!server.start(QCoreApplication::applicationFilePath(), 1))
+        return 1;
+
+    BenchSession session("127.0.0.1", server.port(), BenchDeviceServer::padCode(0).toStdString(),
+                         BenchSession::Mode::Interactive);
+    for (int i = 0; i < 200 && session.display().frames() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (session.display().frames() == 0) {
+        std::fprintf(stderr, "bench_latency: no video from the device\n");
+        return 1;
+    }
+
+    std::vector<double> samples;
+    int misses = 0;
+    for (int i = 0; i < warmUp + touches; ++i) {
+        int x = 0;
+        int y = 0;
+        pressPoint(i, &x, &y);
+        session.display().arm(x, y, true);
+        const Clock::time_point sent = Clock::now();
+        session.touch(0, x, y);
+        const auto shown = session.display().wait(2000);
+        if (!shown)
+            ++misses;
+        else if (i >= warmUp)
+            samples.push_back(std::chrono::duration<double, std::milli>(*shown - sent).count());
+        session.display().arm(x, y, false);
+        session.release();
+        session.display().wait(2000);
+        // Longer than the stream's frame interval, so each press starts a frame of its own.
+        std::this_thread::sleep_for(std::chrono::milliseconds(45));
+    }
+
+    VideoLevel level{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    session.source().getVideoLevelResult(&level);
+    if (samples.empty()) {
+        std::fprintf(stderr, "bench_latency: no press was seen in the display\n");
+        return 1;
+    }
+    double sum = 0;
+    for (double s : samples)
+        sum += s;
+    const double median = percentile(samples, 50);
+    const double p99 = percentile(samples, 99);
+    std::printf("bench_latency: touch press to frame in the display buffer\n");
+    std::printf("  1 interactive session over loopback TCP, stream %dx%d H.264, device rendering on input\n",
+                level.width, level.height);
+    std::printf("  | %-22s | %10s | %10s |\n", "measure", "value", "goal");
+    std::printf("  |%s|%s|%s|\n", "------------------------", "------------", "------------");
+    std::printf("  | %-22s | %10zu | %10s |\n", "presses measured", samples.size(), ">= 500");
+    std::printf("  | %-22s | %10d | %10s |\n", "presses not seen (2 s)", misses, "0");
+    std::printf("  | %-22s | %7.2f ms | %10s |\n", "median", median, "<= 8 ms");
+    std::printf("  | %-22s | %7.2f ms | %10s |\n", "p95", percentile(samples, 95), "");
+    std::printf("  | %-22s | %7.2f ms | %10s |\n", "p99", p99, "<= 15 ms");
+    std::printf("  | %-22s | %7.2f ms | %10s |\n", "mean", sum / double(samples.size()), "");
+    std::printf("  | %-22s | %7.2f ms | %10s |\n", "min", percentile(samples, 0), "");
+    std::printf("  | %-22s | %7.2f ms | %10s |\n", "max", percentile(samples, 100), "");
+    std::printf("  goals %s\n", median <= 8.0 && p99 <= 15.0 && misses == 0 ? "met" : "NOT met");
+    std::fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "probedisplay.h"
+
+#include "swplay/swdatasourcelistener.h"
+
+#include <memory>
+#include <string>
+
+class SWDataSource;
+class SWPlayer;
+
+// One streaming session started the way the client's stream controller starts it: interactive
+// (automatic quality) or tile (144 x 218 at 5 fps), rendering into its own ProbeDisplay. Used
+// from the benchmark's main thread.
+class BenchSession
+{
+public:
+    enum class Mode
+    {
+        Interactive,
+        Tile
+    };
+
+    BenchSession(const std::string& host, int port, const std::string& padCode, Mode mode);
+    ~BenchSession();
+
+    ProbeDisplay& display() { return *m_display; }
+    SWDataSource& source() { return *m_source; }
+    void touch(int action, int x, int y);
+    void release();
+
+private:
+    std::unique_ptr<SWDataSourceListener> m_listener;
+    std::unique_ptr<ProbeDisplay> m_display;
+    std::shared_ptr<SWPlayer> m_player;
+    std::shared_ptr<SWDataSource> m_source;
+};
