@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -84,6 +85,12 @@ public:
             }
         }
         return false;
+    }
+    int count(int state) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return int(std::count_if(m_states.begin(), m_states.end(),
+                                 [state](const auto& s) { return s[0] == state; }));
     }
     int lastState() const
     {
@@ -537,7 +544,7 @@ void TestSwplay::malformedBytesEndConnection()
                              kWait);
     QVERIFY(logText().contains(QString("connection ended, reason %1").arg(reason)));
     QTRY_VERIFY_WITH_TIMEOUT(m_device->hellos() == 2, kWait); // and it logs in again
-    QTRY_VERIFY_WITH_TIMEOUT(connectSession(session), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(session.listener.count(SWDataSourceListener::StateConnected), 2, kWait);
 }
 
 void TestSwplay::corruptVideoAsksForKeyFrame()
@@ -608,7 +615,8 @@ void TestSwplay::killedDeviceReconnectsAndDropsSends()
     QVERIFY(session.listener.hasState(SWDataSourceListener::StateReconnecting, -1));
 
     QVERIFY(m_device->listen(port));
-    QTRY_VERIFY_WITH_TIMEOUT(connectSession(session), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(session.listener.count(SWDataSourceListener::StateConnected), 2, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(m_device->connected(), kWait);
     const auto hellos = m_device->receivedOf<swwire::Hello>();
     QCOMPARE(hellos.size(), size_t(1));
     QCOMPARE(hellos[0].sessionId, std::string("session-x"));
