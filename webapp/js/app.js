@@ -122,6 +122,9 @@
       if (error.kind === 'auth') {
         return;
       }
+      if (!state.listError) {
+        Kavio.bridge.log('device list failed: ' + error.kind + ' ' + error.code);
+      }
       state.listError = error.message;
       state.loaded = true;
       updateView();
@@ -369,6 +372,7 @@
       return;
     }
     state.endingSession = true;
+    Kavio.bridge.log('the service rejected the session, back to sign-in');
     endSession(error.message || t('error.sessionEnded'));
   }
 

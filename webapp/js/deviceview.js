@@ -309,7 +309,7 @@
     }
     input.addEventListener('input', updateCounter);
     updateCounter();
-    Kavio.ui.dialog({
+    var dlg = Kavio.ui.dialog({
       title: t('rename.title'),
       body: [h('p', { className: 'dialog-text', text: t('rename.text', { id: device.device_id || device.pad_code }) }), input, counter],
       actions: [
@@ -331,6 +331,9 @@
           },
         },
       ],
+    });
+    input.addEventListener('input', function () {
+      dlg.setError('');
     });
     input.select();
   }

@@ -67,6 +67,7 @@
               userName: typeof data.user_name === 'string' && data.user_name ? data.user_name : userName,
             });
           }).catch(function (error) {
+            Kavio.bridge.log('sign-in failed: ' + (error.kind || 'script') + ' ' + (error.code || 0));
             submit.disabled = false;
             submit.textContent = t('login.submit');
             form.classList.remove('busy');

@@ -547,6 +547,7 @@ void WebAppTest::clusterOpenedAndGetList()
     js(QStringLiteral("window.clusterOpened(1)"));
     QVERIFY(jsTrue(QStringLiteral("!document.getElementById('group-banner').hidden")));
     QVERIFY(jsTrue(QStringLiteral("document.getElementById('start-group').disabled")));
+    js(QStringLiteral("document.getElementById('content').scrollTop = 100000;"));
     screenshot(QStringLiteral("devices-group-open"));
     js(QStringLiteral("window.clusterOpened(0)"));
     QVERIFY(jsTrue(QStringLiteral("document.getElementById('group-banner').hidden")));
