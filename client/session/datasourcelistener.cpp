@@ -1,0 +1,25 @@
+#include "session/datasourcelistener.h"
+
+DataSourceListener::DataSourceListener(QObject* parent) : QObject(parent) {}
+
+void DataSourceListener::onSensorRequest(int sensorType, int state, int width, int height)
+{
+    emit sigSensorInput(sensorType, state, width, height);
+}
+
+void DataSourceListener::onSensorRequest(int sensorType, int state)
+{
+    onSensorRequest(sensorType, state, 720, 1280);
+}
+
+void DataSourceListener::onPlayInfo(const char* infoJson)
+{
+    emit sigPlayInfo(QString::fromUtf8(infoJson != nullptr ? infoJson : ""));
+}
+
+void DataSourceListener::onVideoLevelChanged(int row, int width, int height)
+{
+    Q_UNUSED(row)
+    Q_UNUSED(width)
+    Q_UNUSED(height)
+}

@@ -1,0 +1,27 @@
+#include "session/loadingpage.h"
+
+#include <QLabel>
+#include <QMovie>
+#include <QVBoxLayout>
+
+LoadingPage::LoadingPage(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_MouseTracking);
+    setStyleSheet("background-color: #F5F7FA;");
+    auto* layout = new QVBoxLayout(this);
+    layout->setAlignment(Qt::AlignCenter);
+
+    auto* animation = new QLabel(this);
+    animation->setFixedSize(16, 16);
+    m_movie = new QMovie(":/gif/loading.gif", QByteArray(), this);
+    m_movie->setCacheMode(QMovie::CacheNone);
+    m_movie->setScaledSize(QSize(16, 16));
+    animation->setMovie(m_movie);
+    m_movie->start();
+    layout->addWidget(animation, 0, Qt::AlignHCenter);
+
+    auto* text = new QLabel(tr("Initialising"), this);
+    text->setFixedHeight(18);
+    text->setStyleSheet("color: #606266; font-size: 14px;");
+    layout->addWidget(text, 0, Qt::AlignHCenter);
+}

@@ -1,0 +1,57 @@
+#include "session/menubar.h"
+
+#include "session/menubutton.h"
+
+#include <QIcon>
+#include <QPainter>
+#include <QVBoxLayout>
+
+MenuBar::MenuBar(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_StyledBackground);
+    setAttribute(Qt::WA_MouseTracking);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedWidth(50);
+    setStyleSheet("QPushButton{background-color: transparent;border-width: 0px;border-radius: 0px;}"
+                  "QPushButton:pressed{background-color: transparent;border-width: 0px;border-radius: 0px;}"
+                  "QPushButton:hover{background-color: transparent;border-width: 0px;border-radius: 0px;}");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    connect(addButton(":/icon/svg/emitHome.svg", tr("Home page")), &QPushButton::clicked, this,
+            [this] { emit functionBtnClicked(kKeyHome); });
+    connect(addButton(":/icon/svg/volumeUp.svg", tr("Volume up")), &QPushButton::clicked, this,
+            [this] { emit functionBtnClicked(kKeyVolumeUp); });
+    connect(addButton(":/icon/svg/volumeDown.svg", tr("Volume down")), &QPushButton::clicked, this,
+            [this] { emit functionBtnClicked(kKeyVolumeDown); });
+    connect(addButton(":/icon/svg/snapshot.svg", tr("Screen capture")), &QPushButton::clicked, this,
+            &MenuBar::screenCaptureBtnClicked);
+    connect(addButton(":icon/svg/switchScreen.svg", tr("Screen Rotate")), &QPushButton::clicked, this,
+            &MenuBar::screenRotateBtnClicked);
+    connect(addButton(":icon/svg/key.svg", tr("Key editing")), &QPushButton::clicked, this,
+            &MenuBar::keyboardMapBtnClicked);
+    connect(addButton(":icon/svg/useLastConfig.svg", tr("Apply Key Binding with One Click")),
+            &QPushButton::clicked, this, &MenuBar::applyKeyBindingBtnClicked);
+    layout->addStretch();
+}
+
+MenuButton* MenuBar::addButton(const QString& icon, const QString& tip)
+{
+    auto* button = new MenuButton(this);
+    button->setIcon(QIcon(icon));
+    button->setTipText(tip);
+    layout()->addWidget(button);
+    return button;
+}
+
+void MenuBar::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event)
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(28, 28, 46, 255));
+    painter.setPen(Qt::transparent);
+    painter.drawRoundedRect(QRect(-8, -8, width() + 8, height() + 8), 8, 8);
+}

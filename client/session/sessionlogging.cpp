@@ -1,0 +1,3 @@
+#include "session/sessionlogging.h"
+
+Q_LOGGING_CATEGORY(lcSession, "kavio.session")

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// The device session's logging category ("kavio.session").
+Q_DECLARE_LOGGING_CATEGORY(lcSession)

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "session/screenorientation.h"
+#include "session/streamingdata.h"
+#include "widgets/kawindowbase.h"
+
+#include <QPointer>
+#include <QString>
+
+class HttpHelper;
+class KaComboBox;
+class MenuBar;
+class QLabel;
+class QStackedLayout;
+class StandbyWidget;
+class StreamController;
+class VideoView;
+struct ResponseData;
+
+// The native window of one rented device. It applies for the device at the service
+// ("device_apply"), shows the loading page until the apply succeeds, then streams the device into
+// its VideoView with the side function bar beside it. The title bar carries the delay read-out and
+// the quality selector. The window rotates with the device or on the bar's button, maximises on F11
+// keeping the device's aspect ratio, goes to standby after the page's standby time without
+// operation, forwards keyboard keys and text, and pastes the clipboard on Ctrl+V.
+//
+// A parentless top-level window that deletes itself when closed; the creator keeps a QPointer.
+// Owns its StreamController, VideoView, overlays and HttpHelper as Qt children; the session stops
+// in the destructor. Everything runs on the GUI thread; library notices arrive through the
+// controller's and the view's queued signals.
+class SingleController : public KaWindowBase
+{
+    Q_OBJECT
+
+public:
+    // Width / height of the content area in each orientation (390 : 640 and 650 : 380).
+    static constexpr double kPortraitRatio = 0.609375;
+    static constexpr double kLandscapeRatio = 1.7105263157894737;
+    // A landscape window is never maximised wider than this.
+    static constexpr int kMaxLandscapeWidth = 1300;
+    // The function bar is hidden when the content is this narrow (portrait) or low (landscape).
+    static constexpr int kMenuBarMinExtent = 200;
+    static constexpr int kDefaultStandbyMinutes = 5;
+
+    // How keyPressEvent forwards a key: as a device key code or as committed text.
+    enum class KeyRoute
+    {
+        KeyCode,
+        Text
+    };
+
+    explicit SingleController(QWidget* parent = nullptr);
+    ~SingleController() override;
+
+    // Sends the "device_apply" request; the session starts when it succeeds. A failure shows a
+    // toast and leaves the window on the loading page.
+    void applyDevice(const QString& serviceId);
+    // Device name shown in the title bar.
+    void setTitle(const QString& text);
+    QString title() const { return m_title; }
+    // Minutes without operation before standby; 0 or less never standbys. Restarts the timer.
+    void setStandbyTime(int minutes);
+    int standbyTime() const { return m_standbyMinutes; }
+    // The device's service id; empty until the apply request has succeeded.
+    QString serviceId() const { return m_device.serviceId; }
+
+    // The key-versus-text rule: a press travels as a key code when its text is exactly the
+    // character of the Windows virtual key's low byte (taken as a signed 8-bit value), and as its
+    // text otherwise. Digits and Shift-letters therefore travel as key codes, lower-case letters as
+    // text, and keys whose low byte is 0x80 or above always as text.
+    static KeyRoute routeKeyPress(quint32 virtualKey, const QString& text);
+    // "<delayTime>ms" of a play-information JSON text; 0 when the member or the JSON is missing.
+    static QString delayText(const QString& playInfo);
+
+    // State, for the bridge and tests.
+    ScreenOrientation orientation() const { return m_orientation; }
+    bool isWindowMaximized() const { return m_maximized; }
+    bool isStreaming() const;
+    bool isStandbyShown() const;
+    int standbyTimerId() const { return m_standbyTimerId; }
+    const StreamingData& device() const { return m_device; }
+    VideoView* videoView() const { return m_view; }
+    StreamController* streamController() const { return m_controller; }
+    MenuBar* menuBar() const { return m_menuBar; }
+    KaComboBox* qualityBox() const { return m_qualityBox; }
+    QLabel* delayLabel() const { return m_delayLabel; }
+    StandbyWidget* standbyWidget() const { return m_standby; }
+
+public slots:
+    // The bar's rotate button: turns the shown screen by a quarter turn.
+    void onScreenRotateBtnClicked();
+    // The view's orientation changed (also when the device turned); nothing when unchanged.
+    void onScreenRotation(ScreenOrientation orientation);
+    // Standby overlay: "Resume use" hides it and resumes the interactive stream.
+    void onResumeBtnClicked();
+    // Standby overlay: "Exit device" closes (and so deletes) the window.
+    void onExitBtnClicked();
+    // User input through the view or the function keys: restarts the standby period.
+    void onOperation();
+    // Ctrl+V: the clipboard's text goes to the device as committed text.
+    void onPasteText();
+    // Play information of the session: updates the delay read-out.
+    void onPlayInfo(const QString& info);
+    // F11: maximise to the screen's available area keeping the aspect ratio, or restore.
+    void onMaximizeShortcutActivated();
+    // The layout pass: minimum size and aspect ratio of the orientation, the function bar's
+    // visibility, the maximised content size, then the base's window size and the overlay.
+    void updateWindowSize() override;
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildTitleTools();
+    void buildVideoPage();
+    void connectController();
+    void onApplySucceeded(const QString& serviceId, const ResponseData& response);
+    void restartStandbyTimer();
+    void fitStandbyToView();
+    double currentRatio() const;
+    // Largest content of the current ratio inside the screen's available area (landscape capped).
+    QSize maximizedContentSize(const QRect& available) const;
+    QRect availableGeometry() const;
+
+    bool m_maximized = false;
+    bool m_keyMapMode = false; // key-mapping mode is not available yet; always false
+    int m_standbyTimerId = -1;
+    int m_standbyMinutes = kDefaultStandbyMinutes;
+    ScreenOrientation m_orientation = Portrait;
+    ScreenOrientation m_maximizedOrientation = Portrait;
+    QStackedLayout* m_pages = nullptr;
+    MenuBar* m_menuBar = nullptr;
+    HttpHelper* m_apiClient = nullptr; // created on first request
+    StandbyWidget* m_standby = nullptr;
+    StreamingData m_device;
+    QPointer<VideoView> m_view;
+    QPointer<StreamController> m_controller;
+    KaComboBox* m_qualityBox = nullptr;
+    QString m_title;
+    QLabel* m_delayLabel = nullptr;
+    QWidget* m_loadingPage = nullptr;
+    QWidget* m_videoPage = nullptr;
+    QWidget* m_titleTools = nullptr;
+};

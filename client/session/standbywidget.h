@@ -1,0 +1,43 @@
+#pragma once
+
+#include "session/screenorientation.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QSpacerItem;
+
+// The overlay over a device's video after a period without operation: a note and the buttons
+// "Resume use" and "Exit device". A child of the video view, hidden at first; the window decides
+// when it shows and what the buttons do. GUI thread.
+class StandbyWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit StandbyWidget(QWidget* parent = nullptr);
+
+    // Stores the orientation and lays the contents out for it.
+    void setOrientation(ScreenOrientation orientation);
+    ScreenOrientation orientation() const { return m_orientation; }
+    // Lays the contents out again for the current size (after the window resized the overlay).
+    void updateLayout();
+
+signals:
+    void sigResumeBtnClicked();
+    void sigExitBtnClicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ScreenOrientation m_orientation = Portrait;
+    QLabel* m_iconLabel = nullptr;
+    QLabel* m_textLabel = nullptr;
+    QPushButton* m_resumeButton = nullptr;
+    QPushButton* m_exitButton = nullptr;
+    QLabel* m_noteLabel = nullptr;
+    QSpacerItem* m_topSpacer = nullptr;
+    QSpacerItem* m_middleSpacer = nullptr;
+};

@@ -1,0 +1,394 @@
+#include "session/videoview.h"
+
+#include "session/keytouchsource.h"
+#include "session/streamcontroller.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QTransform>
+#include <QWheelEvent>
+
+#include <cstdlib>
+
+namespace {
+
+// A finger closer than this to its target jumps there in one step.
+constexpr int kGestureSnap = 25;
+
+// Moves value one step of size step toward target.
+int stepToward(int value, int target, int step)
+{
+    if (std::abs(value - target) < kGestureSnap) {
+        return target;
+    }
+    return value > target ? value - step : value + step;
+}
+
+} // namespace
+
+VideoView::VideoView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAttribute(Qt::WA_MouseTracking);
+    setFocusPolicy(Qt::StrongFocus);
+    setStyleSheet("background-color: white;");
+}
+
+VideoView::~VideoView()
+{
+    if (m_controller) {
+        m_controller->releaseView(this);
+    }
+}
+
+void VideoView::setStreamController(StreamController* controller)
+{
+    m_controller = controller;
+}
+
+void VideoView::setKeyboardMapMgr(KeyTouchSource* keyMapMgr)
+{
+    if (m_keyMapMgr) {
+        disconnect(m_keyMapMgr, nullptr, this, nullptr);
+    }
+    m_keyMapMgr = keyMapMgr;
+    if (keyMapMgr != nullptr) {
+        connect(keyMapMgr, &KeyTouchSource::sigRecordingStatusChanged, this,
+                &VideoView::onRecordingStatusChanged);
+    }
+}
+
+void VideoView::setViewMode(int mode)
+{
+    m_viewMode = mode;
+}
+
+bool VideoView::isGestureRunning() const
+{
+    return m_gestureTimer != nullptr && m_gestureTimer->isActive();
+}
+
+void VideoView::buildTouchVectors(QVector<int>& vecPosX, QVector<int>& vecPosY)
+{
+    if (!m_controller) {
+        return;
+    }
+    const QSize size = m_controller->videoSize();
+    const bool wasEmpty = vecPosX.isEmpty();
+    if (m_keyMapMgr) {
+        m_keyMapMgr->appendTouches(vecPosX, vecPosY);
+    }
+    if (m_pressed) {
+        vecPosX.append(int(float(size.width()) * m_percentX));
+        vecPosY.append(int(float(size.height()) * m_percentY));
+    }
+    if (wasEmpty && vecPosX.isEmpty()) {
+        vecPosX.append(-1);
+        vecPosY.append(-1);
+    }
+}
+
+void VideoView::updateFractions(const QPoint& pos)
+{
+    const double w = width();
+    const double h = height();
+    if (m_orientation == Landscape) {
+        m_percentX = float(1.0 - pos.y() / h);
+        m_percentY = float(pos.x() / w);
+    } else {
+        m_percentX = float(pos.x() / w);
+        m_percentY = float(pos.y() / h);
+    }
+}
+
+void VideoView::mousePressEvent(QMouseEvent* event)
+{
+    if (m_recording) {
+        return;
+    }
+    setFocus(Qt::OtherFocusReason);
+    m_pressed = true;
+    updateFractions(event->pos());
+    QVector<int> xs;
+    QVector<int> ys;
+    buildTouchVectors(xs, ys);
+    emit touchEvent(0, xs, ys);
+    emit subControlTouchEvent(0, m_percentX, m_percentY);
+    m_lastMoveTime = QTime::currentTime();
+    QWidget::mousePressEvent(event);
+}
+
+void VideoView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_recording) {
+        return;
+    }
+    const QTime now = QTime::currentTime();
+    int elapsed = m_lastMoveTime.isValid() ? m_lastMoveTime.msecsTo(now) : kMoveIntervalMs;
+    if (elapsed < 0) {
+        elapsed += 24 * 3600 * 1000; // the clock passed midnight
+    }
+    if (m_pressed && elapsed >= kMoveIntervalMs) {
+        m_lastMoveTime = now;
+        updateFractions(event->pos());
+        QVector<int> xs;
+        QVector<int> ys;
+        buildTouchVectors(xs, ys);
+        emit touchEvent(2, xs, ys);
+        emit subControlTouchEvent(2, m_percentX, m_percentY);
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void VideoView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_recording) {
+        return;
+    }
+    m_pressed = false;
+    QVector<int> xs;
+    QVector<int> ys;
+    buildTouchVectors(xs, ys);
+    emit touchEvent(1, xs, ys);
+    emit subControlTouchEvent(1, m_percentX, m_percentY);
+    QWidget::mouseReleaseEvent(event);
+}
+
+int VideoView::gestureStepSize()
+{
+    if (!m_controller) {
+        return 0;
+    }
+    const QSize size = m_controller->videoSize();
+    if (!size.isValid()) {
+        return 0;
+    }
+    return int(size.height() * 0.1 * 0.25);
+}
+
+void VideoView::wheelEvent(QWheelEvent* event)
+{
+    if (m_recording || m_viewMode != 1) {
+        return;
+    }
+    m_wheelAngle = event->angleDelta();
+    if (m_gestureTimer == nullptr) {
+        m_gestureTimer = new QTimer(this);
+        m_gestureTimer->setInterval(kGestureStepMs);
+        connect(m_gestureTimer, &QTimer::timeout, this, &VideoView::gestureStep);
+    }
+    if (m_gestureTimer->isActive()) {
+        return;
+    }
+    // Without a stream size the finger could never reach its target: no gesture at all.
+    const int s = gestureStepSize();
+    if (s <= 0) {
+        return;
+    }
+    const QSize size = m_controller->videoSize();
+    const int W = size.width();
+    const int H = size.height();
+    const int w = qMax(1, width());
+    const int h = qMax(1, height());
+    const QPoint pos = event->position().toPoint();
+    const int lx = pos.x();
+    const int ly = pos.y();
+    QPoint& c = m_gestureCentre;
+    if (m_orientation == Landscape) {
+        c = QPoint(W - W * ly / h, H * lx / w);
+    } else {
+        c = QPoint(W * lx / w, H * ly / h);
+    }
+
+    int dx = qRound(4 * s * m_wheelAngle.x() / 120.0);
+    int dy = qRound(4 * s * m_wheelAngle.y() / 120.0);
+    if (!event->pixelDelta().isNull()) {
+        dx = event->pixelDelta().x();
+        dy = event->pixelDelta().y();
+    }
+
+    if (m_ctrlHeld) {
+        if (dy > 0) {
+            m_gestureFinger = QPoint(c.x(), c.y() + dy / 2);
+            m_gestureTarget = QPoint(c.x(), c.y() + dy);
+        } else {
+            m_gestureFinger = QPoint(c.x(), c.y() + dy);
+            m_gestureTarget = QPoint(c.x(), c.y() + dy / 2);
+        }
+    } else if (m_orientation == Landscape) {
+        m_gestureFinger = QPoint(c.x() + dy, c.y() + dx);
+        m_gestureTarget = QPoint(c.x() - dy, c.y() - dx);
+    } else {
+        m_gestureFinger = QPoint(c.x() - dx, c.y() - dy);
+        m_gestureTarget = QPoint(c.x() + dx, c.y() + dy);
+    }
+
+    QVector<int> xs;
+    QVector<int> ys;
+    buildGestureVectors(xs, ys);
+    emit touchEvent(0, xs, ys);
+    m_gestureTimer->start();
+}
+
+void VideoView::buildGestureVectors(QVector<int>& vecPosX, QVector<int>& vecPosY)
+{
+    if (m_ctrlHeld) {
+        vecPosX.append(m_gestureCentre.x());
+        vecPosY.append(2 * m_gestureCentre.y() - m_gestureFinger.y());
+    }
+    vecPosX.append(m_gestureFinger.x());
+    vecPosY.append(m_gestureFinger.y());
+    buildTouchVectors(vecPosX, vecPosY);
+}
+
+void VideoView::gestureStep()
+{
+    const int s = gestureStepSize();
+    QVector<int> xs;
+    QVector<int> ys;
+    // A stream that went away mid-gesture lifts the finger instead of stepping by zero forever.
+    if (m_gestureFinger != m_gestureTarget && s > 0) {
+        m_gestureFinger.setY(stepToward(m_gestureFinger.y(), m_gestureTarget.y(), s));
+        m_gestureFinger.setX(stepToward(m_gestureFinger.x(), m_gestureTarget.x(), s));
+        buildGestureVectors(xs, ys);
+        emit touchEvent(2, xs, ys);
+        return;
+    }
+    m_gestureTimer->stop();
+    buildTouchVectors(xs, ys);
+    emit touchEvent(1, xs, ys);
+}
+
+void VideoView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Control) {
+        m_ctrlHeld = true;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void VideoView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Control) {
+        m_ctrlHeld = false;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void VideoView::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!event->commitString().isEmpty()) {
+        emit inputEvent(event->commitString());
+    }
+    QWidget::inputMethodEvent(event);
+}
+
+void VideoView::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event)
+    QMutexLocker locker(&m_frameMutex);
+    lockFrameBuffer();
+    if (m_frameBuffer != nullptr && m_frameWidth > 0 && m_frameHeight > 0) {
+        const QImage frame(m_frameBuffer, m_frameWidth, m_frameHeight, m_frameWidth * 4,
+                           QImage::Format_ARGB32);
+        if (m_orientation == Landscape) {
+            m_lastFrame = frame.transformed(QTransform().rotate(-90.0), Qt::FastTransformation);
+        } else {
+            m_lastFrame = frame.copy();
+        }
+        QPainter painter(this);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect(), m_lastFrame);
+    }
+    unlockFrameBuffer();
+    m_repaintQueued = false;
+}
+
+void VideoView::showEvent(QShowEvent* event)
+{
+    m_visible = true;
+    QWidget::showEvent(event);
+}
+
+void VideoView::hideEvent(QHideEvent* event)
+{
+    m_visible = false;
+    QWidget::hideEvent(event);
+}
+
+void VideoView::onNewFrame()
+{
+    QMutexLocker locker(&m_frameMutex);
+    // One queued repaint at a time: frames that arrive before it ran are painted by it.
+    if (m_visible && !m_repaintQueued.exchange(true)) {
+        QMetaObject::invokeMethod(
+            this, [this] { update(); }, Qt::QueuedConnection);
+    }
+}
+
+void VideoView::onScreenRotation(int rotation)
+{
+    QMetaObject::invokeMethod(
+        this, [this, rotation] { applyLibraryRotation(rotation); }, Qt::QueuedConnection);
+}
+
+void VideoView::applyLibraryRotation(int rotation)
+{
+    if (m_viewMode != 1) {
+        return;
+    }
+    m_orientation = (rotation % 2 == 0) ? Portrait : Landscape;
+    emit screenRotation(m_orientation);
+}
+
+void VideoView::setScreenOrientation(ScreenOrientation orientation)
+{
+    m_orientation = orientation;
+    resize(height(), width());
+    if (m_editOverlay != nullptr) {
+        m_editOverlay->resize(size());
+    }
+    update();
+    emit screenRotation(orientation);
+}
+
+void VideoView::onAuxiliaryKeyAction(int action)
+{
+    QVector<int> xs;
+    QVector<int> ys;
+    buildTouchVectors(xs, ys);
+    emit touchEvent(action, xs, ys);
+}
+
+void VideoView::onRecordingStatusChanged(bool isRecording)
+{
+    m_recording = isRecording;
+    if (m_editOverlay == nullptr) {
+        m_editOverlay = new QWidget(this);
+        m_editOverlay->setStyleSheet("background-color: rgba(0, 0, 0, 0.5);");
+    }
+    if (isRecording) {
+        m_editOverlay->setGeometry(0, 0, width(), height());
+        m_editOverlay->show();
+    } else {
+        m_editOverlay->hide();
+    }
+}
+
+void VideoView::onScreenCaptureBtnClicked()
+{
+    const QString proposed = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) +
+                             QDir::separator() + tr("Screen capture");
+    const QString path =
+        QFileDialog::getSaveFileName(nullptr, tr("Save File"), proposed, tr("Image(*.jpg *.png)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    m_lastFrame.save(path);
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "session/screenorientation.h"
+#include "swplay/videodisplaywinbase.h"
+
+#include <QImage>
+#include <QMutex>
+#include <QPoint>
+#include <QPointer>
+#include <QTime>
+#include <QVector>
+#include <QWidget>
+
+#include <atomic>
+
+class KeyTouchSource;
+class QTimer;
+class StreamController;
+
+// Shows one device's video and turns mouse, wheel and input-method input over it into touches and
+// text for the device. It is the streaming library's display at the same time: the library writes
+// frames into the display base's buffer and calls the notices on its own threads; those only queue
+// work to the GUI thread. Everything else runs on the GUI thread.
+//
+// Touches carry the complete list of pointers down after the change, in device pixels of the
+// portrait screen, mapped keys first; with no pointer down the list is the single pair (-1, -1).
+class VideoView : public QWidget, public VideoDisplayWinBase
+{
+    Q_OBJECT
+
+public:
+    // Minimum time between two forwarded mouse moves.
+    static constexpr int kMoveIntervalMs = 50;
+    // Period of one wheel-gesture step.
+    static constexpr int kGestureStepMs = 50;
+
+    explicit VideoView(QWidget* parent = nullptr);
+    ~VideoView() override;
+
+    // The controller whose stream size maps fractions to device pixels; without one no touch is built.
+    void setStreamController(StreamController* controller);
+    // The key mapping over this view (may be null); its sigRecordingStatusChanged switches editing.
+    void setKeyboardMapMgr(KeyTouchSource* keyMapMgr);
+    // Sets the orientation, swaps the view's sides and emits screenRotation.
+    void setScreenOrientation(ScreenOrientation orientation);
+    ScreenOrientation screenOrientation() const { return m_orientation; }
+    // 1 interactive view (window or master view), 2 group-control tile (no wheel, no rotation notices).
+    void setViewMode(int mode);
+    int viewMode() const { return m_viewMode; }
+
+    bool isRecording() const { return m_recording; }
+    // Last mouse position as fractions of the device screen, -1 before the first press.
+    float percentX() const { return m_percentX; }
+    float percentY() const { return m_percentY; }
+    // Copy of the last painted frame (null before the first frame).
+    QImage lastFrame() const { return m_lastFrame; }
+    // Whether a wheel gesture is being played out.
+    bool isGestureRunning() const;
+
+    // The current touch list: mapped keys, then the mouse pointer while pressed, or (-1, -1).
+    // Appends to the given vectors. Nothing without a live controller.
+    void buildTouchVectors(QVector<int>& vecPosX, QVector<int>& vecPosY);
+
+    // Library notices; called on a library thread.
+    void onScreenRotation(int rotation) override;
+    void onNewFrame() override;
+
+public slots:
+    // Asks for a file name and saves the last frame there (format by suffix).
+    void onScreenCaptureBtnClicked();
+    // A mapped key went down or up: sends the current touch list with that action.
+    void onAuxiliaryKeyAction(int action);
+    // Key-map editing on or off: shows or hides the dark editing overlay.
+    void onRecordingStatusChanged(bool isRecording);
+
+signals:
+    void touchEvent(int action, QVector<int>& vecPercentX, QVector<int>& vecPercentY);
+    void subControlTouchEvent(int action, float percentX, float percentY);
+    void screenRotation(ScreenOrientation orientation);
+    void inputEvent(QString inputString);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void updateFractions(const QPoint& pos);
+    void gestureStep();
+    void buildGestureVectors(QVector<int>& vecPosX, QVector<int>& vecPosY);
+    void applyLibraryRotation(int rotation);
+    int gestureStepSize();
+
+    bool m_pressed = false;
+    bool m_ctrlHeld = false;
+    bool m_recording = false;
+    float m_percentX = -1.0f;
+    float m_percentY = -1.0f;
+    ScreenOrientation m_orientation = Portrait;
+    int m_viewMode = 1;
+    QImage m_lastFrame;
+    QMutex m_frameMutex;
+    QTimer* m_gestureTimer = nullptr;
+    QPoint m_gestureTarget;
+    QPoint m_gestureFinger;
+    QPoint m_gestureCentre;
+    QPoint m_wheelAngle;
+    QTime m_lastMoveTime;
+    QWidget* m_editOverlay = nullptr;
+    QPointer<StreamController> m_controller;
+    QPointer<KeyTouchSource> m_keyMapMgr;
+    std::atomic<bool> m_visible{false};
+    std::atomic<bool> m_repaintQueued{false};
+};
