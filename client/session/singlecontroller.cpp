@@ -1,0 +1,464 @@
+#include "session/singlecontroller.h"
+
+#include "net/httphelper.h"
+#include "platform/virtualkey.h"
+#include "session/loadingpage.h"
+#include "session/menubar.h"
+#include "session/sessionlogging.h"
+#include "session/standbywidget.h"
+#include "session/streamcontroller.h"
+#include "session/videoview.h"
+#include "swplay/keyboard.h"
+#include "widgets/kacombobox.h"
+#include "widgets/katitlebarbase.h"
+#include "widgets/katoast.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+const QSize kInitialContentSize(390, 640);
+constexpr int kMenuBarWidth = 50;
+constexpr int kToastSeconds = 3;
+constexpr int kMaximizedInset = 20;
+
+const char* const kQualityBoxStyle =
+    "QComboBox { background: white; border: 1px solid #606266; color: #606266; }"
+    "QComboBox QAbstractItemView { outline: none; background: white; selection-color: #FF9B7A; }"
+    "QComboBox QAbstractItemView::item { background: white; color: #606266; font-size: 14px;"
+    " height: 45px; }"
+    "QComboBox QAbstractItemView::item:hover { background: rgba(245, 247, 250, 1); }"
+    "QComboBox QAbstractItemView::item:selected { color: #FF9B7A; }"
+    "QComboBox::drop-down { border: none; }"
+    "QComboBox::down-arrow, QComboBox::down-arrow:on { image: url(:/icon/svg/up.svg); }";
+
+} // namespace
+
+SingleController::SingleController(QWidget* parent) : KaWindowBase(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_MouseTracking);
+    QApplication::setKeyboardInputInterval(0);
+
+    m_titleBar->setButtonType(KaTitleBarBase::MinClose);
+    m_titleBar->setTitleBarColor(Qt::black);
+    buildTitleTools();
+    buildVideoPage();
+
+    m_pages = new QStackedLayout;
+    m_loadingPage = new LoadingPage(this);
+    m_pages->addWidget(m_loadingPage);
+    m_pages->addWidget(m_videoPage);
+    m_pages->setCurrentWidget(m_loadingPage);
+    m_mainLayout->addLayout(m_pages);
+
+    m_standby = new StandbyWidget(m_view);
+    m_standby->move(0, 0);
+    m_standby->hide();
+    connect(m_standby, &StandbyWidget::sigResumeBtnClicked, this, &SingleController::onResumeBtnClicked);
+    connect(m_standby, &StandbyWidget::sigExitBtnClicked, this, &SingleController::onExitBtnClicked);
+    m_view->installEventFilter(this);
+
+    updateWindowSize();
+
+    setMinimumSize(150, 250);
+    m_contentSize = kInitialContentSize;
+    setMoveOnEdgeResize(false);
+
+    connectController();
+
+    auto* paste = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_V), this);
+    connect(paste, &QShortcut::activated, this, &SingleController::onPasteText);
+    connect(m_titleBar, &KaTitleBarBase::sigMaximizeShortcutActivated, this,
+            &SingleController::onMaximizeShortcutActivated);
+}
+
+SingleController::~SingleController()
+{
+    if (m_controller) {
+        m_controller->stopSession();
+    }
+}
+
+void SingleController::buildTitleTools()
+{
+    m_titleTools = new QWidget;
+    m_titleTools->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* layout = new QHBoxLayout(m_titleTools);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setAlignment(Qt::AlignCenter);
+    layout->addStretch();
+
+    m_delayLabel = new QLabel(m_titleTools);
+    m_delayLabel->setMouseTracking(true);
+    m_delayLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_delayLabel->setFixedSize(50, 40);
+    m_delayLabel->setStyleSheet(
+        QStringLiteral("background-color: transparent; color: white; font-size: 14px;"));
+    layout->addWidget(m_delayLabel);
+
+    m_qualityBox = new KaComboBox(m_titleTools);
+    m_qualityBox->setFocusPolicy(Qt::NoFocus);
+    m_qualityBox->setFixedSize(90, 32);
+    m_qualityBox->addItems({QStringLiteral("Auto"), QStringLiteral("720P HQ"), QStringLiteral("720P"),
+                            QStringLiteral("576P"), QStringLiteral("480P"), QStringLiteral("240P")});
+    m_qualityBox->setStyleSheet(QLatin1String(kQualityBoxStyle));
+    layout->addWidget(m_qualityBox);
+
+    m_titleBar->addCustomWidget(m_titleTools);
+}
+
+void SingleController::buildVideoPage()
+{
+    m_videoPage = new QWidget(this);
+    m_videoPage->setMouseTracking(true);
+    auto* layout = new QHBoxLayout(m_videoPage);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_view = new VideoView(this);
+    m_view->setMinimumSize(100, 100);
+    layout->addWidget(m_view);
+
+    m_menuBar = new MenuBar(this);
+    m_menuBar->setFocusPolicy(Qt::NoFocus);
+    m_menuBar->setFixedWidth(kMenuBarWidth);
+    layout->addWidget(m_menuBar);
+
+    connect(m_view, &VideoView::screenRotation, this, &SingleController::onScreenRotation,
+            Qt::DirectConnection);
+    connect(m_menuBar, &MenuBar::screenCaptureBtnClicked, m_view, &VideoView::onScreenCaptureBtnClicked);
+    connect(m_menuBar, &MenuBar::screenRotateBtnClicked, this, &SingleController::onScreenRotateBtnClicked);
+    // keyboardMapBtnClicked and applyKeyBindingBtnClicked stay unconnected until key mapping exists.
+}
+
+void SingleController::connectController()
+{
+    m_controller = new StreamController(this);
+    connect(m_view, &VideoView::touchEvent, m_controller, &StreamController::onTouchEvent);
+    connect(m_view, &VideoView::inputEvent, m_controller, &StreamController::onInputEvent);
+    connect(m_menuBar, &MenuBar::functionBtnClicked, m_controller, &StreamController::onFunctionBtnClicked);
+    connect(m_qualityBox, qOverload<int>(&QComboBox::currentIndexChanged), m_controller,
+            &StreamController::onVideoLevelChanged);
+    connect(m_view, &VideoView::touchEvent, this, &SingleController::onOperation);
+    connect(m_view, &VideoView::inputEvent, this, &SingleController::onOperation);
+    connect(m_menuBar, &MenuBar::functionBtnClicked, this, &SingleController::onOperation);
+    connect(m_controller, &StreamController::sigPlayInfo, this, &SingleController::onPlayInfo);
+    m_view->setStreamController(m_controller);
+}
+
+void SingleController::applyDevice(const QString& serviceId)
+{
+    qCDebug(lcSession) << "apply device request start";
+    if (!m_apiClient) {
+        m_apiClient = new HttpHelper(this);
+    }
+    const QJsonObject body{{QStringLiteral("service_id"), serviceId},
+                           {QStringLiteral("action_type"), QStringLiteral("device_apply")}};
+    m_apiClient->post(
+        HttpHelper::baseUrl() + QStringLiteral("/apiv1/device/actionDevice"),
+        QString::fromUtf8(QJsonDocument(body).toJson()),
+        [this, serviceId](const ResponseData& response) {
+            if (response.code != 200) {
+                (new KaToast(this))->showMessage(response.msg, kToastSeconds);
+                qCDebug(lcSession).noquote()
+                    << "single controller apply device failed, error code ---> " << response.code;
+                return;
+            }
+            onApplySucceeded(serviceId, response);
+        },
+        [this](const QString& error) {
+            (new KaToast(this))->showMessage(error, kToastSeconds);
+            qCDebug(lcSession).noquote() << "single controller apply device failed, error msg ---> " << error;
+        });
+}
+
+void SingleController::onApplySucceeded(const QString& serviceId, const ResponseData& response)
+{
+    const QJsonObject data = response.data.toObject();
+    const QJsonObject resultInfo = data.value(QStringLiteral("resultInfo")).toObject();
+    const QJsonObject first = resultInfo.value(QStringLiteral("controlList"))
+                                  .toArray()
+                                  .at(0)
+                                  .toObject()
+                                  .value(QStringLiteral("controlInfoList"))
+                                  .toArray()
+                                  .at(0)
+                                  .toObject();
+    StreamingData device = m_device;
+    device.serviceId = serviceId;
+    device.padCode = data.value(QStringLiteral("padCode")).toString();
+    device.sessionId = resultInfo.value(QStringLiteral("sessionId")).toString();
+    device.userId = resultInfo.value(QStringLiteral("userId")).toInt(-1);
+    device.controlIp = first.value(QStringLiteral("controlIp")).toString();
+    device.controlPort = quint16(first.value(QStringLiteral("controlPort")).toInt(0));
+    if (device.controlIp.isEmpty() || device.controlPort == 0) {
+        // A reply without an endpoint would leave a white window that never streams.
+        (new KaToast(this))->showMessage(tr("The service sent no connection for this device"), kToastSeconds);
+        qCWarning(lcSession) << "single controller apply device failed: no control endpoint in the reply";
+        return;
+    }
+    qCDebug(lcSession) << "single controller apply device success";
+    m_device = device;
+    m_controller->setVideoView(m_view);
+    m_controller->startSession(m_device, Interactive);
+    m_pages->setCurrentWidget(m_videoPage);
+}
+
+void SingleController::setTitle(const QString& text)
+{
+    m_title = text;
+    m_titleBar->setTitle(text, 14, true, Qt::white);
+}
+
+void SingleController::setStandbyTime(int minutes)
+{
+    m_standbyMinutes = minutes;
+    restartStandbyTimer();
+}
+
+void SingleController::restartStandbyTimer()
+{
+    if (m_standbyTimerId != -1) {
+        killTimer(m_standbyTimerId);
+        m_standbyTimerId = -1;
+    }
+    if (m_standbyMinutes > 0) {
+        m_standbyTimerId = startTimer(m_standbyMinutes * 60000, Qt::CoarseTimer);
+    }
+}
+
+bool SingleController::isStreaming() const
+{
+    return m_pages->currentWidget() == m_videoPage;
+}
+
+bool SingleController::isStandbyShown() const
+{
+    return m_standby->isVisible();
+}
+
+SingleController::KeyRoute SingleController::routeKeyPress(quint32 virtualKey, const QString& text)
+{
+    const int code = qint8(quint8(virtualKey & 0xFF));
+    if (code >= 0 && text == QString(QChar(code))) {
+        return KeyRoute::KeyCode;
+    }
+    return KeyRoute::Text;
+}
+
+QString SingleController::delayText(const QString& playInfo)
+{
+    const QJsonObject info = QJsonDocument::fromJson(playInfo.toUtf8()).object();
+    const int delay = int(info.value(QStringLiteral("delayTime")).toDouble(0));
+    return QStringLiteral("%1ms").arg(delay);
+}
+
+void SingleController::onPlayInfo(const QString& info)
+{
+    m_delayLabel->setText(delayText(info));
+}
+
+void SingleController::onOperation()
+{
+    restartStandbyTimer();
+}
+
+void SingleController::onPasteText()
+{
+    if (m_controller) {
+        m_controller->onInputEvent(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+    }
+}
+
+void SingleController::onResumeBtnClicked()
+{
+    m_standby->hide();
+    if (m_controller) {
+        m_controller->setSessionMode(Interactive);
+    }
+}
+
+void SingleController::onExitBtnClicked()
+{
+    close();
+}
+
+void SingleController::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_standbyTimerId || m_standbyTimerId == -1) {
+        KaWindowBase::timerEvent(event);
+        return;
+    }
+    if (m_standbyMinutes < 0) {
+        return;
+    }
+    fitStandbyToView();
+    m_standby->show();
+    m_standby->raise();
+    if (m_controller) {
+        m_controller->setSessionMode(Standby);
+    }
+}
+
+void SingleController::keyPressEvent(QKeyEvent* event)
+{
+    const quint32 virtualKey = VirtualKey::of(event);
+    if (m_controller) {
+        if (routeKeyPress(virtualKey, event->text()) == KeyRoute::KeyCode) {
+            m_controller->onKeyPressEvent(Keyboard::GetInstance()->getKeyCode(int(virtualKey)));
+        } else {
+            m_controller->onInputEvent(event->text());
+        }
+    }
+    KaWindowBase::keyPressEvent(event);
+}
+
+void SingleController::keyReleaseEvent(QKeyEvent* event)
+{
+    if (m_controller) {
+        m_controller->onKeyReleaseEvent(Keyboard::GetInstance()->getKeyCode(int(VirtualKey::of(event))));
+    }
+    KaWindowBase::keyReleaseEvent(event);
+}
+
+bool SingleController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && event->type() == QEvent::Resize) {
+        fitStandbyToView();
+    }
+    return KaWindowBase::eventFilter(watched, event);
+}
+
+void SingleController::fitStandbyToView()
+{
+    if (!m_standby || !m_view) {
+        return;
+    }
+    m_standby->setFixedSize(m_view->size());
+    m_standby->updateLayout();
+}
+
+void SingleController::onScreenRotateBtnClicked()
+{
+    m_orientation = ScreenOrientation(m_orientation ^ 3);
+    m_contentSize = QSize(m_menuBar->width() + m_view->height(), m_titleBar->height() + m_view->width());
+    m_view->setScreenOrientation(m_orientation);
+    updateWindowSize();
+}
+
+void SingleController::onScreenRotation(ScreenOrientation orientation)
+{
+    if (orientation == m_orientation) {
+        return;
+    }
+    m_orientation = orientation;
+    m_contentSize = QSize(m_menuBar->width() + m_view->height(), m_titleBar->height() + m_view->width());
+    updateWindowSize();
+}
+
+double SingleController::currentRatio() const
+{
+    return m_orientation == Landscape ? kLandscapeRatio : kPortraitRatio;
+}
+
+QRect SingleController::availableGeometry() const
+{
+    const QScreen* screen = QGuiApplication::screenAt(pos());
+    if (!screen) {
+        screen = this->screen();
+    }
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QSize SingleController::maximizedContentSize(const QRect& available) const
+{
+    const double ratio = currentRatio();
+    QSize size;
+    if (available.height() * ratio > available.width()) {
+        size = QSize(available.width(), int(available.width() / ratio));
+    } else {
+        size = QSize(int(available.height() * ratio), available.height());
+    }
+    if (m_orientation == Landscape && size.width() > kMaxLandscapeWidth) {
+        size = QSize(kMaxLandscapeWidth, int(kMaxLandscapeWidth / ratio));
+    }
+    return size;
+}
+
+void SingleController::updateWindowSize()
+{
+    int extent = 0;
+    if (m_orientation == Landscape) {
+        setMinimumSize(250, 150);
+        setAspectRatio(kLandscapeRatio);
+        extent = m_contentSize.height();
+    } else {
+        setMinimumSize(150, 250);
+        setAspectRatio(kPortraitRatio);
+        extent = m_contentSize.width();
+    }
+    if (m_menuBar) {
+        m_menuBar->setVisible(extent > kMenuBarMinExtent && !m_keyMapMode);
+    }
+    if (m_maximized) {
+        const QRect available = availableGeometry();
+        if (available.isValid()) {
+            m_contentSize = maximizedContentSize(available) - QSize(kMaximizedInset, kMaximizedInset);
+        }
+    }
+    KaWindowBase::updateWindowSize();
+    if (m_standby) {
+        fitStandbyToView();
+        m_standby->setOrientation(m_orientation);
+    }
+}
+
+void SingleController::onMaximizeShortcutActivated()
+{
+    if (!m_maximized) {
+        const QRect available = availableGeometry();
+        if (!available.isValid()) {
+            return;
+        }
+        const QRect geometry(available.topLeft(), maximizedContentSize(available));
+        m_titleBar->saveRestoreInfo(pos(), m_contentSize);
+        m_mainLayout->setContentsMargins(0, 0, 0, 0);
+        m_contentSize = geometry.size() - QSize(kMaximizedInset, kMaximizedInset);
+        m_maximizedOrientation = m_orientation;
+        m_maximized = true;
+        setSizeLocked(true);
+        m_titleBar->setDraggable(false);
+        setGeometry(geometry);
+        updateWindowSize();
+        return;
+    }
+    const QRect restore = m_titleBar->restoreInfo();
+    QSize content = restore.size();
+    if (m_orientation != m_maximizedOrientation) {
+        content.transpose();
+    }
+    m_contentSize = content;
+    m_maximized = false;
+    setSizeLocked(false);
+    m_titleBar->setDraggable(true);
+    m_mainLayout->setContentsMargins(m_shadowWidth, m_shadowWidth, m_shadowWidth, m_shadowWidth);
+    move(restore.topLeft());
+    updateWindowSize();
+}
