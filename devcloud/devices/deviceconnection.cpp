@@ -44,7 +44,11 @@ DeviceConnection::DeviceConnection(QTcpSocket* socket, QObject* parent)
     m_handshakeTimer->start(kHandshakeTimeoutMs);
 }
 
-DeviceConnection::~DeviceConnection() = default;
+DeviceConnection::~DeviceConnection()
+{
+    // The socket goes with this object; its last signals must not reach a half-destroyed one.
+    disconnect(m_socket, nullptr, this, nullptr);
+}
 
 void DeviceConnection::accept(int rotation)
 {
