@@ -66,6 +66,7 @@ struct Connection::Session
     int64_t reportStartMs = 0;
     int frames = 0;
     uint64_t videoBytes = 0;
+    uint64_t lastVideoTimestampUs = 0;
     int64_t minLagUs = INT64_MAX;
     int64_t maxExcessLagUs = 0;
 };
@@ -602,9 +603,14 @@ int Connection::handleMessage(Session& s, swwire::Message& message)
 
 void Connection::onVideo(Session& s, const swwire::Video& video)
 {
-    const int64_t lag = nowUs() - int64_t(video.timestampUs);
-    s.minLagUs = std::min(s.minLagUs, lag);
-    s.maxExcessLagUs = std::max(s.maxExcessLagUs, lag - s.minLagUs);
+    // Lateness counts only for fresh pictures: a key frame or a repeat of an unchanged screen may
+    // carry the old capture time of that screen.
+    if (!video.keyFrame && video.timestampUs > s.lastVideoTimestampUs) {
+        const int64_t lag = nowUs() - int64_t(video.timestampUs);
+        s.minLagUs = std::min(s.minLagUs, lag);
+        s.maxExcessLagUs = std::max(s.maxExcessLagUs, lag - s.minLagUs);
+    }
+    s.lastVideoTimestampUs = std::max(s.lastVideoTimestampUs, video.timestampUs);
     ++s.frames;
     s.videoBytes += video.data.size();
     bool taken = true;

@@ -238,6 +238,7 @@ private slots:
     void inputArrivesInOrder();
     void playInfoReportsDelay();
     void lateAnswersLowerTheLevel();
+    void framesFallingBehindLowerTheLevel();
     void rotationAndSensorRequests();
     void malformedBytesEndConnection_data();
     void malformedBytesEndConnection();
@@ -495,6 +496,31 @@ void TestSwplay::lateAnswersLowerTheLevel()
     QTRY_VERIFY_WITH_TIMEOUT(!m_device->receivedOf<swwire::VideoLevel>().empty(), kWait);
     QVERIFY(m_device->receivedOf<swwire::VideoLevel>()[0].level ==
             (swwire::StreamLevel{720, 1280, 4096, 25}));
+}
+
+void TestSwplay::framesFallingBehindLowerTheLevel()
+{
+    Session session(m_device->port());
+    QVERIFY(connectSession(session));
+    m_device->send(swwire::Video{nowUs(), true, encodeSolid(255, 0, 0, true)});
+    // Pings come back at once, but every picture arrives 20 ms later than the one before it:
+    // the link cannot carry the stream.
+    const uint64_t start = nowUs();
+    int frame = 0;
+    QTimer sender;
+    connect(&sender, &QTimer::timeout, this, [&] {
+        m_picture->fillUi(++frame);
+        const uint64_t captured = start + uint64_t(frame) * 10000;
+        m_device->send(swwire::Video{captured, false, m_encoder->encode(*m_picture, false)});
+    });
+    sender.start(30);
+    QTRY_VERIFY_WITH_TIMEOUT(!session.listener.rows().empty(), kWait);
+    sender.stop();
+    QCOMPARE(session.listener.rows()[0], 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_device->receivedOf<swwire::VideoLevel>().empty(), kWait);
+    const QJsonObject info =
+        QJsonDocument::fromJson(QByteArray::fromStdString(session.listener.infos().back())).object();
+    QVERIFY(info.value("videoLagMs").toInt() > 0);
 }
 
 void TestSwplay::rotationAndSensorRequests()
