@@ -518,9 +518,12 @@ void TestSwplay::framesFallingBehindLowerTheLevel()
     sender.stop();
     QCOMPARE(session.listener.rows()[0], 2);
     QTRY_VERIFY_WITH_TIMEOUT(!m_device->receivedOf<swwire::VideoLevel>().empty(), kWait);
-    const QJsonObject info =
-        QJsonDocument::fromJson(QByteArray::fromStdString(session.listener.infos().back())).object();
-    QVERIFY(info.value("videoLagMs").toInt() > 0);
+    int worstLag = 0;
+    for (const std::string& text : session.listener.infos()) {
+        const QJsonObject info = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+        worstLag = std::max(worstLag, info.value("videoLagMs").toInt());
+    }
+    QVERIFY(worstLag > 100); // reported as play information too
 }
 
 void TestSwplay::rotationAndSensorRequests()
