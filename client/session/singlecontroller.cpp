@@ -241,6 +241,16 @@ void SingleController::restartStandbyTimer()
     }
 }
 
+VideoView* SingleController::videoView() const
+{
+    return m_view;
+}
+
+StreamController* SingleController::streamController() const
+{
+    return m_controller;
+}
+
 bool SingleController::isStreaming() const
 {
     return m_pages->currentWidget() == m_videoPage;

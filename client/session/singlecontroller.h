@@ -79,8 +79,8 @@ public:
     bool isStandbyShown() const;
     int standbyTimerId() const { return m_standbyTimerId; }
     const StreamingData& device() const { return m_device; }
-    VideoView* videoView() const { return m_view; }
-    StreamController* streamController() const { return m_controller; }
+    VideoView* videoView() const;
+    StreamController* streamController() const;
     MenuBar* menuBar() const { return m_menuBar; }
     KaComboBox* qualityBox() const { return m_qualityBox; }
     QLabel* delayLabel() const { return m_delayLabel; }

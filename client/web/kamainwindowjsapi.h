@@ -1,11 +1,15 @@
 #pragma once
 
+#include "session/streamingdata.h"
 #include "web/kajsapi.h"
 
 #include <QJsonArray>
 #include <QMap>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
+
+#include <functional>
 
 class GroupController;
 class HttpHelper;
@@ -15,13 +19,26 @@ class WebSingleController;
 // The bridge object of the main page. Adds the main page's commands to the base commands; it keeps
 // guarded pointers to the device and group windows it opened (they have no parent and live
 // independently of the bridge). GUI thread only; the main page's view is the parent.
+//
+// Device windows: one per service id. A second request for the same id brings the existing window
+// forward. Closing a window with its close button releases the device on the service
+// ("device_unbind"); logout and "Exit device" only close it.
 class KaMainWindowJsApi : public KaJsApi
 {
     Q_OBJECT
 
 public:
+    // Standby minutes of a new device window when the page has stored none.
+    static constexpr int kDefaultStandbyMinutes = 5;
+
     explicit KaMainWindowJsApi(QWebEngineView* view);
+    // Schedules the deletion of every device window still open.
     ~KaMainWindowJsApi() override;
+
+    // The live window opened for `serviceId`, or null.
+    SingleController* deviceWindow(const QString& serviceId) const;
+    // Number of live device windows.
+    int deviceWindowCount() const;
 
 signals:
     // The page logged out; the main window reloads the page at login size.
@@ -29,7 +46,44 @@ signals:
     // The page announced a release: the release description's folder URL and its file list.
     void sigUpdateNewVersion(QString updatePath, QJsonArray fileInfo);
 
+public slots:
+    // {"serviceId", "aliasName"}: opens (or brings forward) the device window.
+    void openSingleControlWnd(Context context);
+    // Group control is not available in this build: logged and ignored.
+    void openGroupControlWnd(Context context);
+    // {"access-token", "login-id"}: the login values of every later service request. Missing ones
+    // are read from the page's local storage ("accessToken", "loginId"). The token is never logged.
+    void setLoginParams(Context context);
+    // Closes every device window, then emits sigLogout().
+    void logout(Context context);
+    // Expiry notices belong to the group window; without one they are ignored.
+    void showRenewWnd(Context context);
+    void deviceExpiration(Context context);
+    // {"standbyTime"}: minutes before standby for every open device window.
+    void setStandbyTime(Context context);
+    // {"pc_update_info": {"update_path", "file_info"}}: emits sigUpdateNewVersion for a non-empty path.
+    void updateNewVersion(Context context);
+
+    // Opens a device window for `serviceId` titled `deviceName`, or brings the open one forward.
+    // The window's standby time comes from the page's local storage ("standbyTime").
+    void onOpenSingleController(QString serviceId, QString deviceName);
+    // The web device window is not available in this build: logged and ignored.
+    void onOpenWebSingleController(StreamingData data);
+    // Asks the page to reload its device list.
+    void onUpdateGroup();
+    // A device window's close button: releases that device on the service.
+    void onCheckUnbindDevice();
+    // The group window's close button (no group window exists in this build).
+    void onCloseGroupControlWnd();
+
 private:
+    HttpHelper* http();
+    void unbindDevice(const QString& serviceId);
+    // Runs `script` in the page and hands its result to `onResult` (on the GUI thread, only while
+    // this object lives). Nothing runs without a view.
+    void evaluate(const QString& script, std::function<void(const QVariant&)> onResult);
+    static void bringForward(SingleController* window);
+
     bool m_groupOpen = false;
     QMap<QString, QPointer<SingleController>> m_deviceWindows;
     QMap<QString, QPointer<WebSingleController>> m_webDeviceWindows;
