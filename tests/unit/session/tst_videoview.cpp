@@ -1,0 +1,426 @@
+#include "recordingdatasource.h"
+
+#include "session/keytouchsource.h"
+#include "session/streamcontroller.h"
+#include "session/videoview.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace {
+
+struct TouchRecord
+{
+    int action;
+    QVector<int> xs;
+    QVector<int> ys;
+};
+
+QVector<QPoint> points(const TouchRecord& r)
+{
+    QVector<QPoint> result;
+    for (int i = 0; i < r.xs.size(); ++i) {
+        result.append(QPoint(r.xs[i], r.ys[i]));
+    }
+    return result;
+}
+
+// Two mapped keys held down at fixed device points.
+class HeldKeys : public KeyTouchSource
+{
+public:
+    bool down = false;
+    void appendTouches(QVector<int>& xs, QVector<int>& ys) override
+    {
+        if (down) {
+            xs << 10 << 20;
+            ys << 30 << 40;
+        }
+    }
+    void setRecording(bool on) { emit sigRecordingStatusChanged(on); }
+};
+
+} // namespace
+
+class TestVideoView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void pressMapping_data();
+    void pressMapping();
+    void releaseWithoutPointers();
+    void mappedKeysComeFirst();
+    void moveThrottle();
+    void wheelGesture_data();
+    void wheelGesture();
+    void wheelDuringGestureStartsNothing();
+    void ignoredInput_data();
+    void ignoredInput();
+    void inputMethodText();
+    void paintsFrameBuffer_data();
+    void paintsFrameBuffer();
+    void rotationNotice();
+
+private:
+    void press(const QPoint& pos);
+    void move(const QPoint& pos);
+    void release(const QPoint& pos);
+    void wheel(const QPoint& pos, const QPoint& angle, const QPoint& pixels = QPoint());
+
+    std::unique_ptr<StreamController> m_controller;
+    std::unique_ptr<VideoView> m_view;
+    QVector<TouchRecord> m_touches;
+};
+
+void TestVideoView::init()
+{
+    m_controller = std::make_unique<StreamController>();
+    m_controller->setDataSourceFactory([](int playerId, SWDataSourceListener* listener) {
+        return std::make_shared<RecordingDataSource>(playerId, listener);
+    });
+    m_view = std::make_unique<VideoView>();
+    m_view->resize(360, 640);
+    m_view->setStreamController(m_controller.get());
+    m_controller->setVideoView(m_view.get());
+    StreamingData data;
+    data.controlIp = "127.0.0.1";
+    data.controlPort = 9;
+    data.padCode = "PAD";
+    m_controller->startSession(data, Interactive);
+    m_touches.clear();
+    connect(m_view.get(), &VideoView::touchEvent, this,
+            [this](int action, QVector<int>& xs, QVector<int>& ys) {
+                m_touches.append({action, xs, ys});
+            });
+}
+
+void TestVideoView::cleanup()
+{
+    m_view.reset();
+    m_controller.reset();
+}
+
+void TestVideoView::press(const QPoint& pos)
+{
+    QMouseEvent event(QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_view.get(), &event);
+}
+
+void TestVideoView::move(const QPoint& pos)
+{
+    QMouseEvent event(QEvent::MouseMove, pos, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_view.get(), &event);
+}
+
+void TestVideoView::release(const QPoint& pos)
+{
+    QMouseEvent event(QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(m_view.get(), &event);
+}
+
+void TestVideoView::wheel(const QPoint& pos, const QPoint& angle, const QPoint& pixels)
+{
+    QWheelEvent event(QPointF(pos), QPointF(m_view->mapToGlobal(pos)), pixels, angle, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(m_view.get(), &event);
+}
+
+void TestVideoView::pressMapping_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QPoint>("pos");
+    QTest::addColumn<float>("percentX");
+    QTest::addColumn<float>("percentY");
+    QTest::addColumn<QPoint>("device");
+    // Portrait view 360 x 640; landscape view 640 x 360; stream 720 x 1280.
+    QTest::newRow("portrait top-left") << int(Portrait) << QPoint(0, 0) << 0.0f << 0.0f << QPoint(0, 0);
+    QTest::newRow("portrait centre") << int(Portrait) << QPoint(180, 320) << 0.5f << 0.5f << QPoint(360, 640);
+    QTest::newRow("portrait quarter")
+        << int(Portrait) << QPoint(90, 480) << 0.25f << 0.75f << QPoint(180, 960);
+    QTest::newRow("landscape top-left") << int(Landscape) << QPoint(0, 0) << 1.0f << 0.0f << QPoint(720, 0);
+    QTest::newRow("landscape bottom-left")
+        << int(Landscape) << QPoint(0, 360) << 0.0f << 0.0f << QPoint(0, 0);
+    QTest::newRow("landscape centre")
+        << int(Landscape) << QPoint(320, 180) << 0.5f << 0.5f << QPoint(360, 640);
+    QTest::newRow("landscape right") << int(Landscape) << QPoint(480, 90) << 0.75f << 0.75f
+                                     << QPoint(540, 960);
+}
+
+void TestVideoView::pressMapping()
+{
+    QFETCH(int, orientation);
+    QFETCH(QPoint, pos);
+    QFETCH(float, percentX);
+    QFETCH(float, percentY);
+    QFETCH(QPoint, device);
+    QSignalSpy subControl(m_view.get(), &VideoView::subControlTouchEvent);
+    if (orientation == Landscape) {
+        m_view->setScreenOrientation(Landscape);
+        QCOMPARE(m_view->size(), QSize(640, 360));
+    }
+    press(pos);
+    QCOMPARE(m_view->percentX(), percentX);
+    QCOMPARE(m_view->percentY(), percentY);
+    QCOMPARE(m_touches.size(), 1);
+    QCOMPARE(m_touches[0].action, 0);
+    QCOMPARE(points(m_touches[0]), QVector<QPoint>({device}));
+    QCOMPARE(subControl.size(), 1);
+    QCOMPARE(subControl[0][0].toInt(), 0);
+    QCOMPARE(subControl[0][1].toFloat(), percentX);
+    QCOMPARE(subControl[0][2].toFloat(), percentY);
+}
+
+void TestVideoView::releaseWithoutPointers()
+{
+    press(QPoint(100, 100));
+    release(QPoint(100, 100));
+    QCOMPARE(m_touches.size(), 2);
+    QCOMPARE(m_touches[1].action, 1);
+    QCOMPARE(points(m_touches[1]), QVector<QPoint>({QPoint(-1, -1)}));
+}
+
+void TestVideoView::mappedKeysComeFirst()
+{
+    HeldKeys keys;
+    m_view->setKeyboardMapMgr(&keys);
+    keys.down = true;
+    press(QPoint(180, 320));
+    release(QPoint(180, 320));
+    QCOMPARE(points(m_touches[0]), QVector<QPoint>({QPoint(10, 30), QPoint(20, 40), QPoint(360, 640)}));
+    // The up event carries the keys still down, without the filler pair.
+    QCOMPARE(points(m_touches[1]), QVector<QPoint>({QPoint(10, 30), QPoint(20, 40)}));
+    m_view->onAuxiliaryKeyAction(1);
+    QCOMPARE(m_touches.last().action, 1);
+    QCOMPARE(points(m_touches.last()).size(), 2);
+    keys.down = false;
+    m_view->onAuxiliaryKeyAction(1);
+    QCOMPARE(points(m_touches.last()), QVector<QPoint>({QPoint(-1, -1)}));
+}
+
+void TestVideoView::moveThrottle()
+{
+    QElapsedTimer clock;
+    clock.start();
+    move(QPoint(10, 10)); // not pressed: nothing
+    QVERIFY(m_touches.isEmpty());
+    press(QPoint(0, 0));
+    QElapsedTimer sincePress;
+    sincePress.start();
+    move(QPoint(90, 160));
+    if (sincePress.elapsed() < VideoView::kMoveIntervalMs) {
+        QCOMPARE(m_touches.size(), 1); // too soon after the press: dropped
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(sincePress.elapsed() >= VideoView::kMoveIntervalMs + 5, 5000);
+    move(QPoint(180, 320));
+    QElapsedTimer sinceMove;
+    sinceMove.start();
+    QCOMPARE(m_touches.last().action, 2);
+    QCOMPARE(points(m_touches.last()), QVector<QPoint>({QPoint(360, 640)}));
+    const int count = m_touches.size();
+    move(QPoint(200, 320));
+    if (sinceMove.elapsed() < VideoView::kMoveIntervalMs) {
+        QCOMPARE(m_touches.size(), count);
+    }
+}
+
+void TestVideoView::wheelGesture_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<bool>("ctrl");
+    QTest::addColumn<QPoint>("angle");
+    QTest::addColumn<QPoint>("pixels");
+    QTest::addColumn<QVector<QPoint>>("first");
+    QTest::addColumn<QVector<QPoint>>("last");
+    QTest::addColumn<int>("moves");
+    // Wheel at the view's centre: C = (360, 640); step 32 device pixels; one notch travels 4 steps each way.
+    QTest::newRow("portrait notch away") << int(Portrait) << false << QPoint(0, 120) << QPoint()
+                                         << QVector<QPoint>{{360, 512}} << QVector<QPoint>{{360, 768}} << 8;
+    QTest::newRow("portrait notch toward") << int(Portrait) << false << QPoint(0, -120) << QPoint()
+                                           << QVector<QPoint>{{360, 768}} << QVector<QPoint>{{360, 512}} << 8;
+    QTest::newRow("portrait horizontal") << int(Portrait) << false << QPoint(120, 0) << QPoint()
+                                         << QVector<QPoint>{{232, 640}} << QVector<QPoint>{{488, 640}} << 8;
+    // Landscape: the finger moves down the shown screen, which is along the device's x axis.
+    QTest::newRow("landscape notch away") << int(Landscape) << false << QPoint(0, 120) << QPoint()
+                                          << QVector<QPoint>{{488, 640}} << QVector<QPoint>{{232, 640}} << 8;
+    // Touchpad: the pixel delta travels unscaled; 100 pixels in steps of 32, the last 4 snapped.
+    QTest::newRow("pixel delta") << int(Portrait) << false << QPoint(0, 120) << QPoint(0, 50)
+                                 << QVector<QPoint>{{360, 590}} << QVector<QPoint>{{360, 690}} << 4;
+    QTest::newRow("pinch apart") << int(Portrait) << true << QPoint(0, 120) << QPoint()
+                                 << QVector<QPoint>{{360, 576}, {360, 704}}
+                                 << QVector<QPoint>{{360, 512}, {360, 768}} << 2;
+    QTest::newRow("pinch together") << int(Portrait) << true << QPoint(0, -120) << QPoint()
+                                    << QVector<QPoint>{{360, 768}, {360, 512}}
+                                    << QVector<QPoint>{{360, 704}, {360, 576}} << 2;
+}
+
+void TestVideoView::wheelGesture()
+{
+    QFETCH(int, orientation);
+    QFETCH(bool, ctrl);
+    QFETCH(QPoint, angle);
+    QFETCH(QPoint, pixels);
+    QFETCH(QVector<QPoint>, first);
+    QFETCH(QVector<QPoint>, last);
+    QFETCH(int, moves);
+    if (orientation == Landscape) {
+        m_view->setScreenOrientation(Landscape);
+    }
+    if (ctrl) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+        QApplication::sendEvent(m_view.get(), &key);
+    }
+    const QPoint centre(m_view->width() / 2, m_view->height() / 2);
+    wheel(centre, angle, pixels);
+    QVERIFY(m_view->isGestureRunning());
+    QCOMPARE(m_touches.size(), 1);
+    QCOMPARE(m_touches[0].action, 0);
+    QCOMPARE(points(m_touches[0]), first);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!m_view->isGestureRunning(), 10000);
+    QCOMPARE(m_touches.size(), moves + 2);
+    for (int i = 1; i <= moves; ++i) {
+        QCOMPARE(m_touches[i].action, 2);
+    }
+    QCOMPARE(points(m_touches[moves]), last);
+    QCOMPARE(m_touches.last().action, 1);
+    QCOMPARE(points(m_touches.last()), QVector<QPoint>({QPoint(-1, -1)}));
+}
+
+void TestVideoView::wheelDuringGestureStartsNothing()
+{
+    wheel(QPoint(180, 320), QPoint(0, 120));
+    QVERIFY(m_view->isGestureRunning());
+    wheel(QPoint(10, 10), QPoint(0, -240));
+    QCOMPARE(m_touches.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_view->isGestureRunning(), 10000);
+    // The running gesture went on to its own end: one notch, eight steps, one lift.
+    QCOMPARE(m_touches.size(), 10);
+    QCOMPARE(points(m_touches[8]), QVector<QPoint>({QPoint(360, 768)}));
+}
+
+void TestVideoView::ignoredInput_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("recording") << "recording";
+    QTest::newRow("tile") << "tile";
+    QTest::newRow("no stream") << "no stream";
+}
+
+void TestVideoView::ignoredInput()
+{
+    QFETCH(QString, state);
+    HeldKeys keys;
+    if (state == "recording") {
+        m_view->setKeyboardMapMgr(&keys);
+        keys.setRecording(true);
+        QVERIFY(m_view->isRecording());
+        press(QPoint(10, 10));
+        move(QPoint(20, 20));
+        release(QPoint(20, 20));
+        QVERIFY(m_touches.isEmpty());
+    } else if (state == "tile") {
+        m_view->setViewMode(2);
+    } else {
+        m_controller->stopSession();
+    }
+    wheel(QPoint(180, 320), QPoint(0, 120));
+    QVERIFY(m_touches.isEmpty());
+    QVERIFY(!m_view->isGestureRunning());
+}
+
+void TestVideoView::inputMethodText()
+{
+    QSignalSpy spy(m_view.get(), &VideoView::inputEvent);
+    QInputMethodEvent preedit("ni", {});
+    QApplication::sendEvent(m_view.get(), &preedit);
+    QCOMPARE(spy.size(), 0);
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("\xe4\xbd\xa0"));
+    QApplication::sendEvent(m_view.get(), &commit);
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy[0][0].toString(), QString::fromUtf8("\xe4\xbd\xa0"));
+}
+
+void TestVideoView::paintsFrameBuffer_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QPoint>("redCorner");
+    // The frame's top-left quarter is red, the rest blue. A landscape view turns the frame a quarter
+    // turn back, so its top-left ends up at the view's bottom-left.
+    QTest::newRow("portrait") << int(Portrait) << QPoint(5, 5);
+    QTest::newRow("landscape") << int(Landscape) << QPoint(5, 355);
+}
+
+void TestVideoView::paintsFrameBuffer()
+{
+    QFETCH(int, orientation);
+    QFETCH(QPoint, redCorner);
+    if (orientation == Landscape) {
+        m_view->setScreenOrientation(Landscape);
+    }
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    QVERIFY(m_view->lastFrame().isNull());
+
+    // Decoder side, on a thread of its own as in the library.
+    std::thread decoder([this] {
+        int w = 0;
+        int h = 0;
+        uint8_t* buffer = m_view->beginFrame(&w, &h);
+        QImage image(buffer, w, h, w * 4, QImage::Format_ARGB32);
+        image.fill(Qt::blue);
+        for (int y = 0; y < h / 2; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < w / 2; ++x) {
+                line[x] = qRgb(255, 0, 0);
+            }
+        }
+        m_view->endFrame(true);
+    });
+    decoder.join();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_view->lastFrame().isNull(), 5000);
+    const QImage frame = m_view->lastFrame();
+    QCOMPARE(frame.size(), orientation == Landscape ? QSize(1280, 720) : QSize(720, 1280));
+
+    const QImage painted = m_view->grab().toImage();
+    QCOMPARE(painted.size(), m_view->size());
+    QCOMPARE(QColor(painted.pixel(redCorner)), QColor(Qt::red));
+    const QPoint opposite(m_view->width() - 1 - redCorner.x(), m_view->height() - 1 - redCorner.y());
+    QCOMPARE(QColor(painted.pixel(opposite)), QColor(Qt::blue));
+}
+
+void TestVideoView::rotationNotice()
+{
+    QSignalSpy spy(m_view.get(), &VideoView::screenRotation);
+    std::thread([this] { m_view->onScreenRotation(1); }).join();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 5000);
+    QCOMPARE(spy[0][0].value<ScreenOrientation>(), Landscape);
+    QCOMPARE(m_view->screenOrientation(), Landscape);
+    std::thread([this] { m_view->onScreenRotation(2); }).join();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, 5000);
+    QCOMPARE(m_view->screenOrientation(), Portrait);
+
+    // Tiles ignore the device's rotation.
+    m_view->setViewMode(2);
+    std::thread([this] { m_view->onScreenRotation(1); }).join();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(spy.size(), 2);
+    QCOMPARE(m_view->screenOrientation(), Portrait);
+}
+
+QTEST_MAIN(TestVideoView)
+#include "tst_videoview.moc"
