@@ -99,6 +99,9 @@ bool H264Encoder::open(int width, int height, int bitrateKbps, int fps)
     m_context->bit_rate = int64_t(bitrateKbps) * 1000;
     m_context->rc_max_rate = m_context->bit_rate;
     m_context->rc_buffer_size = int(m_context->bit_rate / fps * 2);
+    // Phone screens are mostly still: without a floor the rate control keeps refining unchanged areas
+    // at ever lower quantisers, which costs encoding time and bytes nobody can see.
+    m_context->qmin = 18;
     m_context->gop_size = fps * 10;
     m_context->max_b_frames = 0;
     // Sliced threads keep the one-frame-in, one-packet-out property; only large frames profit.
