@@ -64,6 +64,7 @@ void TestDevice::onNewConnection()
     while (QTcpSocket* next = m_server.nextPendingConnection()) {
         abortConnection(); // a newer connection replaces the old one
         m_socket = next;
+        m_loggedIn = false;
         m_decoder = swwire::Decoder();
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(next, &QTcpSocket::readyRead, this, &TestDevice::onReadyRead);
@@ -98,6 +99,7 @@ void TestDevice::onReadyRead()
             ++m_hellos;
             if (m_login == Login::Accept) {
                 send(swwire::Accept{swwire::kProtocolVersion, 720, 1280, 0});
+                m_loggedIn = true;
             } else if (m_login == Login::Refuse) {
                 send(swwire::Refuse{m_refuseReason, "refused by the test"});
                 socket->disconnectFromHost();

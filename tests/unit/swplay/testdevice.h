@@ -39,6 +39,8 @@ public:
     {
         return m_socket != nullptr && m_socket->state() == QAbstractSocket::ConnectedState;
     }
+    // Connected, and the current connection's hello was accepted.
+    bool loggedIn() const { return connected() && m_loggedIn; }
     int hellos() const { return m_hellos; }
     // Every message received since construction (or clear()), pings and pongs left out.
     const std::vector<swwire::Message>& received() const { return m_received; }
@@ -75,6 +77,7 @@ private:
     uint16_t m_refuseReason = 3;
     int m_pongDelayMs = 0;
     int m_hellos = 0;
+    bool m_loggedIn = false;
     std::vector<swwire::Message> m_received;
     swwire::DecodeError m_lastError = swwire::DecodeError::None;
 };

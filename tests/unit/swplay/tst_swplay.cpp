@@ -245,6 +245,9 @@ private slots:
     void corruptVideoAsksForKeyFrame();
     void killedDeviceReconnectsAndDropsSends();
     void stopEndsCallbacks();
+    void badArgumentsAreRefused();
+    void displayCanBeDetachedWhileStreaming();
+    void sessionsRestartWhileStreaming();
 
 private:
     std::vector<uint8_t> encodeSolid(int r, int g, int b, bool key);
@@ -288,7 +291,7 @@ bool TestSwplay::connectSession(Session& session)
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < kWait) {
-        if (session.listener.hasState(SWDataSourceListener::StateConnected) && m_device->connected()) {
+        if (session.listener.hasState(SWDataSourceListener::StateConnected) && m_device->loggedIn()) {
             return true;
         }
         QTest::qWait(10);
@@ -645,7 +648,7 @@ void TestSwplay::killedDeviceReconnectsAndDropsSends()
 
     QVERIFY(m_device->listen(port));
     QTRY_COMPARE_WITH_TIMEOUT(session.listener.count(SWDataSourceListener::StateConnected), 2, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(m_device->connected(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(m_device->loggedIn(), kWait);
     const auto hellos = m_device->receivedOf<swwire::Hello>();
     QCOMPARE(hellos.size(), size_t(1));
     QCOMPARE(hellos[0].sessionId, std::string("session-x"));
@@ -676,6 +679,79 @@ void TestSwplay::stopEndsCallbacks()
     m_device->send(swwire::Video{nowUs(), true, encodeSolid(255, 0, 0, true)});
     QTest::qWait(200);
     QCOMPARE(session->display.notices(), 0);
+}
+
+void TestSwplay::badArgumentsAreRefused()
+{
+    TestListener listener;
+    SWDataSource source(1, &listener);
+    QCOMPARE(source.setLoginParams("127.0.0.1", 0, 1, "s", "p", 0), -1);
+    QCOMPARE(source.setLoginParams("127.0.0.1", 70000, 1, "s", "p", 0), -1);
+    QCOMPARE(source.setLoginParams(nullptr, 9000, 1, "s", "p", 0), -1);
+    QCOMPARE(source.setLoginParams("", 9000, 1, "s", "p", 0), -1);
+    QCOMPARE(source.setLoginParams("127.0.0.1", 9000, 1, "\xff", "p", 0), -1);
+    QCOMPARE(source.setLoginParams("127.0.0.1", 9000, 1, std::string(2000, 's').c_str(), "p", 0), -1);
+    QCOMPARE(source.setVideoLevels(nullptr, 3), -1);
+    QCOMPARE(source.setVideoLevels(kLevels, 0), -1);
+    QCOMPARE(source.setVideoLevel(1), -1); // no table yet
+    QCOMPARE(source.setVideoLevel(2, 0, 0, 218, 0, 256, 5), -1);
+    QCOMPARE(source.setVideoLevel(2, 0, 144, 218, 0, 256, 0), -1);
+    QCOMPARE(source.screenCast(4), -1);
+    QCOMPARE(source.getVideoLevelResult(nullptr), -1);
+    QCOMPARE(source.sendTouchEvent(0, 0, nullptr, nullptr, nullptr), -1);
+    QCOMPARE(source.sendPicture(nullptr, 10), -1);
+    QCOMPARE(source.sendAudio(1, "x", 0), -1);
+
+    // Without login values nothing starts, and a player without a source does not start.
+    auto player = std::make_shared<SWPlayer>();
+    QCOMPARE(player->start(), -1);
+    auto unset = std::make_shared<SWDataSource>(player->getId(), &listener);
+    QCOMPARE(player->setDataSource(unset), 0);
+    QCOMPARE(player->start(), -1);
+    QCOMPARE(player->stop(), 0);
+    QCOMPARE(player->stop(), 0); // idempotent
+    QVERIFY(std::make_shared<SWPlayer>()->getId() != player->getId());
+}
+
+void TestSwplay::displayCanBeDetachedWhileStreaming()
+{
+    Session session(m_device->port());
+    QVERIFY(connectSession(session));
+    m_device->send(swwire::Video{nowUs(), true, encodeSolid(255, 0, 0, true)});
+    QTRY_COMPARE_WITH_TIMEOUT(session.display.notices(), 1, kWait);
+    session.player->setDisplay(nullptr); // returns once the decoder has let go of the display
+    m_device->send(swwire::Video{nowUs(), false, encodeSolid(0, 255, 0, false)});
+    m_device->send(swwire::Video{nowUs(), false, encodeSolid(0, 0, 255, false)});
+    // Frames are still decoded (the reference chain stays whole) but shown nowhere.
+    QTest::qWait(200);
+    QCOMPARE(session.display.notices(), 1);
+    session.player->setDisplay(&session.display);
+    m_device->send(swwire::Video{nowUs(), false, encodeSolid(255, 255, 255, false)});
+    QTRY_COMPARE_WITH_TIMEOUT(session.display.notices(), 2, kWait);
+    QVERIFY(looksLike(session.display.pixel(360, 640), 255, 255, 255));
+}
+
+void TestSwplay::sessionsRestartWhileStreaming()
+{
+    // Tiles and the master view replace running sessions at any moment; none of it may hang.
+    QTimer sender;
+    int frame = 0;
+    connect(&sender, &QTimer::timeout, this, [&] {
+        if (m_device->loggedIn()) {
+            m_picture->fillUi(++frame);
+            m_device->send(
+                swwire::Video{nowUs(), frame % 10 == 1, m_encoder->encode(*m_picture, frame % 10 == 1)});
+        }
+    });
+    sender.start(5);
+    for (int round = 0; round < 6; ++round) {
+        Session session(m_device->port());
+        QVERIFY(connectSession(session));
+        QTRY_VERIFY_WITH_TIMEOUT(session.display.notices() >= 2, kWait);
+        const int x = 1;
+        QCOMPARE(session.source->sendTouchEvent(0, 1, &x, &x, nullptr), 0);
+    }
+    sender.stop();
 }
 
 QTEST_GUILESS_MAIN(TestSwplay)
