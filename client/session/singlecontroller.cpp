@@ -258,7 +258,7 @@ bool SingleController::isStreaming() const
 
 bool SingleController::isStandbyShown() const
 {
-    return m_standby->isVisible();
+    return !m_standby->isHidden();
 }
 
 SingleController::KeyRoute SingleController::routeKeyPress(quint32 virtualKey, const QString& text)

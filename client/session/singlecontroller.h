@@ -76,6 +76,7 @@ public:
     ScreenOrientation orientation() const { return m_orientation; }
     bool isWindowMaximized() const { return m_maximized; }
     bool isStreaming() const;
+    // The standby overlay is up (whether or not the window is on screen).
     bool isStandbyShown() const;
     int standbyTimerId() const { return m_standbyTimerId; }
     const StreamingData& device() const { return m_device; }

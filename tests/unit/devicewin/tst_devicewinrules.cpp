@@ -1,0 +1,219 @@
+#include "platform/virtualkey.h"
+#include "session/singlecontroller.h"
+#include "session/standbywidget.h"
+#include "session/streamcontroller.h"
+#include "session/videoview.h"
+#include "widgets/kacombobox.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimerEvent>
+
+#include <memory>
+
+// Rules of the single-device window that need no device: when it goes to standby, how keys are
+// routed, which stream each quality row asks for, and what the delay read-out shows.
+class TestDeviceWinRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void standbyTimer_data();
+    void standbyTimer();
+    void operationKeepsStandbyArmedAndResumeHides();
+    void keyRoute_data();
+    void keyRoute();
+    void qualityRow_data();
+    void qualityRow();
+    void delayText_data();
+    void delayText();
+    void playInfoReachesLabel();
+};
+
+namespace {
+
+std::unique_ptr<SingleController> newWindow()
+{
+    auto window = std::make_unique<SingleController>();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    return window;
+}
+
+// Delivers the standby timer's tick as the event loop would.
+void fireTimer(SingleController* window, int timerId)
+{
+    QTimerEvent tick(timerId);
+    QCoreApplication::sendEvent(window, &tick);
+}
+
+} // namespace
+
+void TestDeviceWinRules::standbyTimer_data()
+{
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<bool>("armed");
+    QTest::newRow("5 minutes") << 5 << true;
+    QTest::newRow("1 minute") << 1 << true;
+    QTest::newRow("0 never") << 0 << false;
+    QTest::newRow("negative never") << -2 << false;
+}
+
+void TestDeviceWinRules::standbyTimer()
+{
+    QFETCH(int, minutes);
+    QFETCH(bool, armed);
+    auto window = newWindow();
+    window->show();
+    // A timer armed under the default time, then the new time: a tick of the old timer must not
+    // put a window that never stands by into standby.
+    window->setStandbyTime(5);
+    const int previousId = window->standbyTimerId();
+    QVERIFY(previousId > 0);
+
+    window->setStandbyTime(minutes);
+    QCOMPARE(window->standbyTime(), minutes);
+    QCOMPARE(window->standbyTimerId() != -1, armed);
+    fireTimer(window.get(), armed ? window->standbyTimerId() : previousId);
+    QCOMPARE(window->isStandbyShown(), armed);
+    if (armed) {
+        QCOMPARE(window->standbyWidget()->size(), window->videoView()->size());
+    }
+}
+
+void TestDeviceWinRules::operationKeepsStandbyArmedAndResumeHides()
+{
+    auto window = newWindow();
+    window->show();
+    window->setStandbyTime(0);
+    // Operation with standby off arms nothing.
+    window->onOperation();
+    QCOMPARE(window->standbyTimerId(), -1);
+
+    window->setStandbyTime(3);
+    QVector<int> xs{-1}, ys{-1};
+    emit window->videoView()->touchEvent(1, xs, ys);
+    QVERIFY(window->standbyTimerId() > 0);
+    fireTimer(window.get(), window->standbyTimerId());
+    QVERIFY(window->isStandbyShown());
+
+    window->onResumeBtnClicked();
+    QVERIFY(!window->isStandbyShown());
+    QCOMPARE(window->streamController()->sessionMode(), Interactive);
+}
+
+void TestDeviceWinRules::keyRoute_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("asKeyCode");
+    const int none = Qt::NoModifier;
+    const int shift = Qt::ShiftModifier;
+    // clang-format off
+    QTest::newRow("digit 7")        << int(Qt::Key_7)         << none  << "7"  << true;
+    QTest::newRow("lower-case q")   << int(Qt::Key_Q)         << none  << "q"  << false;
+    QTest::newRow("Shift+Q")        << int(Qt::Key_Q)         << shift << "Q"  << true;
+    QTest::newRow("space")          << int(Qt::Key_Space)     << none  << " "  << true;
+    QTest::newRow("return")         << int(Qt::Key_Return)    << none  << "\r" << true;
+    QTest::newRow("backspace")      << int(Qt::Key_Backspace) << none  << "\b" << true;
+    QTest::newRow("left arrow")     << int(Qt::Key_Left)      << none  << ""   << false;
+    QTest::newRow("shift alone")    << int(Qt::Key_Shift)     << shift << ""   << false;
+    // VK_OEM_1 is 0xBA: a low byte of 0x80 or above never matches, so it always travels as text.
+    QTest::newRow("semicolon 0xBA") << int(Qt::Key_Semicolon) << none  << ";"  << false;
+    QTest::newRow("comma 0xBC")     << int(Qt::Key_Comma)     << none  << ","  << false;
+    QTest::newRow("umlaut")         << int(Qt::Key_Adiaeresis) << none << QString(QChar(0xE4)) << false;
+    // clang-format on
+}
+
+void TestDeviceWinRules::keyRoute()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(bool, asKeyCode);
+    const quint32 virtualKey = VirtualKey::fromQtKey(key, Qt::KeyboardModifiers(modifiers));
+    const bool routedAsKey =
+        SingleController::routeKeyPress(virtualKey, text) == SingleController::KeyRoute::KeyCode;
+    QCOMPARE(routedAsKey, asKeyCode);
+}
+
+void TestDeviceWinRules::qualityRow_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("720P HQ") << 1 << "720P HQ" << QSize(720, 1280);
+    QTest::newRow("720P") << 2 << "720P" << QSize(720, 1280);
+    QTest::newRow("576P") << 3 << "576P" << QSize(576, 1024);
+    QTest::newRow("480P") << 4 << "480P" << QSize(480, 848);
+    QTest::newRow("240P") << 5 << "240P" << QSize(240, 424);
+}
+
+// The selector's index is the row of the level table; the running session asks for that row's
+// size. The session here points at a closed port: the data source keeps what was asked for.
+void TestDeviceWinRules::qualityRow()
+{
+    QFETCH(int, index);
+    QFETCH(QString, label);
+    QFETCH(QSize, size);
+    auto window = newWindow();
+    KaComboBox* box = window->qualityBox();
+    QCOMPARE(box->count(), 6);
+    QCOMPARE(box->currentIndex(), 0);
+    QCOMPARE(box->itemText(0), QStringLiteral("Auto"));
+    QCOMPARE(box->itemText(index), label);
+
+    StreamingData device;
+    device.controlIp = QStringLiteral("127.0.0.1");
+    device.controlPort = 1;
+    device.userId = 1;
+    device.padCode = QStringLiteral("ACTESTPAD");
+    device.sessionId = QStringLiteral("0123456789abcdef");
+    StreamController* controller = window->streamController();
+    controller->setVideoView(window->videoView());
+    controller->startSession(device, Interactive);
+    box->setCurrentIndex(index);
+    QCOMPARE(controller->videoSize(), size);
+    controller->stopSession();
+}
+
+void TestDeviceWinRules::delayText_data()
+{
+    QTest::addColumn<QString>("info");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("delay") << R"({"delayTime": 37, "fps": 25})"
+                           << "37ms";
+    QTest::newRow("zero") << R"({"delayTime": 0})"
+                          << "0ms";
+    QTest::newRow("fraction") << R"({"delayTime": 12.8})"
+                              << "12ms";
+    QTest::newRow("no delayTime") << R"({"fps": 25, "width": 720})"
+                                  << "0ms";
+    QTest::newRow("empty object") << "{}"
+                                  << "0ms";
+    QTest::newRow("not JSON") << "delay 40"
+                              << "0ms";
+    QTest::newRow("empty") << ""
+                           << "0ms";
+}
+
+void TestDeviceWinRules::delayText()
+{
+    QFETCH(QString, info);
+    QFETCH(QString, shown);
+    QCOMPARE(SingleController::delayText(info), shown);
+}
+
+void TestDeviceWinRules::playInfoReachesLabel()
+{
+    auto window = newWindow();
+    emit window->streamController()->sigPlayInfo(QStringLiteral(R"({"delayTime": 9})"));
+    QCOMPARE(window->delayLabel()->text(), QStringLiteral("9ms"));
+    emit window->streamController()->sigPlayInfo(QStringLiteral(R"({"bitrateKbps": 800})"));
+    QCOMPARE(window->delayLabel()->text(), QStringLiteral("0ms"));
+}
+
+QTEST_MAIN(TestDeviceWinRules)
+#include "tst_devicewinrules.moc"
