@@ -170,7 +170,7 @@ int main(int argc, char** argv)
     std::printf("  | %-38s | %9.2f MB | %12s |\n", "resident memory per tile", perTile, "< 8 MB");
     std::printf("  | %-38s | %9.2f MB | %12s |\n", "resident memory, interactive session",
                 withInteractive - withTiles, "");
-    std::printf("  | %-38s | %9.1f MB | %12s |\n", "resident memory, process before sessions", baseline, "");
+    std::printf("  | %-38s | %9.1f MB | %12s |\n", "resident memory before any session", baseline, "");
     std::printf("  goals %s\n", tilesOnly.cpuShare < 20.0 && perTile < 8.0 ? "met" : "NOT met");
     std::fflush(stdout);
     single.clear();

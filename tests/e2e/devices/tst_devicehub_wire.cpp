@@ -257,6 +257,48 @@ private slots:
         QCOMPARE(stats.value(QStringLiteral("bitrate")).toInt(), 256);
     }
 
+    // Mode 1 is the tile rate: at most 5 frames a second, whatever the level asks for.
+    void tileModeCapsTheFrameRate()
+    {
+        WireClient client;
+        QVERIFY(login(client, m_hub->port()));
+        client.send(swwire::ScreenCast{1});
+        size_t at = 0;
+        const auto capped = [&] {
+            const auto info = client.waitFor<swwire::PlayInfo>(at, &at, 0);
+            if (info && info->level.fps != 5)
+                ++at;
+            return info && info->level.fps == 5;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(capped(), 15000);
+        QCOMPARE(m_hub->stats(QLatin1String(kPad)).value(QStringLiteral("fps")).toInt(), 5);
+        QCOMPARE(m_hub->stats(QLatin1String(kPad)).value(QStringLiteral("width")).toInt(), 720);
+    }
+
+    void unknownDevicesAndIdempotentAdds()
+    {
+        const QString unknown = QStringLiteral("PAD-NONE");
+        QVERIFY(!m_hub->hasDevice(unknown));
+        QVERIFY(m_hub->receivedEvents(unknown).isEmpty());
+        QVERIFY(m_hub->stats(unknown).isEmpty());
+        QVERIFY(m_hub->currentScreen(unknown).isNull());
+        m_hub->rebootDevice(unknown);
+        m_hub->endSessions(unknown);
+        m_hub->clearEvents(unknown);
+
+        WireClient client;
+        QVERIFY(login(client, m_hub->port()));
+        client.send(swwire::Key{3, 115});
+        QVERIFY(client.roundTrip());
+        m_hub->addDevice(QLatin1String(kPad), QStringLiteral("Renamed"));
+        QCOMPARE(m_hub->receivedEvents(QLatin1String(kPad)).size(), 1); // the running device is kept
+        QVERIFY(client.isConnected());
+
+        DeviceHub other;
+        QVERIFY(!other.listen(QHostAddress::LocalHost, m_hub->port())); // port taken
+        QCOMPARE(other.port(), quint16(0));
+    }
+
     void rotationAndCameraRequestsReachTheClient()
     {
         WireClient client;
