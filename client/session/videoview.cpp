@@ -94,6 +94,13 @@ void VideoView::buildTouchVectors(QVector<int>& vecPosX, QVector<int>& vecPosY)
     }
 }
 
+void VideoView::emitTouch(int action, QVector<int>& vecPosX, QVector<int>& vecPosY)
+{
+    if (!vecPosX.isEmpty()) {
+        emit touchEvent(action, vecPosX, vecPosY);
+    }
+}
+
 void VideoView::updateFractions(const QPoint& pos)
 {
     const double w = width();
@@ -118,7 +125,7 @@ void VideoView::mousePressEvent(QMouseEvent* event)
     QVector<int> xs;
     QVector<int> ys;
     buildTouchVectors(xs, ys);
-    emit touchEvent(0, xs, ys);
+    emitTouch(0, xs, ys);
     emit subControlTouchEvent(0, m_percentX, m_percentY);
     m_lastMoveTime = QTime::currentTime();
     QWidget::mousePressEvent(event);
@@ -140,7 +147,7 @@ void VideoView::mouseMoveEvent(QMouseEvent* event)
         QVector<int> xs;
         QVector<int> ys;
         buildTouchVectors(xs, ys);
-        emit touchEvent(2, xs, ys);
+        emitTouch(2, xs, ys);
         emit subControlTouchEvent(2, m_percentX, m_percentY);
     }
     QWidget::mouseMoveEvent(event);
@@ -155,7 +162,7 @@ void VideoView::mouseReleaseEvent(QMouseEvent* event)
     QVector<int> xs;
     QVector<int> ys;
     buildTouchVectors(xs, ys);
-    emit touchEvent(1, xs, ys);
+    emitTouch(1, xs, ys);
     emit subControlTouchEvent(1, m_percentX, m_percentY);
     QWidget::mouseReleaseEvent(event);
 }
@@ -232,7 +239,7 @@ void VideoView::wheelEvent(QWheelEvent* event)
     QVector<int> xs;
     QVector<int> ys;
     buildGestureVectors(xs, ys);
-    emit touchEvent(0, xs, ys);
+    emitTouch(0, xs, ys);
     m_gestureTimer->start();
 }
 
@@ -257,12 +264,12 @@ void VideoView::gestureStep()
         m_gestureFinger.setY(stepToward(m_gestureFinger.y(), m_gestureTarget.y(), s));
         m_gestureFinger.setX(stepToward(m_gestureFinger.x(), m_gestureTarget.x(), s));
         buildGestureVectors(xs, ys);
-        emit touchEvent(2, xs, ys);
+        emitTouch(2, xs, ys);
         return;
     }
     m_gestureTimer->stop();
     buildTouchVectors(xs, ys);
-    emit touchEvent(1, xs, ys);
+    emitTouch(1, xs, ys);
 }
 
 void VideoView::keyPressEvent(QKeyEvent* event)
@@ -307,7 +314,6 @@ void VideoView::paintEvent(QPaintEvent* event)
         painter.drawImage(rect(), m_lastFrame);
     }
     unlockFrameBuffer();
-    m_repaintQueued = false;
 }
 
 void VideoView::showEvent(QShowEvent* event)
@@ -363,7 +369,7 @@ void VideoView::onAuxiliaryKeyAction(int action)
     QVector<int> xs;
     QVector<int> ys;
     buildTouchVectors(xs, ys);
-    emit touchEvent(action, xs, ys);
+    emitTouch(action, xs, ys);
 }
 
 void VideoView::onRecordingStatusChanged(bool isRecording)

@@ -92,6 +92,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Emits touchEvent unless there is nothing to send (no controller).
+    void emitTouch(int action, QVector<int>& vecPosX, QVector<int>& vecPosY);
     void updateFractions(const QPoint& pos);
     void gestureStep();
     void buildGestureVectors(QVector<int>& vecPosX, QVector<int>& vecPosY);

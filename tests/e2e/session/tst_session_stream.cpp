@@ -64,6 +64,7 @@ private slots:
     void viewShowsTheDeviceScreen();
     void pressArrivesAsDeviceTouch();
     void keysTextAndPictures();
+    void viewGoesFirstWhileStreaming();
 
 private:
     QJsonArray events() const { return m_hub->receivedEvents(kPad); }
@@ -214,6 +215,23 @@ void TestSessionStream::keysTextAndPictures()
         pictures += event.toObject().value("type").toString() == "picture" ? 1 : 0;
     }
     QCOMPARE(pictures, 1);
+}
+
+void TestSessionStream::viewGoesFirstWhileStreaming()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!m_view->lastFrame().isNull(), 30000);
+    const double framesBefore = m_hub->stats(kPad).value("framesSent").toDouble();
+    m_view.reset();
+    // The session keeps running without a display: input still arrives and new frames are dropped.
+    QVector<int> xs{100};
+    QVector<int> ys{200};
+    m_controller->onTouchEvent(0, xs, ys);
+    QTRY_VERIFY_WITH_TIMEOUT(!lastEventOfType("touch").isEmpty(), 10000);
+    xs = {-1};
+    ys = {-1};
+    m_controller->onTouchEvent(1, xs, ys);
+    QTRY_VERIFY_WITH_TIMEOUT(m_hub->stats(kPad).value("framesSent").toDouble() > framesBefore, 30000);
+    QCOMPARE(m_controller->videoSize(), QSize(720, 1280));
 }
 
 QTEST_MAIN(TestSessionStream)

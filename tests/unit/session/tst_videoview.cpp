@@ -67,6 +67,8 @@ private slots:
     void wheelGesture_data();
     void wheelGesture();
     void wheelDuringGestureStartsNothing();
+    void gestureLiftsWhenTheStreamEnds();
+    void withoutControllerNothingIsSent();
     void ignoredInput_data();
     void ignoredInput();
     void inputMethodText();
@@ -309,6 +311,28 @@ void TestVideoView::wheelDuringGestureStartsNothing()
     // The running gesture went on to its own end: one notch, eight steps, one lift.
     QCOMPARE(m_touches.size(), 10);
     QCOMPARE(points(m_touches[8]), QVector<QPoint>({QPoint(360, 768)}));
+}
+
+void TestVideoView::gestureLiftsWhenTheStreamEnds()
+{
+    wheel(QPoint(180, 320), QPoint(0, 120));
+    QVERIFY(m_view->isGestureRunning());
+    m_controller->stopSession();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_view->isGestureRunning(), 10000);
+    QCOMPARE(m_touches.last().action, 1);
+    QCOMPARE(points(m_touches.last()), QVector<QPoint>({QPoint(-1, -1)}));
+}
+
+void TestVideoView::withoutControllerNothingIsSent()
+{
+    QSignalSpy subControl(m_view.get(), &VideoView::subControlTouchEvent);
+    m_controller.reset();
+    press(QPoint(180, 320));
+    release(QPoint(180, 320));
+    m_view->onAuxiliaryKeyAction(0);
+    QVERIFY(m_touches.isEmpty());
+    // The fractions still go to group control's mirror.
+    QCOMPARE(subControl.size(), 2);
 }
 
 void TestVideoView::ignoredInput_data()
