@@ -42,6 +42,7 @@ VideoView::VideoView(QWidget* parent) : QWidget(parent)
 
 VideoView::~VideoView()
 {
+    m_visible = false;
     if (m_controller) {
         m_controller->releaseView(this);
     }
@@ -393,8 +394,12 @@ void VideoView::onScreenCaptureBtnClicked()
                              QDir::separator() + tr("Screen capture");
     const QString path =
         QFileDialog::getSaveFileName(nullptr, tr("Save File"), proposed, tr("Image(*.jpg *.png)"));
-    if (path.isEmpty()) {
-        return;
+    if (!path.isEmpty()) {
+        saveLastFrame(path);
     }
-    m_lastFrame.save(path);
+}
+
+bool VideoView::saveLastFrame(const QString& path) const
+{
+    return !m_lastFrame.isNull() && m_lastFrame.save(path);
 }

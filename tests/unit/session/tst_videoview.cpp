@@ -75,12 +75,14 @@ private slots:
     void paintsFrameBuffer_data();
     void paintsFrameBuffer();
     void rotationNotice();
+    void screenshotSavesLastFrame();
 
 private:
     void press(const QPoint& pos);
     void move(const QPoint& pos);
     void release(const QPoint& pos);
     void wheel(const QPoint& pos, const QPoint& angle, const QPoint& pixels = QPoint());
+    void publishTestFrame();
 
     std::unique_ptr<StreamController> m_controller;
     std::unique_ptr<VideoView> m_view;
@@ -378,6 +380,27 @@ void TestVideoView::inputMethodText()
     QCOMPARE(spy[0][0].toString(), QString::fromUtf8("\xe4\xbd\xa0"));
 }
 
+// Publishes a frame whose top-left quarter is red and the rest blue, from a thread of its own as
+// the library's decoder does.
+void TestVideoView::publishTestFrame()
+{
+    std::thread decoder([this] {
+        int w = 0;
+        int h = 0;
+        uint8_t* buffer = m_view->beginFrame(&w, &h);
+        QImage image(buffer, w, h, w * 4, QImage::Format_ARGB32);
+        image.fill(Qt::blue);
+        for (int y = 0; y < h / 2; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < w / 2; ++x) {
+                line[x] = qRgb(255, 0, 0);
+            }
+        }
+        m_view->endFrame(true);
+    });
+    decoder.join();
+}
+
 void TestVideoView::paintsFrameBuffer_data()
 {
     QTest::addColumn<int>("orientation");
@@ -399,22 +422,7 @@ void TestVideoView::paintsFrameBuffer()
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
     QVERIFY(m_view->lastFrame().isNull());
 
-    // Decoder side, on a thread of its own as in the library.
-    std::thread decoder([this] {
-        int w = 0;
-        int h = 0;
-        uint8_t* buffer = m_view->beginFrame(&w, &h);
-        QImage image(buffer, w, h, w * 4, QImage::Format_ARGB32);
-        image.fill(Qt::blue);
-        for (int y = 0; y < h / 2; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < w / 2; ++x) {
-                line[x] = qRgb(255, 0, 0);
-            }
-        }
-        m_view->endFrame(true);
-    });
-    decoder.join();
+    publishTestFrame();
     QTRY_VERIFY_WITH_TIMEOUT(!m_view->lastFrame().isNull(), 5000);
     const QImage frame = m_view->lastFrame();
     QCOMPARE(frame.size(), orientation == Landscape ? QSize(1280, 720) : QSize(720, 1280));
@@ -444,6 +452,26 @@ void TestVideoView::rotationNotice()
     QCoreApplication::processEvents();
     QCOMPARE(spy.size(), 2);
     QCOMPARE(m_view->screenOrientation(), Portrait);
+}
+
+void TestVideoView::screenshotSavesLastFrame()
+{
+    QTemporaryDir dir;
+    QVERIFY(!m_view->saveLastFrame(dir.filePath("none.png")));
+    QVERIFY(!QFile::exists(dir.filePath("none.png")));
+
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    publishTestFrame();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_view->lastFrame().isNull(), 5000);
+    for (const char* name : {"shot.png", "shot.jpg"}) {
+        QVERIFY(m_view->saveLastFrame(dir.filePath(name)));
+        const QImage saved(dir.filePath(name));
+        QCOMPARE(saved.size(), QSize(720, 1280));
+        const QColor corner = saved.pixelColor(10, 10);
+        QVERIFY2(corner.red() > 200 && corner.blue() < 60, name);
+    }
+    QVERIFY(!m_view->saveLastFrame(dir.filePath("missing/folder/shot.png")));
 }
 
 QTEST_MAIN(TestVideoView)
