@@ -131,6 +131,9 @@ void KaComboBoxEditableItem::leaveEvent(QEvent* event)
 
 void KaComboBoxEditableItem::paintEvent(QPaintEvent*)
 {
+    // The painter's default pen outlines the row: its top and left edges show as a thin dark line
+    // that separates the rows; the right and bottom edges fall outside the widget.
     QPainter painter(this);
-    painter.fillRect(rect(), m_background);
+    painter.setBrush(m_background);
+    painter.drawRect(rect());
 }

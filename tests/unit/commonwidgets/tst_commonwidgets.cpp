@@ -66,6 +66,7 @@ private slots:
     void comboRenameInPlace();
     void comboSetEditingTwiceActsOnce();
     void comboInputMethodReachesRenamedRow();
+    void comboRowPaintsHoverAndOutline();
 };
 
 void TestCommonWidgets::toastGeometry_data()
@@ -479,6 +480,31 @@ void TestCommonWidgets::comboInputMethodReachesRenamedRow()
     QApplication::sendEvent(&combo, &event);
     QCOMPARE(second->lineEdit()->text(), QString("two") + committed);
     QCOMPARE(first->lineEdit()->text(), QString("one"));
+}
+
+void TestCommonWidgets::comboRowPaintsHoverAndOutline()
+{
+    KaComboBoxEditableItem row;
+    row.setText("row");
+    row.resize(160, 24);
+    const QPoint inside(150, 12);
+    const auto rgbAt = [&row](const QPoint& point) {
+        return QColor(row.grab().toImage().pixel(point)).rgb();
+    };
+
+    QCOMPARE(rgbAt(inside), QColor(Qt::white).rgb());
+    // The default pen draws the row's top and left edges.
+    QCOMPARE(rgbAt(QPoint(0, 12)), QColor(Qt::black).rgb());
+    QCOMPARE(rgbAt(QPoint(80, 0)), QColor(Qt::black).rgb());
+
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(&row, &enter);
+    QCOMPARE(rgbAt(inside), QColor(245, 247, 250).rgb());
+    QCOMPARE(rgbAt(QPoint(0, 12)), QColor(Qt::black).rgb());
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&row, &leave);
+    QCOMPARE(rgbAt(inside), QColor(Qt::white).rgb());
 }
 
 QTEST_MAIN(TestCommonWidgets)
