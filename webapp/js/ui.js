@@ -53,7 +53,9 @@
         window.requestAnimationFrame(flush);
       }
     }
-    function onUp() {
+    function onUp(event) {
+      // Moves may be coalesced; the release carries the final pointer position.
+      onMove(event);
       last = null;
       document.removeEventListener('mousemove', onMove);
       document.removeEventListener('mouseup', onUp);

@@ -221,8 +221,11 @@ void WebAppTest::dismissDialogs()
 
 void WebAppTest::screenshot(const QString& name)
 {
-    // Lets the compositor draw the last change before the view is grabbed.
-    QTest::qWait(300);
+    // Two animation frames after the last change the page has been painted.
+    js(QStringLiteral(
+        "window.__painted = false; "
+        "requestAnimationFrame(function(){requestAnimationFrame(function(){window.__painted = true;});});"));
+    QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("window.__painted === true")), kWaitMs);
     const QString path = QDir(m_shotDir).filePath(name + QStringLiteral(".png"));
     QVERIFY(m_view->grab().save(path));
 }
@@ -426,7 +429,6 @@ void WebAppTest::windowCommands()
     QTest::mousePress(input, Qt::LeftButton, Qt::NoModifier, start);
     for (int step = 1; step <= 5; ++step) {
         QTest::mouseMove(input, start + QPoint(8 * step, 4 * step));
-        QTest::qWait(30);
     }
     QTest::mouseRelease(input, Qt::LeftButton, Qt::NoModifier, start + QPoint(40, 20));
     int dx = 0;
