@@ -3,6 +3,8 @@
 #include "devices/virtualphone.h"
 
 #include <QBuffer>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -213,9 +215,22 @@ private slots:
                 phone.touch(0, {QPoint(300, 500), QPoint(500, 800)});
                 phone.touch(2, {QPoint(350, 600), QPoint(450, 900)});
             } else if (phone.state().app == PhoneState::App::Notes) {
-                phone.inputText(QStringLiteral("Hello from the PC"));
+                phone.inputText(QStringLiteral("Hello from the PC, grüße, 你好"));
                 phone.key(1, 30);
                 phone.key(2, 30);
+            } else if (phone.state().app == PhoneState::App::Camera) {
+                QImage picture(640, 480, QImage::Format_RGB32);
+                QPainter painter(&picture);
+                QLinearGradient sky(0, 0, 0, 480);
+                sky.setColorAt(0, QColor(0x3d, 0x5a, 0xfe));
+                sky.setColorAt(1, QColor(0xff, 0xb3, 0x00));
+                painter.fillRect(picture.rect(), sky);
+                painter.end();
+                QByteArray jpeg;
+                QBuffer buffer(&jpeg);
+                buffer.open(QIODevice::WriteOnly);
+                picture.save(&buffer, "JPG");
+                phone.picture(jpeg);
             } else if (phone.state().app == PhoneState::App::Game) {
                 phone.touch(0, {PhoneLayout::toPortrait(QPoint(300, 500), true),
                                 PhoneLayout::toPortrait(QPoint(1000, 400), true)});
