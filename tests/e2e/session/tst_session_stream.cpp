@@ -1,5 +1,6 @@
 #include "devices/devicehub.h"
 #include "session/menubar.h"
+#include "session/menubutton.h"
 #include "session/multimediamgr.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
@@ -179,10 +180,17 @@ void TestSessionStream::keysTextAndPictures()
     QTRY_VERIFY_WITH_TIMEOUT(!m_view->lastFrame().isNull(), 30000);
     MenuBar bar;
     connect(&bar, &MenuBar::functionBtnClicked, m_controller.get(), &StreamController::onFunctionBtnClicked);
-    emit bar.functionBtnClicked(MenuBar::kKeyVolumeDown);
+    // "Volume down", the third button, sends one click of its key code.
+    QTest::mouseClick(bar.findChildren<MenuButton*>().at(2), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!lastEventOfType("key").isEmpty(), 10000);
     QCOMPARE(lastEventOfType("key").value("action").toInt(), 3);
     QCOMPARE(lastEventOfType("key").value("code").toInt(), 114);
+    int keys = 0;
+    const QJsonArray received = events();
+    for (const QJsonValue& event : received) {
+        keys += event.toObject().value("type").toString() == "key" ? 1 : 0;
+    }
+    QCOMPARE(keys, 1);
 
     const QString text = QString::fromUtf8("h\xc3\xa9llo \xe4\xbd\xa0");
     emit m_view->inputEvent(text);
