@@ -1,5 +1,6 @@
 #include "connection.h"
 
+#include "linkstats.h"
 #include "logger.h"
 #include "swplay/streamsink.h"
 #include "swplay/swdatasourcelistener.h"
@@ -62,13 +63,7 @@ struct Connection::Session
     uint32_t pingSequence = 0;
     uint8_t helloCastMode = 3;
     swwire::StreamLevel helloLevel;
-    // Statistics since the last play-information report.
-    int64_t reportStartMs = 0;
-    int frames = 0;
-    uint64_t videoBytes = 0;
-    uint64_t lastVideoTimestampUs = 0;
-    int64_t minLagUs = INT64_MAX;
-    int64_t maxExcessLagUs = 0;
+    LinkStats stats{0};
 };
 
 Connection::Connection(int playerId, SWDataSourceListener* listener)
@@ -154,10 +149,10 @@ bool Connection::selectRow(int row)
             m_auto.reset();
         }
         const swwire::StreamLevel level = wantedLevelLocked();
-        if (m_loggedIn && usable(level)) {
+        if (usable(level)) {
             swwire::encodeInto(swwire::VideoLevel{level}, bytes);
             swwire::encodeInto(swwire::KeyFrameRequest{uint8_t(swwire::KeyFrameReason::LevelChange)}, bytes);
-            queueLocked(std::move(bytes));
+            m_sendQueue.push(std::move(bytes)); // dropped while not logged in: the hello carries it
         }
     }
     m_wake.wake();
@@ -170,12 +165,10 @@ void Connection::selectFixed(const swwire::StreamLevel& level)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_fixed = true;
         m_fixedLevel = level;
-        if (m_loggedIn) {
-            std::vector<uint8_t> bytes;
-            swwire::encodeInto(swwire::VideoLevel{level}, bytes);
-            swwire::encodeInto(swwire::KeyFrameRequest{uint8_t(swwire::KeyFrameReason::LevelChange)}, bytes);
-            queueLocked(std::move(bytes));
-        }
+        std::vector<uint8_t> bytes;
+        swwire::encodeInto(swwire::VideoLevel{level}, bytes);
+        swwire::encodeInto(swwire::KeyFrameRequest{uint8_t(swwire::KeyFrameReason::LevelChange)}, bytes);
+        m_sendQueue.push(std::move(bytes));
     }
     m_wake.wake();
 }
@@ -197,25 +190,14 @@ void Connection::setCastMode(uint8_t mode)
         std::lock_guard<std::mutex> lock(m_mutex);
         const bool resume = m_castMode == 0 && mode != 0;
         m_castMode = mode;
-        if (m_loggedIn) {
-            std::vector<uint8_t> bytes;
-            swwire::encodeInto(swwire::ScreenCast{mode}, bytes);
-            if (resume) {
-                swwire::encodeInto(swwire::KeyFrameRequest{uint8_t(swwire::KeyFrameReason::Resume)}, bytes);
-            }
-            queueLocked(std::move(bytes));
+        std::vector<uint8_t> bytes;
+        swwire::encodeInto(swwire::ScreenCast{mode}, bytes);
+        if (resume) {
+            swwire::encodeInto(swwire::KeyFrameRequest{uint8_t(swwire::KeyFrameReason::Resume)}, bytes);
         }
+        m_sendQueue.push(std::move(bytes));
     }
     m_wake.wake();
-}
-
-void Connection::queueLocked(std::vector<uint8_t>&& bytes)
-{
-    if (bytes.empty()) {
-        return;
-    }
-    m_queuedBytes += bytes.size();
-    m_queue.push_back(std::move(bytes));
 }
 
 bool Connection::send(const swwire::Message& message)
@@ -226,12 +208,8 @@ bool Connection::send(const swwire::Message& message)
                    swwire::messageTypeName(uint8_t(swwire::messageType(message))));
         return false;
     }
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_loggedIn || m_queuedBytes + bytes.size() > kMaxQueuedBytes) {
-            return false;
-        }
-        queueLocked(std::move(bytes));
+    if (!m_sendQueue.push(std::move(bytes))) {
+        return false;
     }
     m_wake.wake();
     return true;
@@ -241,7 +219,7 @@ void Connection::requestKeyFrame(swwire::KeyFrameReason reason)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_loggedIn || m_keyFramePending) {
+        if (!m_sendQueue.isOpen() || m_keyFramePending) {
             return;
         }
         m_keyFramePending = true;
@@ -315,10 +293,8 @@ void Connection::reportState(int state, int reason)
 void Connection::setLoggedIn(bool on)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_loggedIn = on;
+    m_sendQueue.setOpen(on);
     m_keyFramePending = false;
-    m_queue.clear();
-    m_queuedBytes = 0;
     if (!on) {
         m_running = swwire::StreamLevel{};
     }
@@ -426,14 +402,7 @@ int Connection::runSession(bool reconnect, bool& heldLogin)
             s.nextPingMs = now + kPingIntervalMs;
             swwire::encodeInto(swwire::Ping{++s.pingSequence, uint64_t(nowUs())}, s.out);
         }
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            for (std::vector<uint8_t>& bytes : m_queue) {
-                s.out.insert(s.out.end(), bytes.begin(), bytes.end());
-            }
-            m_queue.clear();
-            m_queuedBytes = 0;
-        }
+        m_sendQueue.takeAll(s.out);
         const int keyFrameWait = s.phase == Phase::LoggedIn ? flushKeyFrameRequest(s, now) : INT32_MAX;
         const bool wantWrite = s.outOffset < s.out.size();
         pollfd fds[2] = {{s.socket.fd(), short(POLLIN | (wantWrite ? POLLOUT : 0)), 0},
@@ -521,7 +490,7 @@ int Connection::handleAccept(Session& s, const swwire::Accept& accept)
     s.phase = Phase::LoggedIn;
     s.acceptedMs = nowMs();
     s.nextPingMs = s.acceptedMs;
-    s.reportStartMs = s.acceptedMs;
+    s.stats = LinkStats(nowUs());
     SWLOG_INFO("player %d: logged in, screen %dx%d, rotation %d", m_playerId, accept.width, accept.height,
                accept.rotation);
     setLoggedIn(true);
@@ -603,16 +572,7 @@ int Connection::handleMessage(Session& s, swwire::Message& message)
 
 void Connection::onVideo(Session& s, const swwire::Video& video)
 {
-    // Lateness counts only for fresh pictures: a key frame or a repeat of an unchanged screen may
-    // carry the old capture time of that screen.
-    if (!video.keyFrame && video.timestampUs > s.lastVideoTimestampUs) {
-        const int64_t lag = nowUs() - int64_t(video.timestampUs);
-        s.minLagUs = std::min(s.minLagUs, lag);
-        s.maxExcessLagUs = std::max(s.maxExcessLagUs, lag - s.minLagUs);
-    }
-    s.lastVideoTimestampUs = std::max(s.lastVideoTimestampUs, video.timestampUs);
-    ++s.frames;
-    s.videoBytes += video.data.size();
+    s.stats.onVideo(video.timestampUs, video.keyFrame, video.data.size(), nowUs());
     bool taken = true;
     {
         std::lock_guard<std::mutex> lock(m_sinkMutex);
@@ -631,15 +591,8 @@ void Connection::onPong(Session& s, const swwire::Pong& pong)
     const int64_t now = nowUs();
     const int64_t rttUs = std::max<int64_t>(0, now - int64_t(pong.timeUs));
     const int delayMs = int((rttUs + 500) / 1000);
-    const int lagMs = int(s.maxExcessLagUs / 1000);
-    const int64_t spanMs = std::max<int64_t>(1, now / 1000 - s.reportStartMs);
-    const int kbps = int(s.videoBytes * 8 / uint64_t(spanMs));
-    const int fps = int((s.frames * 1000 + spanMs / 2) / spanMs);
-    s.reportStartMs = now / 1000;
-    s.frames = 0;
-    s.videoBytes = 0;
-    s.maxExcessLagUs = 0;
-
+    const LinkStats::Sample sample = s.stats.takeSample(now);
+    const int lagMs = sample.lagMs;
     int newRow = 0;
     int width = 0;
     int height = 0;
@@ -666,7 +619,7 @@ void Connection::onPong(Session& s, const swwire::Pong& pong)
     std::snprintf(json, sizeof json,
                   "{\"delayTime\": %d, \"videoLagMs\": %d, \"fps\": %d, \"bitrateKbps\": %d, \"width\": %d, "
                   "\"height\": %d, \"level\": %d}",
-                  delayMs, lagMs, fps, kbps, streamWidth, streamHeight, autoRow);
+                  delayMs, lagMs, sample.fps, sample.bitrateKbps, streamWidth, streamHeight, autoRow);
     if (m_listener != nullptr) {
         if (newRow > 0) {
             SWLOG_INFO("player %d: automatic quality moves to row %d (%dx%d)", m_playerId, newRow, width,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "levelcontroller.h"
+#include "sendqueue.h"
 #include "swplay/videolevel.h"
 #include "swplay/wire/message.h"
 #include "wakepipe.h"
@@ -8,7 +9,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -105,7 +105,6 @@ private:
     // Sends a pending key-frame request when its turn has come; returns the ms until it will.
     int flushKeyFrameRequest(Session& s, int64_t now);
     void setLoggedIn(bool on);
-    void queueLocked(std::vector<uint8_t>&& bytes);
     bool waitBackoff(int ms);
     void reportState(int state, int reason);
     swwire::Hello makeHello() const;
@@ -124,12 +123,11 @@ private:
     LevelController m_auto; // current automatic row
     uint8_t m_castMode = 3;
     swwire::StreamLevel m_running; // as reported by the device
-    bool m_loggedIn = false;
-    std::deque<std::vector<uint8_t>> m_queue;
-    size_t m_queuedBytes = 0;
     int64_t m_lastKeyRequestMs = 0;
     bool m_keyFramePending = false;
     swwire::KeyFrameReason m_keyFrameReason = swwire::KeyFrameReason::DecoderError;
+
+    SendQueue m_sendQueue{kMaxQueuedBytes}; // open while logged in
 
     std::mutex m_sinkMutex; // held while calling the sink
     StreamSink* m_sink = nullptr;
