@@ -83,6 +83,14 @@ QImage PhoneRenderer::render(const PhoneState& state)
     return frame;
 }
 
+void PhoneRenderer::releaseBuffers()
+{
+    for (QImage& image : m_pool)
+        image = QImage();
+    m_canvas = QImage();
+    m_homeLayer = QImage();
+}
+
 QImage PhoneRenderer::takeFrame()
 {
     for (QImage& image : m_pool) {
@@ -127,7 +135,9 @@ void PhoneRenderer::paintUi(QPainter& painter, const PhoneState& state)
 
 const QImage& PhoneRenderer::wallpaper(bool landscape)
 {
-    QImage& image = landscape ? m_wallpaperLandscape : m_wallpaperPortrait;
+    // Shared by every phone of the process; only ever read after it is made.
+    static QImage wallpapers[2];
+    QImage& image = wallpapers[landscape ? 1 : 0];
     if (!image.isNull())
         return image;
     const QSize size = PhoneLayout::uiSize(landscape);

@@ -21,6 +21,8 @@ public:
     static constexpr int kTouchMarkerRadius = 30;
 
     QImage render(const PhoneState& state);
+    // Lets go of the reusable frame buffers and cached layers (while nobody watches the phone).
+    void releaseBuffers();
 
 private:
     static constexpr int kPoolSize = 4;
@@ -45,12 +47,10 @@ private:
     void paintSettings(QPainter& painter, const PhoneState& state);
     void paintOverlays(QPainter& painter, const PhoneState& state);
     void paintTouches(QPainter& painter, const PhoneState& state);
-    const QImage& wallpaper(bool landscape);
+    static const QImage& wallpaper(bool landscape);
 
     QImage m_pool[kPoolSize];
     int m_nextSlot = 0;
-    QImage m_wallpaperPortrait;
-    QImage m_wallpaperLandscape;
     QImage m_canvas; // drawing app: grid and the first m_canvasStrokes strokes
     bool m_canvasLandscape = false;
     int m_canvasDropped = -1;

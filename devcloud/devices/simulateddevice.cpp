@@ -168,6 +168,11 @@ void SimulatedDevice::onConnectionClosed(DeviceConnection* connection)
     m_closedVideoBytes += connection->videoBytes();
     m_closedFrames += connection->framesSent();
     m_closedKeyFrames += connection->keyFrames();
+    if (m_connections.isEmpty()) {
+        m_renderer.releaseBuffers();
+        m_dirty = true;
+        m_screen = QImage();
+    }
     updateFigures();
 }
 
@@ -187,7 +192,8 @@ void SimulatedDevice::onCameraRequested(bool on)
 void SimulatedDevice::scheduleRender()
 {
     m_dirty = true;
-    if (m_renderScheduled)
+    // Nobody watches: the change is rendered when a client attaches or the screen is asked for.
+    if (m_renderScheduled || m_connections.isEmpty())
         return;
     m_renderScheduled = true;
     QTimer::singleShot(0, this, [this] {

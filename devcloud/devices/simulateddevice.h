@@ -15,10 +15,11 @@ class DeviceConnection;
 class VirtualPhone;
 
 // One simulated device: its virtual phone, the frames rendered from it and the client connections
-// the hub routed to it. Lives on the main thread. A frame is rendered as soon as input (or anything
-// else) changes the screen, coalescing the changes of one event-loop pass, and handed to every
-// streaming connection; a slow tick refreshes the clock. Owns its phone; the connections are owned
-// by the hub and only referenced while they are open.
+// the hub routed to it. Lives on the main thread. While a client is connected, a frame is rendered
+// as soon as input (or anything else) changes the screen, coalescing the changes of one event-loop
+// pass, and handed to every streaming connection; a slow tick refreshes the clock. Without clients
+// the screen is rendered only when asked for, and the frame buffers are given back. Owns its phone; the
+// connections are owned by the hub and only referenced while they are open.
 class SimulatedDevice : public QObject
 {
     Q_OBJECT
