@@ -83,12 +83,15 @@ H264Decoder::Result H264Decoder::decode(const uint8_t* data, size_t size)
     m_packet->data = const_cast<uint8_t*>(data);
     m_packet->size = static_cast<int>(size);
     int r = avcodec_send_packet(m_context, m_packet);
+    if (r == AVERROR(EAGAIN)) {
+        // A picture is still waiting (never with one thread and low delay): take it, then resend.
+        av_frame_unref(m_frame);
+        avcodec_receive_frame(m_context, m_frame);
+        r = avcodec_send_packet(m_context, m_packet);
+    }
     m_packet->data = nullptr;
     m_packet->size = 0;
-    bool sendFailed = false;
-    if (r < 0 && r != AVERROR(EAGAIN)) {
-        sendFailed = true;
-    }
+    const bool sendFailed = r < 0;
     r = avcodec_receive_frame(m_context, m_frame);
     if (r == 0) {
         m_damaged =

@@ -4,6 +4,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
 
@@ -13,6 +14,9 @@ namespace swtesting {
 
 H264TestEncoder::H264TestEncoder(int width, int height, int fps, int bitrateKbps)
 {
+    if (av_log_get_level() > AV_LOG_ERROR) {
+        av_log_set_level(AV_LOG_ERROR); // x264's per-encoder summaries would drown test output
+    }
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
     if (codec == nullptr) {
         return;
