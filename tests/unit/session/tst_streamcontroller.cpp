@@ -2,11 +2,14 @@
 
 #include "session/multimediamgr.h"
 #include "session/streamcontroller.h"
+#include "swplay/swdatasourcelistener.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimerEvent>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -45,11 +48,13 @@ private slots:
     void cameraRequests_data();
     void cameraRequests();
     void sendsFromAnotherThreadDuringRestart();
+    void listenerCallbacksReachTheGuiThread();
 
 private:
     StreamController* makeController();
     std::unique_ptr<StreamController> m_controller;
     std::shared_ptr<RecordingDataSource> m_source;
+    SWDataSourceListener* m_listener = nullptr;
 };
 
 StreamController* TestStreamController::makeController()
@@ -57,6 +62,7 @@ StreamController* TestStreamController::makeController()
     m_controller = std::make_unique<StreamController>();
     m_controller->setDataSourceFactory([this](int playerId, SWDataSourceListener* listener) {
         m_source = std::make_shared<RecordingDataSource>(playerId, listener);
+        m_listener = listener;
         return m_source;
     });
     return m_controller.get();
@@ -284,6 +290,29 @@ void TestStreamController::sendsFromAnotherThreadDuringRestart()
     done = true;
     worker.join();
     QVERIFY(!c->videoSize().isValid());
+}
+
+void TestStreamController::listenerCallbacksReachTheGuiThread()
+{
+    m_controller->startSession(testDevice(), Interactive);
+    QSignalSpy playInfo(m_controller.get(), &StreamController::sigPlayInfo);
+    QThread* gui = QThread::currentThread();
+    QThread* receivedOn = nullptr;
+    connect(m_controller.get(), &StreamController::sigPlayInfo, this,
+            [&receivedOn] { receivedOn = QThread::currentThread(); });
+    SWDataSourceListener* listener = m_listener;
+    // The library's text is only valid during the call: it is overwritten right after it.
+    std::thread([listener] {
+        char text[] = "{\"delayTime\": 42}";
+        listener->onPlayInfo(text);
+        std::memset(text, 'x', sizeof text - 1);
+        listener->onSensorRequest(212, 1);
+    }).join();
+    QTRY_COMPARE_WITH_TIMEOUT(playInfo.size(), 1, 5000);
+    QCOMPARE(playInfo[0][0].toString(), QString("{\"delayTime\": 42}"));
+    QCOMPARE(receivedOn, gui);
+    // The size-less camera request arrives as the sized one and starts the capture.
+    QTRY_VERIFY_WITH_TIMEOUT(MultimediaMgr::instance()->isCapturing(), 5000);
 }
 
 QTEST_GUILESS_MAIN(TestStreamController)
