@@ -50,7 +50,7 @@ void SimulatedDevice::attach(DeviceConnection* connection)
     connect(connection, &DeviceConnection::frameWanted, this, &SimulatedDevice::sendWantedFrames);
     connect(connection, &DeviceConnection::streamChanged, this, &SimulatedDevice::updateFigures);
     if (m_phone->state().cameraOn)
-        connection->sendSensorRequest(kCameraSensor, true, 0, 0);
+        connection->sendSensorRequest(kCameraSensor, true, kCameraWidth, kCameraHeight);
     updateFigures();
     sendWantedFrames();
 }
@@ -186,7 +186,7 @@ void SimulatedDevice::onCameraRequested(bool on)
 {
     m_cameraSignalled = true;
     for (DeviceConnection* connection : qAsConst(m_connections))
-        connection->sendSensorRequest(kCameraSensor, on, 0, 0);
+        connection->sendSensorRequest(kCameraSensor, on, kCameraWidth, kCameraHeight);
 }
 
 void SimulatedDevice::scheduleRender()

@@ -28,6 +28,9 @@ public:
     static constexpr int kMaxEvents = 10000;
     // Sensor type of the camera in sensor requests.
     static constexpr int kCameraSensor = 199;
+    // Picture size the camera app asks for.
+    static constexpr int kCameraWidth = 640;
+    static constexpr int kCameraHeight = 480;
 
     SimulatedDevice(const QString& padCode, const QString& label, QObject* parent = nullptr);
     ~SimulatedDevice() override;

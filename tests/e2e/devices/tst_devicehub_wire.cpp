@@ -312,6 +312,8 @@ private slots:
         QVERIFY(sensor);
         QCOMPARE(sensor->sensorType, 199);
         QCOMPARE(sensor->state, 1);
+        QCOMPARE(sensor->width, 640);
+        QCOMPARE(sensor->height, 480);
         QVERIFY(!m_hub->rotate(QStringLiteral("nope")));
         QVERIFY(!m_hub->requestCamera(QStringLiteral("nope"), true));
 
