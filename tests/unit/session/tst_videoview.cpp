@@ -72,6 +72,7 @@ private slots:
     void ignoredInput_data();
     void ignoredInput();
     void inputMethodText();
+    void editOverlayCoversTheView();
     void paintsFrameBuffer_data();
     void paintsFrameBuffer();
     void rotationNotice();
@@ -365,6 +366,26 @@ void TestVideoView::ignoredInput()
     wheel(QPoint(180, 320), QPoint(0, 120));
     QVERIFY(m_touches.isEmpty());
     QVERIFY(!m_view->isGestureRunning());
+}
+
+void TestVideoView::editOverlayCoversTheView()
+{
+    m_view->show();
+    QVERIFY(m_view->findChildren<QWidget*>().isEmpty());
+    m_view->onRecordingStatusChanged(true);
+    const auto children = m_view->findChildren<QWidget*>();
+    QCOMPARE(children.size(), 1);
+    QWidget* overlay = children[0];
+    QVERIFY(overlay->isVisible());
+    QCOMPARE(overlay->geometry(), QRect(0, 0, 360, 640));
+    m_view->setScreenOrientation(Landscape);
+    QCOMPARE(overlay->geometry(), QRect(0, 0, 640, 360));
+    m_view->onRecordingStatusChanged(false);
+    QVERIFY(!overlay->isVisible());
+    QVERIFY(!m_view->isRecording());
+    m_view->onRecordingStatusChanged(true);
+    QCOMPARE(m_view->findChildren<QWidget*>().size(), 1);
+    QVERIFY(overlay->isVisible());
 }
 
 void TestVideoView::inputMethodText()
