@@ -333,7 +333,8 @@ void Connection::run()
         if (heldLogin) {
             backoff = kFirstBackoffMs;
         }
-        SWLOG_INFO("player %d: reconnecting in %d ms (reason %d)", m_playerId, backoff, reason);
+        SWLOG_INFO("player %d: connection ended, reason %d; next attempt in %d ms", m_playerId, reason,
+                   backoff);
         reportState(SWDataSourceListener::StateReconnecting, reason);
         if (!waitBackoff(backoff)) {
             break;
@@ -442,7 +443,7 @@ int Connection::runSession(bool reconnect, bool& heldLogin)
             const swwire::DecodeError e = s.decoder.finish();
             if (e != swwire::DecodeError::None) {
                 result = swwire::kCloseProtocolError + int(e);
-                SWLOG_WARN("player %d: connection ended, reason %d (%s)", m_playerId, result,
+                SWLOG_WARN("player %d: protocol error from the device (code %d, %s)", m_playerId, result,
                            swwire::decodeErrorName(e));
             } else {
                 result = kReasonNetwork;
@@ -465,7 +466,7 @@ int Connection::runSession(bool reconnect, bool& heldLogin)
         }
         if (end == 0 && e != swwire::DecodeError::None) {
             end = swwire::kCloseProtocolError + int(e);
-            SWLOG_WARN("player %d: connection ended, reason %d (%s)", m_playerId, end,
+            SWLOG_WARN("player %d: protocol error from the device (code %d, %s)", m_playerId, end,
                        swwire::decodeErrorName(e));
             swwire::encodeInto(swwire::Close{uint16_t(end)}, s.out);
         }
@@ -563,7 +564,7 @@ int Connection::handleMessage(Session& s, swwire::Message& message)
         }
         return 0;
     }
-    SWLOG_WARN("player %d: connection ended, reason %d (unexpected %s message)", m_playerId,
+    SWLOG_WARN("player %d: protocol error from the device (code %d, unexpected %s message)", m_playerId,
                int(swwire::kCloseUnexpectedMessage),
                swwire::messageTypeName(uint8_t(swwire::messageType(message))));
     swwire::encodeInto(swwire::Close{swwire::kCloseUnexpectedMessage}, s.out);
