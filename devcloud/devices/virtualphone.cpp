@@ -226,8 +226,12 @@ bool VirtualPhone::picture(const QByteArray& jpeg)
     QImageReader reader(&buffer, "JPG");
     const QSize size = reader.size();
     QImage image;
-    if (size.isValid() && size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide)
+    if (size.isValid() && size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide) {
+        // Decoded straight at the size shown: the JPEG decoder scales while it decodes.
+        if (size.width() > kPictureShown.width() || size.height() > kPictureShown.height())
+            reader.setScaledSize(size.scaled(kPictureShown, Qt::KeepAspectRatio));
         image = reader.read();
+    }
     if (image.isNull()) {
         ++m_state.pictureErrors;
         qCWarning(lcPhone) << m_state.padCode << "picture of" << jpeg.size() << "bytes does not decode";
@@ -235,9 +239,8 @@ bool VirtualPhone::picture(const QByteArray& jpeg)
         return false;
     }
     ++m_state.pictureCount;
-    m_state.pictureSize = image.size();
-    m_state.picture = image.scaled(kPictureShown, Qt::KeepAspectRatio, Qt::FastTransformation)
-                          .convertToFormat(QImage::Format_RGB32);
+    m_state.pictureSize = size;
+    m_state.picture = image.convertToFormat(QImage::Format_RGB32);
     emit changed();
     return true;
 }

@@ -173,6 +173,18 @@ private slots:
         QCOMPARE(phone.state().pictureErrors, 1);
         QCOMPARE(phone.state().pictureSize, QSize(320, 240));
 
+        // A large picture is decoded at the size shown, keeping its own size for the figures.
+        QImage large(1920, 1080, QImage::Format_RGB32);
+        large.fill(QColor(0, 200, 0));
+        QByteArray largeJpeg;
+        QBuffer largeBuffer(&largeJpeg);
+        largeBuffer.open(QIODevice::WriteOnly);
+        QVERIFY(large.save(&largeBuffer, "JPG"));
+        QVERIFY(phone.picture(largeJpeg));
+        QCOMPARE(phone.state().pictureSize, QSize(1920, 1080));
+        QVERIFY(phone.state().picture.width() <= 640);
+        QCOMPARE(phone.state().pictureCount, 2);
+
         PhoneRenderer renderer;
         const QImage frame = renderer.render(phone.state());
         const QRgb centre = frame.pixel(360, 600);
