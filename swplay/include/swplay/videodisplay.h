@@ -22,7 +22,10 @@ public:
     virtual uint8_t* beginFrame(int* width, int* height) = 0;
     virtual void endFrame(bool publish) = 0;
 
-    // Notices, called on a library thread with no library lock held.
+    // Notices, called on a library thread (rotation: the network thread; new frame: the decoder
+    // thread) without the frame-buffer lock, but while the player holds its display in use: a
+    // notice must return quickly and must not call setDisplay() or stop() on the player (post the
+    // work to another thread instead).
     // The device screen turned: rotation in quarter turns, even values portrait, odd landscape.
     virtual void onScreenRotation(int rotation) { (void)rotation; }
     // A new frame is current; read it between lockFrameBuffer() and unlockFrameBuffer().
