@@ -57,8 +57,8 @@ bool BenchDeviceServer::serveIfAsked(int argc, char** argv, int* exitCode)
     if (argc < 3 || std::strcmp(argv[1], "--serve-devices") != 0)
         return false;
     const int devices = std::atoi(argv[2]);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The phones paint into images only; no display is needed or wanted.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "kavio.devices*.info=false");
     QGuiApplication app(argc, argv);
     DeviceHub hub;
