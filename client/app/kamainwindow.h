@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QUrl>
 
 class KaWebContainer;
 
@@ -39,10 +40,11 @@ public:
     QString installerPath() const { return m_installerPath; }
     QRect normalGeometry() const { return m_normalGeometry; }
 
-public slots:
-    // Margin 0 while maximised, else 10, then the base behaviour.
+    // Margin 0 while maximised, else 10, then the base behaviour. Invoked as the base class's slot;
+    // not redeclared as one, so the slots below are exactly this window's own.
     void updateWindowSize() override;
 
+public slots:
     // The logged-in layout: resizable, minimum 1000 x 720, content width x height, centred; F11 on.
     void onSetWindowSize(int width, int height);
     // Moves by the offset (x, y) from the current position.

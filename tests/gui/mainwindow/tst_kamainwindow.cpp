@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMetaMethod>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -75,6 +76,7 @@ private slots:
     void installAtExit_data();
     void installAtExit();
     void closeWindowDropsThePage();
+    void ownSlotsInTableOrder();
 };
 
 void TestKaMainWindow::startsInLoginLayout()
@@ -345,6 +347,30 @@ void TestKaMainWindow::closeWindowDropsThePage()
     // The page is gone; a late logout must not touch it.
     w.onLogout();
     QCOMPARE(w.size(), QSize(320, 508));
+}
+
+// The window's own slots (beyond the base's) are those the bridge and the update dialog connect to,
+// in the order of the window's slot table.
+void TestKaMainWindow::ownSlotsInTableOrder()
+{
+    QStringList own;
+    const QMetaObject& meta = KaMainWindow::staticMetaObject;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        own << QString::fromLatin1(meta.method(i).methodSignature());
+    }
+    const QStringList expected{"onSetWindowSize(int,int)",
+                               "onMoveWindow(int,int)",
+                               "onCloseWindow()",
+                               "onMinimizeWindow()",
+                               "onMaximizeWindow()",
+                               "onRestoreWindow()",
+                               "onLogout()",
+                               "onSetLanguage(QString)",
+                               "onMaximumShortcutActivated()",
+                               "onUpdateNewVersion(QString,QJsonArray)",
+                               "onInstallNewVersionApp(QString,bool)",
+                               "checkH5Version()"};
+    QCOMPARE(own, expected);
 }
 
 int main(int argc, char* argv[])
