@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaMethod>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -53,6 +54,7 @@ private slots:
     void openUrl_data();
     void openUrl();
     void foreignPageIsRefused();
+    void publishedInterface();
 
 private:
     QJsonArray pageResults();
@@ -340,6 +342,33 @@ void TestKaJsApi::foreignPageIsRefused()
     QVERIFY(m_log->linesContaining("publishResult").isEmpty());
     QCOMPARE(evalJs(view.page(), "window.results.length").toInt(), 0);
     view.page()->setWebChannel(nullptr);
+}
+
+// Every public slot and signal is visible to the page, so the class's own methods are exactly the
+// contract: the window signals, the entry point, then the base commands, each taking one Context.
+void TestKaJsApi::publishedInterface()
+{
+    QStringList signalList;
+    QStringList slotList;
+    const QMetaObject& meta = KaJsApi::staticMetaObject;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        QVERIFY2(method.access() == QMetaMethod::Public, method.methodSignature().constData());
+        (method.methodType() == QMetaMethod::Signal ? signalList : slotList)
+            << QString::fromLatin1(method.methodSignature());
+    }
+    const QStringList expectedSignals{"sigSetWindowSize(int,int)", "sigMoveWindow(int,int)",
+                                      "sigCloseWindow()",          "sigMinimizeWindow()",
+                                      "sigMaximizeWindow()",       "sigRestoreWindow()",
+                                      "sigSetLanguage(QString)"};
+    QStringList expectedSlots{"callJsApi(QString)"};
+    for (const char* command : {"getAppInfo", "setWindowSize", "moveWindow", "closeWindow", "maximizeWindow",
+                                "restoreWindow", "minimizeWindow", "setLanguage", "openUrl",
+                                "openInnerBrowser", "execProcess", "stopExecProcess", "writeLog"}) {
+        expectedSlots << QString::fromLatin1(command) + "(Context)";
+    }
+    QCOMPARE(signalList, expectedSignals);
+    QCOMPARE(slotList, expectedSlots);
 }
 
 int main(int argc, char** argv)

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QImageReader>
+#include <QLabel>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -59,6 +61,8 @@ QRect availableAt(const QPoint& pos)
 
 } // namespace
 
+Q_DECLARE_METATYPE(const QMetaObject*)
+
 class TestKaWindowBase : public QObject
 {
     Q_OBJECT
@@ -77,6 +81,10 @@ private slots:
     void closeButtonSignalsThenCloses();
     void artworkLoads_data();
     void artworkLoads();
+    void paintsMarginAndContent();
+    void titleBarContents();
+    void interfaceOrder_data();
+    void interfaceOrder();
 };
 
 void TestKaWindowBase::resizeZone_data()
@@ -414,6 +422,109 @@ void TestKaWindowBase::artworkLoads()
     QVERIFY2(reader.canRead(), qPrintable(reader.errorString()));
     QCOMPARE(reader.imageCount(), frames);
     QVERIFY(!reader.read().isNull());
+}
+
+void TestKaWindowBase::paintsMarginAndContent()
+{
+    TestWindow w(QSize(200, 100));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QImage image = w.grab().toImage();
+    QCOMPARE(image.size(), QSize(220, 120));
+
+    // The margin is black with alpha 1 (alpha 0 would let the mouse through), cut at rounded corners.
+    QCOMPARE(image.pixelColor(4, 60), QColor(0, 0, 0, 1));
+    QCOMPARE(image.pixelColor(110, 116), QColor(0, 0, 0, 1));
+    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+    // The content area has rounded corners too; inside it the background and the title bar.
+    QCOMPARE(image.pixelColor(11, 11), QColor(0, 0, 0, 1));
+    const QRect bar = w.titleBar()->geometry();
+    const QPoint onBar(bar.left() + 20, bar.center().y());
+    QCOMPARE(image.pixelColor(onBar), QColor(68, 68, 68, 255));
+    const QPoint below(onBar.x(), bar.bottom() + 20);
+    QVERIFY(below.y() < 100);
+    QCOMPARE(image.pixelColor(below), QColor(245, 247, 250, 255));
+}
+
+void TestKaWindowBase::titleBarContents()
+{
+    TestWindow w(QSize(400, 300));
+    KaTitleBarBase* bar = w.titleBar();
+    bar->setTitle(QStringLiteral("Device 7"), 15, true, QColor(1, 2, 3));
+    bar->setTitleIcon(QStringLiteral(":/icon/kavio.ico"), QSize(20, 14));
+    auto* custom = new QLabel(QStringLiteral("custom"));
+    bar->addCustomWidget(custom);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    QLabel* title = nullptr;
+    QLabel* icon = nullptr;
+    const QList<QLabel*> labels = bar->findChildren<QLabel*>();
+    for (QLabel* label : labels) {
+        if (label->text() == QLatin1String("Device 7")) {
+            title = label;
+        } else if (label != custom) {
+            icon = label;
+        }
+    }
+    QVERIFY(title && icon);
+    QCOMPARE(bar->title(), QStringLiteral("Device 7"));
+    QCOMPARE(title->font().pixelSize(), 15);
+    QCOMPARE(title->font().weight(), 75);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        QCOMPARE(title->palette().color(group, QPalette::WindowText), QColor(1, 2, 3));
+    }
+    // The picture is stretched to the size asked for; the label itself stays 0 x 0 until sized.
+    QCOMPARE(icon->pixmap(Qt::ReturnByValue).size(), QSize(20, 14));
+    QCOMPARE(icon->size(), QSize(0, 0));
+    bar->setTitle(QStringLiteral("Device 7"), 15, false, QColor(1, 2, 3));
+    QCOMPARE(title->font().weight(), 50);
+
+    // Left to right: title, custom area, then the buttons.
+    QVERIFY(custom->hasMouseTracking());
+    QCOMPARE(custom->parentWidget(), bar);
+    int x = title->geometry().right();
+    for (QWidget* next : {static_cast<QWidget*>(custom), bar->findChild<QWidget*>(QStringLiteral("btnMin")),
+                          bar->findChild<QWidget*>(QStringLiteral("btnMax")),
+                          bar->findChild<QWidget*>(QStringLiteral("btnClose"))}) {
+        QVERIFY(next);
+        QVERIFY2(next->x() > x, qPrintable(next->objectName()));
+        x = next->geometry().right();
+    }
+    QCOMPARE(bar->findChild<QWidget*>(QStringLiteral("btnClose"))->geometry().right(), bar->width() - 1);
+}
+
+void TestKaWindowBase::interfaceOrder_data()
+{
+    QTest::addColumn<const QMetaObject*>("meta");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("KaWindowBase") << &KaWindowBase::staticMetaObject
+                                  << QStringList{"sigCloseBtnClicked()",       "updateWindowSize()",
+                                                 "setFixedContentSize(QSize)", "setAspectRatio(double)",
+                                                 "setSizeLocked(bool)",        "onBtnMinClicked()",
+                                                 "onBtnMaxClicked()",          "onBtnRestoreClicked()",
+                                                 "onBtnCloseClicked()"};
+    QTest::newRow("KaTitleBarBase") << &KaTitleBarBase::staticMetaObject
+                                    << QStringList{"btnMinClicked()",
+                                                   "btnMaxClicked()",
+                                                   "btnRestoreClicked()",
+                                                   "btnCloseClicked()",
+                                                   "sigMaximizeShortcutActivated()",
+                                                   "onBtnMaxClicked()",
+                                                   "onBtnRestoreClicked()",
+                                                   "onMaximizeShortcutActivated()"};
+}
+
+// Signals, then slots, in the order derived windows and the documentation rely on.
+void TestKaWindowBase::interfaceOrder()
+{
+    QFETCH(const QMetaObject*, meta);
+    QFETCH(QStringList, expected);
+    QStringList own;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        own << QString::fromLatin1(meta->method(i).methodSignature());
+    }
+    QCOMPARE(own, expected);
 }
 
 QTEST_MAIN(TestKaWindowBase)
