@@ -1,0 +1,410 @@
+#include "devicewintestsupport.h"
+
+#include "apiclient.h"
+#include "devcloudprocess.h"
+#include "net/httphelper.h"
+#include "session/singlecontroller.h"
+#include "session/standbywidget.h"
+#include "session/streamcontroller.h"
+#include "session/videoview.h"
+#include "swplay/swdatasource.h"
+#include "swplay/swdatasourcelistener.h"
+#include "swplay/swplayer.h"
+#include "web/kamainwindowjsapi.h"
+#include "web/kawebcontainer.h"
+#include "web/kawebview.h"
+#include "widgets/kacombobox.h"
+#include "widgets/katitlebarbase.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimerEvent>
+#include <QWebEnginePage>
+
+#include <atomic>
+#include <memory>
+
+using namespace devicewintest;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+const QString kServiceId = QStringLiteral("100001");
+const QString kAlias = QStringLiteral("Game phone A");
+
+// Whether `events` holds an event of `type` for which `match` is true.
+template <typename Match> bool hasEvent(const QJsonArray& events, const QString& type, Match match)
+{
+    for (const QJsonValue& value : events) {
+        const QJsonObject event = value.toObject();
+        if (event.value(QStringLiteral("type")).toString() == type && match(event)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool hasKey(const QJsonArray& events, int action, int code)
+{
+    return hasEvent(events, QStringLiteral("key"), [&](const QJsonObject& e) {
+        return e.value(QStringLiteral("action")).toInt() == action &&
+               e.value(QStringLiteral("code")).toInt() == code;
+    });
+}
+
+bool hasText(const QJsonArray& events, const QString& text)
+{
+    return hasEvent(events, QStringLiteral("text"),
+                    [&](const QJsonObject& e) { return e.value(QStringLiteral("text")).toString() == text; });
+}
+
+bool hasTouch(const QJsonArray& events, int action, int x, int y)
+{
+    return hasEvent(events, QStringLiteral("touch"), [&](const QJsonObject& e) {
+        const QJsonArray pointers = e.value(QStringLiteral("pointers")).toArray();
+        return e.value(QStringLiteral("action")).toInt() == action && pointers.size() == 1 &&
+               pointers.at(0).toObject().value(QStringLiteral("x")).toInt() == x &&
+               pointers.at(0).toObject().value(QStringLiteral("y")).toInt() == y;
+    });
+}
+
+// Records the connection states a data source reports; called on the library's network thread.
+class StateListener : public SWDataSourceListener
+{
+public:
+    void onConnectionStateChanged(int state, int reason) override
+    {
+        if (state == StateConnected) {
+            connected = true;
+        }
+        if (state == StateReconnecting && reason >= 0x200) {
+            refused = true;
+        }
+    }
+    std::atomic<bool> connected{false};
+    std::atomic<bool> refused{false};
+};
+
+} // namespace
+
+// One device window opened from the real web application, used in turn by every test below: the
+// tests run in order and share the window until the last one closes it.
+class DeviceWinTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void openFromPageAppliesAndStreams();
+    void clickArrivesAsTouchAndIsPainted();
+    void keysAndTextArrive();
+    void pasteSendsClipboard();
+    void qualityChangesStreamSize();
+    void deviceRotationTurnsWindow();
+    void rotateButtonAndMaximize();
+    void standbyStopsVideoAndResumeBringsItBack();
+    void closeUnbindsDevice();
+
+private:
+    QVariant js(const QString& script) { return evalJs(m_container->webView()->page(), script); }
+    bool openRowPresent();
+    void clickOpen();
+    QPoint viewPointFor(double fx, double fy) const;
+
+    QTemporaryDir m_data;
+    DevCloudProcess m_cloud;
+    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<DevDevice> m_device;
+    std::unique_ptr<LogCapture> m_log;
+    QString m_token;
+    QString m_loginId;
+    QString m_padCode;
+    KaWebContainer* m_container = nullptr;
+    QPointer<KaMainWindowJsApi> m_bridge;
+    QPointer<SingleController> m_window;
+};
+
+void DeviceWinTest::initTestCase()
+{
+    m_log = std::make_unique<LogCapture>();
+    QVERIFY(m_data.isValid());
+    QVERIFY(m_cloud.start(m_data.path()));
+    qputenv("KAVIO_API_BASE_URL", (m_cloud.baseUrl() + QStringLiteral("/api")).toUtf8());
+
+    m_api = std::make_unique<ApiClient>(m_cloud.baseUrl());
+    const ApiClient::Result login =
+        m_api->post(QStringLiteral("/apiv1/user/login"),
+                    QJsonObject{{QStringLiteral("user_name"), QStringLiteral("demo")},
+                                {QStringLiteral("password"), QStringLiteral("demo1234")}});
+    QCOMPARE(login.code(), 200);
+    m_token = login.data().toObject().value(QStringLiteral("access_token")).toString();
+    m_loginId = login.data().toObject().value(QStringLiteral("login_id")).toString();
+    QVERIFY(!m_token.isEmpty());
+
+    for (const QJsonValue& value :
+         QJsonDocument::fromJson(m_api->fetch(QStringLiteral("/dev/devices")).body).array()) {
+        if (value.toObject().value(QStringLiteral("service_id")).toString() == kServiceId) {
+            m_padCode = value.toObject().value(QStringLiteral("pad_code")).toString();
+        }
+    }
+    QVERIFY(!m_padCode.isEmpty());
+    m_device = std::make_unique<DevDevice>(m_cloud.baseUrl(), m_padCode);
+
+    // The page signs in from its stored session, as after a restart of the client.
+    m_container = new KaWebContainer;
+    m_container->resize(1000, 720);
+    m_bridge = new KaMainWindowJsApi(m_container->webView());
+    m_container->setJsApi(m_bridge);
+    m_container->show();
+    QSignalSpy loaded(m_container->webView(), &QWebEngineView::loadFinished);
+    m_container->setUrl(QStringLiteral("qrc:/html/kavio/index.html"));
+    QVERIFY(loaded.wait(kWaitMs));
+    js(QStringLiteral("localStorage.setItem('accessToken', '%1'); localStorage.setItem('loginId', '%2');"
+                      "localStorage.setItem('userName', 'demo'); localStorage.setItem('standbyTime', '7');")
+           .arg(m_token, m_loginId));
+    m_container->setUrl(QStringLiteral("qrc:/html/kavio/index.html"));
+    QTRY_VERIFY_WITH_TIMEOUT(openRowPresent(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(HttpHelper::accessToken(), m_token, kWaitMs);
+}
+
+void DeviceWinTest::cleanupTestCase()
+{
+    delete m_window;
+    delete m_container;
+    m_log.reset();
+}
+
+bool DeviceWinTest::openRowPresent()
+{
+    return js(QStringLiteral("!!document.querySelector('tr[data-service-id=\"%1\"] [data-action=open]')")
+                  .arg(kServiceId))
+        .toBool();
+}
+
+void DeviceWinTest::clickOpen()
+{
+    QVERIFY(js(QStringLiteral("(function(){var e=document.querySelector('tr[data-service-id=\"%1\"] "
+                              "[data-action=open]'); if(!e) return false; e.click(); return true;})()")
+                   .arg(kServiceId))
+                .toBool());
+}
+
+QPoint DeviceWinTest::viewPointFor(double fx, double fy) const
+{
+    const QSize s = m_window->videoView()->size();
+    return QPoint(int(s.width() * fx), int(s.height() * fy));
+}
+
+void DeviceWinTest::openFromPageAppliesAndStreams()
+{
+    clickOpen();
+    QTRY_VERIFY_WITH_TIMEOUT(m_bridge->deviceWindow(kServiceId), kWaitMs);
+    m_window = m_bridge->deviceWindow(kServiceId);
+    QCOMPARE(m_window->title(), kAlias);
+
+    // The apply reply filled the connection values; the device accepted the session it names.
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->isStreaming(), kWaitMs);
+    QCOMPARE(m_window->serviceId(), kServiceId);
+    QCOMPARE(m_window->device().padCode, m_padCode);
+    QVERIFY(!m_window->device().sessionId.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(m_device->stats().value(QStringLiteral("connections")).toInt(), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->standbyTime(), 7, kWaitMs);
+
+    // Painted frames show the device's screen.
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->videoView()->lastFrame().isNull(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        meanDifference(m_window->videoView()->lastFrame().convertToFormat(QImage::Format_RGB32),
+                       m_device->screen().convertToFormat(QImage::Format_RGB32)) < 12.0,
+        kWaitMs);
+
+    // A second request for the same device brings the open window forward.
+    const int calls = m_log->count(QStringLiteral("openSingleControlWnd called"));
+    clickOpen();
+    QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("openSingleControlWnd called")), calls + 1,
+                              kWaitMs);
+    QCOMPARE(m_bridge->deviceWindowCount(), 1);
+    QCOMPARE(m_bridge->deviceWindow(kServiceId), m_window.data());
+    QCOMPARE(m_device->stats().value(QStringLiteral("connections")).toInt(), 1);
+}
+
+void DeviceWinTest::clickArrivesAsTouchAndIsPainted()
+{
+    QVERIFY(m_window);
+    VideoView* view = m_window->videoView();
+    m_device->clearEvents();
+    const QSize stream = m_window->streamController()->videoSize();
+    QCOMPARE(stream, QSize(720, 1280));
+    // A blank part of the home screen's wallpaper, so the tap opens nothing.
+    const QPoint p = viewPointFor(0.5, 0.78);
+    const int x = int(float(stream.width()) * float(double(p.x()) / view->width()));
+    const int y = int(float(stream.height()) * float(double(p.y()) / view->height()));
+
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, p);
+    QTRY_VERIFY_WITH_TIMEOUT(hasTouch(m_device->events(), 0, x, y), kWaitMs);
+    // The device marks the pressed point; the painted frame shows the mark there.
+    QTRY_VERIFY_WITH_TIMEOUT(isTouchMarker(view->lastFrame().pixelColor(x, y)), kWaitMs);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, p);
+    QTRY_VERIFY_WITH_TIMEOUT(hasTouch(m_device->events(), 1, -1, -1), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!isTouchMarker(view->lastFrame().pixelColor(x, y)), kWaitMs);
+}
+
+void DeviceWinTest::keysAndTextArrive()
+{
+    QVERIFY(m_window);
+    VideoView* view = m_window->videoView();
+    m_device->clearEvents();
+    // A digit travels as a key code (KEY_5 = 6), lower-case letters as text with key-code releases.
+    QTest::keyClick(view, Qt::Key_5);
+    QTest::keyClicks(view, QStringLiteral("hi"));
+    QTRY_VERIFY_WITH_TIMEOUT(hasKey(m_device->events(), 1, 6) && hasKey(m_device->events(), 2, 6), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(hasText(m_device->events(), QStringLiteral("h")) &&
+                                 hasText(m_device->events(), QStringLiteral("i")),
+                             kWaitMs);
+    QVERIFY(hasKey(m_device->events(), 2, 35)); // KEY_H released
+    QVERIFY(!hasKey(m_device->events(), 1, 35));
+}
+
+void DeviceWinTest::pasteSendsClipboard()
+{
+    QVERIFY(m_window);
+    m_device->clearEvents();
+    const QString text = QStringLiteral("Grüße aus 42");
+    QGuiApplication::clipboard()->setText(text);
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), text, kWaitMs);
+    m_window->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->isActiveWindow(), kWaitMs);
+    QTest::keyClick(m_window->videoView(), Qt::Key_V, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(hasText(m_device->events(), text), kWaitMs);
+}
+
+void DeviceWinTest::qualityChangesStreamSize()
+{
+    QVERIFY(m_window);
+    KaComboBox* box = m_window->qualityBox();
+    StreamController* controller = m_window->streamController();
+    QCOMPARE(box->itemText(5), QStringLiteral("240P"));
+    box->setCurrentIndex(5);
+    QTRY_VERIFY_WITH_TIMEOUT(m_device->stats().value(QStringLiteral("width")).toInt() == 240 &&
+                                 m_device->stats().value(QStringLiteral("height")).toInt() == 424,
+                             kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(controller->videoSize(), QSize(240, 424), kWaitMs);
+
+    box->setCurrentIndex(1);
+    QTRY_COMPARE_WITH_TIMEOUT(controller->videoSize(), QSize(720, 1280), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_device->stats().value(QStringLiteral("height")).toInt(), 1280, kWaitMs);
+}
+
+void DeviceWinTest::deviceRotationTurnsWindow()
+{
+    QVERIFY(m_window);
+    QCOMPARE(m_window->orientation(), Portrait);
+    QVERIFY(m_device->rotate());
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->orientation(), Landscape, kWaitMs);
+    QCOMPARE(m_window->videoView()->screenOrientation(), Landscape);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->contentSize().width() > m_window->contentSize().height(), kWaitMs);
+    QCOMPARE(m_window->aspectRatio(), SingleController::kLandscapeRatio);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->videoView()->width() > m_window->videoView()->height(), kWaitMs);
+
+    QVERIFY(m_device->rotate());
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->orientation(), Portrait, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->contentSize(), QSize(390, 640), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->videoView()->size(), QSize(340, 600), kWaitMs);
+}
+
+void DeviceWinTest::rotateButtonAndMaximize()
+{
+    QVERIFY(m_window);
+    m_window->onScreenRotateBtnClicked();
+    QCOMPARE(m_window->orientation(), Landscape);
+    QCOMPARE(m_window->contentSize(), QSize(650, 380));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->videoView()->size(), QSize(600, 340), kWaitMs);
+
+    m_window->onMaximizeShortcutActivated();
+    QVERIFY(m_window->isWindowMaximized());
+    QVERIFY(m_window->isSizeLocked());
+    QVERIFY(m_window->contentSize().width() <= SingleController::kMaxLandscapeWidth);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->videoView()->width() > 600, kWaitMs);
+    m_window->onScreenRotateBtnClicked();
+    QCOMPARE(m_window->orientation(), Portrait);
+    QVERIFY(m_window->isWindowMaximized());
+    QVERIFY(m_window->contentSize().height() > m_window->contentSize().width());
+
+    // The normal size was saved in landscape; restored in portrait it comes back turned.
+    m_window->onMaximizeShortcutActivated();
+    QVERIFY(!m_window->isWindowMaximized());
+    QVERIFY(!m_window->isSizeLocked());
+    QCOMPARE(m_window->contentSize(), QSize(380, 650));
+}
+
+void DeviceWinTest::standbyStopsVideoAndResumeBringsItBack()
+{
+    QVERIFY(m_window);
+    QTRY_VERIFY_WITH_TIMEOUT(m_device->stats().value(QStringLiteral("streaming")).toBool(), kWaitMs);
+    QVERIFY(m_window->standbyTimerId() > 0);
+    QTimerEvent tick(m_window->standbyTimerId());
+    QCoreApplication::sendEvent(m_window, &tick);
+    QVERIFY(m_window->isStandbyShown());
+    QVERIFY(m_window->standbyWidget()->isVisible());
+    QCOMPARE(m_window->standbyWidget()->size(), m_window->videoView()->size());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!m_device->stats().value(QStringLiteral("streaming")).toBool(), kWaitMs);
+    // Two further play-information rounds (about a second each) bring no video bytes.
+    const double bytes = m_device->stats().value(QStringLiteral("videoBytes")).toDouble();
+    QSignalSpy playInfo(m_window->streamController(), &StreamController::sigPlayInfo);
+    QTRY_VERIFY_WITH_TIMEOUT(playInfo.count() >= 2, kWaitMs);
+    QCOMPARE(m_device->stats().value(QStringLiteral("videoBytes")).toDouble(), bytes);
+
+    QPushButton* resume = nullptr;
+    for (QPushButton* button : m_window->standbyWidget()->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Resume use")) {
+            resume = button;
+        }
+    }
+    QVERIFY(resume);
+    QTest::mouseClick(resume, Qt::LeftButton);
+    QVERIFY(!m_window->isStandbyShown());
+    QTRY_VERIFY_WITH_TIMEOUT(m_device->stats().value(QStringLiteral("videoBytes")).toDouble() > bytes,
+                             kWaitMs);
+    QVERIFY(m_device->stats().value(QStringLiteral("streaming")).toBool());
+}
+
+void DeviceWinTest::closeUnbindsDevice()
+{
+    QVERIFY(m_window);
+    const StreamingData device = m_window->device();
+    auto* close = m_window->titleBar()->findChild<QPushButton*>(QStringLiteral("btnClose"));
+    QVERIFY(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->contains(QStringLiteral("unbind devices success!")), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_device->stats().value(QStringLiteral("connections")).toInt(), 0, kWaitMs);
+    QCOMPARE(m_bridge->deviceWindowCount(), 0);
+
+    // The window's session was released: the device refuses a login with it.
+    StateListener listener;
+    auto player = std::make_shared<SWPlayer>();
+    auto source = std::make_shared<SWDataSource>(player->getId(), &listener);
+    source->setLoginParams(device.controlIp.toUtf8().constData(), device.controlPort, device.userId,
+                           device.sessionId.toUtf8().constData(), device.padCode.toUtf8().constData(), 0);
+    player->setDataSource(source);
+    player->start();
+    QTRY_VERIFY_WITH_TIMEOUT(listener.refused.load(), kWaitMs);
+    QVERIFY(!listener.connected.load());
+    player->stop();
+    source->stop();
+}
+
+int main(int argc, char* argv[])
+{
+    DeviceWinTest test;
+    return runTest(argc, argv, &test);
+}
+
+#include "tst_devicewin.moc"
