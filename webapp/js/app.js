@@ -561,8 +561,27 @@
     checkExpiry: checkExpiry,
   };
 
+  // Ctrl+F searches the device list; F5 and Ctrl+R reload the lists instead of the page.
+  function onKeyDown(event) {
+    if (state.layout !== 'main' || document.querySelector('.dialog-overlay')) {
+      return;
+    }
+    var key = event.key.toLowerCase();
+    if ((event.ctrlKey && key === 'f') || (event.ctrlKey && key === 'r') || key === 'f5') {
+      event.preventDefault();
+      if (key === 'f') {
+        selectView('devices');
+        views.devices.focusSearch();
+      } else {
+        refresh(true);
+        refreshGroups(false);
+      }
+    }
+  }
+
   function start() {
     root = document.getElementById('app');
+    document.addEventListener('keydown', onKeyDown);
     var lang = Kavio.store.lang();
     if (lang && Kavio.i18n.has(lang)) {
       Kavio.i18n.setLang(lang);

@@ -102,9 +102,28 @@
       return device.status !== 'expired' && app.remainingSeconds(device) > 0;
     }
 
+    // The summary cards double as a filter: "total", "online", "soon" or "expired".
+    var filter = 'total';
+
+    function category(device) {
+      var remaining = app.remainingSeconds(device);
+      if (remaining <= 0 || device.status === 'expired') {
+        return 'expired';
+      }
+      return remaining < DAY_SECONDS ? 'soon' : device.status === 'online' ? 'online' : 'other';
+    }
+
+    function matchesFilter(device) {
+      var kind = category(device);
+      if (filter === 'online') {
+        return kind !== 'expired' && device.status === 'online';
+      }
+      return filter === 'total' || kind === filter;
+    }
+
     function visibleDevices() {
       var needle = search.value.trim().toLowerCase();
-      return app.state.devices.filter(function (device) {
+      return app.state.devices.filter(matchesFilter).filter(function (device) {
         return !needle || [device.alias_name, device.device_id, device.pad_code, device.service_id].some(function (text) {
           return text.toLowerCase().indexOf(needle) >= 0;
         });
@@ -112,7 +131,16 @@
     }
 
     function statCard(label, value, kind) {
-      return h('div', { className: 'stat stat-' + kind }, [h('span', { className: 'stat-value', text: value }), h('span', { className: 'stat-label', text: label })]);
+      return h('button', {
+        className: 'stat stat-' + kind + (filter === kind ? ' active' : ''),
+        attrs: { type: 'button', 'data-filter': kind, 'aria-pressed': filter === kind ? 'true' : 'false' },
+        on: {
+          click: function () {
+            filter = filter === kind ? 'total' : kind;
+            update();
+          },
+        },
+      }, [h('span', { className: 'stat-value', text: value }), h('span', { className: 'stat-label', text: label })]);
     }
 
     function statusCell(device) {
@@ -293,10 +321,30 @@
         placeholder.className = 'placeholder';
         placeholder.appendChild(icon('devices'));
         placeholder.appendChild(h('p', { text: devices.length ? t('devices.noMatch') : t('devices.empty') }));
+        if (devices.length && filter !== 'total') {
+          placeholder.appendChild(h('button', {
+            className: 'btn btn-ghost btn-small',
+            attrs: { type: 'button' },
+            text: t('devices.showAll'),
+            on: {
+              click: function () {
+                filter = 'total';
+                update();
+              },
+            },
+          }));
+        }
       }
     }
 
-    return { root: root, update: update };
+    return {
+      root: root,
+      update: update,
+      focusSearch: function () {
+        search.focus();
+        search.select();
+      },
+    };
   }
 
   function askRename(app, device) {

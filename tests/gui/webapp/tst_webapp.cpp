@@ -70,6 +70,7 @@ private slots:
     void savedGroupOpensWithItsName();
     void clusterOpenedAndGetList();
     void renameAndRenew();
+    void summaryCardsFilterTheList();
     void failedRefreshKeepsTheList();
     void standbySetting_data();
     void standbySetting();
@@ -604,6 +605,31 @@ void WebAppTest::renameAndRenew()
         js(QStringLiteral("document.querySelector('%1 .col-expires').textContent").arg(rowSelector(renewed)))
             .toString(),
         after.value("expire_time").toString(), kWaitMs);
+}
+
+void WebAppTest::summaryCardsFilterTheList()
+{
+    signIn();
+    dismissDialogs();
+    int expired = 0;
+    int soon = 0;
+    for (const QJsonValue& value : serviceDevices()) {
+        const int remaining = value.toObject().value("remaining_seconds").toInt();
+        expired += remaining <= 0 ? 1 : 0;
+        soon += remaining > 0 && remaining < 86400 ? 1 : 0;
+    }
+    QVERIFY(expired > 0 && soon > 0);
+    const QString rows = QStringLiteral("document.querySelectorAll('#device-rows tr').length");
+    click(QStringLiteral("[data-filter=expired]"));
+    QCOMPARE(js(rows).toInt(), expired);
+    QCOMPARE(
+        js(QStringLiteral("document.querySelector('[data-filter=expired] .stat-value').textContent")).toInt(),
+        expired);
+    click(QStringLiteral("[data-filter=soon]"));
+    QCOMPARE(js(rows).toInt(), soon);
+    // A second click on the active card shows everything again.
+    click(QStringLiteral("[data-filter=soon]"));
+    QCOMPARE(js(rows).toInt(), serviceDevices().size());
 }
 
 void WebAppTest::failedRefreshKeepsTheList()
