@@ -132,7 +132,7 @@
 
     function statCard(label, value, kind) {
       return h('button', {
-        className: 'stat stat-' + kind + (filter === kind ? ' active' : ''),
+        className: 'stat stat-' + kind + (filter === kind && kind !== 'total' ? ' active' : ''),
         attrs: { type: 'button', 'data-filter': kind, 'aria-pressed': filter === kind ? 'true' : 'false' },
         on: {
           click: function () {
