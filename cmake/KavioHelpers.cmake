@@ -1,6 +1,9 @@
 # Shared build helpers: warning flags, sanitizers, sub-folder discovery and test registration.
 
-set(KAVIO_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
+set(KAVIO_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND KAVIO_WARNING_FLAGS -Wshadow=local)
+endif()
 if(KAVIO_WERROR)
     list(APPEND KAVIO_WARNING_FLAGS -Werror)
 endif()
