@@ -1,6 +1,7 @@
 #include "app/kamainwindow.h"
 #include "platform/crashhandler.h"
 #include "platform/privileges.h"
+#include "web/webengineflags.h"
 
 #include <QApplication>
 
@@ -25,6 +26,7 @@ int main(int argc, char* argv[])
     args.push_back(disableWebSecurity);
     args.push_back(nullptr);
     int count = argc + 2;
+    WebEngineFlags::preserveInEnvironment();
 
     QApplication app(count, args.data());
     auto* window = new KaMainWindow;

@@ -54,6 +54,7 @@ private slots:
     void configBeforePageScripts();
     void profileSharedByContainers();
     void ownPagesLoad();
+    void localPageReachesTheService();
     void foreignNavigationRefused_data();
     void foreignNavigationRefused();
     void devTools_data();
@@ -196,6 +197,27 @@ void TestKaWebContainer::ownPagesLoad()
     QVERIFY(loads.wait(20000));
     QCOMPARE(loads.constFirst().value(0).toBool(), true);
     QCOMPARE(page->url(), fixtureUrl("second.html"));
+}
+
+// The local pages call the service API across origins, which the engine allows only with the
+// start-up flag "--disable-web-security"; the test process sets QTWEBENGINE_CHROMIUM_FLAGS, as a
+// user may, and the flag must reach the engine all the same.
+void TestKaWebContainer::localPageReachesTheService()
+{
+    QVERIFY(qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"));
+    webtest::MiniHttpServer service;
+    service.serve("/api/ping", "application/json", R"({"code": 200})");
+    KaWebContainer container;
+    QWebEnginePage* page = container.webView()->page();
+    QVERIFY(webtest::loadAndWait(page, fixtureUrl("bridge.html")));
+
+    evalJs(page,
+           QString("window.answer = null; fetch('%1').then(function (r) { return r.text(); })"
+                   ".then(function (t) { window.answer = t; }, function (e) { window.answer = 'failed'; });"
+                   "true")
+               .arg(service.url("/api/ping").toString()));
+    QTRY_VERIFY_WITH_TIMEOUT(!evalJs(page, "window.answer").isNull(), 20000);
+    QCOMPARE(evalJs(page, "window.answer").toString(), QString(R"({"code": 200})"));
 }
 
 void TestKaWebContainer::foreignNavigationRefused_data()

@@ -1,5 +1,7 @@
 #include "webtestsupport.h"
 
+#include "web/webengineflags.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -43,6 +45,7 @@ int runWebTest(int argc, char** argv, QObject* test)
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     }
+    WebEngineFlags::preserveInEnvironment();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     std::vector<char*> args(argv, argv + argc);
     char webEngineArgs[] = "--webEngineArgs";

@@ -15,8 +15,9 @@ class QWebEnginePage;
 namespace webtest {
 
 // Runs a QtTest object in a QApplication that gets the web engine arguments the client itself
-// passes ("--webEngineArgs --disable-web-security"). Turns the engine's sandbox off only when
-// running as root, where it cannot start otherwise.
+// passes ("--webEngineArgs --disable-web-security"). Sets QTWEBENGINE_CHROMIUM_FLAGS to
+// "--disable-gpu" when it is empty and, as the client does, keeps the web-security flag there too.
+// Turns the engine's sandbox off only when running as root, where it cannot start otherwise.
 int runWebTest(int argc, char** argv, QObject* test);
 
 // URL of a fixture page copied beside the test executable, inside the application's web folder.
