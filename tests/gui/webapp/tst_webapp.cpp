@@ -876,7 +876,11 @@ void WebAppTest::devicePage()
     query.addQueryItem(QStringLiteral("apiHost"), QStringLiteral("127.0.0.1"));
     query.addQueryItem(QStringLiteral("aliasName"), QStringLiteral("<b>Phone</b>"));
     query.addQueryItem(QStringLiteral("ttl"), QStringLiteral("0"));
-    loadPage(QStringLiteral("#/deviceWin/?") + query.toString(QUrl::FullyEncoded));
+    // The client opens the device page from the compiled-in copy.
+    const int logs = m_bridge->count(QStringLiteral("writeLog"));
+    m_view->load(
+        QUrl(QStringLiteral("qrc:/html/kavio/index.html#/deviceWin/?") + query.toString(QUrl::FullyEncoded)));
+    QTRY_VERIFY_WITH_TIMEOUT(m_bridge->count(QStringLiteral("writeLog")) > logs, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(
         js(QStringLiteral("document.getElementById('device-title').textContent")).toString(),
         QStringLiteral("<b>Phone</b>"), kWaitMs);
