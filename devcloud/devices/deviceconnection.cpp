@@ -1,14 +1,12 @@
 #include "devices/deviceconnection.h"
 
+#include "devices/devicelog.h"
 #include "devices/streamencoder.h"
 #include "swplay/wire/encoder.h"
 
 #include <QHostAddress>
-#include <QLoggingCategory>
 #include <QTcpSocket>
 #include <QTimer>
-
-Q_LOGGING_CATEGORY(lcConnection, "kavio.devices.connection")
 
 namespace {
 constexpr int kScreenWidth = 720;
@@ -38,7 +36,7 @@ DeviceConnection::DeviceConnection(QTcpSocket* socket, QObject* parent)
     connect(m_socket, &QTcpSocket::disconnected, this, &DeviceConnection::onDisconnected);
     m_handshakeTimer->setSingleShot(true);
     connect(m_handshakeTimer, &QTimer::timeout, this, [this] {
-        qCInfo(lcConnection) << "no hello in time from" << m_socket->peerAddress().toString();
+        qCInfo(lcDevices) << "no hello in time from" << m_socket->peerAddress().toString();
         close(swwire::kCloseGoingAway);
     });
     m_handshakeTimer->start(kHandshakeTimeoutMs);
@@ -155,8 +153,8 @@ void DeviceConnection::handle(const swwire::Message& message)
             handleHello(*hello);
             return;
         }
-        qCInfo(lcConnection) << "message before the hello:"
-                             << swwire::messageTypeName(uint8_t(swwire::messageType(message)));
+        qCInfo(lcDevices) << "message before the hello:"
+                          << swwire::messageTypeName(uint8_t(swwire::messageType(message)));
         protocolError(swwire::DecodeError::MalformedPayload);
         return;
     }
@@ -193,8 +191,8 @@ void DeviceConnection::handle(const swwire::Message& message)
     case swwire::MessageType::Pong:
         return;
     default:
-        qCInfo(lcConnection) << "unexpected message from the client:"
-                             << swwire::messageTypeName(uint8_t(swwire::messageType(message)));
+        qCInfo(lcDevices) << "unexpected message from the client:"
+                          << swwire::messageTypeName(uint8_t(swwire::messageType(message)));
         protocolError(swwire::DecodeError::MalformedPayload);
         return;
     }
@@ -254,9 +252,8 @@ bool DeviceConnection::send(const swwire::Message& message)
 {
     std::vector<uint8_t> bytes;
     if (!swwire::encodeInto(message, bytes)) {
-        qCWarning(lcConnection) << "cannot encode a"
-                                << swwire::messageTypeName(uint8_t(swwire::messageType(message)))
-                                << "message";
+        qCWarning(lcDevices) << "cannot encode a"
+                             << swwire::messageTypeName(uint8_t(swwire::messageType(message))) << "message";
         return false;
     }
     return m_socket->write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) ==
@@ -265,8 +262,8 @@ bool DeviceConnection::send(const swwire::Message& message)
 
 void DeviceConnection::protocolError(swwire::DecodeError error)
 {
-    qCInfo(lcConnection) << "protocol error from" << m_socket->peerAddress().toString() << ":"
-                         << swwire::decodeErrorName(error);
+    qCInfo(lcDevices) << "protocol error from" << m_socket->peerAddress().toString() << ":"
+                      << swwire::decodeErrorName(error);
     close(uint16_t(swwire::kCloseProtocolError + uint16_t(error)));
 }
 

@@ -1,15 +1,13 @@
 #include "devices/devicehub.h"
 
 #include "devices/deviceconnection.h"
+#include "devices/devicelog.h"
 #include "devices/simulateddevice.h"
 
-#include <QLoggingCategory>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTime>
 #include <QTimer>
-
-Q_DECLARE_LOGGING_CATEGORY(lcDevice)
 
 DeviceHub::DeviceHub(QObject* parent)
     : QObject(parent), m_server(new QTcpServer(this)), m_tick(new QTimer(this))
@@ -32,8 +30,8 @@ DeviceHub::~DeviceHub()
 bool DeviceHub::listen(const QHostAddress& address, quint16 port)
 {
     if (!m_server->listen(address, port)) {
-        qCWarning(lcDevice) << "cannot listen for devices on" << address.toString() << port << ":"
-                            << m_server->errorString();
+        qCWarning(lcDevices) << "cannot listen for devices on" << address.toString() << port << ":"
+                             << m_server->errorString();
         return false;
     }
     return true;
@@ -134,13 +132,13 @@ void DeviceHub::onHello(DeviceConnection* connection, const swwire::Hello& hello
     const QString padCode = QString::fromStdString(hello.padCode);
     SimulatedDevice* simulated = device(padCode);
     if (!simulated) {
-        qCInfo(lcDevice) << "login for unknown device" << padCode << "refused";
+        qCInfo(lcDevices) << "login for unknown device" << padCode << "refused";
         connection->refuse(swwire::RefuseReason::UnknownDevice,
                            QStringLiteral("unknown device %1").arg(padCode));
         return;
     }
     if (simulated->isRebooting()) {
-        qCInfo(lcDevice) << padCode << "is restarting; login refused";
+        qCInfo(lcDevices) << padCode << "is restarting; login refused";
         connection->refuse(swwire::RefuseReason::Busy, QStringLiteral("device is restarting"));
         return;
     }
@@ -150,12 +148,12 @@ void DeviceHub::onHello(DeviceConnection* connection, const swwire::Hello& hello
                          &reason)) {
             if (reason.isEmpty())
                 reason = QStringLiteral("invalid session");
-            qCInfo(lcDevice) << "login to" << padCode << "of user" << hello.userId << "refused:" << reason;
+            qCInfo(lcDevices) << "login to" << padCode << "of user" << hello.userId << "refused:" << reason;
             connection->refuse(swwire::RefuseReason::BadSession, reason);
             return;
         }
     }
-    qCInfo(lcDevice) << "user" << hello.userId << "logged in to" << padCode;
+    qCInfo(lcDevices) << "user" << hello.userId << "logged in to" << padCode;
     connection->accept(simulated->rotation());
     simulated->attach(connection);
 }

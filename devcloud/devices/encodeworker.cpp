@@ -4,13 +4,10 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QTimer>
 
 #include <chrono>
-
-Q_DECLARE_LOGGING_CATEGORY(lcEncoder)
 
 namespace {
 qint64 monotonicMs()

@@ -1,6 +1,6 @@
 #include "devices/h264encoder.h"
 
-#include <QLoggingCategory>
+#include "devices/devicelog.h"
 
 #include <cstring>
 
@@ -10,8 +10,6 @@ extern "C" {
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
-
-Q_LOGGING_CATEGORY(lcEncoder, "kavio.devices.encoder")
 
 namespace {
 // Rows y and y + 1 of BGRA words (QImage's 32-bit formats on little-endian machines) to 4:2:0
@@ -87,7 +85,7 @@ bool H264Encoder::open(int width, int height, int bitrateKbps, int fps)
     av_log_set_level(AV_LOG_WARNING);
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
     if (!codec) {
-        qCWarning(lcEncoder) << "libx264 encoder not available";
+        qCWarning(lcDevices) << "libx264 encoder not available";
         return false;
     }
     m_context = avcodec_alloc_context3(codec);
@@ -114,7 +112,7 @@ bool H264Encoder::open(int width, int height, int bitrateKbps, int fps)
 
     const int result = avcodec_open2(m_context, codec, nullptr);
     if (result < 0) {
-        qCWarning(lcEncoder) << "cannot open libx264 at" << width << "x" << height << ":" << avError(result);
+        qCWarning(lcDevices) << "cannot open libx264 at" << width << "x" << height << ":" << avError(result);
         close();
         return false;
     }
@@ -123,7 +121,7 @@ bool H264Encoder::open(int width, int height, int bitrateKbps, int fps)
     m_frame->width = width;
     m_frame->height = height;
     if (av_frame_get_buffer(m_frame, 0) < 0) {
-        qCWarning(lcEncoder) << "cannot allocate a frame of" << width << "x" << height;
+        qCWarning(lcDevices) << "cannot allocate a frame of" << width << "x" << height;
         close();
         return false;
     }
@@ -168,7 +166,7 @@ bool H264Encoder::encode(const QImage& frame, bool keyFrame, std::vector<Packet>
     m_frame->key_frame = keyFrame ? 1 : 0;
     const int result = avcodec_send_frame(m_context, m_frame);
     if (result < 0) {
-        qCWarning(lcEncoder) << "encoding failed:" << avError(result);
+        qCWarning(lcDevices) << "encoding failed:" << avError(result);
         return false;
     }
     return drain(out);
@@ -181,7 +179,7 @@ bool H264Encoder::convert(const QImage& source)
     if (width < 2 || height < 2)
         return false;
     if (QSysInfo::ByteOrder != QSysInfo::LittleEndian) {
-        qCWarning(lcEncoder) << "big-endian frame layout is not supported";
+        qCWarning(lcDevices) << "big-endian frame layout is not supported";
         return false;
     }
     const bool same = !m_previous.isNull() && m_previous.size() == source.size() &&
@@ -211,7 +209,7 @@ bool H264Encoder::convert(const QImage& source)
         sws_getCachedContext(m_scaler, width, height, AV_PIX_FMT_YUV420P, m_size.width(), m_size.height(),
                              AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_scaler) {
-        qCWarning(lcEncoder) << "no scaler from" << source.size() << "to" << m_size;
+        qCWarning(lcDevices) << "no scaler from" << source.size() << "to" << m_size;
         return false;
     }
     sws_scale(m_scaler, m_screenFrame->data, m_screenFrame->linesize, 0, height, m_frame->data,
@@ -226,7 +224,7 @@ bool H264Encoder::drain(std::vector<Packet>& out)
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
             return true;
         if (result < 0) {
-            qCWarning(lcEncoder) << "receiving a packet failed:" << avError(result);
+            qCWarning(lcDevices) << "receiving a packet failed:" << avError(result);
             return false;
         }
         Packet packet;

@@ -1,14 +1,12 @@
 #include "devices/simulateddevice.h"
 
 #include "devices/deviceconnection.h"
+#include "devices/devicelog.h"
 #include "devices/virtualphone.h"
 
-#include <QLoggingCategory>
 #include <QTimer>
 
 #include <chrono>
-
-Q_LOGGING_CATEGORY(lcDevice, "kavio.devices")
 
 namespace {
 qint64 monotonicUs()
@@ -64,7 +62,7 @@ void SimulatedDevice::dropConnections(uint16_t reason)
 
 void SimulatedDevice::reboot(int downMs)
 {
-    qCInfo(lcDevice) << m_padCode << "rebooting";
+    qCInfo(lcDevices) << m_padCode << "rebooting";
     m_rebootDeadline.setRemainingTime(downMs);
     dropConnections(swwire::kCloseGoingAway);
     m_phone->reset();

@@ -1,15 +1,13 @@
 #include "devices/virtualphone.h"
 
+#include "devices/devicelog.h"
 #include "devices/phonelayout.h"
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QLoggingCategory>
 #include <QTimer>
 
 #include <cmath>
-
-Q_LOGGING_CATEGORY(lcPhone, "kavio.devices.phone")
 
 namespace {
 constexpr int kTapSlop = 32;
@@ -234,7 +232,7 @@ bool VirtualPhone::picture(const QByteArray& jpeg)
     }
     if (image.isNull()) {
         ++m_state.pictureErrors;
-        qCWarning(lcPhone) << m_state.padCode << "picture of" << jpeg.size() << "bytes does not decode";
+        qCWarning(lcDevices) << m_state.padCode << "picture of" << jpeg.size() << "bytes does not decode";
         emit changed();
         return false;
     }

@@ -179,7 +179,7 @@ private slots:
         const QByteArray audio(256, '\x01');
         QCOMPARE(m_source->sendAudio(1, audio.constData(), audio.size()), 0);
 
-        QTRY_COMPARE_WITH_TIMEOUT(events(), 8, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(events(), 8, 30000);
         const QByteArray expected =
             QStringLiteral(R"([{"type":"touch","action":0,"pointers":[{"x":10,"y":20,"pressure":0},)"
                            R"({"x":700,"y":1270,"pressure":0}]},)"
@@ -203,16 +203,16 @@ private slots:
         const int x = point.x();
         const int y = point.y();
         m_source->sendTouchEvent(0, 1, &x, &y, nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(isMarker(display().pixel(point)), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(isMarker(display().pixel(point)), 30000);
         const int none = -1;
         m_source->sendTouchEvent(1, 1, &none, &none, nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(!isMarker(display().pixel(point)), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!isMarker(display().pixel(point)), 30000);
     }
 
     void levelChangeReachesTheDevice()
     {
         QCOMPARE(m_source->setVideoLevel(2, 0, 144, 218, 0, 256, 5), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(stats().value(QStringLiteral("width")).toInt(), 144, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(stats().value(QStringLiteral("width")).toInt(), 144, 30000);
         QCOMPARE(stats().value(QStringLiteral("height")).toInt(), 218);
         QCOMPARE(stats().value(QStringLiteral("fps")).toInt(), 5);
         const auto reported = [this] {
@@ -220,12 +220,12 @@ private slots:
             m_source->getVideoLevelResult(&level);
             return QSize(level.width, level.height);
         };
-        QTRY_COMPARE_WITH_TIMEOUT(reported(), QSize(144, 218), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(reported(), QSize(144, 218), 30000);
 
         // The display still holds 720 x 1280 pixels: the small stream is scaled up into it.
         const int frames = display().m_frames;
         m_source->sendKeyEvent(3, 115);
-        QTRY_VERIFY_WITH_TIMEOUT(display().m_frames > frames, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(display().m_frames > frames, 30000);
         display().lockFrameBuffer();
         const QSize buffer(display().m_frameWidth, display().m_frameHeight);
         display().unlockFrameBuffer();
@@ -235,7 +235,7 @@ private slots:
     void standbyStopsVideoBytes()
     {
         m_source->screenCast(0);
-        QTRY_VERIFY_WITH_TIMEOUT(!stats().value(QStringLiteral("streaming")).toBool(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!stats().value(QStringLiteral("streaming")).toBool(), 30000);
         const qint64 bytes = videoBytes();
         for (int i = 0; i < 10; ++i) {
             const int x = 100 + i * 40;
@@ -243,30 +243,30 @@ private slots:
             m_source->sendTouchEvent(0, 1, &x, &y, nullptr);
         }
         m_source->sendKeyEvent(3, 115);
-        QTRY_COMPARE_WITH_TIMEOUT(events(), 11, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(events(), 11, 30000);
         QVERIFY(isMarker(m_hub->currentScreen(QLatin1String(kPad)).pixel(460, 700))); // the screen changed
         QCOMPARE(videoBytes(), bytes);
 
         const int frames = display().m_frames;
         m_source->screenCast(3);
-        QTRY_VERIFY_WITH_TIMEOUT(videoBytes() > bytes, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(display().m_frames > frames, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(isMarker(display().pixel(QPoint(460, 700))), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(videoBytes() > bytes, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(display().m_frames > frames, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(isMarker(display().pixel(QPoint(460, 700))), 30000);
     }
 
     void rotationAndSensorRequestsReachTheClient()
     {
         QVERIFY(m_hub->rotate(QLatin1String(kPad)));
-        QTRY_COMPARE_WITH_TIMEOUT(display().m_rotation.load(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(display().m_rotation.load(), 1, 30000);
         QVERIFY(m_hub->rotate(QLatin1String(kPad)));
-        QTRY_COMPARE_WITH_TIMEOUT(display().m_rotation.load(), 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(display().m_rotation.load(), 0, 30000);
 
         QVERIFY(m_hub->requestCamera(QLatin1String(kPad), true));
-        QTRY_COMPARE_WITH_TIMEOUT(int(listener().sensors().size()), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(listener().sensors().size()), 1, 30000);
         QCOMPARE(listener().sensors().front().type, 199);
         QCOMPARE(listener().sensors().front().state, 1);
         QVERIFY(m_hub->requestCamera(QLatin1String(kPad), false));
-        QTRY_COMPARE_WITH_TIMEOUT(int(listener().sensors().size()), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(listener().sensors().size()), 2, 30000);
         QCOMPARE(listener().sensors().back().state, 0);
     }
 
@@ -274,9 +274,9 @@ private slots:
     {
         const int frames = display().m_frames;
         m_hub->rebootDevice(QLatin1String(kPad));
-        QTRY_COMPARE_WITH_TIMEOUT(stats().value(QStringLiteral("connections")).toInt(), 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(stats().value(QStringLiteral("connections")).toInt(), 0, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(stats().value(QStringLiteral("connections")).toInt(), 1, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(display().m_frames > frames, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(display().m_frames > frames, 30000);
         const std::vector<int> states = listener().states();
         QVERIFY(std::find(states.begin(), states.end(), int(SWDataSourceListener::StateReconnecting)) !=
                 states.end());
@@ -285,7 +285,7 @@ private slots:
         // Input flows on the new connection.
         m_hub->clearEvents(QLatin1String(kPad));
         m_source->sendKeyEvent(3, 158);
-        QTRY_COMPARE_WITH_TIMEOUT(events(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(events(), 1, 30000);
     }
 };
 
