@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// The logging category of the simulated devices ("kavio.devices").
+Q_DECLARE_LOGGING_CATEGORY(lcDevices)
