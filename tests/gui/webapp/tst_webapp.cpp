@@ -68,6 +68,7 @@ private slots:
     void windowCommands();
     void openDeviceAndGroupSendContractParameters();
     void savedGroupOpensWithItsName();
+    void saveAndDeleteGroup();
     void clusterOpenedAndGetList();
     void renameAndRenew();
     void summaryCardsFilterTheList();
@@ -537,6 +538,54 @@ void WebAppTest::savedGroupOpensWithItsName()
         {"winData",
          QJsonObject{{"label", "Night shift"}, {"children", QJsonArray{groupChild(b), groupChild(a)}}}}};
     QCOMPARE(m_bridge->commands(QStringLiteral("openGroupControlWnd")), QList<QJsonObject>{expected});
+}
+
+void WebAppTest::saveAndDeleteGroup()
+{
+    signIn();
+    dismissDialogs();
+    const QJsonObject a = deviceByAlias(QStringLiteral("Office phone"));
+    const QJsonObject b = deviceByAlias(QStringLiteral("Game phone B"));
+    click(rowSelector(a) + QStringLiteral(" input[type=checkbox]"));
+    click(rowSelector(b) + QStringLiteral(" input[type=checkbox]"));
+    click(QStringLiteral("#save-group"));
+    js(QStringLiteral("document.getElementById('group-name-input').value='Evening';"));
+    click(QStringLiteral(".dialog [data-role=confirm]"));
+    QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("!document.querySelector('.dialog-overlay')")), kWaitMs);
+
+    auto findGroup = [this]() {
+        const QJsonArray groups =
+            m_cloud->call("GET", QStringLiteral("/apiv1/device/ccGroupList"), {}, m_token, m_loginId)
+                .value("data")
+                .toArray();
+        for (const QJsonValue& group : groups) {
+            if (group.toObject().value("cc_group_name").toString() == QLatin1String("Evening")) {
+                return group.toObject();
+            }
+        }
+        return QJsonObject();
+    };
+    const QJsonObject saved = findGroup();
+    QVERIFY(!saved.isEmpty());
+    QStringList ids;
+    for (const QJsonValue& id : saved.value("service_ids").toArray()) {
+        ids.append(id.toString());
+    }
+    ids.sort();
+    QStringList expectedIds{a.value("service_id").toString(), b.value("service_id").toString()};
+    expectedIds.sort();
+    QCOMPARE(ids, expectedIds);
+
+    click(QStringLiteral("[data-view=groups]"));
+    const QString card =
+        QStringLiteral(".group-card[data-group-id=\"%1\"]").arg(saved.value("group_id").toString());
+    QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("!!document.querySelector(%1)").arg(quoted(card))),
+                             kWaitMs);
+    click(card + QStringLiteral(" [data-action=delete-group]"));
+    click(QStringLiteral(".dialog [data-role=confirm]"));
+    QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("!document.querySelector(%1)").arg(quoted(card))),
+                             kWaitMs);
+    QVERIFY(findGroup().isEmpty());
 }
 
 void WebAppTest::clusterOpenedAndGetList()
