@@ -4,6 +4,7 @@
   var Kavio = (window.Kavio = window.Kavio || {});
   var h = Kavio.dom.h;
   var icon = Kavio.dom.icon;
+  var draftUser = '';
 
   // Renders the sign-in form into root. onSignedIn(data) receives the service's login data.
   // notice: an optional message shown above the form (for example, why the session ended).
@@ -12,7 +13,7 @@
     var userInput = h('input', {
       attrs: { id: 'login-user', type: 'text', autocomplete: 'username', spellcheck: 'false', maxlength: 64, placeholder: t('login.userPlaceholder') },
     });
-    userInput.value = Kavio.store.lastUserName();
+    userInput.value = draftUser || Kavio.store.lastUserName();
     var passwordInput = h('input', {
       attrs: { id: 'login-password', type: 'password', autocomplete: 'current-password', maxlength: 128, placeholder: t('login.passwordPlaceholder') },
     });
@@ -90,6 +91,8 @@
     ]);
 
     var langSelect = Kavio.i18n.languageSelect('lang-select lang-select-small', function (code) {
+      // The form is drawn again in the new language; the account name typed so far stays.
+      draftUser = userInput.value;
       options.onLanguage(code);
     });
 
