@@ -347,6 +347,7 @@
     state.selected.clear();
     state.clusterOpen = false;
     state.openGroup = null;
+    state.view = 'devices';
     if (notice) {
       Kavio.store.putNotice(notice);
     }
@@ -356,6 +357,10 @@
   }
 
   function signOut() {
+    if (state.layout !== 'main' || state.endingSession) {
+      return;
+    }
+    state.endingSession = true;
     var done = false;
     function finish() {
       if (!done) {
