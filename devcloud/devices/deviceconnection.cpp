@@ -77,8 +77,7 @@ void DeviceConnection::refuse(swwire::RefuseReason reason, const QString& messag
         refuse.message.clear();
         send(refuse);
     }
-    m_state = State::Closing;
-    m_socket->disconnectFromHost();
+    shutDown();
 }
 
 void DeviceConnection::close(uint16_t reason)
@@ -86,8 +85,20 @@ void DeviceConnection::close(uint16_t reason)
     if (m_state == State::Closing || m_finished)
         return;
     send(swwire::Close{reason});
+    shutDown();
+}
+
+void DeviceConnection::shutDown()
+{
     m_state = State::Closing;
     m_socket->disconnectFromHost();
+    // A peer that stops reading would keep the unsent bytes, and this connection, forever.
+    QTimer::singleShot(kCloseTimeoutMs, this, [this] {
+        if (m_finished)
+            return;
+        m_socket->abort();
+        finish();
+    });
 }
 
 void DeviceConnection::submitFrame(const QImage& frame, qint64 timestampUs)
@@ -144,8 +155,7 @@ void DeviceConnection::handle(const swwire::Message& message)
         return;
     }
     if (std::holds_alternative<swwire::Close>(message)) {
-        m_state = State::Closing;
-        m_socket->disconnectFromHost();
+        shutDown();
         return;
     }
     if (m_state == State::AwaitingHello) {

@@ -22,6 +22,8 @@ class DeviceConnection : public QObject
     Q_OBJECT
 public:
     static constexpr int kHandshakeTimeoutMs = 10000;
+    // How long a closing connection waits for its last bytes to leave before it is cut.
+    static constexpr int kCloseTimeoutMs = 5000;
     // Above this many unsent bytes a frame is skipped and the next one sent is a key frame.
     static constexpr qint64 kMaxPendingBytes = 4 * 1024 * 1024;
 
@@ -81,6 +83,8 @@ private:
     void onPacket(const QByteArray& data, bool keyFrame, quint64 timestampUs, int width, int height);
     bool send(const swwire::Message& message);
     void protocolError(swwire::DecodeError error);
+    // Flushes and closes the socket; closed() follows, at the latest after kCloseTimeoutMs.
+    void shutDown();
     void finish();
 
     QTcpSocket* m_socket;
