@@ -162,6 +162,35 @@ private slots:
         QVERIFY(isMarker(m_hub->currentScreen(QLatin1String(kPad)).pixel(point)));
     }
 
+    // A burst of input is not rendered and encoded move by move: frames coalesce, and the newest
+    // state is what arrives.
+    void burstsOfInputDoNotQueueFrames()
+    {
+        WireClient client;
+        QVERIFY(login(client, m_hub->port()));
+        QVERIFY(client.waitFor<swwire::Video>());
+        const auto frames = [this] {
+            return qint64(m_hub->stats(QLatin1String(kPad)).value(QStringLiteral("framesSent")).toDouble());
+        };
+        const qint64 before = frames();
+        const int moves = 200;
+        for (int i = 0; i < moves; ++i)
+            client.send(swwire::Touch{2, {swwire::Pointer{100 + i * 2, 1000, 0}}});
+        const QPoint last(100 + (moves - 1) * 2, 1000);
+        H264TestDecoder decoder;
+        size_t from = 0;
+        QImage frame;
+        const auto lastShown = [&] {
+            const QImage latest = decodeFrom(client, decoder, from);
+            if (!latest.isNull())
+                frame = latest;
+            return !frame.isNull() && isMarker(frame.pixel(last));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(lastShown(), 15000);
+        QTRY_COMPARE(m_hub->receivedEvents(QLatin1String(kPad)).size(), moves);
+        QVERIFY2(frames() - before < moves / 2, qPrintable(QString::number(frames() - before)));
+    }
+
     void inputEventsArriveExactly()
     {
         WireClient client;
