@@ -3,10 +3,8 @@
 #include "swplay/wire/decoder.h"
 #include "swplay/wire/message.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 class QTcpSocket;

@@ -2,8 +2,6 @@
 
 #include "devices/h264encoder.h"
 
-#include <QDateTime>
-#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QTimer>
 
