@@ -332,10 +332,16 @@ void VideoView::hideEvent(QHideEvent* event)
 void VideoView::onNewFrame()
 {
     QMutexLocker locker(&m_frameMutex);
-    // One queued repaint at a time: frames that arrive before it ran are painted by it.
+    // One queued repaint at a time: frames that arrive before it ran are painted by it. The flag
+    // is cleared when the queued call runs, so the next frame queues the next repaint.
     if (m_visible && !m_repaintQueued.exchange(true)) {
         QMetaObject::invokeMethod(
-            this, [this] { update(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                m_repaintQueued = false;
+                update();
+            },
+            Qt::QueuedConnection);
     }
 }
 

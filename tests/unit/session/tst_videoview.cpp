@@ -75,6 +75,7 @@ private slots:
     void editOverlayCoversTheView();
     void paintsFrameBuffer_data();
     void paintsFrameBuffer();
+    void everyNewFrameIsPainted();
     void rotationNotice();
     void screenshotSavesLastFrame();
 
@@ -84,6 +85,7 @@ private:
     void release(const QPoint& pos);
     void wheel(const QPoint& pos, const QPoint& angle, const QPoint& pixels = QPoint());
     void publishTestFrame();
+    void publishSolidFrame(const QColor& colour);
 
     std::unique_ptr<StreamController> m_controller;
     std::unique_ptr<VideoView> m_view;
@@ -453,6 +455,30 @@ void TestVideoView::paintsFrameBuffer()
     QCOMPARE(QColor(painted.pixel(redCorner)), QColor(Qt::red));
     const QPoint opposite(m_view->width() - 1 - redCorner.x(), m_view->height() - 1 - redCorner.y());
     QCOMPARE(QColor(painted.pixel(opposite)), QColor(Qt::blue));
+}
+
+void TestVideoView::publishSolidFrame(const QColor& colour)
+{
+    std::thread decoder([this, colour] {
+        int w = 0;
+        int h = 0;
+        uint8_t* buffer = m_view->beginFrame(&w, &h);
+        QImage(buffer, w, h, w * 4, QImage::Format_ARGB32).fill(colour);
+        m_view->endFrame(true);
+    });
+    decoder.join();
+}
+
+void TestVideoView::everyNewFrameIsPainted()
+{
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    // Only the frame notices drive the repaints here: each frame reaches the screen in turn.
+    for (const QColor& colour : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue), QColor(Qt::red)}) {
+        publishSolidFrame(colour);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !m_view->lastFrame().isNull() && m_view->lastFrame().pixelColor(5, 5) == colour, 5000);
+    }
 }
 
 void TestVideoView::rotationNotice()
