@@ -7,6 +7,8 @@
 LoadingPage::LoadingPage(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_MouseTracking);
+    // The style sheet's background fills the page also as a child of the window.
+    setAttribute(Qt::WA_StyledBackground);
     setStyleSheet("background-color: #F5F7FA;");
     auto* layout = new QVBoxLayout(this);
     layout->setAlignment(Qt::AlignCenter);

@@ -38,9 +38,11 @@ void MenuButton::setTipText(const QString& text)
         label->setStyleSheet("color: white");
         layout->addWidget(label);
     }
-    label->setText(text);
+    // The tip is drawn in the font its bubble is sized for, so that it is never cut off.
     QFont font = label->font();
     font.setPixelSize(12);
+    label->setFont(font);
+    label->setText(text);
     const int textWidth = QFontMetrics(font).horizontalAdvance(text);
     m_bubble->setFixedSize(textWidth + 32, 32);
 }

@@ -87,7 +87,6 @@ StandbyWidget::StandbyWidget(QWidget* parent) : QWidget(parent)
     m_noteLabel->setAlignment(Qt::AlignCenter);
     m_noteLabel->setStyleSheet("background-color: transparent; color: white; font-size: 13px;");
     layout->addWidget(m_noteLabel, 0, Qt::AlignHCenter);
-    layout->addStretch();
 
     connect(m_resumeButton, &QPushButton::clicked, this, &StandbyWidget::sigResumeBtnClicked);
     connect(m_exitButton, &QPushButton::clicked, this, &StandbyWidget::sigExitBtnClicked);

@@ -36,6 +36,8 @@ VideoView::VideoView(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_MouseTracking);
+    // Paints the style sheet's white behind the frame, so the view is white until the first frame.
+    setAttribute(Qt::WA_StyledBackground);
     setFocusPolicy(Qt::StrongFocus);
     setStyleSheet("background-color: white;");
 }

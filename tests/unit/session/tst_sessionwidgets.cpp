@@ -2,6 +2,7 @@
 #include "session/menubar.h"
 #include "session/menubutton.h"
 #include "session/standbywidget.h"
+#include "session/videoview.h"
 #include "widgets/kabubble.h"
 
 #include <QFile>
@@ -9,7 +10,9 @@
 #include <QLabel>
 #include <QMovie>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QSvgRenderer>
+#include <QVBoxLayout>
 #include <QtTest>
 
 class TestSessionWidgets : public QObject
@@ -27,6 +30,8 @@ private slots:
     void standbyLayoutFollowsOrientation_data();
     void standbyLayoutFollowsOrientation();
     void loadingPagePlays();
+    void surfacesPaintOverTheirWindow_data();
+    void surfacesPaintOverTheirWindow();
 };
 
 void TestSessionWidgets::artworkResolves_data()
@@ -127,7 +132,10 @@ void TestSessionWidgets::menuButtonTip()
     KaBubble* bubble = button->bubble();
     QCOMPARE(bubble->height(), 32);
     QVERIFY(bubble->width() > 32);
-    QCOMPARE(bubble->contentWidget()->findChild<QLabel*>()->text(), QString("Volume up"));
+    QLabel* tip = bubble->contentWidget()->findChild<QLabel*>();
+    QCOMPARE(tip->text(), QString("Volume up"));
+    // The tip is drawn in the font its bubble was measured with, so the whole text fits.
+    QCOMPARE(bubble->width(), tip->fontMetrics().horizontalAdvance("Volume up") + 32);
 
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(button, &enter);
@@ -192,6 +200,13 @@ void TestSessionWidgets::standbyLayoutFollowsOrientation()
     standby->setFixedSize(size);
     standby->setOrientation(ScreenOrientation(orientation));
     QCOMPARE(standby->orientation(), ScreenOrientation(orientation));
+    // Top to bottom: spacer, icon, text, "Resume use", spacer, "Exit device", note; nothing else.
+    QLayout* layout = standby->layout();
+    QCOMPARE(layout->count(), 7);
+    QCOMPARE(layout->itemAt(0)->spacerItem()->sizeHint().height(), orientation == Landscape ? 20 : 120);
+    QCOMPARE(layout->itemAt(4)->spacerItem()->sizeHint().height(), orientation == Landscape ? 32 : 160);
+    QCOMPARE(qobject_cast<QPushButton*>(layout->itemAt(3)->widget())->text(), QString("Resume use"));
+    QCOMPARE(qobject_cast<QPushButton*>(layout->itemAt(5)->widget())->text(), QString("Exit device"));
     const auto labels = standby->findChildren<QLabel*>();
     QCOMPARE(labels.size(), 3);
     QCOMPARE(labels[0]->size(), QSize(iconSize, iconSize));
@@ -207,6 +222,51 @@ void TestSessionWidgets::loadingPagePlays()
     QCOMPARE(page.movie()->state(), QMovie::Running);
     QCOMPARE(page.movie()->cacheMode(), QMovie::CacheNone);
     QVERIFY(page.findChild<QLabel*>() != nullptr);
+}
+
+void TestSessionWidgets::surfacesPaintOverTheirWindow_data()
+{
+    QTest::addColumn<QString>("surface");
+    QTest::addColumn<QColor>("expected");
+    // Each lies as a child on a magenta window; a corner shows what the surface itself paints.
+    QTest::newRow("video view before the first frame") << "video" << QColor(Qt::white);
+    QTest::newRow("loading page") << "loading" << QColor("#F5F7FA");
+    QTest::newRow("function bar") << "bar" << QColor(28, 28, 46);
+    // Black at alpha 122 over magenta (200, 0, 200).
+    QTest::newRow("standby overlay") << "standby" << QColor(104, 0, 104);
+}
+
+void TestSessionWidgets::surfacesPaintOverTheirWindow()
+{
+    QFETCH(QString, surface);
+    QFETCH(QColor, expected);
+    QWidget window;
+    window.setAutoFillBackground(true);
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(200, 0, 200));
+    window.setPalette(palette);
+    window.resize(360, 640);
+    QWidget* child = nullptr;
+    if (surface == "video") {
+        child = new VideoView(&window);
+    } else if (surface == "loading") {
+        child = new LoadingPage(&window);
+    } else if (surface == "bar") {
+        child = new MenuBar(&window);
+    } else {
+        auto* view = new QWidget(&window);
+        view->resize(window.size());
+        child = new StandbyWidget(view);
+    }
+    child->resize(child->maximumWidth() < 360 ? child->maximumWidth() : 360, 640);
+    child->show();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage image = window.grab().toImage();
+    const QColor corner = image.pixelColor(3, 3);
+    QVERIFY2(qAbs(corner.red() - expected.red()) <= 2 && qAbs(corner.green() - expected.green()) <= 2 &&
+                 qAbs(corner.blue() - expected.blue()) <= 2,
+             qPrintable(corner.name()));
 }
 
 QTEST_MAIN(TestSessionWidgets)
