@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -409,5 +410,6 @@ void VideoView::onScreenCaptureBtnClicked()
 
 bool VideoView::saveLastFrame(const QString& path) const
 {
-    return !m_lastFrame.isNull() && m_lastFrame.save(path);
+    const QString target = QFileInfo(path).suffix().isEmpty() ? path + ".jpg" : path;
+    return !m_lastFrame.isNull() && m_lastFrame.save(target);
 }

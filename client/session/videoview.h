@@ -54,8 +54,9 @@ public:
     float percentY() const { return m_percentY; }
     // Copy of the last painted frame (null before the first frame).
     QImage lastFrame() const { return m_lastFrame; }
-    // Saves lastFrame() to path in the format its suffix names, at the default quality. False when
-    // there is no frame yet or the file cannot be written.
+    // Saves lastFrame() to path in the format its suffix names, at the default quality. A path
+    // without a suffix (the proposed "Screen capture" accepted as it stands) gets ".jpg", the save
+    // dialog's first filter. False when there is no frame yet or the file cannot be written.
     bool saveLastFrame(const QString& path) const;
     // Whether a wheel gesture is being played out.
     bool isGestureRunning() const;

@@ -511,12 +511,15 @@ void TestVideoView::screenshotSavesLastFrame()
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
     publishTestFrame();
     QTRY_VERIFY_WITH_TIMEOUT(!m_view->lastFrame().isNull(), 5000);
-    for (const char* name : {"shot.png", "shot.jpg"}) {
-        QVERIFY(m_view->saveLastFrame(dir.filePath(name)));
-        const QImage saved(dir.filePath(name));
+    // The chosen name and the file written: the proposed name without a suffix is saved as JPEG.
+    const QVector<QPair<QString, QString>> names{
+        {"shot.png", "shot.png"}, {"shot.jpg", "shot.jpg"}, {"Screen capture", "Screen capture.jpg"}};
+    for (const auto& name : names) {
+        QVERIFY(m_view->saveLastFrame(dir.filePath(name.first)));
+        const QImage saved(dir.filePath(name.second));
         QCOMPARE(saved.size(), QSize(720, 1280));
         const QColor corner = saved.pixelColor(10, 10);
-        QVERIFY2(corner.red() > 200 && corner.blue() < 60, name);
+        QVERIFY2(corner.red() > 200 && corner.blue() < 60, qPrintable(name.second));
     }
     QVERIFY(!m_view->saveLastFrame(dir.filePath("missing/folder/shot.png")));
 }
