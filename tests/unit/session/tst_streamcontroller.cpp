@@ -4,6 +4,7 @@
 #include "session/streamcontroller.h"
 #include "swplay/swdatasourcelistener.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimerEvent>
@@ -229,6 +230,12 @@ void TestStreamController::keepAliveClick()
     c->startSession(testDevice(), Interactive);
     const int first = c->keepAliveTimerId();
     QVERIFY(first > 0);
+    // One timer of 20 minutes (the dispatcher keeps a coarse timer this long as very coarse).
+    const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(c);
+    QCOMPARE(timers.size(), 1);
+    QCOMPARE(timers[0].timerId, first);
+    QCOMPARE(timers[0].interval, 1200000);
+    QVERIFY(timers[0].timerType != Qt::PreciseTimer);
 
     QTimerEvent tick(first);
     QCoreApplication::sendEvent(c, &tick);
@@ -240,6 +247,7 @@ void TestStreamController::keepAliveClick()
     QVERIFY(c->keepAliveTimerId() > 0);
     c->onOperation();
     QVERIFY(c->keepAliveTimerId() > 0);
+    QCOMPARE(QAbstractEventDispatcher::instance()->registeredTimers(c).size(), 1);
     c->stopSession();
     QCOMPARE(c->keepAliveTimerId(), -1);
 }
