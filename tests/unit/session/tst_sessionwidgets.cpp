@@ -158,6 +158,9 @@ void TestSessionWidgets::standbyButtonsOnlySignal()
     auto* standby = new StandbyWidget(&view);
     QCOMPARE(standby->size(), QSize(360, 640));
     QVERIFY(standby->isHidden());
+    // Stays on top of the video, but as a child of the view, not a window of its own.
+    QVERIFY(!standby->isWindow());
+    QVERIFY(standby->windowFlags() & Qt::WindowStaysOnTopHint);
     view.show();
     standby->show();
     QSignalSpy resume(standby, &StandbyWidget::sigResumeBtnClicked);
