@@ -10,6 +10,7 @@
 #include "swplay/swdatasource.h"
 #include "swplay/swdatasourcelistener.h"
 #include "swplay/swplayer.h"
+#include "web/context.h"
 #include "web/kamainwindowjsapi.h"
 #include "web/kawebcontainer.h"
 #include "web/kawebview.h"
@@ -110,6 +111,8 @@ private slots:
     void rotateButtonAndMaximize();
     void standbyStopsVideoAndResumeBringsItBack();
     void closeUnbindsDevice();
+    void standbyCommandAndLogoutKeepTheDeviceBound();
+    void loginParamsFallBackToLocalStorage();
 
 private:
     QVariant js(const QString& script) { return evalJs(m_container->webView()->page(), script); }
@@ -165,6 +168,10 @@ void DeviceWinTest::initTestCase()
     QSignalSpy loaded(m_container->webView(), &QWebEngineView::loadFinished);
     m_container->setUrl(QStringLiteral("qrc:/html/kavio/index.html"));
     QVERIFY(loaded.wait(kWaitMs));
+    // A session stored by an earlier run is refused by this cloud; let the page settle on its sign-in
+    // form before storing the new one.
+    QTRY_VERIFY_WITH_TIMEOUT(js(QStringLiteral("!!document.getElementById('login-submit')")).toBool(),
+                             kWaitMs);
     js(QStringLiteral("localStorage.setItem('accessToken', '%1'); localStorage.setItem('loginId', '%2');"
                       "localStorage.setItem('userName', 'demo'); localStorage.setItem('standbyTime', '7');")
            .arg(m_token, m_loginId));
@@ -399,6 +406,52 @@ void DeviceWinTest::closeUnbindsDevice()
     QVERIFY(!listener.connected.load());
     player->stop();
     source->stop();
+}
+
+void DeviceWinTest::standbyCommandAndLogoutKeepTheDeviceBound()
+{
+    const QString serviceId = QStringLiteral("100002");
+    // Without a stored standby time a new window stands by after 5 minutes.
+    js(QStringLiteral("localStorage.removeItem('standbyTime')"));
+    m_bridge->onOpenSingleController(serviceId, QStringLiteral("Second"));
+    QPointer<SingleController> window = m_bridge->deviceWindow(serviceId);
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isStreaming(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window->standbyTime(), 5, kWaitMs);
+    m_bridge->setStandbyTime(Context(QJsonObject{{QStringLiteral("standbyTime"), 2}}));
+    QCOMPARE(window->standbyTime(), 2);
+
+    // Logout closes the window without releasing the device: its session stays usable.
+    const StreamingData device = window->device();
+    const int unbinds = m_log->count(QStringLiteral("unbind devices"));
+    QSignalSpy logout(m_bridge.data(), &KaMainWindowJsApi::sigLogout);
+    m_bridge->logout(Context(QJsonObject{}));
+    QCOMPARE(logout.count(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), kWaitMs);
+    QCOMPARE(m_bridge->deviceWindowCount(), 0);
+
+    StateListener listener;
+    auto player = std::make_shared<SWPlayer>();
+    auto source = std::make_shared<SWDataSource>(player->getId(), &listener);
+    source->setLoginParams(device.controlIp.toUtf8().constData(), device.controlPort, device.userId,
+                           device.sessionId.toUtf8().constData(), device.padCode.toUtf8().constData(), 0);
+    player->setDataSource(source);
+    player->start();
+    QTRY_VERIFY_WITH_TIMEOUT(listener.connected.load(), kWaitMs);
+    player->stop();
+    source->stop();
+    QCOMPARE(m_log->count(QStringLiteral("unbind devices")), unbinds);
+}
+
+void DeviceWinTest::loginParamsFallBackToLocalStorage()
+{
+    HttpHelper::setLoginParams(QString(), QString());
+    m_bridge->setLoginParams(Context(QJsonObject{}));
+    QTRY_COMPARE_WITH_TIMEOUT(HttpHelper::accessToken(), m_token, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(HttpHelper::loginId(), m_loginId, kWaitMs);
+    QVERIFY(m_log->contains(QStringLiteral("get access-token from local storage")));
+    // Nothing in this whole run wrote the token to the log.
+    QVERIFY(!m_log->contains(m_token));
 }
 
 int main(int argc, char* argv[])
