@@ -1,10 +1,15 @@
+#include "testhttpserver.h"
+
 #include "platform/virtualkey.h"
 #include "session/singlecontroller.h"
 #include "session/standbywidget.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
 #include "widgets/kacombobox.h"
+#include "widgets/katoast.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -30,6 +35,8 @@ private slots:
     void delayText_data();
     void delayText();
     void playInfoReachesLabel();
+    void applyDevice_data();
+    void applyDevice();
 };
 
 namespace {
@@ -213,6 +220,72 @@ void TestDeviceWinRules::playInfoReachesLabel()
     QCOMPARE(window->delayLabel()->text(), QStringLiteral("9ms"));
     emit window->streamController()->sigPlayInfo(QStringLiteral(R"({"bitrateKbps": 800})"));
     QCOMPARE(window->delayLabel()->text(), QStringLiteral("0ms"));
+}
+
+void TestDeviceWinRules::applyDevice_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<bool>("streams");
+    QTest::addColumn<QString>("toast");
+    const QByteArray endpoint = R"({"code": 200, "msg": "success", "data": {"padCode": "ACPAD1",
+        "resultInfo": {"sessionId": "5e55", "userId": 7, "controlList": [{"controlInfoList":
+        [{"controlIp": "127.0.0.1", "controlPort": 1}]}]}}})";
+    QTest::newRow("applied") << endpoint << true << true << QString();
+    QTest::newRow("service refuses") << QByteArray(R"({"code": 1102, "msg": "The device has expired: 9"})")
+                                     << true << false << "The device has expired: 9";
+    // A success without an endpoint could never stream: it is reported, not shown as a white window.
+    QTest::newRow("no endpoint")
+        << QByteArray(R"({"code": 200, "msg": "success", "data": {"padCode": "ACPAD1", "resultInfo": {}}})")
+        << true << false << "The service sent no connection for this device";
+    QTest::newRow("unreachable") << QByteArray() << false << false << "*";
+}
+
+void TestDeviceWinRules::applyDevice()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, reachable);
+    QFETCH(bool, streams);
+    QFETCH(QString, toast);
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    TestHttpServer::Response response;
+    response.body = reply;
+    server.setRoute("/api/apiv1/device/actionDevice", response);
+    const QString base =
+        reachable ? server.url(QStringLiteral("/api")) : QStringLiteral("http://127.0.0.1:1/api");
+    qputenv("KAVIO_API_BASE_URL", base.toUtf8());
+
+    auto window = newWindow();
+    window->applyDevice(QStringLiteral("9"));
+    if (streams) {
+        QTRY_VERIFY(window->isStreaming());
+        QCOMPARE(window->serviceId(), QStringLiteral("9"));
+        QCOMPARE(window->device().padCode, QStringLiteral("ACPAD1"));
+        QCOMPARE(window->device().sessionId, QStringLiteral("5e55"));
+        QCOMPARE(window->device().userId, 7);
+        QCOMPARE(window->device().controlIp, QStringLiteral("127.0.0.1"));
+        QCOMPARE(int(window->device().controlPort), 1);
+        QVERIFY(window->findChildren<KaToast*>().isEmpty());
+    } else {
+        QTRY_VERIFY(!window->findChildren<KaToast*>().isEmpty());
+        const QLabel* label = window->findChildren<KaToast*>().first()->findChild<QLabel*>();
+        QVERIFY(label);
+        if (toast == QLatin1String("*")) {
+            QVERIFY(!label->text().isEmpty());
+        } else {
+            QCOMPARE(label->text(), toast);
+        }
+        QVERIFY(!window->isStreaming());
+        QVERIFY(window->serviceId().isEmpty());
+    }
+    if (reachable) {
+        QCOMPARE(server.requests().size(), 1);
+        const QJsonObject body = QJsonDocument::fromJson(server.requests().first().body).object();
+        QCOMPARE(body, (QJsonObject{{"service_id", "9"}, {"action_type", "device_apply"}}));
+    }
+    window.reset();
+    qunsetenv("KAVIO_API_BASE_URL");
 }
 
 QTEST_MAIN(TestDeviceWinRules)
