@@ -18,9 +18,11 @@ bool FrameConverter::convert(const AVFrame* frame, uint8_t* dst, int width, int 
         return false;
     }
     const bool sameSize = frame->width == width && frame->height == height;
+    const bool largeUpscale =
+        width >= frame->width * kPointUpscale && height >= frame->height * kPointUpscale;
+    const int flags = sameSize || largeUpscale ? SWS_POINT : SWS_FAST_BILINEAR;
     m_context = sws_getCachedContext(m_context, frame->width, frame->height, AVPixelFormat(frame->format),
-                                     width, height, AV_PIX_FMT_BGRA, sameSize ? SWS_POINT : SWS_FAST_BILINEAR,
-                                     nullptr, nullptr, nullptr);
+                                     width, height, AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr);
     if (m_context == nullptr) {
         return false;
     }

@@ -8,11 +8,15 @@ struct SwsContext;
 namespace swplay {
 
 // Converts (and scales) decoded pictures into 32-bit B,G,R,A pixels with libswscale's fast paths
-// (SWS_POINT at the same size, SWS_FAST_BILINEAR when scaling; no accurate-rounding flags).
-// Owns its scaler context, rebuilt when the source or target format changes. One thread.
+// (no accurate-rounding flags): SWS_POINT at the same size and for upscales of kPointUpscale times
+// or more in both directions (a tile stream, which is painted small anyway), SWS_FAST_BILINEAR for
+// other scaling. Owns its scaler context, rebuilt when the source or target format changes. One
+// thread at a time.
 class FrameConverter
 {
 public:
+    static constexpr int kPointUpscale = 4;
+
     FrameConverter() = default;
     ~FrameConverter();
     FrameConverter(const FrameConverter&) = delete;

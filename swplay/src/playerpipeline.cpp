@@ -126,14 +126,8 @@ void PlayerPipeline::run()
         }
         ++m_decoded;
         std::lock_guard<std::mutex> lock(m_displayMutex);
-        if (m_display == nullptr) {
-            continue;
-        }
-        int width = 0;
-        int height = 0;
-        uint8_t* buffer = m_display->beginFrame(&width, &height);
-        if (buffer != nullptr) {
-            m_display->endFrame(m_converter.convert(m_decoder.frame(), buffer, width, height));
+        if (m_display != nullptr) {
+            m_display->presentPicture(m_decoder.frame());
         }
     }
     SWLOG_INFO("player %d: decoder thread stopped", m_playerId);

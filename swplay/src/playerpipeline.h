@@ -1,6 +1,5 @@
 #pragma once
 
-#include "frameconverter.h"
 #include "h264decoder.h"
 #include "packetqueue.h"
 #include "swplay/streamsink.h"
@@ -15,8 +14,8 @@ class VideoDisplay;
 
 namespace swplay {
 
-// The inside of an SWPlayer: takes the attached source's packets (network thread), decodes and
-// converts them on its own decoder thread and publishes each frame to the display.
+// The inside of an SWPlayer: takes the attached source's packets (network thread), decodes them on
+// its own decoder thread and presents each picture to the display (which converts it when read).
 // Lock order: m_sourceMutex and m_displayMutex are never held together and never held while
 // calling into a source's attach/detach.
 class PlayerPipeline : public StreamSink
@@ -59,7 +58,6 @@ private:
 
     // Decoder thread only.
     H264Decoder m_decoder;
-    FrameConverter m_converter;
     std::atomic<uint64_t> m_decoded{0};
     std::atomic<uint64_t> m_errors{0};
 };

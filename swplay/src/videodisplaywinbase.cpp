@@ -1,5 +1,11 @@
 #include "swplay/videodisplaywinbase.h"
 
+#include "latestpicture.h"
+
+VideoDisplayWinBase::VideoDisplayWinBase() : m_picture(std::make_unique<swplay::LatestPicture>()) {}
+
+VideoDisplayWinBase::~VideoDisplayWinBase() = default;
+
 int VideoDisplayWinBase::setDstFormat(int format, int width, int height, int rotate)
 {
     (void)rotate;
@@ -17,10 +23,45 @@ int VideoDisplayWinBase::setDstFormat(int format, int width, int height, int rot
     m_frameBuffer = nullptr;
     m_frameWidth = 0;
     m_frameHeight = 0;
+    m_picture->release();
     for (std::vector<uint8_t>& buffer : m_buffers) {
-        buffer.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+        std::vector<uint8_t>().swap(buffer);
     }
     return 0;
+}
+
+void VideoDisplayWinBase::lockFrameBuffer()
+{
+    m_lock.lock();
+    convertPending();
+}
+
+std::vector<uint8_t>& VideoDisplayWinBase::ensureBuffer(int index)
+{
+    std::vector<uint8_t>& buffer = m_buffers[index];
+    const size_t size = static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * 4;
+    if (buffer.size() != size) {
+        buffer.assign(size, 0);
+    }
+    return buffer;
+}
+
+void VideoDisplayWinBase::convertPending()
+{
+    if (m_picture->empty() || m_width == 0) {
+        return;
+    }
+    // Converting in place is safe: readers only look at the current frame under this lock, and the
+    // writer between beginFrame() and endFrame() uses the other buffer.
+    const int target = m_front < 0 ? 0 : m_front;
+    std::vector<uint8_t>& buffer = ensureBuffer(target);
+    if (!m_picture->convertInto(buffer.data(), m_width, m_height)) {
+        return; // an unconvertible picture is dropped; the previous frame stays current
+    }
+    m_front = target;
+    m_frameBuffer = buffer.data();
+    m_frameWidth = m_width;
+    m_frameHeight = m_height;
 }
 
 uint8_t* VideoDisplayWinBase::beginFrame(int* width, int* height)
@@ -32,15 +73,19 @@ uint8_t* VideoDisplayWinBase::beginFrame(int* width, int* height)
     }
     *width = m_width;
     *height = m_height;
-    const int back = m_front == 0 ? 1 : 0;
-    return m_buffers[back].data();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_back = m_front == 1 ? 0 : 1;
+    }
+    return ensureBuffer(m_back).data();
 }
 
 void VideoDisplayWinBase::endFrame(bool publish)
 {
     if (publish) {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_front = m_front == 0 ? 1 : 0;
+        m_picture->release(); // the written frame is newer than any pending picture
+        m_front = m_back;
         m_frameBuffer = m_buffers[m_front].data();
         m_frameWidth = m_width;
         m_frameHeight = m_height;
@@ -50,4 +95,16 @@ void VideoDisplayWinBase::endFrame(bool publish)
     if (publish) {
         onNewFrame();
     }
+}
+
+void VideoDisplayWinBase::presentPicture(const AVFrame* picture)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_width == 0 || !m_picture->hold(picture)) {
+            return;
+        }
+        ++m_frameCount;
+    }
+    onNewFrame();
 }

@@ -10,8 +10,9 @@ class PlayerPipeline;
 }
 
 // Shows one data source on one display: receives the source's video packets, decodes them
-// (libavcodec, one frame out per packet in), converts and scales them into the display's format
-// and publishes each frame. Create under shared ownership (std::make_shared<SWPlayer>()).
+// (libavcodec, one frame out per packet in) and presents each picture to the display, which
+// converts and scales it into its format when it is read. Create under shared ownership
+// (std::make_shared<SWPlayer>()).
 // Every method may be called from any thread; none waits for the network. Decoding runs on the
 // player's own decoder thread from start() to stop().
 class SWPlayer

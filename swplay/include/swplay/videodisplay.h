@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+struct AVFrame;
+
 // Where a player puts decoded frames. VideoDisplayWinBase is the implementation to derive from;
 // the player only uses this interface.
 class VideoDisplay
@@ -21,6 +23,11 @@ public:
     // it makes the buffer the current frame and then calls onNewFrame(); with false it drops it.
     virtual uint8_t* beginFrame(int* width, int* height) = 0;
     virtual void endFrame(bool publish) = 0;
+    // Decoder side as well: picture (a libavcodec picture) becomes the current frame, replacing any
+    // frame not read yet, and onNewFrame() follows; ignored when no format was set. The display
+    // keeps its own reference and may convert the picture to the output format later, when a
+    // reader first takes the frame-buffer lock; the caller may reuse picture once this returns.
+    virtual void presentPicture(const AVFrame* picture) = 0;
 
     // Notices, called on a library thread (rotation: the network thread; new frame: the decoder
     // thread) without the frame-buffer lock, but while the player holds its display in use: a

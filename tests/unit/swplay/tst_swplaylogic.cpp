@@ -1,11 +1,77 @@
 // Parts of the streaming library without network or codec: key table, automatic quality and the
-// display base's frame swap.
+// display base's frame swap and conversion of presented pictures.
 
 #include "levelcontroller.h"
 #include "swplay/keyboard.h"
 #include "swplay/videodisplaywinbase.h"
 
 #include <QtTest>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace {
+
+struct FrameFree
+{
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+using Picture = std::unique_ptr<AVFrame, FrameFree>;
+
+// A decoder-like YUV 4:2:0 picture of one grey level (luma; neutral chroma).
+Picture greyPicture(int width, int height, uint8_t luma)
+{
+    Picture picture(av_frame_alloc());
+    picture->width = width;
+    picture->height = height;
+    picture->format = AV_PIX_FMT_YUV420P;
+    if (av_frame_get_buffer(picture.get(), 0) < 0) {
+        return nullptr;
+    }
+    for (int plane = 0; plane < 3; ++plane) {
+        const int rows = plane == 0 ? height : (height + 1) / 2;
+        std::memset(picture->data[plane], plane == 0 ? luma : 128, size_t(picture->linesize[plane]) * rows);
+    }
+    return picture;
+}
+
+// The display's current frame when every pixel is the same grey (B = G = R, A = 255, within the
+// scaler's rounding of a few steps): the grey at its centre; -1 when there is no frame, -2 when the
+// frame is mixed or not grey. Takes the lock itself.
+int uniformGrey(VideoDisplayWinBase& display)
+{
+    display.lockFrameBuffer();
+    int grey = -1;
+    if (display.m_frameBuffer != nullptr) {
+        const size_t pixels = size_t(display.m_frameWidth) * size_t(display.m_frameHeight);
+        grey = display.m_frameBuffer[(pixels / 2 + size_t(display.m_frameWidth) / 2) * 4];
+        for (size_t i = 0; i < pixels * 4 && grey >= 0; i += 4) {
+            const uint8_t* px = display.m_frameBuffer + i;
+            if (std::abs(px[0] - grey) > 4 || std::abs(px[1] - grey) > 4 || std::abs(px[2] - grey) > 4 ||
+                px[3] != 255) {
+                grey = -2;
+            }
+        }
+    }
+    display.unlockFrameBuffer();
+    return grey;
+}
+
+class CountingDisplay : public VideoDisplayWinBase
+{
+public:
+    void onNewFrame() override { ++m_notices; }
+    std::atomic<int> m_notices{0};
+};
+
+} // namespace
 
 class TestSwplayLogic : public QObject
 {
@@ -16,6 +82,11 @@ private slots:
     void automaticLevel();
     void displayRejectsBadFormat();
     void displayPublishesNewestFrame();
+    void displayConvertsNewestPictureWhenRead_data();
+    void displayConvertsNewestPictureWhenRead();
+    void displayNewestFrameWinsAcrossWriteAndPicture();
+    void displayDropsPictureOnResizeOrWithoutFormat();
+    void displayReadersSeeCompleteFrames();
 };
 
 void TestSwplayLogic::keyCodes_data()
@@ -155,6 +226,131 @@ void TestSwplayLogic::displayPublishesNewestFrame()
     QCOMPARE(int(display.m_frameBuffer[0]), 3); // the newest published frame, never an older one
     QCOMPARE(int(display.m_frameBuffer[4 * 2 * 4 - 1]), 3);
     display.unlockFrameBuffer();
+}
+
+void TestSwplayLogic::displayConvertsNewestPictureWhenRead_data()
+{
+    QTest::addColumn<QSize>("stream");
+    QTest::newRow("same size") << QSize(720, 1280);
+    QTest::newRow("interactive low row") << QSize(240, 424);
+    QTest::newRow("tile") << QSize(144, 218);
+}
+
+void TestSwplayLogic::displayConvertsNewestPictureWhenRead()
+{
+    QFETCH(QSize, stream);
+    CountingDisplay display;
+    QCOMPARE(display.setDstFormat(-1, 720, 1280, 0), 0);
+    int greys[3] = {};
+    const uint8_t lumas[3] = {50, 200, 120};
+    for (int i = 0; i < 3; ++i) {
+        const Picture picture = greyPicture(stream.width(), stream.height(), lumas[i]);
+        QVERIFY(picture != nullptr);
+        display.presentPicture(picture.get());
+        QCOMPARE(display.m_notices.load(), i + 1);
+        greys[i] = uniformGrey(display); // the picture was released above: the display kept its own
+        QVERIFY2(greys[i] >= 0, qPrintable(QString::number(greys[i])));
+    }
+    QVERIFY(greys[0] < greys[2] && greys[2] < greys[1]);
+
+    // Unread pictures are replaced: the reader sees only the newest, as one complete frame.
+    for (uint8_t luma : {uint8_t(50), uint8_t(200)}) {
+        display.presentPicture(greyPicture(stream.width(), stream.height(), luma).get());
+    }
+    QCOMPARE(uniformGrey(display), greys[1]);
+    QCOMPARE(uniformGrey(display), greys[1]); // a second read sees the same frame
+    display.lockFrameBuffer();
+    QCOMPARE(display.m_frameWidth, 720);
+    QCOMPARE(display.m_frameHeight, 1280);
+    QCOMPARE(display.m_frameCount, uint64_t(5));
+    display.unlockFrameBuffer();
+}
+
+void TestSwplayLogic::displayNewestFrameWinsAcrossWriteAndPicture()
+{
+    VideoDisplayWinBase display;
+    QCOMPARE(display.setDstFormat(-1, 32, 48, 0), 0);
+    int w = 0;
+    int h = 0;
+    auto write = [&](uint8_t value) {
+        uint8_t* buffer = display.beginFrame(&w, &h);
+        QVERIFY(buffer != nullptr);
+        for (int i = 0; i < w * h; ++i) {
+            std::fill(buffer + i * 4, buffer + i * 4 + 3, value);
+            buffer[i * 4 + 3] = 255;
+        }
+        display.endFrame(true);
+    };
+    const Picture picture = greyPicture(16, 24, 120);
+    display.presentPicture(picture.get());
+    const int pictureGrey = uniformGrey(display);
+    QVERIFY(pictureGrey >= 0);
+
+    display.presentPicture(picture.get());
+    write(7); // written after the picture, before anyone read it: the written frame is newest
+    QCOMPARE(uniformGrey(display), 7);
+    write(9);
+    display.presentPicture(greyPicture(16, 24, 50).get());
+    const int darker = uniformGrey(display);
+    QVERIFY(darker >= 0 && darker < pictureGrey);
+    write(11);
+    QCOMPARE(uniformGrey(display), 11);
+}
+
+void TestSwplayLogic::displayDropsPictureOnResizeOrWithoutFormat()
+{
+    CountingDisplay display;
+    const Picture picture = greyPicture(16, 24, 120);
+    display.presentPicture(picture.get()); // no format yet: nothing to convert into, no notice
+    QCOMPARE(display.m_notices.load(), 0);
+    QCOMPARE(uniformGrey(display), -1);
+
+    QCOMPARE(display.setDstFormat(-1, 32, 48, 0), 0);
+    display.presentPicture(picture.get());
+    QCOMPARE(display.setDstFormat(-1, 64, 96, 0), 0); // a new size drops the unread picture
+    QCOMPARE(uniformGrey(display), -1);
+    display.presentPicture(picture.get());
+    QVERIFY(uniformGrey(display) >= 0);
+    display.lockFrameBuffer();
+    QCOMPARE(display.m_frameWidth, 64);
+    display.unlockFrameBuffer();
+}
+
+void TestSwplayLogic::displayReadersSeeCompleteFrames()
+{
+    // The decoder thread alternates pictures and written frames while this thread keeps reading:
+    // every read must show one whole frame, never a mix or a half-converted one.
+    VideoDisplayWinBase display;
+    QCOMPARE(display.setDstFormat(-1, 160, 240, 0), 0);
+    const Picture dark = greyPicture(16, 24, 50);
+    const Picture light = greyPicture(16, 24, 200);
+    std::atomic<bool> done{false};
+    std::thread decoder([&] {
+        for (int i = 0; i < 600; ++i) {
+            if (i % 3 == 2) {
+                int w = 0;
+                int h = 0;
+                uint8_t* buffer = display.beginFrame(&w, &h);
+                std::memset(buffer, 0xff, size_t(w) * size_t(h) * 4);
+                display.endFrame(true);
+            } else {
+                display.presentPicture(i % 3 == 0 ? dark.get() : light.get());
+            }
+        }
+        done = true;
+    });
+    int reads = 0;
+    int bad = 0;
+    while (!done || reads == 0) {
+        if (uniformGrey(display) == -2) {
+            ++bad;
+        }
+        ++reads;
+        std::this_thread::yield(); // a reader that never lets go would starve the decoder
+    }
+    decoder.join();
+    QCOMPARE(bad, 0);
+    QVERIFY(uniformGrey(display) >= 0);
 }
 
 QTEST_APPLESS_MAIN(TestSwplayLogic)

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "frameconverter.h"
+
+#include <cstdint>
+
+struct AVFrame;
+
+namespace swplay {
+
+// The newest decoded picture of a display that has not been converted yet: a reference to the
+// decoder's picture (no copy of the pixels), converted into the display's format on demand.
+// Owns its reference and its converter. Not thread-safe: the owner serialises every call (the
+// display calls it under its frame-buffer lock only).
+class LatestPicture
+{
+public:
+    LatestPicture();
+    ~LatestPicture();
+    LatestPicture(const LatestPicture&) = delete;
+    LatestPicture& operator=(const LatestPicture&) = delete;
+
+    // Replaces the held picture by a new reference to picture (the caller keeps its own). False,
+    // holding nothing, when the reference cannot be taken.
+    bool hold(const AVFrame* picture);
+    bool empty() const;
+    // Converts the held picture into dst (width x height B,G,R,A pixels, stride width x 4) and
+    // releases it. False when nothing is held or the picture's format cannot be converted; dst is
+    // left untouched when the conversion cannot be set up.
+    bool convertInto(uint8_t* dst, int width, int height);
+    void release();
+
+private:
+    AVFrame* m_frame = nullptr;
+    FrameConverter m_converter;
+};
+
+} // namespace swplay
