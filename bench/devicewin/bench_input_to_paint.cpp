@@ -1,16 +1,20 @@
 // Input-to-display latency of the single-device window: from a mouse press on the real VideoView
 // to the end of the first paint whose frame shows the simulated device's touch mark under the
 // pressed point. The local cloud runs as its own process on loopback; the device renders on input.
-// Presses are spaced like a person's taps (longer apart than the frame interval). Also prints the resident
-// memory of this process (the client's device-window code, without the main page's web engine) before and
-// with one device window streaming.
+// Presses are spaced like a person's taps (longer apart than the stream's frame interval), with the
+// main page loaded beside the window as in the client. Also prints the client's resident memory (this
+// process and its web engine helpers): at start-up, with the main page, and with one device window.
 
 #include "net/httphelper.h"
 #include "session/singlecontroller.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
+#include "web/kamainwindowjsapi.h"
+#include "web/kawebcontainer.h"
+#include "web/kawebview.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -30,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -44,16 +49,39 @@ bool isTouchMarker(const QColor& c)
     return c.red() > 200 && c.green() < 90 && c.blue() > 200;
 }
 
-// Resident set size of this process in KiB, from /proc/self/status.
-long residentKiB()
+// Resident set size of process `pid` in KiB, from /proc/<pid>/status; 0 when unreadable.
+long residentKiB(qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
+        return 0;
     }
     const QRegularExpression rss(QStringLiteral("^VmRSS:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
     const QRegularExpressionMatch m = rss.match(QString::fromLatin1(status.readAll()));
-    return m.hasMatch() ? m.captured(1).toLong() : -1;
+    return m.hasMatch() ? m.captured(1).toLong() : 0;
+}
+
+// Resident memory of `pid` and all its descendants except `skip` (the local cloud), in KiB: the
+// client's own process plus its web engine helper processes.
+long treeResidentKiB(qint64 pid, qint64 skip)
+{
+    long total = residentKiB(pid);
+    const QStringList tasks =
+        QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& task : tasks) {
+        QFile children(QStringLiteral("/proc/%1/task/%2/children").arg(pid).arg(task));
+        if (!children.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QList<QByteArray> pids = children.readAll().simplified().split(' ');
+        for (const QByteArray& child : pids) {
+            const qint64 id = child.toLongLong();
+            if (id > 0 && id != skip) {
+                total += treeResidentKiB(id, skip);
+            }
+        }
+    }
+    return total;
 }
 
 // Watches the view's paints and tells, right after each one, whether the painted frame shows the
@@ -177,7 +205,22 @@ int fail(const char* what)
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    // The web engine's sandbox cannot start as root; a user's run keeps it.
+    if (geteuid() == 0) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    std::vector<char*> args(argv, argv + argc);
+    char webEngineArgs[] = "--webEngineArgs";
+    char disableWebSecurity[] = "--disable-web-security";
+    args.push_back(webEngineArgs);
+    args.push_back(disableWebSecurity);
+    args.push_back(nullptr);
+    int appArgc = argc + 2;
+    QApplication app(appArgc, args.data());
     QLoggingCategory::setFilterRules(QStringLiteral("kavio.*.debug=false\nkavio.*.info=false"));
 
     QTemporaryDir data;
@@ -214,7 +257,22 @@ int main(int argc, char* argv[])
         return fail("sign-in failed");
     }
 
-    const long rssBefore = residentKiB();
+    const qint64 self = QCoreApplication::applicationPid();
+    const long rssStart = treeResidentKiB(self, cloud.processId());
+    // The main page as the client shows it, with its bridge (the page's own session is not needed).
+    auto* page = new KaWebContainer;
+    page->resize(1000, 720);
+    page->setJsApi(new KaMainWindowJsApi(page->webView()));
+    page->show();
+    bool pageLoaded = false;
+    QObject::connect(page->webView(), &QWebEngineView::loadFinished, [&](bool ok) { pageLoaded = ok; });
+    page->setUrl(QStringLiteral("qrc:/html/kavio/index.html"));
+    if (!waitUntil([&] { return pageLoaded; }, 30000)) {
+        return fail("the main page did not load");
+    }
+    idle(2000);
+    const long rssPage = treeResidentKiB(self, cloud.processId());
+
     QPointer<SingleController> window = new SingleController;
     window->setStandbyTime(0);
     window->show();
@@ -255,7 +313,7 @@ int main(int argc, char* argv[])
         released.start();
         probe.waitFor(x, y, false, released);
     }
-    const long rssWindow = residentKiB();
+    const long rssWindow = treeResidentKiB(self, cloud.processId());
 
     const double median = percentile(latencies, 0.5);
     const double p99 = percentile(latencies, 0.99);
@@ -270,12 +328,17 @@ int main(int argc, char* argv[])
                 percentile(latencies, 0.0), percentile(latencies, 1.0));
     std::printf("| presses measured / without a mark in %d ms | %4zu / %-3d |           |\n", kWaitMs,
                 latencies.size(), misses);
-    std::printf("| resident memory, before the device window    | %6.1f MiB |           |\n",
-                rssBefore / 1024.0);
-    std::printf("| resident memory, one device window streaming | %6.1f MiB |           |\n",
+    std::printf("| resident memory, Qt start-up                 | %6.1f MiB |           |\n",
+                rssStart / 1024.0);
+    std::printf("| resident memory, main page loaded            | %6.1f MiB |           |\n",
+                rssPage / 1024.0);
+    std::printf("| resident memory, main page + device window   | %6.1f MiB |           |\n",
                 rssWindow / 1024.0);
+    std::printf(
+        "(resident memory: this process and its web engine helper processes, the local cloud excluded)\n");
 
     delete window;
+    delete page;
     cloud.terminate();
     cloud.waitForFinished(10000);
     return misses > kPresses / 10 ? 1 : 0;
