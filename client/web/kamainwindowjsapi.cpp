@@ -82,6 +82,10 @@ void KaMainWindowJsApi::openSingleControlWnd(Context context)
 
 void KaMainWindowJsApi::onOpenSingleController(QString serviceId, QString deviceName)
 {
+    // Also reachable from the page's script as a slot of the bridge object.
+    if (!isCallerTrusted()) {
+        return;
+    }
     if (SingleController* open = m_deviceWindows.value(serviceId)) {
         bringForward(open);
         return;

@@ -65,7 +65,8 @@ public slots:
     void updateNewVersion(Context context);
 
     // Opens a device window for `serviceId` titled `deviceName`, or brings the open one forward.
-    // The window's standby time comes from the page's local storage ("standbyTime").
+    // The window's standby time comes from the page's local storage ("standbyTime"). Refused, like
+    // the commands, while the view shows no page of the application.
     void onOpenSingleController(QString serviceId, QString deviceName);
     // The web device window is not available in this build: logged and ignored.
     void onOpenWebSingleController(StreamingData data);
