@@ -3,6 +3,7 @@
 #include "apiclient.h"
 #include "devcloudprocess.h"
 #include "net/httphelper.h"
+#include "session/menubar.h"
 #include "session/singlecontroller.h"
 #include "session/standbywidget.h"
 #include "session/streamcontroller.h"
@@ -19,6 +20,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -276,6 +278,13 @@ void DeviceWinTest::keysAndTextArrive()
                              kWaitMs);
     QVERIFY(hasKey(m_device->events(), 2, 35)); // KEY_H released
     QVERIFY(!hasKey(m_device->events(), 1, 35));
+
+    // The bar's first button is the home key, sent as one click.
+    auto* home = qobject_cast<QPushButton*>(m_window->menuBar()->layout()->itemAt(0)->widget());
+    QVERIFY(home);
+    QTest::mouseClick(home, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(hasKey(m_device->events(), 3, MenuBar::kKeyHome), kWaitMs);
+    QVERIFY(!hasKey(m_device->events(), 1, MenuBar::kKeyHome));
 }
 
 void DeviceWinTest::pasteSendsClipboard()
@@ -328,7 +337,10 @@ void DeviceWinTest::deviceRotationTurnsWindow()
 void DeviceWinTest::rotateButtonAndMaximize()
 {
     QVERIFY(m_window);
-    m_window->onScreenRotateBtnClicked();
+    // The bar's fifth button turns the shown screen.
+    auto* rotate = qobject_cast<QPushButton*>(m_window->menuBar()->layout()->itemAt(4)->widget());
+    QVERIFY(rotate);
+    QTest::mouseClick(rotate, Qt::LeftButton);
     QCOMPARE(m_window->orientation(), Landscape);
     QCOMPARE(m_window->contentSize(), QSize(650, 380));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->videoView()->size(), QSize(600, 340), kWaitMs);
