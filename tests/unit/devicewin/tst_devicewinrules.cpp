@@ -1,6 +1,7 @@
 #include "testhttpserver.h"
 
 #include "platform/virtualkey.h"
+#include "session/menubar.h"
 #include "session/singlecontroller.h"
 #include "session/standbywidget.h"
 #include "session/streamcontroller.h"
@@ -35,6 +36,8 @@ private slots:
     void delayText_data();
     void delayText();
     void playInfoReachesLabel();
+    void menuBarVisibility_data();
+    void menuBarVisibility();
     void applyDevice_data();
     void applyDevice();
 };
@@ -54,6 +57,17 @@ void fireTimer(SingleController* window, int timerId)
     QTimerEvent tick(timerId);
     QCoreApplication::sendEvent(window, &tick);
 }
+
+// A window whose content size a test can set, as an edge drag of the window base does.
+class SizedWindow : public SingleController
+{
+public:
+    void resizeContent(const QSize& size)
+    {
+        m_contentSize = size;
+        updateWindowSize();
+    }
+};
 
 } // namespace
 
@@ -220,6 +234,35 @@ void TestDeviceWinRules::playInfoReachesLabel()
     QCOMPARE(window->delayLabel()->text(), QStringLiteral("9ms"));
     emit window->streamController()->sigPlayInfo(QStringLiteral(R"({"bitrateKbps": 800})"));
     QCOMPARE(window->delayLabel()->text(), QStringLiteral("0ms"));
+}
+
+void TestDeviceWinRules::menuBarVisibility_data()
+{
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<QSize>("content");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("portrait 201 wide") << false << QSize(201, 330) << true;
+    QTest::newRow("portrait 200 wide") << false << QSize(200, 328) << false;
+    QTest::newRow("landscape 201 high") << true << QSize(344, 201) << true;
+    QTest::newRow("landscape 200 high") << true << QSize(342, 200) << false;
+    QTest::newRow("landscape 200 wide") << true << QSize(200, 400) << true;
+}
+
+void TestDeviceWinRules::menuBarVisibility()
+{
+    QFETCH(bool, landscape);
+    QFETCH(QSize, content);
+    QFETCH(bool, shown);
+    SizedWindow window;
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    if (landscape) {
+        window.onScreenRotation(Landscape);
+    }
+    window.resizeContent(content);
+    QCOMPARE(window.menuBar()->isHidden(), !shown);
+    QCOMPARE(window.aspectRatio(),
+             landscape ? SingleController::kLandscapeRatio : SingleController::kPortraitRatio);
+    QCOMPARE(window.minimumSize(), landscape ? QSize(250, 150) : QSize(150, 250));
 }
 
 void TestDeviceWinRules::applyDevice_data()
