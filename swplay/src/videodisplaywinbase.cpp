@@ -24,6 +24,7 @@ int VideoDisplayWinBase::setDstFormat(int format, int width, int height, int rot
     m_frameWidth = 0;
     m_frameHeight = 0;
     m_picture->release();
+    m_readSincePublished = false;
     for (std::vector<uint8_t>& buffer : m_buffers) {
         std::vector<uint8_t>().swap(buffer);
     }
@@ -34,6 +35,7 @@ void VideoDisplayWinBase::lockFrameBuffer()
 {
     m_lock.lock();
     convertPending();
+    m_readSincePublished = true;
 }
 
 std::vector<uint8_t>& VideoDisplayWinBase::ensureBuffer(int index)
@@ -105,6 +107,12 @@ void VideoDisplayWinBase::presentPicture(const AVFrame* picture)
             return;
         }
         ++m_frameCount;
+        if (m_readSincePublished) {
+            // Someone is painting this display: convert here, on the decoder thread, so the reader
+            // finds the frame ready instead of converting it on its own (GUI) thread.
+            convertPending();
+            m_readSincePublished = false;
+        }
     }
     onNewFrame();
 }

@@ -14,16 +14,20 @@ class LatestPicture;
 // The display base a view derives from. A new frame becomes current under the frame-buffer lock,
 // so at most one frame is pending and an unread frame is simply replaced by a newer one.
 //
-// Decoded pictures (presentPicture(), what a player uses) are kept as they came from the decoder
-// and converted to the output format only when a reader takes the lock for the first time after
-// them, into a single frame buffer that is allocated on that first conversion. A display nobody
-// reads therefore never converts and holds no frame buffer. Frames written with beginFrame() and
-// endFrame() go into a second buffer and are swapped in on publication.
+// Decoded pictures (presentPicture(), what a player uses) are converted to the output format into a
+// single frame buffer, under the lock, allocated on the first conversion. A display that was read
+// since its previous frame (one being painted) gets each picture converted at once on the decoder
+// thread, before the new-frame notice. Otherwise the picture is kept as it came from the decoder
+// (a reference, no copy) and converted only when a reader next takes the lock. A display nobody
+// reads therefore converts at most once after its last read and, if never read, holds no frame
+// buffer. Frames written with beginFrame() and endFrame() go into a second buffer and are swapped in
+// on publication.
 //
 // Readers (any thread, typically the GUI thread while painting) call lockFrameBuffer(), read
 // m_frameBuffer (m_frameWidth x m_frameHeight pixels, 4 bytes each, stride m_frameWidth x 4), then
 // unlockFrameBuffer(). lockFrameBuffer() converts a pending picture on the calling thread before it
-// returns. Before the first frame m_frameBuffer is null and both sizes are 0.
+// returns; the lock may wait for a conversion running on the decoder thread. Before the first frame
+// m_frameBuffer is null and both sizes are 0.
 class VideoDisplayWinBase : public VideoDisplay
 {
 public:
@@ -65,4 +69,5 @@ private:
     int m_width = 0;
     int m_height = 0;
     std::unique_ptr<swplay::LatestPicture> m_picture; // under m_lock
+    bool m_readSincePublished = false;                // under m_lock
 };

@@ -84,6 +84,7 @@ private slots:
     void displayPublishesNewestFrame();
     void displayConvertsNewestPictureWhenRead_data();
     void displayConvertsNewestPictureWhenRead();
+    void displayConvertsAheadOnlyWhenRead();
     void displayNewestFrameWinsAcrossWriteAndPicture();
     void displayDropsPictureOnResizeOrWithoutFormat();
     void displayReadersSeeCompleteFrames();
@@ -266,6 +267,38 @@ void TestSwplayLogic::displayConvertsNewestPictureWhenRead()
     display.unlockFrameBuffer();
 }
 
+void TestSwplayLogic::displayConvertsAheadOnlyWhenRead()
+{
+    // Whether the display still holds a decoded picture shows in the picture's reference count.
+    CountingDisplay display;
+    QCOMPARE(display.setDstFormat(-1, 720, 1280, 0), 0);
+    const Picture first = greyPicture(144, 218, 50);
+    const Picture second = greyPicture(144, 218, 200);
+    auto held = [](const Picture& picture) { return av_buffer_get_ref_count(picture->buf[0]) > 1; };
+
+    // Nobody reads: each picture is kept unconverted, the newest replacing the one before.
+    display.presentPicture(first.get());
+    QVERIFY(held(first));
+    display.presentPicture(second.get());
+    QVERIFY(!held(first));
+    QVERIFY(held(second));
+    const int light = uniformGrey(display);
+    QVERIFY(light >= 0);
+    QVERIFY(!held(second));
+
+    // Read since the last frame: the next picture is converted at once and not kept.
+    display.presentPicture(first.get());
+    QVERIFY(!held(first));
+    const int dark = uniformGrey(display);
+    QVERIFY(dark >= 0 && dark < light);
+    // Not read again: the frame after that waits for a reader.
+    display.presentPicture(second.get());
+    display.presentPicture(first.get());
+    QVERIFY(held(first));
+    QCOMPARE(uniformGrey(display), dark);
+    QCOMPARE(display.m_notices.load(), 5);
+}
+
 void TestSwplayLogic::displayNewestFrameWinsAcrossWriteAndPicture()
 {
     VideoDisplayWinBase display;
@@ -318,15 +351,20 @@ void TestSwplayLogic::displayDropsPictureOnResizeOrWithoutFormat()
 
 void TestSwplayLogic::displayReadersSeeCompleteFrames()
 {
-    // The decoder thread alternates pictures and written frames while this thread keeps reading:
-    // every read must show one whole frame, never a mix or a half-converted one.
-    VideoDisplayWinBase display;
+    // The decoder thread alternates pictures and written frames while this thread reads after each
+    // notice, as a painting view does: every read must show one whole frame, never a mix or a
+    // half-converted one.
+    CountingDisplay display;
     QCOMPARE(display.setDstFormat(-1, 160, 240, 0), 0);
     const Picture dark = greyPicture(16, 24, 50);
     const Picture light = greyPicture(16, 24, 200);
     std::atomic<bool> done{false};
+    std::atomic<int> seen{0};
     std::thread decoder([&] {
-        for (int i = 0; i < 600; ++i) {
+        for (int i = 0; i < 1000; ++i) {
+            while (seen < i - 1) { // keeps at most one frame ahead of the reader, so reads overlap writes
+                std::this_thread::yield();
+            }
             if (i % 3 == 2) {
                 int w = 0;
                 int h = 0;
@@ -339,14 +377,17 @@ void TestSwplayLogic::displayReadersSeeCompleteFrames()
         }
         done = true;
     });
-    int reads = 0;
     int bad = 0;
-    while (!done || reads == 0) {
+    while (!done) {
+        const int notices = display.m_notices;
+        if (notices == seen) {
+            std::this_thread::yield();
+            continue;
+        }
+        seen = notices;
         if (uniformGrey(display) == -2) {
             ++bad;
         }
-        ++reads;
-        std::this_thread::yield(); // a reader that never lets go would starve the decoder
     }
     decoder.join();
     QCOMPARE(bad, 0);
