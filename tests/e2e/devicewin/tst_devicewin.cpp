@@ -463,6 +463,9 @@ void DeviceWinTest::standbyCommandAndLogoutKeepTheDeviceBound()
 
 void DeviceWinTest::loginParamsFallBackToLocalStorage()
 {
+    // The page's own calls carried both values, so none of them read the local storage.
+    QVERIFY(m_log->contains(QStringLiteral("setLoginParams called")));
+    QVERIFY(!m_log->contains(QStringLiteral("from local storage")));
     HttpHelper::setLoginParams(QString(), QString());
     m_bridge->setLoginParams(Context(QJsonObject{}));
     QTRY_COMPARE_WITH_TIMEOUT(HttpHelper::accessToken(), m_token, kWaitMs);
