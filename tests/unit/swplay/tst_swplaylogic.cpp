@@ -1,6 +1,7 @@
 // Parts of the streaming library without network or codec: key table, automatic quality and the
 // display base's frame swap and conversion of presented pictures.
 
+#include "frameconverter.h"
 #include "levelcontroller.h"
 #include "swplay/keyboard.h"
 #include "swplay/videodisplaywinbase.h"
@@ -38,6 +39,20 @@ Picture greyPicture(int width, int height, uint8_t luma)
     for (int plane = 0; plane < 3; ++plane) {
         const int rows = plane == 0 ? height : (height + 1) / 2;
         std::memset(picture->data[plane], plane == 0 ? luma : 128, size_t(picture->linesize[plane]) * rows);
+    }
+    return picture;
+}
+
+// A picture whose top-left and bottom-right quarters are dark (luma 40) and the others light (210).
+Picture quarteredPicture(int width, int height)
+{
+    Picture picture = greyPicture(width, height, 210);
+    for (int y = 0; picture && y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if ((x < width / 2) == (y < height / 2)) {
+                picture->data[0][y * picture->linesize[0] + x] = 40;
+            }
+        }
     }
     return picture;
 }
@@ -80,6 +95,8 @@ private slots:
     void keyCodes_data();
     void keyCodes();
     void automaticLevel();
+    void converterKeepsGeometry_data();
+    void converterKeepsGeometry();
     void displayRejectsBadFormat();
     void displayPublishesNewestFrame();
     void displayConvertsNewestPictureWhenRead_data();
@@ -185,6 +202,47 @@ void TestSwplayLogic::automaticLevel()
     none.setTable({table[0]});
     QCOMPARE(none.row(), 0);
     QCOMPARE(none.onSample(1000), 0);
+}
+
+void TestSwplayLogic::converterKeepsGeometry_data()
+{
+    QTest::addColumn<QSize>("stream");
+    QTest::newRow("same size") << QSize(720, 1280);
+    QTest::newRow("scaled") << QSize(240, 424);
+    QTest::newRow("enlarged") << QSize(144, 218);
+    QTest::newRow("enlarged, odd size") << QSize(37, 61);
+}
+
+void TestSwplayLogic::converterKeepsGeometry()
+{
+    // Every path must land each quarter where it belongs, up to the edges of the frame.
+    QFETCH(QSize, stream);
+    const Picture picture = quarteredPicture(stream.width(), stream.height());
+    QVERIFY(picture != nullptr);
+    std::vector<uint8_t> frame(720 * 1280 * 4);
+    swplay::FrameConverter converter;
+    QVERIFY(converter.convert(picture.get(), frame.data(), 720, 1280));
+    // Distance from the centre lines beyond which the scaler's blending and the source's rounding
+    // of the odd size cannot reach.
+    const int margin = 2 * 1280 / stream.height() + 2;
+    int wrong = 0;
+    for (int y = 0; y < 1280; y += 7) {
+        for (int x = 0; x < 720; x += 5) {
+            const int sourceX = x * stream.width() / 720;
+            const int sourceY = y * stream.height() / 1280;
+            if (std::abs(x - 360) < margin || std::abs(y - 640) < margin) {
+                continue;
+            }
+            const bool dark = (sourceX < stream.width() / 2) == (sourceY < stream.height() / 2);
+            const uint8_t* px = frame.data() + (size_t(y) * 720 + size_t(x)) * 4;
+            if ((px[1] < 128) != dark || px[3] != 255) {
+                ++wrong;
+            }
+        }
+    }
+    QCOMPARE(wrong, 0);
+    const uint8_t* last = frame.data() + frame.size() - 4; // bottom-right corner: a dark quarter
+    QVERIFY(last[1] < 128);
 }
 
 void TestSwplayLogic::displayRejectsBadFormat()
