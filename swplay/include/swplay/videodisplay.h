@@ -25,8 +25,9 @@ public:
     virtual void endFrame(bool publish) = 0;
     // Decoder side as well: picture (a libavcodec picture) becomes the current frame, replacing any
     // frame not read yet, and onNewFrame() follows; ignored when no format was set. The display
-    // keeps its own reference and may convert the picture to the output format later, when a
-    // reader first takes the frame-buffer lock; the caller may reuse picture once this returns.
+    // keeps its own reference and may convert the picture to the output format at once or later,
+    // when a reader first takes the frame-buffer lock; the caller may reuse picture once this
+    // returns.
     virtual void presentPicture(const AVFrame* picture) = 0;
 
     // Notices, called on a library thread (rotation: the network thread; new frame: the decoder
