@@ -9,6 +9,9 @@
 #include "session/singlecontroller.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
+#include "support/devcloudprocess.h"
+#include "support/framecompare.h"
+#include "support/webtestenvironment.h"
 #include "web/kamainwindowjsapi.h"
 #include "web/kawebcontainer.h"
 #include "web/kawebview.h"
@@ -18,23 +21,17 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -43,11 +40,6 @@ constexpr int kPresses = 240;
 constexpr int kWarmUpPresses = 10;
 constexpr int kWaitMs = 3000;
 constexpr int kPauseMs = 80;
-
-bool isTouchMarker(const QColor& c)
-{
-    return c.red() > 200 && c.green() < 90 && c.blue() > 200;
-}
 
 // Resident set size of process `pid` in KiB, from /proc/<pid>/status; 0 when unreadable.
 long residentKiB(qint64 pid)
@@ -137,7 +129,7 @@ private:
         if (frame.isNull() || m_x < 0 || m_y < 0 || m_x >= frame.width() || m_y >= frame.height()) {
             return false;
         }
-        return isTouchMarker(frame.pixelColor(m_x, m_y)) == m_present;
+        return framecompare::isTouchMarker(frame.pixelColor(m_x, m_y)) == m_present;
     }
 
     QPointer<VideoView> m_view;
@@ -148,20 +140,6 @@ private:
     bool m_present = true;
     double m_result = -1;
 };
-
-QJsonObject postJson(QNetworkAccessManager& manager, const QString& url, const QJsonObject& body)
-{
-    QNetworkRequest request{QUrl(url)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply* reply = manager.post(request, QJsonDocument(body).toJson());
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    loop.exec();
-    const QJsonObject result = QJsonDocument::fromJson(reply->readAll()).object();
-    reply->deleteLater();
-    return result;
-}
 
 // Waits until `done` holds, running the event loop; false on timeout.
 template <typename Done> bool waitUntil(Done done, int timeoutMs)
@@ -205,52 +183,17 @@ int fail(const char* what)
 
 int main(int argc, char* argv[])
 {
-    // The web engine's sandbox cannot start as root; a user's run keeps it.
-    if (geteuid() == 0) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    }
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    std::vector<char*> args(argv, argv + argc);
-    char webEngineArgs[] = "--webEngineArgs";
-    char disableWebSecurity[] = "--disable-web-security";
-    args.push_back(webEngineArgs);
-    args.push_back(disableWebSecurity);
-    args.push_back(nullptr);
-    int appArgc = argc + 2;
-    QApplication app(appArgc, args.data());
+    // The client's web engine arguments and flags; the sandbox is off only when running as root.
+    WebTestEnvironment environment(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("kavio.*.debug=false\nkavio.*.info=false"));
 
-    QTemporaryDir data;
-    QProcess cloud;
-    cloud.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/kavio-devcloud"));
-    cloud.setArguments({QStringLiteral("--data"), data.path(), QStringLiteral("--api-port"),
-                        QStringLiteral("0"), QStringLiteral("--device-port"), QStringLiteral("0")});
-    cloud.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    cloud.start();
-    QByteArray out;
-    const QRegularExpression ready(QStringLiteral("kavio-devcloud ready api=(\\d+) devices=(\\d+)"));
-    QRegularExpressionMatch match;
-    while (cloud.waitForReadyRead(30000)) {
-        out += cloud.readAllStandardOutput();
-        match = ready.match(QString::fromUtf8(out));
-        if (match.hasMatch()) {
-            break;
-        }
-    }
-    if (!match.hasMatch()) {
+    DevCloudProcess cloud;
+    if (!cloud.start()) {
         return fail("kavio-devcloud did not start");
     }
-    const QString api = QStringLiteral("http://127.0.0.1:%1/api").arg(match.captured(1));
-    qputenv("KAVIO_API_BASE_URL", api.toUtf8());
+    qputenv("KAVIO_API_BASE_URL", cloud.apiBaseUrl().toUtf8());
 
-    QNetworkAccessManager manager;
-    const QJsonObject login = postJson(manager, api + QStringLiteral("/apiv1/user/login"),
-                                       {{QStringLiteral("user_name"), QStringLiteral("demo")},
-                                        {QStringLiteral("password"), QStringLiteral("demo1234")}});
-    const QJsonObject session = login.value(QStringLiteral("data")).toObject();
+    const QJsonObject session = cloud.login();
     HttpHelper::setLoginParams(session.value(QStringLiteral("access_token")).toString(),
                                session.value(QStringLiteral("login_id")).toString());
     if (HttpHelper::accessToken().isEmpty()) {
@@ -339,7 +282,6 @@ int main(int argc, char* argv[])
 
     delete window;
     delete page;
-    cloud.terminate();
-    cloud.waitForFinished(10000);
+    cloud.stop();
     return misses > kPresses / 10 ? 1 : 0;
 }

@@ -1,8 +1,8 @@
 // The service API of kavio-devcloud over real HTTP: reply shapes, key-map schemes, sharing,
 // isolation between users, tokens, bad input, persistence and concurrent clients.
 
-#include "apiclient.h"
-#include "devcloudprocess.h"
+#include "support/apiclient.h"
+#include "support/devcloudprocess.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 // The HTTP/1.1 server of kavio-devcloud on raw sockets: keep-alive, pipelining, CORS, routing
 // errors, and malformed or oversized requests answered with their status without harm.
 
-#include "devcloudprocess.h"
+#include "support/devcloudprocess.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 // Device sessions of kavio-devcloud: what "device_apply" issues is what the simulated device takes
 // at login, bound to its pad code and user, and "device_unbind" ends it.
 
-#include "apiclient.h"
-#include "devcloudprocess.h"
+#include "support/apiclient.h"
+#include "support/devcloudprocess.h"
 
 #include "swplay/wire/decoder.h"
 #include "swplay/wire/encoder.h"

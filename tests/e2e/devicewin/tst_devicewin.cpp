@@ -1,7 +1,10 @@
-#include "devicewintestsupport.h"
+#include "support/apiclient.h"
+#include "support/devcloudprocess.h"
+#include "support/devdevice.h"
+#include "support/framecompare.h"
+#include "support/logcapture.h"
+#include "support/webtest.h"
 
-#include "apiclient.h"
-#include "devcloudprocess.h"
 #include "net/httphelper.h"
 #include "session/menubar.h"
 #include "session/singlecontroller.h"
@@ -32,7 +35,9 @@
 #include <atomic>
 #include <memory>
 
-using namespace devicewintest;
+using framecompare::isTouchMarker;
+using framecompare::meanDifference;
+using webtest::evalJs;
 
 namespace {
 
@@ -478,7 +483,7 @@ void DeviceWinTest::loginParamsFallBackToLocalStorage()
 int main(int argc, char* argv[])
 {
     DeviceWinTest test;
-    return runTest(argc, argv, &test);
+    return webtest::runWebTest(argc, argv, &test);
 }
 
 #include "tst_devicewin.moc"

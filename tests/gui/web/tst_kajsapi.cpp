@@ -1,6 +1,8 @@
 // The script bridge in the real web engine: exact answer scripts, process answers, logging rules,
 // window signals, openUrl filtering and refusal of callers that are not the application's pages.
 
+#include "support/logcapture.h"
+#include "support/webtest.h"
 #include "webtestsupport.h"
 
 #include "web/kajsapi.h"
@@ -64,7 +66,7 @@ private:
     KaJsApi* m_api = nullptr;
     QTemporaryDir m_dir;
     UrlRecorder m_browser;
-    std::unique_ptr<webtest::LogCapture> m_log;
+    std::unique_ptr<LogCapture> m_log;
 };
 
 void TestKaJsApi::initTestCase()
@@ -80,7 +82,7 @@ void TestKaJsApi::initTestCase()
     for (const char* scheme : {"http", "https", "file", "ftp"}) {
         QDesktopServices::setUrlHandler(scheme, &m_browser, "openUrl");
     }
-    m_log = std::make_unique<webtest::LogCapture>();
+    m_log = std::make_unique<LogCapture>();
 }
 
 void TestKaJsApi::cleanupTestCase()

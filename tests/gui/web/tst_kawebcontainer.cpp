@@ -1,6 +1,8 @@
 // The web container in the real web engine: the bridge channel, the shared profile, the start-up
 // configuration, the navigation rules and the developer tools.
 
+#include "support/logcapture.h"
+#include "support/webtest.h"
 #include "webtestsupport.h"
 
 #include "web/kajsapi.h"
@@ -66,7 +68,7 @@ private:
     webtest::MiniHttpServer* m_server = nullptr;
     UrlRecorder m_browser;
     QTemporaryDir m_dir;
-    std::unique_ptr<webtest::LogCapture> m_log;
+    std::unique_ptr<LogCapture> m_log;
 };
 
 void TestKaWebContainer::initTestCase()
@@ -75,7 +77,7 @@ void TestKaWebContainer::initTestCase()
     m_server = new webtest::MiniHttpServer(this);
     m_server->serve("/foreign.html", "text/html", "<html><body>foreign</body></html>");
     QDesktopServices::setUrlHandler("http", &m_browser, "openUrl");
-    m_log = std::make_unique<webtest::LogCapture>();
+    m_log = std::make_unique<LogCapture>();
 }
 
 void TestKaWebContainer::cleanupTestCase()

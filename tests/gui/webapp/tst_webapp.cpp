@@ -2,7 +2,8 @@
 // object stands in for the client's "clientApi"; the page gets window.kavioConfig the way the
 // client injects it.
 
-#include "devcloudprocess.h"
+#include "support/devcloudprocess.h"
+#include "support/webtest.h"
 #include "testbridge.h"
 
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
-#include <QVector>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -24,8 +24,6 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-#include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -115,8 +113,7 @@ void WebAppTest::initTestCase()
     QDir().mkpath(m_shotDir);
 
     m_cloud.reset(new DevCloudProcess);
-    QString error;
-    QVERIFY2(m_cloud->start(&error), qPrintable(error));
+    QVERIFY2(m_cloud->start(), qPrintable(m_cloud->errorString()));
     const QJsonObject login = m_cloud->login();
     m_token = login.value(QStringLiteral("access_token")).toString();
     m_loginId = login.value(QStringLiteral("login_id")).toString();
@@ -172,20 +169,7 @@ void WebAppTest::cleanup()
 
 QVariant WebAppTest::js(const QString& script)
 {
-    struct Result
-    {
-        bool done = false;
-        QVariant value;
-    };
-    auto result = std::make_shared<Result>();
-    m_page->runJavaScript(script, [result](const QVariant& value) {
-        result->value = value;
-        result->done = true;
-    });
-    if (!QTest::qWaitFor([&result] { return result->done; }, kWaitMs)) {
-        qWarning().noquote() << "script did not finish:" << script.left(120);
-    }
-    return result->value;
+    return webtest::evalJs(m_page, script, kWaitMs);
 }
 
 void WebAppTest::loadPage(const QString& fragment)
@@ -944,20 +928,8 @@ void WebAppTest::devicePage()
 
 int main(int argc, char* argv[])
 {
-    if (geteuid() == 0) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    }
-    // The web engine arguments of the client's start-up.
-    QVector<char*> args(argv, argv + argc);
-    static char webEngineArgs[] = "--webEngineArgs";
-    static char disableWebSecurity[] = "--disable-web-security";
-    args.append(webEngineArgs);
-    args.append(disableWebSecurity);
-    int appArgc = args.size();
-    args.append(nullptr);
-    QApplication app(appArgc, args.data());
     WebAppTest test;
-    return QTest::qExec(&test, argc, argv);
+    return webtest::runWebTest(argc, argv, &test);
 }
 
 #include "tst_webapp.moc"

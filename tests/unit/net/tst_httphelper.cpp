@@ -1,7 +1,7 @@
 #include "net/httphelper.h"
 
 #include "kavioconfig.h"
-#include "testhttpserver.h"
+#include "support/testhttpserver.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

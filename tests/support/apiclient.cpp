@@ -1,4 +1,4 @@
-#include "apiclient.h"
+#include "support/apiclient.h"
 
 #include <QNetworkReply>
 #include <QSignalSpy>

@@ -1,0 +1,47 @@
+#include "support/devdevice.h"
+
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSignalSpy>
+#include <QUrl>
+
+QByteArray DevDevice::request(const QByteArray& method, const QString& path)
+{
+    QNetworkRequest request(QUrl(m_root + QStringLiteral("/dev/devices/") + m_padCode + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* reply =
+        method == "GET" ? m_manager.get(request) : m_manager.post(request, QByteArray("{}"));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!reply->isFinished()) {
+        finished.wait(30000);
+    }
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    return body;
+}
+
+QJsonArray DevDevice::events()
+{
+    return QJsonDocument::fromJson(request("GET", QStringLiteral("/events"))).array();
+}
+
+void DevDevice::clearEvents()
+{
+    request("POST", QStringLiteral("/events/clear"));
+}
+
+QJsonObject DevDevice::stats()
+{
+    return QJsonDocument::fromJson(request("GET", QStringLiteral("/stats"))).object();
+}
+
+QImage DevDevice::screen()
+{
+    return QImage::fromData(request("GET", QStringLiteral("/screen.png")), "PNG");
+}
+
+bool DevDevice::rotate()
+{
+    return QJsonDocument::fromJson(request("POST", QStringLiteral("/rotate"))).object().value("ok").toBool();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QString>
+
+// The developer endpoints of a kavio-devcloud on `root` ("http://127.0.0.1:<port>") for one pad
+// code: the simulated device's received events, its stream statistics, its screen and rotation.
+// Each call waits for its reply. GUI thread only.
+class DevDevice
+{
+public:
+    DevDevice(const QString& root, const QString& padCode) : m_root(root), m_padCode(padCode) {}
+
+    QJsonArray events();
+    void clearEvents();
+    QJsonObject stats();
+    QImage screen();
+    bool rotate();
+
+private:
+    QByteArray request(const QByteArray& method, const QString& path);
+
+    QNetworkAccessManager m_manager;
+    QString m_root;
+    QString m_padCode;
+};
