@@ -24,7 +24,6 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-
 namespace {
 
 constexpr int kWaitMs = 20000;
