@@ -67,10 +67,35 @@ function(kavio_add_test)
     file(MAKE_DIRECTORY "${home}/.runtime")
 endfunction()
 
+# kavio_include_root(<out_var> <folder> [<include path>])
+# An include root in the build tree that holds one entry only: a link named like <folder> (or the
+# given include path, such as "swplay/wire") that points at it. A target that adds this root sees "<folder name>/x.h" and nothing of the folders
+# beside it, so a header of a target it does not link fails to compile: the dependency table of
+# docs/architecture.md is checked by the build. Where links cannot be made, the folder's parent
+# is the root (everything compiles, nothing is checked).
+function(kavio_include_root out folder)
+    get_filename_component(name "${folder}" NAME)
+    if(ARGC GREATER 2)
+        set(name "${ARGV2}")
+    endif()
+    file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${folder}")
+    string(REPLACE "/" "_" key "${rel}")
+    set(root "${CMAKE_BINARY_DIR}/include_roots/${key}")
+    get_filename_component(link_dir "${root}/${name}" DIRECTORY)
+    file(MAKE_DIRECTORY "${link_dir}")
+    file(REMOVE "${root}/${name}")
+    file(CREATE_LINK "${folder}" "${root}/${name}" RESULT result SYMBOLIC)
+    if(NOT result EQUAL 0)
+        message(WARNING "No link for ${folder} (${result}); its dependents are not checked")
+        string(REGEX REPLACE "/${name}$" "" root "${folder}")
+    endif()
+    set(${out} "${root}" PARENT_SCOPE)
+endfunction()
+
 # kavio_add_folder_library(<target> [LIBS <public deps...>])
 # A static library of every .cpp/.h file in the current folder. Files ending in _linux, _win or
 # _mac are taken only on that operating system (the platform layer's one-file-per-system rule).
-# The folder's parent is the include root, so headers are included as "folder/name.h".
+# Headers are included as "folder/name.h" through the folder's own include root (kavio_include_root).
 function(kavio_add_folder_library target)
     cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
     file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
@@ -83,16 +108,16 @@ function(kavio_add_folder_library target)
     if(NOT APPLE)
         list(FILTER srcs EXCLUDE REGEX "_mac\\.(cpp|h|mm)$")
     endif()
-    get_filename_component(parent "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
+    kavio_include_root(root "${CMAKE_CURRENT_SOURCE_DIR}")
     if(NOT srcs)
         # A folder that a later change fills: an interface target keeps its dependents linkable.
         add_library(${target} INTERFACE)
-        target_include_directories(${target} INTERFACE "${parent}")
+        target_include_directories(${target} INTERFACE "${root}")
         target_link_libraries(${target} INTERFACE ${L_LIBS})
         return()
     endif()
     add_library(${target} STATIC ${srcs})
     kavio_target_defaults(${target})
-    target_include_directories(${target} PUBLIC "${parent}")
+    target_include_directories(${target} PUBLIC "${root}")
     target_link_libraries(${target} PUBLIC ${L_LIBS})
 endfunction()

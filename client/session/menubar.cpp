@@ -1,6 +1,6 @@
 #include "session/menubar.h"
 
-#include "session/menubutton.h"
+#include "widgets/menubutton.h"
 
 #include <QIcon>
 #include <QPainter>

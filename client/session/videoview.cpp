@@ -1,6 +1,6 @@
 #include "session/videoview.h"
 
-#include "session/keytouchsource.h"
+#include "keymap/keytouchsource.h"
 #include "session/streamcontroller.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/screenorientation.h"
+#include "widgets/screenorientation.h"
 #include "swplay/videodisplaywinbase.h"
 
 #include <QImage>

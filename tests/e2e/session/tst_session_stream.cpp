@@ -1,6 +1,6 @@
 #include "devices/devicehub.h"
 #include "session/menubar.h"
-#include "session/menubutton.h"
+#include "widgets/menubutton.h"
 #include "session/multimediamgr.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"

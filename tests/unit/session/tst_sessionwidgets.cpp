@@ -1,6 +1,6 @@
 #include "session/loadingpage.h"
 #include "session/menubar.h"
-#include "session/menubutton.h"
+#include "widgets/menubutton.h"
 #include "session/standbywidget.h"
 #include "session/videoview.h"
 #include "widgets/kabubble.h"

@@ -1,6 +1,6 @@
 #include "recordingdatasource.h"
 
-#include "session/keytouchsource.h"
+#include "keymap/keytouchsource.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
 

@@ -1,4 +1,4 @@
-#include "session/menubutton.h"
+#include "widgets/menubutton.h"
 
 #include "widgets/kabubble.h"
 
