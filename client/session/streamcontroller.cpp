@@ -97,7 +97,7 @@ void StreamController::startSession(const StreamingData& data, SessionMode mode)
 
 void StreamController::stopSession()
 {
-    MultimediaMgr::instance()->stop();
+    releaseCamera();
     stopKeepAlive();
     Lock lock(m_mutex);
     releaseSessionLocked();
@@ -245,16 +245,24 @@ void StreamController::onSensorInput(int inputType, int state, int width, int he
     if (inputType != kSensorCamera && inputType != kSensorCameraAlt) {
         return;
     }
+    if (state == 0) {
+        releaseCamera();
+        return;
+    }
     MultimediaMgr* manager = MultimediaMgr::instance();
     connect(manager, &MultimediaMgr::sigSendPicture, this, &StreamController::onSendPicture,
             Qt::UniqueConnection);
     connect(manager, &MultimediaMgr::sigSendAudioData, this, &StreamController::onSendAudioData,
             Qt::UniqueConnection);
-    if (state != 0) {
-        manager->start();
-    } else {
-        manager->stop();
-    }
+    manager->start(this);
+}
+
+void StreamController::releaseCamera()
+{
+    MultimediaMgr* manager = MultimediaMgr::instance();
+    disconnect(manager, &MultimediaMgr::sigSendPicture, this, &StreamController::onSendPicture);
+    disconnect(manager, &MultimediaMgr::sigSendAudioData, this, &StreamController::onSendAudioData);
+    manager->stop(this);
 }
 
 void StreamController::onOperation()

@@ -76,7 +76,8 @@ public slots:
     void onSendAudioData(QByteArray ba);
     // 0 automatic quality, 1..6 a row of the video-level table; other values are ignored.
     void onVideoLevelChanged(int index);
-    // A sensor request of the device: types 199 and 212 switch camera capture.
+    // A sensor request of the device: types 199 and 212 switch camera capture for this session;
+    // while on, the shared capture's pictures are sent to this device.
     void onSensorInput(int inputType, int state, int width, int height);
     // User activity: restarts the idle keep-alive period.
     void onOperation();
@@ -90,6 +91,8 @@ protected:
 
 private:
     void releaseSessionLocked();
+    // This session no longer needs the camera: stops receiving pictures.
+    void releaseCamera();
     void restartKeepAlive();
     void stopKeepAlive();
     void sendFixedLevelLocked(int row);

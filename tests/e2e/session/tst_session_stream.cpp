@@ -58,7 +58,6 @@ class TestSessionStream : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -90,11 +89,6 @@ void TestSessionStream::initTestCase()
         });
     QVERIFY(m_hub->listen(QHostAddress::LocalHost, 0));
     m_hub->addDevice(kPad, "session test");
-}
-
-void TestSessionStream::cleanupTestCase()
-{
-    MultimediaMgr::instance()->stop();
 }
 
 void TestSessionStream::init()

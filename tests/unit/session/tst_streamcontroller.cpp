@@ -48,6 +48,7 @@ private slots:
     void keepAliveClick();
     void cameraRequests_data();
     void cameraRequests();
+    void cameraSharedBySessions();
     void sendsFromAnotherThreadDuringRestart();
     void listenerCallbacksReachTheGuiThread();
 
@@ -78,7 +79,6 @@ void TestStreamController::cleanup()
 {
     m_controller.reset();
     m_source.reset();
-    MultimediaMgr::instance()->stop();
 }
 
 void TestStreamController::sendsWithoutSessionAreDropped()
@@ -276,6 +276,24 @@ void TestStreamController::cameraRequests()
         m_controller->stopSession();
         QVERIFY(!MultimediaMgr::instance()->isCapturing());
     }
+}
+
+void TestStreamController::cameraSharedBySessions()
+{
+    MultimediaMgr* manager = MultimediaMgr::instance();
+    StreamController first;
+    StreamController second;
+    first.onSensorInput(199, 1, 640, 480);
+    second.onSensorInput(212, 1, 640, 480);
+    QCOMPARE(manager->sessionCount(), 2);
+    // One window's teardown leaves the camera to the device that still uses it.
+    first.stopSession();
+    QVERIFY(manager->isCapturing());
+    // A session that already gave the camera back changes nothing.
+    first.onSensorInput(199, 0, 640, 480);
+    QVERIFY(manager->isCapturing());
+    second.onSensorInput(212, 0, 640, 480);
+    QVERIFY(!manager->isCapturing());
 }
 
 void TestStreamController::sendsFromAnotherThreadDuringRestart()
