@@ -1,8 +1,8 @@
 // kavio-devcloud: the local cloud (service API, simulated devices, release host) in one process.
 
-#include "api/devcloudoptions.h"
-#include "api/devcloudservice.h"
-#include "api/shutdownsignals.h"
+#include "devcloudoptions.h"
+#include "devcloudservice.h"
+#include "shutdownsignals.h"
 
 #include <QGuiApplication>
 

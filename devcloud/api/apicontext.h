@@ -1,6 +1,5 @@
 #pragma once
 
-class CloudDatabase;
 class DeviceHub;
 class DeviceStore;
 class GroupStore;
@@ -9,11 +8,11 @@ class SchemeStore;
 class SessionRegistry;
 class UserStore;
 
-// The shared parts the endpoint classes work on. Owned by DevCloudService, which outlives every
-// endpoint object; all of them are used on the main thread.
+// The shared parts the endpoint classes work on: the stores, the device sessions, the release
+// files and the simulated devices. Owned by the service, which outlives every endpoint object;
+// all of them are used on the main thread.
 struct ApiContext
 {
-    CloudDatabase* database = nullptr;
     UserStore* users = nullptr;
     DeviceStore* devices = nullptr;
     SchemeStore* schemes = nullptr;

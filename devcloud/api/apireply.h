@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/httpresponse.h"
+#include "http/httpresponse.h"
 
 #include <QJsonValue>
 #include <QString>

@@ -5,12 +5,11 @@
 
 void ApiRouter::add(const QByteArray& method, const QString& path, Handler handler)
 {
+    if (path.endsWith(QLatin1Char('/'))) {
+        m_prefixRoutes.append({method, path, std::move(handler)});
+        return;
+    }
     m_routes[normalise(path)].insert(method, std::move(handler));
-}
-
-void ApiRouter::addPrefix(const QByteArray& method, const QString& prefix, Handler handler)
-{
-    m_prefixRoutes.append({method, prefix, std::move(handler)});
 }
 
 QByteArray ApiRouter::allowedHeaders()

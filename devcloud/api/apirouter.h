@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/httpconnection.h"
+#include "http/httpconnection.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -16,10 +16,9 @@ class ApiRouter
 public:
     using Handler = HttpConnection::Handler;
 
-    // Registers an exact path.
+    // Registers an exact path, or every path below it when `path` ends in "/". Exact paths win
+    // over prefixes; prefixes are tried in the order they were added.
     void add(const QByteArray& method, const QString& path, Handler handler);
-    // Registers every path below `prefix` (which ends in "/"), for one method.
-    void addPrefix(const QByteArray& method, const QString& prefix, Handler handler);
 
     void dispatch(const HttpRequest& request, const HttpConnection::Reply& reply) const;
 

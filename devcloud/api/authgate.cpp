@@ -2,7 +2,7 @@
 
 #include "api/apimessages.h"
 #include "api/apireply.h"
-#include "api/userstore.h"
+#include "store/userstore.h"
 
 HttpConnection::Handler AuthGate::wrap(UserHandler handler) const
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/httpconnection.h"
+#include "http/httpconnection.h"
 
 #include <functional>
 

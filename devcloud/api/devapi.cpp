@@ -1,8 +1,7 @@
 #include "api/devapi.h"
 
-#include "api/apirouter.h"
-#include "api/devcloudlog.h"
-#include "api/devicestore.h"
+#include "api/apilog.h"
+#include "store/devicestore.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -21,17 +20,7 @@ HttpResponse jsonError(int status, const QString& message)
 
 } // namespace
 
-void DevApi::registerRoutes(ApiRouter* router)
-{
-    for (const QByteArray& method : {QByteArray("GET"), QByteArray("POST")}) {
-        router->addPrefix(method, QStringLiteral("/dev/"),
-                          [this](const HttpRequest& request, const HttpConnection::Reply& reply) {
-                              handle(request, reply);
-                          });
-    }
-}
-
-void DevApi::handle(const HttpRequest& request, const HttpConnection::Reply& reply)
+void DevApi::handle(const HttpRequest& request, qint64, const HttpConnection::Reply& reply)
 {
     if (!request.isLoopbackPeer()) {
         qCWarning(lcApi).noquote() << "developer endpoint refused to" << request.peerAddress.toString();

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "api/apicontext.h"
-#include "api/httpconnection.h"
-
-class ApiRouter;
+#include "http/httpconnection.h"
 
 // Developer endpoints under "/dev/" for tests and debugging, answered only to peers on this
 // machine (others get HTTP 403) and without a token: the device list, and per pad code the input
@@ -14,10 +12,9 @@ class DevApi
 public:
     explicit DevApi(const ApiContext& context) : m_context(context) {}
 
-    void registerRoutes(ApiRouter* router);
+    // Any path below "/dev/", GET and POST (no token: userId is 0).
+    void handle(const HttpRequest& request, qint64 userId, const HttpConnection::Reply& reply);
 
 private:
-    void handle(const HttpRequest& request, const HttpConnection::Reply& reply);
-
     ApiContext m_context;
 };

@@ -1,12 +1,10 @@
 #include "api/deviceactionapi.h"
 
+#include "api/apilog.h"
 #include "api/apimessages.h"
 #include "api/apireply.h"
-#include "api/apirouter.h"
-#include "api/authgate.h"
-#include "api/devcloudlog.h"
 #include "api/requestargs.h"
-#include "api/sessionregistry.h"
+#include "store/sessionregistry.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -72,93 +70,90 @@ void DeviceActionApi::reboot(const DeviceStore::Device& device)
     qCInfo(lcApi).noquote() << "restarting" << device.serviceId;
 }
 
-void DeviceActionApi::registerRoutes(ApiRouter* router, const AuthGate& gate)
+void DeviceActionApi::actionDevice(const HttpRequest& request, qint64 userId,
+                                   const HttpConnection::Reply& reply)
 {
-    router->add(
-        "POST", QStringLiteral("/apiv1/device/actionDevice"),
-        gate.wrap([this](const HttpRequest& request, qint64 userId, const HttpConnection::Reply& reply) {
-            RequestArgs args(request);
-            const QString serviceId = args.string(QStringLiteral("service_id"), 64);
-            const QString action = args.string(QStringLiteral("action_type"), 64);
-            if (!args.ok()) {
-                reply(args.errorReply());
-                return;
-            }
-            if (action != kApply && action != kUnbind && action != kReboot) {
-                reply(ApiReply::error(ApiCode::UnknownAction, args.lang(), action));
-                return;
-            }
-            const std::optional<DeviceStore::Device> device = m_context.devices->find(userId, serviceId);
-            if (!device) {
-                reply(ApiReply::error(ApiCode::DeviceNotFound, args.lang(), serviceId));
-                return;
-            }
-            if (action == kUnbind) {
-                unbind(*device);
-                reply(ApiReply::ok(QJsonValue::Null, args.lang()));
-                return;
-            }
-            if (isExpired(*device)) {
-                reply(ApiReply::error(ApiCode::DeviceExpired, args.lang(), serviceId));
-                return;
-            }
-            if (action == kReboot) {
-                reboot(*device);
-                reply(ApiReply::ok(QJsonValue::Null, args.lang()));
-                return;
-            }
-            const QJsonObject info = applySession(*device, userId, request);
-            QJsonObject data;
-            data.insert(QStringLiteral("padCode"), device->padCode);
-            data.insert(QStringLiteral("serviceId"), device->serviceId);
-            data.insert(QStringLiteral("resultInfo"), info);
-            reply(ApiReply::ok(data, args.lang()));
-        }));
+    RequestArgs args(request);
+    const QString serviceId = args.string(QStringLiteral("service_id"), 64);
+    const QString action = args.string(QStringLiteral("action_type"), 64);
+    if (!args.ok()) {
+        reply(args.errorReply());
+        return;
+    }
+    if (action != kApply && action != kUnbind && action != kReboot) {
+        reply(ApiReply::error(ApiCode::UnknownAction, args.lang(), action));
+        return;
+    }
+    const std::optional<DeviceStore::Device> device = m_context.devices->find(userId, serviceId);
+    if (!device) {
+        reply(ApiReply::error(ApiCode::DeviceNotFound, args.lang(), serviceId));
+        return;
+    }
+    if (action == kUnbind) {
+        unbind(*device);
+        reply(ApiReply::ok(QJsonValue::Null, args.lang()));
+        return;
+    }
+    if (isExpired(*device)) {
+        reply(ApiReply::error(ApiCode::DeviceExpired, args.lang(), serviceId));
+        return;
+    }
+    if (action == kReboot) {
+        reboot(*device);
+        reply(ApiReply::ok(QJsonValue::Null, args.lang()));
+        return;
+    }
+    const QJsonObject info = applySession(*device, userId, request);
+    QJsonObject data;
+    data.insert(QStringLiteral("padCode"), device->padCode);
+    data.insert(QStringLiteral("serviceId"), device->serviceId);
+    data.insert(QStringLiteral("resultInfo"), info);
+    reply(ApiReply::ok(data, args.lang()));
+}
 
-    router->add(
-        "POST", QStringLiteral("/apiv1/device/batchActionDevice"),
-        gate.wrap([this](const HttpRequest& request, qint64 userId, const HttpConnection::Reply& reply) {
-            RequestArgs args(request);
-            const QStringList serviceIds = args.stringList(QStringLiteral("service_ids"));
-            const QString action = args.string(QStringLiteral("action_type"), 64);
-            if (!args.ok()) {
-                reply(args.errorReply());
-                return;
-            }
-            if (action != kApply && action != kUnbind && action != kReboot) {
-                reply(ApiReply::error(ApiCode::UnknownAction, args.lang(), action));
-                return;
-            }
-            QList<DeviceStore::Device> devices;
-            for (const QString& serviceId : serviceIds) {
-                const std::optional<DeviceStore::Device> device = m_context.devices->find(userId, serviceId);
-                if (!device) {
-                    reply(ApiReply::error(ApiCode::DeviceNotFound, args.lang(), serviceId));
-                    return;
-                }
-                devices.append(*device);
-            }
-            // Expired members are left out (of the apply data, and not restarted); the caller
-            // treats a missing member as a device without a stream.
-            QJsonObject data;
-            QJsonArray skipped;
-            for (const DeviceStore::Device& device : devices) {
-                if (action == kUnbind) {
-                    unbind(device);
-                } else if (isExpired(device)) {
-                    skipped.append(device.serviceId);
-                } else if (action == kReboot) {
-                    reboot(device);
-                } else {
-                    data.insert(device.serviceId, applySession(device, userId, request));
-                }
-            }
-            if (action != kApply) {
-                QJsonObject result;
-                result.insert(QStringLiteral("expired"), skipped);
-                reply(ApiReply::ok(result, args.lang()));
-                return;
-            }
-            reply(ApiReply::ok(data, args.lang()));
-        }));
+void DeviceActionApi::batchActionDevice(const HttpRequest& request, qint64 userId,
+                                        const HttpConnection::Reply& reply)
+{
+    RequestArgs args(request);
+    const QStringList serviceIds = args.stringList(QStringLiteral("service_ids"));
+    const QString action = args.string(QStringLiteral("action_type"), 64);
+    if (!args.ok()) {
+        reply(args.errorReply());
+        return;
+    }
+    if (action != kApply && action != kUnbind && action != kReboot) {
+        reply(ApiReply::error(ApiCode::UnknownAction, args.lang(), action));
+        return;
+    }
+    QList<DeviceStore::Device> devices;
+    for (const QString& serviceId : serviceIds) {
+        const std::optional<DeviceStore::Device> device = m_context.devices->find(userId, serviceId);
+        if (!device) {
+            reply(ApiReply::error(ApiCode::DeviceNotFound, args.lang(), serviceId));
+            return;
+        }
+        devices.append(*device);
+    }
+    // Expired members are left out (of the apply data, and not restarted); the caller
+    // treats a missing member as a device without a stream.
+    QJsonObject data;
+    QJsonArray skipped;
+    for (const DeviceStore::Device& device : devices) {
+        if (action == kUnbind) {
+            unbind(device);
+        } else if (isExpired(device)) {
+            skipped.append(device.serviceId);
+        } else if (action == kReboot) {
+            reboot(device);
+        } else {
+            data.insert(device.serviceId, applySession(device, userId, request));
+        }
+    }
+    if (action != kApply) {
+        QJsonObject result;
+        result.insert(QStringLiteral("expired"), skipped);
+        reply(ApiReply::ok(result, args.lang()));
+        return;
+    }
+    reply(ApiReply::ok(data, args.lang()));
 }

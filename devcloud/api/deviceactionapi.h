@@ -1,12 +1,11 @@
 #pragma once
 
 #include "api/apicontext.h"
-#include "api/devicestore.h"
+#include "http/httpconnection.h"
+#include "store/devicestore.h"
 
 #include <QJsonObject>
 
-class ApiRouter;
-class AuthGate;
 class HttpRequest;
 
 // Streaming access and device actions: "/apiv1/device/actionDevice" ("device_apply",
@@ -18,7 +17,9 @@ class DeviceActionApi
 public:
     explicit DeviceActionApi(const ApiContext& context) : m_context(context) {}
 
-    void registerRoutes(ApiRouter* router, const AuthGate& gate);
+    // Endpoints, registered by ServiceApi's route table; userId is the signed-in caller.
+    void actionDevice(const HttpRequest& request, qint64 userId, const HttpConnection::Reply& reply);
+    void batchActionDevice(const HttpRequest& request, qint64 userId, const HttpConnection::Reply& reply);
 
 private:
     // The connection values of a new session for the device: "padCode", "instanceCode", "userId",

@@ -1,6 +1,6 @@
 #include "api/devicejson.h"
 
-#include "api/sessionregistry.h"
+#include "store/sessionregistry.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/devicestore.h"
+#include "store/devicestore.h"
 
 #include <QJsonObject>
 

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "api/apicontext.h"
-
-class ApiRouter;
-class AuthGate;
+#include "http/httpconnection.h"
 
 // Saved group-control groups: "/apiv1/device/ccGroupList" and "/apiv1/device/actionCcGroup"
 // ("create" with a name and the caller's service ids, "delete" with a group id). Main thread only.
@@ -14,7 +12,9 @@ public:
 
     explicit GroupApi(const ApiContext& context) : m_context(context) {}
 
-    void registerRoutes(ApiRouter* router, const AuthGate& gate);
+    // Endpoints, registered by ServiceApi's route table; userId is the signed-in caller.
+    void groupList(const HttpRequest& request, qint64 userId, const HttpConnection::Reply& reply);
+    void actionGroup(const HttpRequest& request, qint64 userId, const HttpConnection::Reply& reply);
 
 private:
     ApiContext m_context;

@@ -1,10 +1,8 @@
 #include "api/keymapapi.h"
 
+#include "api/apilog.h"
 #include "api/apimessages.h"
 #include "api/apireply.h"
-#include "api/apirouter.h"
-#include "api/authgate.h"
-#include "api/devcloudlog.h"
 #include "api/requestargs.h"
 
 #include <QJsonArray>
@@ -66,117 +64,109 @@ bool KeymapApi::mergeMembers(RequestArgs& args, SchemeStore::Scheme* scheme)
     return true;
 }
 
-void KeymapApi::registerRoutes(ApiRouter* router, const AuthGate& gate)
+void KeymapApi::mapConfigList(const HttpRequest& request, qint64 userId, const HttpConnection::Reply& reply)
 {
-    router->add(
-        "GET", QStringLiteral("/apiv1/keyboard_map/mapConfigList"),
-        gate.wrap([this](const HttpRequest& request, qint64 userId, const HttpConnection::Reply& reply) {
-            QJsonArray list;
-            for (const SchemeStore::Scheme& scheme : m_context.schemes->listForUser(userId)) {
-                list.append(schemeJson(scheme));
-            }
-            reply(ApiReply::ok(list, QString::fromUtf8(request.header("lang"))));
-        }));
+    QJsonArray list;
+    for (const SchemeStore::Scheme& scheme : m_context.schemes->listForUser(userId)) {
+        list.append(schemeJson(scheme));
+    }
+    reply(ApiReply::ok(list, QString::fromUtf8(request.header("lang"))));
+}
 
-    router->add(
-        "POST", QStringLiteral("/apiv1/keyboard_map/createMapConfig"),
-        gate.wrap([this](const HttpRequest& request, qint64 userId, const HttpConnection::Reply& reply) {
-            RequestArgs args(request);
-            if (!args.ok()) {
-                reply(args.errorReply());
-                return;
-            }
-            SchemeStore::Scheme scheme;
-            scheme.userId = userId;
-            const int number = m_context.schemes->countForUser(userId) + 1;
-            scheme.mapName = ApiMessages::isChinese(args.lang()) ? QStringLiteral("方案%1").arg(number)
-                                                                 : QStringLiteral("Scheme %1").arg(number);
-            if (!m_context.schemes->insert(&scheme)) {
-                reply(ApiReply::error(ApiCode::InternalError, args.lang()));
-                return;
-            }
-            reply(ApiReply::ok(schemeJson(scheme), args.lang()));
-        }));
+void KeymapApi::createMapConfig(const HttpRequest& request, qint64 userId, const HttpConnection::Reply& reply)
+{
+    RequestArgs args(request);
+    if (!args.ok()) {
+        reply(args.errorReply());
+        return;
+    }
+    SchemeStore::Scheme scheme;
+    scheme.userId = userId;
+    const int number = m_context.schemes->countForUser(userId) + 1;
+    scheme.mapName = ApiMessages::isChinese(args.lang()) ? QStringLiteral("方案%1").arg(number)
+                                                         : QStringLiteral("Scheme %1").arg(number);
+    if (!m_context.schemes->insert(&scheme)) {
+        reply(ApiReply::error(ApiCode::InternalError, args.lang()));
+        return;
+    }
+    reply(ApiReply::ok(schemeJson(scheme), args.lang()));
+}
 
-    router->add(
-        "POST", QStringLiteral("/apiv1/keyboard_map/actionMapConfig"),
-        gate.wrap([this](const HttpRequest& request, qint64 userId, const HttpConnection::Reply& reply) {
-            RequestArgs args(request);
-            const QString mapId = args.string(QStringLiteral("map_id"), 64, true);
-            const QString action = args.string(QStringLiteral("action_type"), 64);
-            if (!args.ok()) {
-                reply(args.errorReply());
-                return;
-            }
-            if (action != QLatin1String("update") && action != QLatin1String("copy") &&
-                action != QLatin1String("delete")) {
-                reply(ApiReply::error(ApiCode::UnknownAction, args.lang(), action));
-                return;
-            }
-            std::optional<SchemeStore::Scheme> scheme = m_context.schemes->find(userId, mapId);
-            if (!scheme) {
-                reply(ApiReply::error(ApiCode::SchemeNotFound, args.lang()));
-                return;
-            }
-            if (action == QLatin1String("delete")) {
-                if (!m_context.schemes->remove(userId, mapId)) {
-                    reply(ApiReply::error(ApiCode::InternalError, args.lang()));
-                    return;
-                }
-                reply(ApiReply::ok(QJsonValue::Null, args.lang()));
-                return;
-            }
-            if (action == QLatin1String("copy")) {
-                SchemeStore::Scheme copy = *scheme;
-                copy.mapName = copyName(scheme->mapName, args.lang());
-                if (!m_context.schemes->insert(&copy)) {
-                    reply(ApiReply::error(ApiCode::InternalError, args.lang()));
-                    return;
-                }
-                reply(ApiReply::ok(schemeJson(copy), args.lang()));
-                return;
-            }
-            if (!mergeMembers(args, &*scheme)) {
-                reply(args.errorReply());
-                return;
-            }
-            if (!m_context.schemes->update(*scheme)) {
-                reply(ApiReply::error(ApiCode::InternalError, args.lang()));
-                return;
-            }
-            reply(ApiReply::ok(schemeJson(*scheme), args.lang()));
-        }));
+void KeymapApi::actionMapConfig(const HttpRequest& request, qint64 userId, const HttpConnection::Reply& reply)
+{
+    RequestArgs args(request);
+    const QString mapId = args.string(QStringLiteral("map_id"), 64, true);
+    const QString action = args.string(QStringLiteral("action_type"), 64);
+    if (!args.ok()) {
+        reply(args.errorReply());
+        return;
+    }
+    if (action != QLatin1String("update") && action != QLatin1String("copy") &&
+        action != QLatin1String("delete")) {
+        reply(ApiReply::error(ApiCode::UnknownAction, args.lang(), action));
+        return;
+    }
+    std::optional<SchemeStore::Scheme> scheme = m_context.schemes->find(userId, mapId);
+    if (!scheme) {
+        reply(ApiReply::error(ApiCode::SchemeNotFound, args.lang()));
+        return;
+    }
+    if (action == QLatin1String("delete")) {
+        if (!m_context.schemes->remove(userId, mapId)) {
+            reply(ApiReply::error(ApiCode::InternalError, args.lang()));
+            return;
+        }
+        reply(ApiReply::ok(QJsonValue::Null, args.lang()));
+        return;
+    }
+    if (action == QLatin1String("copy")) {
+        SchemeStore::Scheme copy = *scheme;
+        copy.mapName = copyName(scheme->mapName, args.lang());
+        if (!m_context.schemes->insert(&copy)) {
+            reply(ApiReply::error(ApiCode::InternalError, args.lang()));
+            return;
+        }
+        reply(ApiReply::ok(schemeJson(copy), args.lang()));
+        return;
+    }
+    if (!mergeMembers(args, &*scheme)) {
+        reply(args.errorReply());
+        return;
+    }
+    if (!m_context.schemes->update(*scheme)) {
+        reply(ApiReply::error(ApiCode::InternalError, args.lang()));
+        return;
+    }
+    reply(ApiReply::ok(schemeJson(*scheme), args.lang()));
+}
 
-    router->add(
-        "POST", QStringLiteral("/apiv1/keyboard_map/shareMapConfig"),
-        gate.wrap([this](const HttpRequest& request, qint64 userId, const HttpConnection::Reply& reply) {
-            RequestArgs args(request);
-            const QString code = args.string(QStringLiteral("map_id"), 64, true).trimmed();
-            if (!args.ok()) {
-                reply(args.errorReply());
-                return;
-            }
-            std::optional<SchemeStore::Scheme> shared =
-                code.isEmpty() ? std::nullopt : m_context.schemes->findAnyUser(code);
-            if (!shared) {
-                reply(ApiReply::error(ApiCode::InvalidShareCode, args.lang()));
-                return;
-            }
-            SchemeStore::Scheme copy = *shared;
-            copy.userId = userId;
-            if (!m_context.schemes->insert(&copy)) {
-                reply(ApiReply::error(ApiCode::InternalError, args.lang()));
-                return;
-            }
-            qCInfo(lcApi).noquote() << "scheme shared into the list of user" << userId;
-            reply(ApiReply::ok(schemeJson(copy), args.lang()));
-        }));
+void KeymapApi::shareMapConfig(const HttpRequest& request, qint64 userId, const HttpConnection::Reply& reply)
+{
+    RequestArgs args(request);
+    const QString code = args.string(QStringLiteral("map_id"), 64, true).trimmed();
+    if (!args.ok()) {
+        reply(args.errorReply());
+        return;
+    }
+    std::optional<SchemeStore::Scheme> shared =
+        code.isEmpty() ? std::nullopt : m_context.schemes->findAnyUser(code);
+    if (!shared) {
+        reply(ApiReply::error(ApiCode::InvalidShareCode, args.lang()));
+        return;
+    }
+    SchemeStore::Scheme copy = *shared;
+    copy.userId = userId;
+    if (!m_context.schemes->insert(&copy)) {
+        reply(ApiReply::error(ApiCode::InternalError, args.lang()));
+        return;
+    }
+    qCInfo(lcApi).noquote() << "scheme shared into the list of user" << userId;
+    reply(ApiReply::ok(schemeJson(copy), args.lang()));
+}
 
-    router->add("GET", QStringLiteral("/apiv1/keyboard_map/guide"),
-                gate.wrap([](const HttpRequest& request, qint64, const HttpConnection::Reply& reply) {
-                    QJsonObject data;
-                    data.insert(QStringLiteral("guide_url"),
-                                request.localOrigin() + QStringLiteral("/guide/keymap.html"));
-                    reply(ApiReply::ok(data, QString::fromUtf8(request.header("lang"))));
-                }));
+void KeymapApi::guide(const HttpRequest& request, qint64, const HttpConnection::Reply& reply)
+{
+    QJsonObject data;
+    data.insert(QStringLiteral("guide_url"), request.localOrigin() + QStringLiteral("/guide/keymap.html"));
+    reply(ApiReply::ok(data, QString::fromUtf8(request.header("lang"))));
 }

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "api/apicontext.h"
-#include "api/schemestore.h"
+#include "http/httpconnection.h"
+#include "store/schemestore.h"
 
 #include <QJsonObject>
 
-class ApiRouter;
-class AuthGate;
 class RequestArgs;
 
 // Key-map schemes under "/apiv1/keyboard_map/": "mapConfigList", "createMapConfig",
@@ -21,7 +20,12 @@ public:
 
     explicit KeymapApi(const ApiContext& context) : m_context(context) {}
 
-    void registerRoutes(ApiRouter* router, const AuthGate& gate);
+    // Endpoints, registered by ServiceApi's route table; userId is the signed-in caller.
+    void mapConfigList(const HttpRequest& request, qint64 userId, const HttpConnection::Reply& reply);
+    void createMapConfig(const HttpRequest& request, qint64 userId, const HttpConnection::Reply& reply);
+    void actionMapConfig(const HttpRequest& request, qint64 userId, const HttpConnection::Reply& reply);
+    void shareMapConfig(const HttpRequest& request, qint64 userId, const HttpConnection::Reply& reply);
+    void guide(const HttpRequest& request, qint64 userId, const HttpConnection::Reply& reply);
 
     // The record as the list returns it.
     static QJsonObject schemeJson(const SchemeStore::Scheme& scheme);

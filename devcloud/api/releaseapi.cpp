@@ -1,8 +1,7 @@
 #include "api/releaseapi.h"
 
 #include "api/apireply.h"
-#include "api/apirouter.h"
-#include "api/releasehost.h"
+#include "store/releasehost.h"
 
 namespace {
 
@@ -29,25 +28,23 @@ h1{color:#FF9B7A}kbd{border:1px solid #ccc;border-radius:3px;padding:0 4px}</sty
 
 } // namespace
 
-void ReleaseApi::registerRoutes(ApiRouter* router)
+void ReleaseApi::announcement(const HttpRequest& request, qint64, const HttpConnection::Reply& reply)
 {
-    ReleaseHost* release = m_context.release;
-    router->add("GET", QStringLiteral("/apiv1/app/release"),
-                [release](const HttpRequest& request, const HttpConnection::Reply& reply) {
-                    reply(ApiReply::ok(release->announcement(request.localOrigin()),
-                                       QString::fromUtf8(request.header("lang"))));
-                });
-    router->addPrefix("GET", QStringLiteral("/release/"),
-                      [release](const HttpRequest& request, const HttpConnection::Reply& reply) {
-                          const QString name = request.path.mid(int(qstrlen("/release/")));
-                          if (!release->has(name)) {
-                              reply(HttpResponse::protocolError(404));
-                              return;
-                          }
-                          reply(HttpResponse::bytes(release->file(name), release->contentType(name)));
-                      });
-    router->add("GET", QStringLiteral("/guide/keymap.html"),
-                [](const HttpRequest&, const HttpConnection::Reply& reply) {
-                    reply(HttpResponse::bytes(QByteArray(kGuidePage), "text/html; charset=utf-8"));
-                });
+    reply(ApiReply::ok(m_context.release->announcement(request.localOrigin()),
+                       QString::fromUtf8(request.header("lang"))));
+}
+
+void ReleaseApi::releaseFile(const HttpRequest& request, qint64, const HttpConnection::Reply& reply)
+{
+    const QString name = request.path.mid(int(qstrlen("/release/")));
+    if (!m_context.release->has(name)) {
+        reply(HttpResponse::protocolError(404));
+        return;
+    }
+    reply(HttpResponse::bytes(m_context.release->file(name), m_context.release->contentType(name)));
+}
+
+void ReleaseApi::guidePage(const HttpRequest&, qint64, const HttpConnection::Reply& reply)
+{
+    reply(HttpResponse::bytes(QByteArray(kGuidePage), "text/html; charset=utf-8"));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "api/httprequest.h"
-#include "api/httpresponse.h"
+#include "http/httprequest.h"
+#include "http/httpresponse.h"
 
 #include <QJsonObject>
 #include <QStringList>

@@ -1,0 +1,91 @@
+#include "devcloudoptions.h"
+
+#include <QCommandLineParser>
+#include <QStandardPaths>
+
+namespace {
+
+bool parsePort(const QString& text, quint16* port)
+{
+    bool ok = false;
+    const uint value = text.toUInt(&ok);
+    if (!ok || value > 65535) {
+        return false;
+    }
+    *port = quint16(value);
+    return true;
+}
+
+} // namespace
+
+DevCloudOptions::Outcome DevCloudOptions::parse(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("The local cloud: service API, simulated devices and release host for Kavio."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help."));
+    const QCommandLineOption data(QStringLiteral("data"),
+                                  QStringLiteral("Data folder (database, release files). Default: %1.")
+                                      .arg(QStringLiteral("~/.local/share/kavio-devcloud")),
+                                  QStringLiteral("dir"));
+    const QCommandLineOption bind(QStringLiteral("bind"),
+                                  QStringLiteral("Address to listen on. Default: 127.0.0.1."),
+                                  QStringLiteral("addr"));
+    const QCommandLineOption apiPortOption(
+        QStringLiteral("api-port"), QStringLiteral("Service API port, 0 for a free port. Default: 8480."),
+        QStringLiteral("n"));
+    const QCommandLineOption devicePortOption(
+        QStringLiteral("device-port"),
+        QStringLiteral("Simulated devices' port, 0 for a free port. Default: 9500."), QStringLiteral("n"));
+    const QCommandLineOption userOption(QStringLiteral("demo-user"),
+                                        QStringLiteral("Name of the demo user. Default: demo."),
+                                        QStringLiteral("name"));
+    const QCommandLineOption passwordOption(QStringLiteral("demo-password"),
+                                            QStringLiteral("Password of the demo users. Default: demo1234."),
+                                            QStringLiteral("pw"));
+    parser.addOptions({help, data, bind, apiPortOption, devicePortOption, userOption, passwordOption});
+
+    if (!parser.parse(arguments)) {
+        message = parser.errorText();
+        return Outcome::Invalid;
+    }
+    if (parser.isSet(help)) {
+        message = parser.helpText();
+        return Outcome::ShowHelp;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        message = QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first());
+        return Outcome::Invalid;
+    }
+    dataDir = parser.isSet(data) ? parser.value(data)
+                                 : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                                       QStringLiteral("/kavio-devcloud");
+    if (dataDir.isEmpty()) {
+        message = QStringLiteral("--data must not be empty");
+        return Outcome::Invalid;
+    }
+    if (parser.isSet(bind) && !bindAddress.setAddress(parser.value(bind))) {
+        message = QStringLiteral("--bind: not an IP address: %1").arg(parser.value(bind));
+        return Outcome::Invalid;
+    }
+    if (parser.isSet(apiPortOption) && !parsePort(parser.value(apiPortOption), &apiPort)) {
+        message = QStringLiteral("--api-port: not a port number: %1").arg(parser.value(apiPortOption));
+        return Outcome::Invalid;
+    }
+    if (parser.isSet(devicePortOption) && !parsePort(parser.value(devicePortOption), &devicePort)) {
+        message = QStringLiteral("--device-port: not a port number: %1").arg(parser.value(devicePortOption));
+        return Outcome::Invalid;
+    }
+    if (parser.isSet(userOption)) {
+        demoUser = parser.value(userOption).trimmed();
+    }
+    if (parser.isSet(passwordOption)) {
+        demoPassword = parser.value(passwordOption);
+    }
+    if (demoUser.isEmpty() || demoUser.size() > 60 || demoPassword.isEmpty()) {
+        message = QStringLiteral("--demo-user (1..60 characters) and --demo-password must not be empty");
+        return Outcome::Invalid;
+    }
+    return Outcome::Run;
+}
