@@ -2,13 +2,13 @@
 
 #include "net/httphelper.h"
 #include "platform/virtualkey.h"
+#include "session/keyforwarder.h"
 #include "session/loadingpage.h"
 #include "session/menubar.h"
 #include "session/sessionlogging.h"
 #include "session/standbywidget.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
-#include "swplay/keyboard.h"
 #include "widgets/kacombobox.h"
 #include "widgets/katitlebarbase.h"
 #include "widgets/katoast.h"
@@ -88,6 +88,7 @@ SingleController::SingleController(QWidget* parent) : KaWindowBase(parent)
 
 SingleController::~SingleController()
 {
+    m_keys->releaseAll();
     if (m_controller) {
         m_controller->stopSession();
     }
@@ -158,6 +159,8 @@ void SingleController::connectController()
     connect(m_menuBar, &MenuBar::functionBtnClicked, this, &SingleController::onOperation);
     connect(m_controller, &StreamController::sigPlayInfo, this, &SingleController::onPlayInfo);
     m_view->setStreamController(m_controller);
+    m_keys = new KeyForwarder(this);
+    m_keys->setStreamController(m_controller);
 }
 
 void SingleController::applyDevice(const QString& serviceId)
@@ -261,15 +264,6 @@ bool SingleController::isStandbyShown() const
     return !m_standby->isHidden();
 }
 
-SingleController::KeyRoute SingleController::routeKeyPress(quint32 virtualKey, const QString& text)
-{
-    const int code = qint8(quint8(virtualKey & 0xFF));
-    if (code >= 0 && text == QString(QChar(code))) {
-        return KeyRoute::KeyCode;
-    }
-    return KeyRoute::Text;
-}
-
 QString SingleController::delayText(const QString& playInfo)
 {
     const QJsonObject info = QJsonDocument::fromJson(playInfo.toUtf8()).object();
@@ -326,29 +320,31 @@ void SingleController::timerEvent(QTimerEvent* event)
 
 void SingleController::keyPressEvent(QKeyEvent* event)
 {
-    const quint32 virtualKey = VirtualKey::of(event);
-    if (m_controller) {
-        if (routeKeyPress(virtualKey, event->text()) == KeyRoute::KeyCode) {
-            m_controller->onKeyPressEvent(Keyboard::GetInstance()->getKeyCode(int(virtualKey)));
-        } else {
-            m_controller->onInputEvent(event->text());
-        }
-    }
+    m_keys->keyPress(VirtualKey::of(event), event->text());
     KaWindowBase::keyPressEvent(event);
 }
 
 void SingleController::keyReleaseEvent(QKeyEvent* event)
 {
-    if (m_controller) {
-        m_controller->onKeyReleaseEvent(Keyboard::GetInstance()->getKeyCode(int(VirtualKey::of(event))));
-    }
+    m_keys->keyRelease(VirtualKey::of(event), event->isAutoRepeat());
     KaWindowBase::keyReleaseEvent(event);
+}
+
+void SingleController::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        m_keys->releaseAll();
+    }
+    KaWindowBase::changeEvent(event);
 }
 
 bool SingleController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_view && event->type() == QEvent::Resize) {
         fitStandbyToView();
+    }
+    if (watched == m_view && event->type() == QEvent::FocusOut) {
+        m_keys->releaseAll();
     }
     return KaWindowBase::eventFilter(watched, event);
 }

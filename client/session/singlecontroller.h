@@ -9,6 +9,7 @@
 
 class HttpHelper;
 class KaComboBox;
+class KeyForwarder;
 class MenuBar;
 class QLabel;
 class QStackedLayout;
@@ -42,13 +43,6 @@ public:
     static constexpr int kMenuBarMinExtent = 200;
     static constexpr int kDefaultStandbyMinutes = 5;
 
-    // How keyPressEvent forwards a key: as a device key code or as committed text.
-    enum class KeyRoute
-    {
-        KeyCode,
-        Text
-    };
-
     explicit SingleController(QWidget* parent = nullptr);
     ~SingleController() override;
 
@@ -64,11 +58,6 @@ public:
     // The device's service id; empty until the apply request has succeeded.
     QString serviceId() const { return m_device.serviceId; }
 
-    // The key-versus-text rule: a press travels as a key code when its text is exactly the
-    // character of the Windows virtual key's low byte (taken as a signed 8-bit value), and as its
-    // text otherwise. Digits and Shift-letters therefore travel as key codes, lower-case letters as
-    // text, and keys whose low byte is 0x80 or above always as text.
-    static KeyRoute routeKeyPress(quint32 virtualKey, const QString& text);
     // "<delayTime>ms" of a play-information JSON text; 0 when the member or the JSON is missing.
     static QString delayText(const QString& playInfo);
 
@@ -86,6 +75,7 @@ public:
     KaComboBox* qualityBox() const { return m_qualityBox; }
     QLabel* delayLabel() const { return m_delayLabel; }
     StandbyWidget* standbyWidget() const { return m_standby; }
+    KeyForwarder* keyForwarder() const { return m_keys; }
 
 public slots:
     // The bar's rotate button: turns the shown screen by a quarter turn.
@@ -112,6 +102,7 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -135,6 +126,7 @@ private:
     QStackedLayout* m_pages = nullptr;
     MenuBar* m_menuBar = nullptr;
     HttpHelper* m_apiClient = nullptr; // created on first request
+    KeyForwarder* m_keys = nullptr;
     StandbyWidget* m_standby = nullptr;
     StreamingData m_device;
     QPointer<VideoView> m_view;

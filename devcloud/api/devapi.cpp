@@ -54,6 +54,9 @@ void DevApi::handle(const HttpRequest& request, qint64, const HttpConnection::Re
     } else if (!get && what == QLatin1String("events/clear")) {
         hub->clearEvents(padCode);
         reply(HttpResponse::json(QJsonDocument(QJsonObject{{QStringLiteral("ok"), true}})));
+    } else if (get && what == QLatin1String("notes")) {
+        reply(HttpResponse::json(
+            QJsonDocument(QJsonObject{{QStringLiteral("text"), hub->notesText(padCode)}})));
     } else if (get && what == QLatin1String("screen.png")) {
         QByteArray png;
         QBuffer buffer(&png);

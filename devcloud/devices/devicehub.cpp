@@ -87,6 +87,12 @@ void DeviceHub::clearEvents(const QString& padCode)
         simulated->clearEvents();
 }
 
+QString DeviceHub::notesText(const QString& padCode) const
+{
+    const SimulatedDevice* simulated = device(padCode);
+    return simulated ? simulated->notesText() : QString();
+}
+
 QImage DeviceHub::currentScreen(const QString& padCode) const
 {
     SimulatedDevice* simulated = device(padCode);

@@ -54,6 +54,8 @@ public:
     // not decode), {"type":"audio","format","bytes"}.
     QJsonArray receivedEvents(const QString& padCode) const;
     void clearEvents(const QString& padCode);
+    // The text the device's notes app holds; empty for an unknown pad code.
+    QString notesText(const QString& padCode) const;
     // The last rendered screen as the device's display holds it: always 720 x 1280; in landscape the
     // UI is turned a quarter turn clockwise (as the stream carries it). Null for an unknown pad code.
     QImage currentScreen(const QString& padCode) const;

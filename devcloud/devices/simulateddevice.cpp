@@ -68,6 +68,11 @@ void SimulatedDevice::reboot(int downMs)
     m_phone->reset();
 }
 
+QString SimulatedDevice::notesText() const
+{
+    return m_phone->state().text;
+}
+
 QImage SimulatedDevice::currentScreen()
 {
     if (m_dirty)
@@ -167,6 +172,7 @@ void SimulatedDevice::onConnectionClosed(DeviceConnection* connection)
     m_closedFrames += connection->framesSent();
     m_closedKeyFrames += connection->keyFrames();
     if (m_connections.isEmpty()) {
+        m_phone->releaseKeys();
         m_renderer.releaseBuffers();
         m_dirty = true;
         m_screen = QImage();

@@ -54,6 +54,8 @@ public:
     // {"type":"audio","format","bytes"}.
     QJsonArray events() const { return m_events; }
     void clearEvents() { m_events = QJsonArray(); }
+    // The text the notes app holds.
+    QString notesText() const;
     // The last rendered screen; a change not rendered yet is rendered first.
     QImage currentScreen();
     // Sends a camera sensor request to every connection and opens (or leaves) the camera app.

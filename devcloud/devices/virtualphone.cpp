@@ -195,25 +195,33 @@ void VirtualPhone::key(int action, int code)
             m_state.volume = qMax(0, m_state.volume - 1);
             showVolume();
             break;
-        case KeyBackspace:
-            m_state.text.chop(1);
-            break;
-        case KeyEnter:
-            m_state.text.append(QLatin1Char('\n'));
-            break;
         default:
             break;
         }
     }
+    const KeyTyper::Typed typed = m_typer.key(action, code);
+    if (typed.erase)
+        m_state.text.chop(1);
+    appendText(typed.text);
     emit changed();
+}
+
+void VirtualPhone::releaseKeys()
+{
+    m_typer.releaseModifiers();
 }
 
 void VirtualPhone::inputText(const QString& text)
 {
+    appendText(text);
+    emit changed();
+}
+
+void VirtualPhone::appendText(const QString& text)
+{
     m_state.text.append(text);
     if (m_state.text.size() > kMaxTextLength)
         m_state.text = m_state.text.right(kMaxTextLength);
-    emit changed();
 }
 
 bool VirtualPhone::picture(const QByteArray& jpeg)
@@ -272,6 +280,7 @@ void VirtualPhone::reset()
     m_state = fresh;
     m_strokeOfPointer.clear();
     m_tapCandidate = false;
+    m_typer.reset();
     m_volumeTimer->stop();
     if (wasLandscape)
         emit orientationChanged(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/keytyper.h"
 #include "devices/phonestate.h"
 
 #include <QObject>
@@ -47,8 +48,12 @@ public:
     // A touch: action 0 down, 1 up, 2 move, with every pointer still down after the change in portrait
     // device pixels; the single pair (-1, -1) means none. Pointers outside the screen are ignored.
     void touch(int action, const QVector<QPoint>& pointers);
-    // A key: action 1 down, 2 up, 3 click; code in the Linux input-event space. Down and click act.
+    // A key: action 1 down, 2 up, 3 click; code in the Linux input-event space. Down and click act;
+    // printable keys type into the notes field as the phone's keyboard does (KeyTyper), with the
+    // meta state that the modifier keys' downs and ups set.
     void key(int action, int code);
+    // Lets go of held modifier keys: the PC that held them went away.
+    void releaseKeys();
     // Text typed on the PC; goes to the notes field.
     void inputText(const QString& text);
     // A JPEG picture from the PC's camera. Returns false when it does not decode (it is counted).
@@ -73,9 +78,11 @@ private:
     void updateStrokes(int action, const QVector<QPoint>& uiPointers);
     void updateGame(const QVector<QPoint>& uiPointers);
     void logKey(int action, int code);
+    void appendText(const QString& text);
     void showVolume();
 
     PhoneState m_state;
+    KeyTyper m_typer;
     QTimer* m_volumeTimer;
     QVector<int> m_strokeOfPointer; // drawing app: stroke index of each pointer slot
     QPoint m_tapStart;              // UI coordinates of the single finger that may become a tap

@@ -36,6 +36,14 @@ QJsonObject DevDevice::stats()
     return QJsonDocument::fromJson(request("GET", QStringLiteral("/stats"))).object();
 }
 
+QString DevDevice::notesText()
+{
+    return QJsonDocument::fromJson(request("GET", QStringLiteral("/notes")))
+        .object()
+        .value("text")
+        .toString();
+}
+
 QImage DevDevice::screen()
 {
     return QImage::fromData(request("GET", QStringLiteral("/screen.png")), "PNG");

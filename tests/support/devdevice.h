@@ -18,6 +18,8 @@ public:
     QJsonArray events();
     void clearEvents();
     QJsonObject stats();
+    // The text the device's notes app holds.
+    QString notesText();
     QImage screen();
     bool rotate();
 

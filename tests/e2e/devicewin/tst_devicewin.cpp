@@ -3,9 +3,11 @@
 #include "support/devdevice.h"
 #include "support/framecompare.h"
 #include "support/logcapture.h"
+#include "support/uskeyboard.h"
 #include "support/webtest.h"
 
 #include "net/httphelper.h"
+#include "session/keyforwarder.h"
 #include "session/menubar.h"
 #include "session/singlecontroller.h"
 #include "session/standbywidget.h"
@@ -112,6 +114,8 @@ private slots:
     void openFromPageAppliesAndStreams();
     void clickArrivesAsTouchAndIsPainted();
     void keysAndTextArrive();
+    void typedTextArrivesExactly_data();
+    void typedTextArrivesExactly();
     void pasteSendsClipboard();
     void qualityChangesStreamSize();
     void deviceRotationTurnsWindow();
@@ -274,15 +278,15 @@ void DeviceWinTest::keysAndTextArrive()
     QVERIFY(m_window);
     VideoView* view = m_window->videoView();
     m_device->clearEvents();
-    // A digit travels as a key code (KEY_5 = 6), lower-case letters as text with key-code releases.
+    // A digit travels as a key code (KEY_5 = 6), lower-case letters as text; only pressed key codes
+    // are released.
     QTest::keyClick(view, Qt::Key_5);
     QTest::keyClicks(view, QStringLiteral("hi"));
     QTRY_VERIFY_WITH_TIMEOUT(hasKey(m_device->events(), 1, 6) && hasKey(m_device->events(), 2, 6), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(hasText(m_device->events(), QStringLiteral("h")) &&
                                  hasText(m_device->events(), QStringLiteral("i")),
                              kWaitMs);
-    QVERIFY(hasKey(m_device->events(), 2, 35)); // KEY_H released
-    QVERIFY(!hasKey(m_device->events(), 1, 35));
+    QVERIFY(!hasKey(m_device->events(), 2, 35)); // KEY_H: its press went as text
 
     // The bar's first button is the home key, sent as one click.
     auto* home = qobject_cast<QPushButton*>(m_window->menuBar()->layout()->itemAt(0)->widget());
@@ -290,6 +294,25 @@ void DeviceWinTest::keysAndTextArrive()
     QTest::mouseClick(home, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(hasKey(m_device->events(), 3, MenuBar::kKeyHome), kWaitMs);
     QVERIFY(!hasKey(m_device->events(), 1, MenuBar::kKeyHome));
+}
+
+void DeviceWinTest::typedTextArrivesExactly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("sentence") << QStringLiteral("Hello Kavio 42");
+    QTest::newRow("mixed line") << QStringLiteral("Grüße, KAVIO! (x+y)=42 ~ 你好 \"ok\"; a_b\\c? 9%");
+}
+
+// What a US keyboard types arrives in the notes app character for character: Shift-letters and
+// digits as key codes with the Shift state, the rest as text.
+void DeviceWinTest::typedTextArrivesExactly()
+{
+    QFETCH(QString, text);
+    QVERIFY(m_window);
+    const QString before = m_device->notesText();
+    UsKeyboard::type(m_window->videoView(), text);
+    QTRY_COMPARE_WITH_TIMEOUT(m_device->notesText(), before + text, kWaitMs);
+    QVERIFY(m_window->keyForwarder()->heldKeys().isEmpty());
 }
 
 void DeviceWinTest::pasteSendsClipboard()

@@ -3,6 +3,7 @@
 #include "devices/virtualphone.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QSignalSpy>
@@ -102,6 +103,52 @@ private slots:
         QCOMPARE(phone.state().text, QStringLiteral("Grüße 你\nx"));
         phone.inputText(QString(5000, QLatin1Char('a')));
         QCOMPARE(phone.state().text.size(), 4000);
+    }
+
+    // Key codes type as a phone's keyboard does, with the meta state the modifier keys set. Events
+    // are written "d" (down), "u" (up) or "c" (click) followed by the key code.
+    void keysTypeWithMetaState_data()
+    {
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<QString>("typed");
+        // clang-format off
+        QTest::newRow("plain letters and digits") << "c35 c18 c38 d38 u38 c24 c57 c5 c3" << "hello 42";
+        QTest::newRow("shift makes capitals")     << "d42 d35 u35 u42 c18 d54 c37 u54 c37" << "HeKk";
+        QTest::newRow("shifted digits, symbols")  << "d42 c2 c12 c39 c53 u42 c12 c39" << "!_:?-;";
+        QTest::newRow("caps lock toggles once")   << "d58 d58 u58 c30 d42 c30 u42 c58 c30" << "Aaa";
+        QTest::newRow("enter, tab, backspace")    << "c30 c28 c15 c48 d14 u14" << "a\n\t";
+        QTest::newRow("ctrl and alt type nothing")<< "d29 c30 u29 d56 c48 u56 c46" << "c";
+        QTest::newRow("ups type nothing")         << "u30 u57 u28" << "";
+        QTest::newRow("unknown codes")            << "c0 c103 c172 c999 c-4" << "";
+        // clang-format on
+    }
+    void keysTypeWithMetaState()
+    {
+        QFETCH(QString, events);
+        QFETCH(QString, typed);
+        VirtualPhone phone(QStringLiteral("PAD1"), QStringLiteral("Phone 1"));
+        openApp(phone, 1);
+        const QHash<QChar, int> actions{{QLatin1Char('d'), VirtualPhone::KeyDown},
+                                        {QLatin1Char('u'), VirtualPhone::KeyUp},
+                                        {QLatin1Char('c'), VirtualPhone::KeyClick}};
+        for (const QString& event : events.split(QLatin1Char(' '))) {
+            phone.key(actions.value(event.at(0)), event.mid(1).toInt());
+        }
+        QCOMPARE(phone.state().text, typed);
+    }
+
+    // A PC that goes away with Shift held leaves no capitals behind; Caps Lock is the phone's own.
+    void releasedKeysForgetTheMetaState()
+    {
+        VirtualPhone phone(QStringLiteral("PAD1"), QStringLiteral("Phone 1"));
+        openApp(phone, 1);
+        phone.key(VirtualPhone::KeyDown, 42);
+        phone.releaseKeys();
+        phone.key(VirtualPhone::KeyClick, 30);
+        phone.key(VirtualPhone::KeyClick, 58);
+        phone.releaseKeys();
+        phone.key(VirtualPhone::KeyClick, 30);
+        QCOMPARE(phone.state().text, QStringLiteral("aA"));
     }
 
     // Every pressed pointer is drawn in the marker colour under itself, in either orientation.

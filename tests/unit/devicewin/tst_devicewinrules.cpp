@@ -1,6 +1,9 @@
+#include "../session/recordingdatasource.h"
 #include "support/testhttpserver.h"
+#include "support/uskeyboard.h"
 
 #include "platform/virtualkey.h"
+#include "session/keyforwarder.h"
 #include "session/menubar.h"
 #include "session/singlecontroller.h"
 #include "session/standbywidget.h"
@@ -31,6 +34,10 @@ private slots:
     void operationKeepsStandbyArmedAndResumeHides();
     void keyRoute_data();
     void keyRoute();
+    void typedKeys_data();
+    void typedKeys();
+    void releasesWithoutPressStayHere();
+    void focusLossReleasesHeldKeys();
     void qualityRow_data();
     void qualityRow();
     void delayText_data();
@@ -67,6 +74,44 @@ public:
         m_contentSize = size;
         updateWindowSize();
     }
+};
+
+// A window streaming into a data source that records what reaches it instead of connecting.
+struct RecordingWindow
+{
+    RecordingWindow() : window(newWindow())
+    {
+        window->streamController()->setDataSourceFactory(
+            [this](int playerId, SWDataSourceListener* listener) {
+                source = std::make_shared<RecordingDataSource>(playerId, listener);
+                return source;
+            });
+        StreamingData device;
+        device.controlIp = QStringLiteral("127.0.0.1");
+        device.controlPort = 9;
+        device.padCode = QStringLiteral("PAD1");
+        window->streamController()->startSession(device, Interactive);
+    }
+    // "d<code>" for a press, "u<code>" for a release, space separated.
+    QString keys() const
+    {
+        QStringList out;
+        for (const RecordingDataSource::Key& key : source->keys()) {
+            out.append(QStringLiteral("%1%2").arg(key.action == 1 ? 'd' : 'u').arg(key.code));
+        }
+        return out.join(QLatin1Char(' '));
+    }
+    QString texts() const
+    {
+        QStringList out;
+        for (const QByteArray& text : source->texts()) {
+            out.append(QString::fromUtf8(text.constData())); // sent with its terminating zero
+        }
+        return out.join(QLatin1Char('|'));
+    }
+
+    std::unique_ptr<SingleController> window;
+    std::shared_ptr<RecordingDataSource> source;
 };
 
 } // namespace
@@ -132,6 +177,7 @@ void TestDeviceWinRules::keyRoute_data()
     QTest::addColumn<bool>("asKeyCode");
     const int none = Qt::NoModifier;
     const int shift = Qt::ShiftModifier;
+    const int ctrl = Qt::ControlModifier;
     // clang-format off
     QTest::newRow("digit 7")        << int(Qt::Key_7)         << none  << "7"  << true;
     QTest::newRow("lower-case q")   << int(Qt::Key_Q)         << none  << "q"  << false;
@@ -139,8 +185,15 @@ void TestDeviceWinRules::keyRoute_data()
     QTest::newRow("space")          << int(Qt::Key_Space)     << none  << " "  << true;
     QTest::newRow("return")         << int(Qt::Key_Return)    << none  << "\r" << true;
     QTest::newRow("backspace")      << int(Qt::Key_Backspace) << none  << "\b" << true;
-    QTest::newRow("left arrow")     << int(Qt::Key_Left)      << none  << ""   << false;
-    QTest::newRow("shift alone")    << int(Qt::Key_Shift)     << shift << ""   << false;
+    // Keys without printable text and the modifiers travel as key codes, never as empty text.
+    QTest::newRow("left arrow")     << int(Qt::Key_Left)      << none  << ""   << true;
+    QTest::newRow("F5")             << int(Qt::Key_F5)        << none  << ""   << true;
+    QTest::newRow("shift alone")    << int(Qt::Key_Shift)     << shift << ""   << true;
+    QTest::newRow("control alone")  << int(Qt::Key_Control)   << ctrl  << ""   << true;
+    QTest::newRow("alt alone")      << int(Qt::Key_Alt)       << none  << ""   << true;
+    QTest::newRow("caps lock")      << int(Qt::Key_CapsLock)  << none  << ""   << true;
+    QTest::newRow("Ctrl+A")         << int(Qt::Key_A)         << ctrl  << "\x01" << true;
+    QTest::newRow("Shift+1 is !")   << int(Qt::Key_Exclam)    << shift << "!"  << false;
     // VK_OEM_1 is 0xBA: a low byte of 0x80 or above never matches, so it always travels as text.
     QTest::newRow("semicolon 0xBA") << int(Qt::Key_Semicolon) << none  << ";"  << false;
     QTest::newRow("comma 0xBC")     << int(Qt::Key_Comma)     << none  << ","  << false;
@@ -155,9 +208,74 @@ void TestDeviceWinRules::keyRoute()
     QFETCH(QString, text);
     QFETCH(bool, asKeyCode);
     const quint32 virtualKey = VirtualKey::fromQtKey(key, Qt::KeyboardModifiers(modifiers));
-    const bool routedAsKey =
-        SingleController::routeKeyPress(virtualKey, text) == SingleController::KeyRoute::KeyCode;
+    const bool routedAsKey = KeyForwarder::route(virtualKey, text) == KeyForwarder::Route::KeyCode;
     QCOMPARE(routedAsKey, asKeyCode);
+}
+
+// What a US keyboard's events for a text send: device key codes with the Shift state around
+// capitals, text for the rest, and a release only for every key code pressed.
+void TestDeviceWinRules::typedKeys_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("texts");
+    QTest::newRow("capital, space, digit") << "Hi 4"
+                                           << "d42 d35 u35 u42 d57 u57 d5 u5"
+                                           << "i";
+    QTest::newRow("shifted symbol as text") << "a!"
+                                            << "d42 u42"
+                                            << "a|!";
+    QTest::newRow("input method text") << QStringLiteral("ü你") << "" << QStringLiteral("ü|你");
+}
+
+void TestDeviceWinRules::typedKeys()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, keys);
+    QFETCH(QString, texts);
+    RecordingWindow w;
+    UsKeyboard::type(w.window->videoView(), typed);
+    QCOMPARE(w.keys(), keys);
+    QCOMPARE(w.texts(), texts);
+    QVERIFY(w.window->keyForwarder()->heldKeys().isEmpty());
+}
+
+// Releases whose press went to a shortcut or a dialog (F11, Enter, Ctrl and V of a paste) and
+// auto-repeat releases of a held key reach nothing.
+void TestDeviceWinRules::releasesWithoutPressStayHere()
+{
+    RecordingWindow w;
+    VideoView* view = w.window->videoView();
+    for (Qt::Key key : {Qt::Key_F11, Qt::Key_Return, Qt::Key_V, Qt::Key_Control, Qt::Key_Shift}) {
+        UsKeyboard::release(view, key, QString(), Qt::NoModifier);
+    }
+    QCOMPARE(w.keys(), QString());
+
+    UsKeyboard::press(view, Qt::Key_5, QStringLiteral("5"), Qt::NoModifier);
+    QTest::simulateEvent(view, false, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"), true);
+    QTest::simulateEvent(view, true, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"), true);
+    UsKeyboard::release(view, Qt::Key_5, QStringLiteral("5"), Qt::NoModifier);
+    UsKeyboard::release(view, Qt::Key_5, QStringLiteral("5"), Qt::NoModifier);
+    QCOMPARE(w.keys(), QStringLiteral("d6 d6 u6"));
+}
+
+void TestDeviceWinRules::focusLossReleasesHeldKeys()
+{
+    RecordingWindow w;
+    VideoView* view = w.window->videoView();
+    UsKeyboard::press(view, Qt::Key_Shift, QString(), Qt::ShiftModifier);
+    UsKeyboard::press(view, Qt::Key_A, QStringLiteral("A"), Qt::ShiftModifier);
+    QCOMPARE(w.window->keyForwarder()->heldKeys(), QSet<int>({42, 30}));
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(view, &focusOut);
+    QVERIFY(w.window->keyForwarder()->heldKeys().isEmpty());
+    const QString keys = w.keys();
+    QVERIFY2(keys == QStringLiteral("d42 d30 u42 u30") || keys == QStringLiteral("d42 d30 u30 u42"),
+             qPrintable(keys));
+    // Their later releases are not sent a second time.
+    UsKeyboard::release(view, Qt::Key_A, QStringLiteral("A"), Qt::ShiftModifier);
+    UsKeyboard::release(view, Qt::Key_Shift, QString(), Qt::NoModifier);
+    QCOMPARE(w.keys(), keys);
 }
 
 void TestDeviceWinRules::qualityRow_data()
