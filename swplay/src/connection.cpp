@@ -536,6 +536,9 @@ int Connection::handleMessage(Session& s, swwire::Message& message)
         }
         if (auto* refuse = std::get_if<swwire::Refuse>(&message)) {
             SWLOG_WARN("player %d: login refused, reason %d", m_playerId, refuse->reason);
+            if (m_listener != nullptr) {
+                m_listener->onLoginRefused(refuse->reason, refuse->message.c_str());
+            }
             return kReasonRefused + refuse->reason;
         }
     } else if (auto* video = std::get_if<swwire::Video>(&message)) {

@@ -22,6 +22,11 @@ void SWDataSourceListener::onConnectionStateChanged(int state, int reason)
     SWLOG_DEBUG("connection state %d (reason %d)", state, reason);
 }
 
+void SWDataSourceListener::onLoginRefused(int reason, const char* message)
+{
+    SWLOG_DEBUG("login refused, reason %d: %s", reason, message != nullptr ? message : "");
+}
+
 void SWDataSourceListener::onVideoLevelChanged(int row, int width, int height)
 {
     SWLOG_DEBUG("video level row %d: %dx%d", row, width, height);

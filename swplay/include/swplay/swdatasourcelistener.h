@@ -35,6 +35,13 @@ public:
     // protocol (the library then closes with that reason); 0x200 + the device's refusal reason.
     virtual void onConnectionStateChanged(int state, int reason);
 
+    // The device refused the login (reason: 1 version mismatch, 2 unknown device, 3 bad or expired
+    // session, 4 busy, 5 bad hello, others possible; message: the device's text, may be empty).
+    // Called once per refused attempt, before onConnectionStateChanged(StateReconnecting, 0x200 +
+    // reason). The library keeps trying with the same values and back-off; a client that holds
+    // a session the device no longer accepts applies for a new one and starts a new session.
+    virtual void onLoginRefused(int reason, const char* message);
+
     // Automatic quality moved to another table row (1-based row of setVideoLevels) of width x height.
     virtual void onVideoLevelChanged(int row, int width, int height);
 };

@@ -22,6 +22,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
+#include <utility>
 
 Q_DECLARE_METATYPE(swwire::DecodeError)
 
@@ -70,6 +72,11 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_states.push_back({state, reason});
     }
+    void onLoginRefused(int reason, const char* message) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_refusals.emplace_back(reason, message);
+    }
     void onVideoLevelChanged(int row, int, int) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -112,6 +119,11 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_rows;
     }
+    std::vector<std::pair<int, std::string>> refusals() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_refusals;
+    }
 
 private:
     mutable std::mutex m_mutex;
@@ -119,6 +131,7 @@ private:
     std::vector<std::string> m_infos;
     std::vector<std::array<int, 2>> m_states;
     std::vector<int> m_rows;
+    std::vector<std::pair<int, std::string>> m_refusals;
 };
 
 class TestDisplay : public VideoDisplayWinBase
@@ -342,6 +355,10 @@ void TestSwplay::refusalLeadsToRetries()
     QTRY_VERIFY_WITH_TIMEOUT(m_device->hellos() >= 3, kWait);
     QVERIFY(session.listener.hasState(SWDataSourceListener::StateReconnecting, 0x200 + 3));
     QVERIFY(!session.listener.hasState(SWDataSourceListener::StateConnected));
+    const auto refusals = session.listener.refusals();
+    QVERIFY(refusals.size() >= 2); // one notice per refused attempt, with the device's reason and text
+    QCOMPARE(refusals[0].first, int(swwire::RefuseReason::BadSession));
+    QCOMPARE(refusals[0].second, std::string("refused by the test"));
     QVERIFY(logText().contains("login refused, reason 3"));
     for (const swwire::Hello& hello : m_device->receivedOf<swwire::Hello>()) {
         QCOMPARE(hello.sessionId, std::string("session-x")); // every retry logs in with the same values
