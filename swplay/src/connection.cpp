@@ -52,8 +52,9 @@ struct Connection::Session
 {
     TcpSocket socket;
     swwire::Decoder decoder;
-    std::vector<uint8_t> out; // bytes not yet written
-    size_t outOffset = 0;
+    Outbox out{kMaxOutboxBytes};
+    bool overflow = false;   // out refused a message: the device is not reading
+    int64_t lastWriteMs = 0; // last time out was empty or the socket took bytes
     Phase phase = Phase::AwaitAccept;
     bool reconnect = false;
     int64_t openedMs = 0;
@@ -64,6 +65,13 @@ struct Connection::Session
     uint8_t helloCastMode = 3;
     swwire::StreamLevel helloLevel;
     LinkStats stats{0};
+
+    void put(const swwire::Message& message)
+    {
+        if (!overflow && !out.put(message)) {
+            overflow = true;
+        }
+    }
 };
 
 Connection::Connection(int playerId, SWDataSourceListener* listener)
@@ -208,7 +216,7 @@ bool Connection::send(const swwire::Message& message)
                    swwire::messageTypeName(uint8_t(swwire::messageType(message))));
         return false;
     }
-    if (!m_sendQueue.push(std::move(bytes))) {
+    if (!m_sendQueue.push(std::move(bytes), Outbox::kindOf(message))) {
         return false;
     }
     m_wake.wake();
@@ -241,7 +249,7 @@ int Connection::flushKeyFrameRequest(Session& s, int64_t now)
     }
     m_keyFramePending = false;
     m_lastKeyRequestMs = now;
-    swwire::encodeInto(swwire::KeyFrameRequest{uint8_t(m_keyFrameReason)}, s.out);
+    s.put(swwire::KeyFrameRequest{uint8_t(m_keyFrameReason)});
     SWLOG_INFO("player %d: key frame requested (reason %d)", m_playerId, int(m_keyFrameReason));
     return INT32_MAX;
 }
@@ -380,9 +388,10 @@ int Connection::runSession(bool reconnect, bool& heldLogin)
     const swwire::Hello hello = makeHello();
     s.helloCastMode = hello.castMode;
     s.helloLevel = hello.level;
-    swwire::encodeInto(hello, s.out);
+    s.put(hello);
     s.openedMs = nowMs();
     s.lastReceiveMs = s.openedMs;
+    s.lastWriteMs = s.openedMs;
 
     std::vector<uint8_t> readBuffer(64 * 1024);
     std::vector<swwire::Message> messages;
@@ -401,11 +410,30 @@ int Connection::runSession(bool reconnect, bool& heldLogin)
         }
         if (s.phase == Phase::LoggedIn && now >= s.nextPingMs) {
             s.nextPingMs = now + kPingIntervalMs;
-            swwire::encodeInto(swwire::Ping{++s.pingSequence, uint64_t(nowUs())}, s.out);
+            s.put(swwire::Ping{++s.pingSequence, uint64_t(nowUs())});
         }
-        m_sendQueue.takeAll(s.out);
+        if (!m_sendQueue.moveInto(s.out)) {
+            s.overflow = true;
+        }
         const int keyFrameWait = s.phase == Phase::LoggedIn ? flushKeyFrameRequest(s, now) : INT32_MAX;
-        const bool wantWrite = s.outOffset < s.out.size();
+        if (!writeOut(s, now)) {
+            SWLOG_INFO("player %d: write failed (errno %d)", m_playerId, s.socket.error());
+            result = kReasonNetwork;
+            break;
+        }
+        if (s.overflow || now - s.lastWriteMs > kWriteStallMs) {
+            if (s.overflow) {
+                SWLOG_WARN("player %d: the device is not reading: unsent bytes passed the bound of %zu",
+                           m_playerId, kMaxOutboxBytes);
+            } else {
+                SWLOG_WARN(
+                    "player %d: the device is not reading: it took nothing for %d ms (%zu bytes unsent)",
+                    m_playerId, kWriteStallMs, s.out.bytes());
+            }
+            result = kReasonNotReading;
+            break;
+        }
+        const bool wantWrite = !s.out.empty();
         pollfd fds[2] = {{s.socket.fd(), short(POLLIN | (wantWrite ? POLLOUT : 0)), 0},
                          {m_wake.readFd(), POLLIN, 0}};
         const int timeout = s.phase == Phase::LoggedIn
@@ -416,20 +444,6 @@ int Connection::runSession(bool reconnect, bool& heldLogin)
         }
         if (fds[1].revents != 0) {
             m_wake.drain();
-        }
-        if ((fds[0].revents & POLLOUT) != 0 && wantWrite) {
-            size_t n = 0;
-            const auto r = s.socket.write(s.out.data() + s.outOffset, s.out.size() - s.outOffset, n);
-            if (r == TcpSocket::IoResult::Error) {
-                SWLOG_INFO("player %d: write failed (errno %d)", m_playerId, s.socket.error());
-                result = kReasonNetwork;
-                break;
-            }
-            s.outOffset += n;
-            if (s.outOffset == s.out.size()) {
-                s.out.clear();
-                s.outOffset = 0;
-            }
         }
         if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
             continue;
@@ -468,7 +482,7 @@ int Connection::runSession(bool reconnect, bool& heldLogin)
             end = swwire::kCloseProtocolError + int(e);
             SWLOG_WARN("player %d: protocol error from the device (code %d, %s)", m_playerId, end,
                        swwire::decodeErrorName(e));
-            swwire::encodeInto(swwire::Close{uint16_t(end)}, s.out);
+            s.put(swwire::Close{uint16_t(end)});
         }
         if (end != 0) {
             result = end;
@@ -476,14 +490,34 @@ int Connection::runSession(bool reconnect, bool& heldLogin)
         }
     }
     if (m_stopping) {
-        swwire::encodeInto(swwire::Close{swwire::kCloseGoingAway}, s.out);
+        s.put(swwire::Close{swwire::kCloseGoingAway});
     }
-    if (s.outOffset < s.out.size()) {
-        size_t written = 0; // best effort: the closing message, if the socket takes it now
-        s.socket.write(s.out.data() + s.outOffset, s.out.size() - s.outOffset, written);
+    if (!s.out.empty()) {
+        size_t size = 0; // best effort: the closing message, if the socket takes it now
+        const uint8_t* data = s.out.pending(size);
+        size_t written = 0;
+        s.socket.write(data, size, written);
     }
     heldLogin = s.phase == Phase::LoggedIn && nowMs() - s.acceptedMs >= 1000;
     return result;
+}
+
+bool Connection::writeOut(Session& s, int64_t now)
+{
+    if (!s.out.empty()) {
+        size_t size = 0;
+        const uint8_t* data = s.out.pending(size);
+        size_t n = 0;
+        if (s.socket.write(data, size, n) == TcpSocket::IoResult::Error) {
+            return false;
+        }
+        s.out.consumed(n); // also when the socket took nothing: the device is not reading now
+        if (n == 0) {
+            return true;
+        }
+    }
+    s.lastWriteMs = now;
+    return true;
 }
 
 int Connection::handleAccept(Session& s, const swwire::Accept& accept)
@@ -499,16 +533,16 @@ int Connection::handleAccept(Session& s, const swwire::Accept& accept)
         std::lock_guard<std::mutex> lock(m_mutex);
         // Values changed while the login was under way were not in the hello.
         if (m_castMode != s.helloCastMode) {
-            swwire::encodeInto(swwire::ScreenCast{m_castMode}, s.out);
+            s.put(swwire::ScreenCast{m_castMode});
         }
         const swwire::StreamLevel wanted = wantedLevelLocked();
         if (!(wanted == s.helloLevel) && usable(wanted)) {
-            swwire::encodeInto(swwire::VideoLevel{wanted}, s.out);
+            s.put(swwire::VideoLevel{wanted});
         }
         m_lastKeyRequestMs = s.acceptedMs;
     }
     const auto reason = s.reconnect ? swwire::KeyFrameReason::Reconnect : swwire::KeyFrameReason::Start;
-    swwire::encodeInto(swwire::KeyFrameRequest{uint8_t(reason)}, s.out);
+    s.put(swwire::KeyFrameRequest{uint8_t(reason)});
     {
         std::lock_guard<std::mutex> lock(m_sinkMutex);
         if (m_sink != nullptr) {
@@ -527,7 +561,7 @@ int Connection::handleMessage(Session& s, swwire::Message& message)
         return close->reason != 0 ? close->reason : kReasonNetwork;
     }
     if (auto* ping = std::get_if<swwire::Ping>(&message)) {
-        swwire::encodeInto(swwire::Pong{ping->sequence, ping->timeUs}, s.out);
+        s.put(swwire::Pong{ping->sequence, ping->timeUs});
         return 0;
     }
     if (s.phase == Phase::AwaitAccept) {
@@ -570,7 +604,7 @@ int Connection::handleMessage(Session& s, swwire::Message& message)
     SWLOG_WARN("player %d: protocol error from the device (code %d, unexpected %s message)", m_playerId,
                int(swwire::kCloseUnexpectedMessage),
                swwire::messageTypeName(uint8_t(swwire::messageType(message))));
-    swwire::encodeInto(swwire::Close{swwire::kCloseUnexpectedMessage}, s.out);
+    s.put(swwire::Close{swwire::kCloseUnexpectedMessage});
     return swwire::kCloseUnexpectedMessage;
 }
 
@@ -608,9 +642,8 @@ void Connection::onPong(Session& s, const swwire::Pong& pong)
             autoRow = m_auto.row();
             if (newRow > 0) {
                 const swwire::StreamLevel level = wantedLevelLocked();
-                swwire::encodeInto(swwire::VideoLevel{level}, s.out);
-                swwire::encodeInto(swwire::KeyFrameRequest{uint8_t(swwire::KeyFrameReason::LevelChange)},
-                                   s.out);
+                s.put(swwire::VideoLevel{level});
+                s.put(swwire::KeyFrameRequest{uint8_t(swwire::KeyFrameReason::LevelChange)});
                 width = level.width;
                 height = level.height;
             }

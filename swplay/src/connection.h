@@ -1,6 +1,7 @@
 #pragma once
 
 #include "levelcontroller.h"
+#include "outbox.h"
 #include "sendqueue.h"
 #include "swplay/videolevel.h"
 #include "swplay/wire/message.h"
@@ -53,9 +54,15 @@ public:
     static constexpr int kKeyFrameRequestGapMs = 250;
     // Queued outgoing bytes above which further sends are dropped instead of queued.
     static constexpr size_t kMaxQueuedBytes = 8u * 1024u * 1024u;
+    // Bytes a link holds for a device that does not read them (pongs and touch moves replaced,
+    // see Outbox); passing it ends the connection with kReasonNotReading.
+    static constexpr size_t kMaxOutboxBytes = 4u * 1024u * 1024u;
+    // A connection whose device has taken none of the waiting bytes for this long is dropped.
+    static constexpr int kWriteStallMs = 5000;
     // Reason codes of onConnectionStateChanged(StateReconnecting, reason) besides the close
     // reasons of the wire protocol (including kCloseProtocolError + a DecodeError value).
     static constexpr int kReasonNetwork = -1;    // connect failed, timeout, or the device hung up
+    static constexpr int kReasonNotReading = -2; // the device stopped taking what is sent
     static constexpr int kReasonRefused = 0x200; // + the device's refusal reason
 
     Connection(int playerId, SWDataSourceListener* listener);
@@ -98,6 +105,8 @@ private:
 
     void run();
     int runSession(bool reconnect, bool& heldLogin);
+    // Writes what the socket takes now; false on a socket error.
+    bool writeOut(Session& s, int64_t now);
     int handleMessage(Session& s, swwire::Message& message);
     int handleAccept(Session& s, const swwire::Accept& accept);
     void onVideo(Session& s, const swwire::Video& video);

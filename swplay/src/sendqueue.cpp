@@ -2,32 +2,39 @@
 
 namespace swplay {
 
-bool SendQueue::push(std::vector<uint8_t>&& bytes)
+bool SendQueue::push(std::vector<uint8_t>&& bytes, Outbox::Kind kind)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_open || bytes.empty() || m_bytes.size() + bytes.size() > m_maxBytes) {
+    if (!m_open || bytes.empty() || bytes.size() > m_maxBytes - m_bytes) {
         return false;
     }
-    if (m_bytes.empty()) {
-        m_bytes.swap(bytes);
-    } else {
-        m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
-    }
+    m_bytes += bytes.size();
+    m_entries.push_back(Entry{kind, std::move(bytes)});
     return true;
 }
 
-void SendQueue::takeAll(std::vector<uint8_t>& out)
+bool SendQueue::moveInto(Outbox& out)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    out.insert(out.end(), m_bytes.begin(), m_bytes.end());
-    m_bytes.clear();
+    std::vector<Entry> entries;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        entries.swap(m_entries);
+        m_bytes = 0;
+    }
+    for (Entry& entry : entries) {
+        if (!out.append(entry.kind, std::move(entry.bytes))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void SendQueue::setOpen(bool open)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_open = open;
-    m_bytes.clear();
+    m_entries.clear();
+    m_bytes = 0;
 }
 
 bool SendQueue::isOpen() const

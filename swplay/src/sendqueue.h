@@ -1,5 +1,7 @@
 #pragma once
 
+#include "outbox.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -15,18 +17,27 @@ class SendQueue
 public:
     explicit SendQueue(size_t maxBytes) : m_maxBytes(maxBytes) {}
 
-    // Any thread. False (dropped) when closed or when the bytes would pass the cap.
-    bool push(std::vector<uint8_t>&& bytes);
-    // Network thread: appends everything queued to out, in order, and empties the queue.
-    void takeAll(std::vector<uint8_t>& out);
+    // Any thread: bytes holds one or more encoded messages of kind (one message unless Other).
+    // False (dropped) when closed or when the bytes would pass the cap.
+    bool push(std::vector<uint8_t>&& bytes, Outbox::Kind kind = Outbox::Kind::Other);
+    // Network thread: moves everything queued into out, in order, and empties the queue. False
+    // when out refused a message (its bound passed); that message and the rest are dropped.
+    bool moveInto(Outbox& out);
     // Network thread: opening and closing both drop what is queued.
     void setOpen(bool open);
     bool isOpen() const;
 
 private:
     mutable std::mutex m_mutex;
+    struct Entry
+    {
+        Outbox::Kind kind;
+        std::vector<uint8_t> bytes;
+    };
+
     const size_t m_maxBytes;
-    std::vector<uint8_t> m_bytes;
+    std::vector<Entry> m_entries;
+    size_t m_bytes = 0;
     bool m_open = false;
 };
 

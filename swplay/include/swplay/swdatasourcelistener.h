@@ -30,9 +30,11 @@ public:
     virtual void onPlayInfo(const char* infoJson);
 
     // The connection changed state. reason: 0, or for StateReconnecting the cause: -1 connect
-    // failure, timeout or hang-up; a close reason the device sent (1 going away, 2 replaced,
-    // 3 unexpected message); 0x100 + a wire decode error when the device sent bytes that break the
-    // protocol (the library then closes with that reason); 0x200 + the device's refusal reason.
+    // failure, timeout or hang-up; -2 the device stopped reading what the client sends (nothing
+    // taken for 5 s, or more unsent than the library holds for it); a close reason the device sent
+    // (1 going away, 2 replaced, 3 unexpected message); 0x100 + a wire decode error when the device
+    // sent bytes that break the protocol (the library then closes with that reason); 0x200 + the
+    // device's refusal reason.
     virtual void onConnectionStateChanged(int state, int reason);
 
     // The device refused the login (reason: 1 version mismatch, 2 unknown device, 3 bad or expired

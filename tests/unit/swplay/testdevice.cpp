@@ -67,9 +67,33 @@ void TestDevice::onNewConnection()
         m_loggedIn = false;
         m_decoder = swwire::Decoder();
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        connect(next, &QTcpSocket::readyRead, this, &TestDevice::onReadyRead);
         connect(next, &QTcpSocket::disconnected, next, &QObject::deleteLater);
+        if (m_floodNext) {
+            m_floodNext = false;
+            startFlood(next);
+        } else {
+            connect(next, &QTcpSocket::readyRead, this, &TestDevice::onReadyRead);
+        }
     }
+}
+
+void TestDevice::startFlood(QTcpSocket* socket)
+{
+    // A tiny read buffer that is never emptied: the client's bytes pile up in the kernel buffers.
+    socket->setReadBufferSize(1024);
+    send(swwire::Accept{swwire::kProtocolVersion, 720, 1280, 0});
+    QByteArray burst;
+    for (uint32_t i = 0; i < 4096; ++i) {
+        const std::vector<uint8_t> ping = swwire::encode(swwire::Ping{i, 1});
+        burst.append(reinterpret_cast<const char*>(ping.data()), int(ping.size()));
+    }
+    auto* timer = new QTimer(socket);
+    connect(timer, &QTimer::timeout, socket, [socket, burst] {
+        if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * burst.size()) {
+            socket->write(burst);
+        }
+    });
+    timer->start(0);
 }
 
 void TestDevice::onReadyRead()

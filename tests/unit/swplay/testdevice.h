@@ -34,6 +34,10 @@ public:
     void setLogin(Login login, uint16_t refuseReason = 3);
     // Pongs go out this many ms after their ping (0: at once).
     void setPongDelay(int ms) { m_pongDelayMs = ms; }
+    // The next connection meets a hostile device: it is accepted without reading the hello, then
+    // flooded with pings while nothing it sends is ever read. Later connections are served
+    // normally again.
+    void floodNextConnection() { m_floodNext = true; }
 
     bool connected() const
     {
@@ -68,6 +72,7 @@ public:
 private:
     void onNewConnection();
     void onReadyRead();
+    void startFlood(QTcpSocket* socket);
 
     QTcpServer m_server;
     QPointer<QTcpSocket> m_socket;
@@ -76,6 +81,7 @@ private:
     Login m_login = Login::Accept;
     uint16_t m_refuseReason = 3;
     int m_pongDelayMs = 0;
+    bool m_floodNext = false;
     int m_hellos = 0;
     bool m_loggedIn = false;
     std::vector<swwire::Message> m_received;

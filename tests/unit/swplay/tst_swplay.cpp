@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 #include <utility>
 
 Q_DECLARE_METATYPE(swwire::DecodeError)
@@ -42,6 +43,17 @@ uint64_t nowUs()
     return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
                         std::chrono::steady_clock::now().time_since_epoch())
                         .count());
+}
+
+// Resident memory of this process in bytes (0 where /proc is missing).
+qint64 residentBytes()
+{
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * qint64(sysconf(_SC_PAGESIZE)) : 0;
 }
 
 QByteArray hex(const char* text)
@@ -257,6 +269,8 @@ private slots:
     void malformedBytesEndConnection();
     void corruptVideoAsksForKeyFrame();
     void killedDeviceReconnectsAndDropsSends();
+    void deviceThatNeverReadsIsDropped_data();
+    void deviceThatNeverReadsIsDropped();
     void stopEndsCallbacks();
     void badArgumentsAreRefused();
     void displayCanBeDetachedWhileStreaming();
@@ -679,6 +693,52 @@ void TestSwplay::killedDeviceReconnectsAndDropsSends()
     QVERIFY(m_device->receivedOf<swwire::Touch>().empty()); // the dropped input never arrives
     QVERIFY(m_device->receivedOf<swwire::Text>().empty());
 
+    m_device->send(swwire::Video{nowUs(), true, encodeSolid(0, 255, 0, true)});
+    QTRY_VERIFY_WITH_TIMEOUT(looksLike(session.display.pixel(360, 640), 0, 255, 0), kWait);
+}
+
+void TestSwplay::deviceThatNeverReadsIsDropped_data()
+{
+    QTest::addColumn<bool>("pictures");
+    QTest::addColumn<QString>("log");
+    // Moves replace each other while unsent, so only the 5 s without progress ends the drag.
+    QTest::newRow("drag") << false << "took nothing for 5000 ms";
+    QTest::newRow("camera pictures") << true << "unsent bytes passed the bound";
+}
+
+void TestSwplay::deviceThatNeverReadsIsDropped()
+{
+    // A device floods pings and reads nothing: every pong, ping and input the client owes it stays
+    // unsent. Without a bound this grew by gigabytes; the link holds at most 4 MiB (pongs and
+    // moves replaced) beside the 8 MiB send queue, then gives up on the device with reason -2.
+    QFETCH(bool, pictures);
+    QFETCH(QString, log);
+    m_device->floodNextConnection();
+    const qint64 before = residentBytes();
+    Session session(m_device->port());
+    qint64 peak = before;
+    const int x = 10;
+    const std::string picture(512 * 1024, 'j');
+    QElapsedTimer timer;
+    timer.start();
+    while (!session.listener.hasState(SWDataSourceListener::StateReconnecting) && timer.elapsed() < 60000) {
+        if (pictures) {
+            session.source->sendPicture(picture.data(), int(picture.size()));
+        } else {
+            session.source->sendTouchEvent(2, 1, &x, &x, nullptr);
+        }
+        peak = std::max(peak, residentBytes());
+        QTest::qWait(5);
+    }
+    QVERIFY(session.listener.hasState(SWDataSourceListener::StateReconnecting, -2));
+    QVERIFY2(peak - before < 64 * 1024 * 1024, qPrintable(QString::number(peak - before)));
+    QVERIFY(logText().contains(log));
+
+    // The next device behaves: the client logs in again and input and video flow.
+    QTRY_COMPARE_WITH_TIMEOUT(session.listener.count(SWDataSourceListener::StateConnected), 2, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(m_device->loggedIn(), kWait);
+    QCOMPARE(session.source->sendKeyEvent(3, 172), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_device->receivedOf<swwire::Key>().size(), size_t(1), kWait);
     m_device->send(swwire::Video{nowUs(), true, encodeSolid(0, 255, 0, true)});
     QTRY_VERIFY_WITH_TIMEOUT(looksLike(session.display.pixel(360, 640), 0, 255, 0), kWait);
 }

@@ -3,8 +3,11 @@
 
 #include "frameconverter.h"
 #include "levelcontroller.h"
+#include "outbox.h"
 #include "swplay/keyboard.h"
 #include "swplay/videodisplaywinbase.h"
+#include "swplay/wire/decoder.h"
+#include "swplay/wire/encoder.h"
 
 #include <QtTest>
 
@@ -95,6 +98,7 @@ private slots:
     void keyCodes_data();
     void keyCodes();
     void automaticLevel();
+    void outboxReplacesOnlyWhileDeviceIsNotReading();
     void converterKeepsGeometry_data();
     void converterKeepsGeometry();
     void displayRejectsBadFormat();
@@ -202,6 +206,74 @@ void TestSwplayLogic::automaticLevel()
     none.setTable({table[0]});
     QCOMPARE(none.row(), 0);
     QCOMPARE(none.onSample(1000), 0);
+}
+
+void TestSwplayLogic::outboxReplacesOnlyWhileDeviceIsNotReading()
+{
+    using namespace swwire;
+    auto move = [](int32_t x) { return Touch{2, {{x, 5, 0}}}; };
+    // The messages the outbox still holds, in the order they would be written.
+    auto unsent = [](swplay::Outbox& out) {
+        std::vector<std::vector<uint8_t>> messages;
+        size_t size = 0;
+        const uint8_t* data = out.pending(size);
+        std::vector<uint8_t> rest(data, data + size);
+        out.consumed(size);
+        while (!out.empty()) { // what waited behind the bytes being written
+            data = out.pending(size);
+            rest.insert(rest.end(), data, data + size);
+            out.consumed(size);
+        }
+        Decoder decoder;
+        std::vector<Message> decoded;
+        decoder.feed(rest.data(), rest.size(), decoded);
+        for (const Message& m : decoded) {
+            messages.push_back(encode(m));
+        }
+        return messages;
+    };
+
+    // The device takes everything: nothing is replaced, whatever was queued in one turn.
+    swplay::Outbox out(1000);
+    for (const Message& m : {Message(Pong{1, 1}), Message(Pong{2, 2}), Message(move(1)), Message(move(2))}) {
+        QVERIFY(out.put(m));
+    }
+    QCOMPARE(unsent(out).size(), size_t(4));
+
+    // A write left bytes behind: what follows waits, and a newer pong, ping or final move replaces the
+    // unsent one; a move with other messages behind it keeps its place.
+    QVERIFY(out.put(Key{3, 1}));
+    size_t size = 0;
+    out.pending(size);
+    out.consumed(size - 1);
+    for (const Message& m :
+         {Message(Pong{3, 3}), Message(move(3)), Message(Ping{1, 1}), Message(move(4)), Message(Pong{4, 4}),
+          Message(move(5)), Message(Key{1, 30}), Message(move(6)), Message(move(7)), Message(Ping{2, 2})}) {
+        QVERIFY(out.put(m));
+    }
+    const std::vector<std::vector<uint8_t>> expected = {encode(Pong{4, 4}), encode(move(3)),
+                                                        encode(Ping{2, 2}), encode(move(5)),
+                                                        encode(Key{1, 30}), encode(move(7))};
+    const size_t expectedBytes = 1 + [&] {
+        size_t n = 0;
+        for (const auto& m : expected) {
+            n += m.size();
+        }
+        return n;
+    }();
+    QCOMPARE(out.bytes(), expectedBytes);
+    out.pending(size);
+    out.consumed(1); // the last byte of the key; then the waiting messages follow in order
+    QVERIFY(unsent(out) == expected);
+
+    // The bound counts every unsent byte; a message that would pass it is refused and nothing changes.
+    QVERIFY(out.put(swwire::Picture{std::vector<uint8_t>(900, 1)}));
+    out.pending(size);
+    out.consumed(10);
+    QVERIFY(!out.put(swwire::Picture{std::vector<uint8_t>(100, 1)}));
+    QCOMPARE(out.bytes(), encode(swwire::Picture{std::vector<uint8_t>(900, 1)}).size() - 10);
+    QVERIFY(out.put(Key{3, 2}));
+    QVERIFY(!swplay::Outbox(100).put(swwire::Picture{std::vector<uint8_t>(200, 1)})); // larger than the bound
 }
 
 void TestSwplayLogic::converterKeepsGeometry_data()
