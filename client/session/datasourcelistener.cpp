@@ -23,3 +23,8 @@ void DataSourceListener::onVideoLevelChanged(int row, int width, int height)
     Q_UNUSED(width)
     Q_UNUSED(height)
 }
+
+void DataSourceListener::onConnectionStateChanged(int state, int reason)
+{
+    emit sigConnectionStateChanged(state, reason);
+}

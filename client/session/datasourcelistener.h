@@ -21,6 +21,8 @@ public:
     void onSensorRequest(int sensorType, int state) override;
     // Copies the JSON text (it is only valid during the call) and emits sigPlayInfo.
     void onPlayInfo(const char* infoJson) override;
+    // Emits sigConnectionStateChanged (states and reasons of SWDataSourceListener).
+    void onConnectionStateChanged(int state, int reason) override;
     // Automatic quality changes need no action here.
     void onVideoLevelChanged(int row, int width, int height) override;
 
@@ -28,4 +30,5 @@ signals:
     void sigSensorInput(int inputtype, int state, int width, int height);
     // JSON text with at least the member "delayTime" (round trip in ms).
     void sigPlayInfo(const QString& info);
+    void sigConnectionStateChanged(int state, int reason);
 };

@@ -5,10 +5,12 @@
 #include "session/keyforwarder.h"
 #include "session/loadingpage.h"
 #include "session/menubar.h"
+#include "session/reconnectwidget.h"
 #include "session/sessionlogging.h"
 #include "session/standbywidget.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
+#include "swplay/swdatasourcelistener.h"
 #include "widgets/kacombobox.h"
 #include "widgets/katitlebarbase.h"
 #include "widgets/katoast.h"
@@ -25,6 +27,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -34,6 +37,18 @@ const QSize kInitialContentSize(390, 640);
 constexpr int kMenuBarWidth = 50;
 constexpr int kToastSeconds = 3;
 constexpr int kMaximizedInset = 20;
+// Pause between two applies for a device whose session was refused while the service is unreachable.
+constexpr int kReapplyRetryMs = 2000;
+
+// Reasons of a refused login (0x200 + the device's refusal reason, docs/protocol.md): the device
+// does not know the pad code, or the session is wrong or has ended. Only a new apply helps then.
+constexpr int kRefusedUnknownDevice = 0x202;
+constexpr int kRefusedBadSession = 0x203;
+
+bool isSessionRefused(int reason)
+{
+    return reason == kRefusedUnknownDevice || reason == kRefusedBadSession;
+}
 
 const char* const kQualityBoxStyle =
     "QComboBox { background: white; border: 1px solid #606266; color: #606266; }"
@@ -70,6 +85,10 @@ SingleController::SingleController(QWidget* parent) : KaWindowBase(parent)
     m_standby->hide();
     connect(m_standby, &StandbyWidget::sigResumeBtnClicked, this, &SingleController::onResumeBtnClicked);
     connect(m_standby, &StandbyWidget::sigExitBtnClicked, this, &SingleController::onExitBtnClicked);
+    m_reconnect = new ReconnectWidget(m_view);
+    connect(m_reconnect, &ReconnectWidget::sigGaveUp, this, &SingleController::onReconnectGaveUp);
+    connect(m_reconnect, &ReconnectWidget::sigRetryBtnClicked, this, &SingleController::onRetryBtnClicked);
+    connect(m_reconnect, &ReconnectWidget::sigCloseBtnClicked, this, &KaWindowBase::onBtnCloseClicked);
     m_view->installEventFilter(this);
 
     updateWindowSize();
@@ -158,6 +177,8 @@ void SingleController::connectController()
     connect(m_view, &VideoView::inputEvent, this, &SingleController::onOperation);
     connect(m_menuBar, &MenuBar::functionBtnClicked, this, &SingleController::onOperation);
     connect(m_controller, &StreamController::sigPlayInfo, this, &SingleController::onPlayInfo);
+    connect(m_controller, &StreamController::sigConnectionStateChanged, this,
+            &SingleController::onConnectionStateChanged);
     m_view->setStreamController(m_controller);
     m_keys = new KeyForwarder(this);
     m_keys->setStreamController(m_controller);
@@ -176,17 +197,34 @@ void SingleController::applyDevice(const QString& serviceId)
         QString::fromUtf8(QJsonDocument(body).toJson()),
         [this, serviceId](const ResponseData& response) {
             if (response.code != 200) {
-                (new KaToast(this))->showMessage(response.msg, kToastSeconds);
-                qCDebug(lcSession).noquote()
-                    << "single controller apply device failed, error code ---> " << response.code;
+                onApplyFailed(QStringLiteral("single controller apply device failed, error code ---> %1")
+                                  .arg(response.code),
+                              response.msg);
                 return;
             }
             onApplySucceeded(serviceId, response);
         },
         [this](const QString& error) {
-            (new KaToast(this))->showMessage(error, kToastSeconds);
-            qCDebug(lcSession).noquote() << "single controller apply device failed, error msg ---> " << error;
+            onApplyFailed(QStringLiteral("single controller apply device failed, error msg ---> ") + error,
+                          error);
         });
+}
+
+void SingleController::onApplyFailed(const QString& logLine, const QString& message)
+{
+    qCDebug(lcSession).noquote() << logLine;
+    if (m_reapplying) {
+        // The overlay already tells the user; try again while it counts.
+        QTimer::singleShot(kReapplyRetryMs, this, [this] {
+            if (m_reapplying && m_reconnect->state() == ReconnectWidget::State::Reconnecting) {
+                applyDevice(m_device.serviceId);
+            } else {
+                m_reapplying = false;
+            }
+        });
+        return;
+    }
+    (new KaToast(this))->showMessage(message, kToastSeconds);
 }
 
 void SingleController::onApplySucceeded(const QString& serviceId, const ResponseData& response)
@@ -216,15 +254,66 @@ void SingleController::onApplySucceeded(const QString& serviceId, const Response
     }
     qCDebug(lcSession) << "single controller apply device success";
     m_device = device;
+    m_reapplying = false;
+    startStreaming();
+}
+
+void SingleController::startStreaming()
+{
     m_controller->setVideoView(m_view);
     m_controller->startSession(m_device, Interactive);
+    if (m_qualityBox->currentIndex() > 0) {
+        m_controller->onVideoLevelChanged(m_qualityBox->currentIndex());
+    }
+    if (isStandbyShown()) {
+        m_controller->setSessionMode(Standby);
+    }
     m_pages->setCurrentWidget(m_videoPage);
+}
+
+void SingleController::onConnectionStateChanged(int state, int reason)
+{
+    if (state == SWDataSourceListener::StateConnected) {
+        m_reconnect->hideOverlay();
+        return;
+    }
+    if (state != SWDataSourceListener::StateReconnecting ||
+        m_reconnect->state() == ReconnectWidget::State::Unreachable) {
+        return;
+    }
+    fitStandbyToView();
+    m_reconnect->streamDown();
+    m_delayLabel->clear();
+    if (isSessionRefused(reason) && !m_reapplying) {
+        qCInfo(lcSession) << "the device refused the session; applying for it again";
+        reapplyDevice();
+    }
+}
+
+void SingleController::reapplyDevice()
+{
+    m_reapplying = true;
+    applyDevice(m_device.serviceId);
+}
+
+void SingleController::onReconnectGaveUp()
+{
+    qCWarning(lcSession) << "the device could not be reached; the stream stops";
+    m_reapplying = false;
+    m_controller->stopSession();
+}
+
+void SingleController::onRetryBtnClicked()
+{
+    m_reconnect->restart();
+    reapplyDevice();
 }
 
 void SingleController::setTitle(const QString& text)
 {
     m_title = text;
     m_titleBar->setTitle(text, 14, true, Qt::white);
+    setWindowTitle(text);
 }
 
 void SingleController::setStandbyTime(int minutes)
@@ -356,6 +445,7 @@ void SingleController::fitStandbyToView()
     }
     m_standby->setFixedSize(m_view->size());
     m_standby->updateLayout();
+    m_reconnect->setGeometry(m_view->rect());
 }
 
 void SingleController::onScreenRotateBtnClicked()

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "widgets/screenorientation.h"
 #include "session/streamingdata.h"
 #include "widgets/kawindowbase.h"
+#include "widgets/screenorientation.h"
 
 #include <QPointer>
 #include <QString>
@@ -13,6 +13,7 @@ class KeyForwarder;
 class MenuBar;
 class QLabel;
 class QStackedLayout;
+class ReconnectWidget;
 class StandbyWidget;
 class StreamController;
 class VideoView;
@@ -49,7 +50,7 @@ public:
     // Sends the "device_apply" request; the session starts when it succeeds. A failure shows a
     // toast and leaves the window on the loading page.
     void applyDevice(const QString& serviceId);
-    // Device name shown in the title bar.
+    // Device name shown in the title bar; also the window's title (task bar, window switcher).
     void setTitle(const QString& text);
     QString title() const { return m_title; }
     // Minutes without operation before standby; 0 or less never standbys. Restarts the timer.
@@ -75,6 +76,7 @@ public:
     KaComboBox* qualityBox() const { return m_qualityBox; }
     QLabel* delayLabel() const { return m_delayLabel; }
     StandbyWidget* standbyWidget() const { return m_standby; }
+    ReconnectWidget* reconnectWidget() const { return m_reconnect; }
     KeyForwarder* keyForwarder() const { return m_keys; }
 
 public slots:
@@ -92,6 +94,9 @@ public slots:
     void onPasteText();
     // Play information of the session: updates the delay read-out.
     void onPlayInfo(const QString& info);
+    // The session's connection changed state: a drop shows the reconnecting overlay, a session the
+    // device no longer accepts makes the window apply for the device again, a login hides it.
+    void onConnectionStateChanged(int state, int reason);
     // F11: maximise to the screen's available area keeping the aspect ratio, or restore.
     void onMaximizeShortcutActivated();
     // The layout pass: minimum size and aspect ratio of the orientation, the function bar's
@@ -110,6 +115,14 @@ private:
     void buildVideoPage();
     void connectController();
     void onApplySucceeded(const QString& serviceId, const ResponseData& response);
+    void onApplyFailed(const QString& logLine, const QString& message);
+    // Applies for the device again after the device refused its session; retried while the
+    // reconnecting overlay counts.
+    void reapplyDevice();
+    void onReconnectGaveUp();
+    void onRetryBtnClicked();
+    // Starts the session in the window's current mode and quality (first start or after a new apply).
+    void startStreaming();
     void restartStandbyTimer();
     void fitStandbyToView();
     double currentRatio() const;
@@ -118,6 +131,7 @@ private:
     QRect availableGeometry() const;
 
     bool m_maximized = false;
+    bool m_reapplying = false; // an apply after a refused session is under way or scheduled
     bool m_keyMapMode = false; // key-mapping mode is not available yet; always false
     int m_standbyTimerId = -1;
     int m_standbyMinutes = kDefaultStandbyMinutes;
@@ -128,6 +142,7 @@ private:
     HttpHelper* m_apiClient = nullptr; // created on first request
     KeyForwarder* m_keys = nullptr;
     StandbyWidget* m_standby = nullptr;
+    ReconnectWidget* m_reconnect = nullptr;
     StreamingData m_device;
     QPointer<VideoView> m_view;
     QPointer<StreamController> m_controller;

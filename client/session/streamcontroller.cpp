@@ -61,6 +61,13 @@ void StreamController::startSession(const StreamingData& data, SessionMode mode)
         m_listener = new DataSourceListener(this);
         connect(m_listener, &DataSourceListener::sigSensorInput, this, &StreamController::onSensorInput);
         connect(m_listener, &DataSourceListener::sigPlayInfo, this, &StreamController::sigPlayInfo);
+        DataSourceListener* listener = m_listener;
+        connect(m_listener, &DataSourceListener::sigConnectionStateChanged, this,
+                [this, listener](int state, int reason) {
+                    if (listener == m_listener) {
+                        emit sigConnectionStateChanged(state, reason);
+                    }
+                });
         m_dataSource = m_factory(m_player->getId(), m_listener);
 
         const QByteArray host = data.controlIp.toUtf8();

@@ -85,6 +85,9 @@ public slots:
 signals:
     // Play information JSON text of the running session (GUI thread).
     void sigPlayInfo(const QString& info);
+    // The running session's connection changed state (SWDataSourceListener's states and reasons;
+    // GUI thread). Earlier sessions' reports are not passed on.
+    void sigConnectionStateChanged(int state, int reason);
 
 protected:
     void timerEvent(QTimerEvent* event) override;

@@ -55,6 +55,8 @@ bool DevCloudProcess::start(const QString& dataDir, const QStringList& extraArgu
         }
         data = m_ownDataDir->path();
     }
+    m_dataDir = data;
+    m_extraArguments = extraArguments;
     m_process.setProgram(executable());
     m_process.setArguments(QStringList{QStringLiteral("--data"), data, QStringLiteral("--api-port"),
                                        QStringLiteral("0"), QStringLiteral("--device-port"),
@@ -82,6 +84,14 @@ bool DevCloudProcess::start(const QString& dataDir, const QStringList& extraArgu
         }
     }
     return fail(QStringLiteral("kavio-devcloud did not get ready"));
+}
+
+bool DevCloudProcess::restart()
+{
+    // The later of two port options wins, so the ports of the first start are kept.
+    return start(m_dataDir, m_extraArguments +
+                                QStringList{QStringLiteral("--api-port"), QString::number(m_apiPort),
+                                            QStringLiteral("--device-port"), QString::number(m_devicePort)});
 }
 
 bool DevCloudProcess::stop()

@@ -26,6 +26,8 @@ public:
     bool start(const QString& dataDir = QString(), const QStringList& extraArguments = {});
     // Sends SIGTERM and waits for a clean exit; true when it exited with code 0.
     bool stop();
+    // Starts the process again after stop(), with the same data folder, arguments and ports.
+    bool restart();
 
     quint16 apiPort() const { return m_apiPort; }
     quint16 devicePort() const { return m_devicePort; }
@@ -53,6 +55,8 @@ private:
     bool fail(const QString& error);
 
     QProcess m_process;
+    QString m_dataDir;
+    QStringList m_extraArguments;
     std::unique_ptr<QTemporaryDir> m_ownDataDir;
     std::unique_ptr<QNetworkAccessManager> m_network;
     QByteArray m_stderr;

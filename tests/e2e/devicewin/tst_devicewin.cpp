@@ -225,6 +225,7 @@ void DeviceWinTest::openFromPageAppliesAndStreams()
     QTRY_VERIFY_WITH_TIMEOUT(m_bridge->deviceWindow(kServiceId), kWaitMs);
     m_window = m_bridge->deviceWindow(kServiceId);
     QCOMPARE(m_window->title(), kAlias);
+    QCOMPARE(m_window->windowTitle(), kAlias);
 
     // The apply reply filled the connection values; the device accepted the session it names.
     QTRY_VERIFY_WITH_TIMEOUT(m_window->isStreaming(), kWaitMs);
