@@ -21,7 +21,7 @@ HttpConnection::HttpConnection(std::unique_ptr<QTcpSocket> socket, Handler handl
             processNext();
         }
     });
-    connect(m_socket.get(), &QTcpSocket::disconnected, this, &HttpConnection::finished);
+    connect(m_socket.get(), &QTcpSocket::disconnected, this, &HttpConnection::onDisconnected);
     m_idleTimer.start();
 }
 
@@ -96,4 +96,14 @@ void HttpConnection::closeAfterWrite()
     m_closing = true;
     m_idleTimer.stop();
     m_socket->disconnectFromHost();
+}
+
+void HttpConnection::onDisconnected()
+{
+    if (m_busy) {
+        emit abandoned();
+    }
+    m_closing = true;
+    m_idleTimer.stop();
+    emit finished();
 }

@@ -39,6 +39,9 @@ public:
     ~HttpConnection() override;
 
 signals:
+    // The peer closed the connection while a request of it was still with the handler (emitted
+    // before finished()).
+    void abandoned();
     // The socket has closed; the connection does nothing more and may be destroyed.
     void finished();
 
@@ -49,6 +52,7 @@ private:
     void processNext();
     void send(quint64 sequence, const HttpResponse& response, bool keepAlive);
     void closeAfterWrite();
+    void onDisconnected();
 
     std::unique_ptr<QTcpSocket> m_socket;
     Handler m_handler;

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QUrlQuery>
 
@@ -11,13 +13,15 @@ class HttpRequest
 {
 public:
     QByteArray method;                    // upper-case token, e.g. "GET"
+    QByteArray target;                    // the request target as sent: path and query
     QString path;                         // percent-decoded path without the query, begins with "/"
     QUrlQuery query;                      // the query string
     QMap<QByteArray, QByteArray> headers; // names in lower case; repeated headers joined with ", "
-    QByteArray body;                      // exactly Content-Length bytes
-    bool keepAlive = true;                // whether the connection stays open after the reply
-    QHostAddress peerAddress;             // filled in by the connection
-    QHostAddress localAddress;            // the address the peer connected to
+    QList<QPair<QByteArray, QByteArray>> headerLines; // every header in wire order, names as sent
+    QByteArray body;                                  // exactly Content-Length bytes
+    bool keepAlive = true;                            // whether the connection stays open after the reply
+    QHostAddress peerAddress;                         // filled in by the connection
+    QHostAddress localAddress;                        // the address the peer connected to
     quint16 localPort = 0;
 
     // The value of a header (name in any case), empty when absent.

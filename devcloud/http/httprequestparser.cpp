@@ -126,6 +126,7 @@ bool HttpRequestParser::parseHead(const QByteArray& head, HttpRequest* request, 
         }
     }
     request->method = parts[0];
+    request->target = parts[1];
     const QUrl url(QString::fromLatin1(parts[1]), QUrl::StrictMode);
     if (!url.isValid()) {
         fail(400);
@@ -147,6 +148,7 @@ bool HttpRequestParser::parseHead(const QByteArray& head, HttpRequest* request, 
         }
         const QByteArray name = line.left(colon).toLower();
         const QByteArray value = line.mid(colon + 1).trimmed();
+        request->headerLines.append(qMakePair(line.left(colon), value));
         if (request->headers.contains(name)) {
             if (name == "content-length" && request->headers.value(name) != value) {
                 fail(400);

@@ -40,6 +40,7 @@ void HttpServer::onNewConnection()
         }
         m_connections.push_back(std::make_unique<HttpConnection>(std::move(socket), m_handler));
         HttpConnection* connection = m_connections.back().get();
+        connect(connection, &HttpConnection::abandoned, this, &HttpServer::requestAbandoned);
         // Queued: the connection announces its end from inside its socket's signal.
         connect(
             connection, &HttpConnection::finished, this, [this, connection] { remove(connection); },

@@ -29,6 +29,10 @@ public:
     // Stops accepting; open connections end when their peers close them or the server is destroyed.
     void close() { m_server.close(); }
 
+signals:
+    // A peer closed its connection before its request was answered.
+    void requestAbandoned();
+
 private:
     void onNewConnection();
     void remove(HttpConnection* connection);

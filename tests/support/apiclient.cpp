@@ -1,5 +1,7 @@
 #include "support/apiclient.h"
 
+#include <QJsonArray>
+
 #include <QNetworkReply>
 #include <QSignalSpy>
 
@@ -52,4 +54,39 @@ QString ApiClient::login(const QString& user, const QString& password)
              QJsonObject{{QStringLiteral("user_name"), user}, {QStringLiteral("password"), password}});
     m_token = result.data().toObject().value(QStringLiteral("access_token")).toString();
     return m_token;
+}
+
+ApiClient::AppliedDevice ApiClient::applyDevice(const QString& serviceId)
+{
+    const QJsonObject data =
+        post(QStringLiteral("/apiv1/device/actionDevice"),
+             QJsonObject{{QStringLiteral("service_id"), serviceId},
+                         {QStringLiteral("action_type"), QStringLiteral("device_apply")}})
+            .data()
+            .toObject();
+    const QJsonObject info = data.value(QStringLiteral("resultInfo")).toObject();
+    const QJsonObject control = info.value(QStringLiteral("controlList"))
+                                    .toArray()
+                                    .at(0)
+                                    .toObject()
+                                    .value(QStringLiteral("controlInfoList"))
+                                    .toArray()
+                                    .at(0)
+                                    .toObject();
+    AppliedDevice device;
+    device.padCode = data.value(QStringLiteral("padCode")).toString();
+    device.sessionId = info.value(QStringLiteral("sessionId")).toString();
+    device.userId = info.value(QStringLiteral("userId")).toInt();
+    device.controlIp = control.value(QStringLiteral("controlIp")).toString();
+    device.controlPort = quint16(control.value(QStringLiteral("controlPort")).toInt());
+    return device;
+}
+
+ApiClient::AppliedDevice ApiClient::signInAndApply(const QString& user, const QString& password,
+                                                   const QString& serviceId)
+{
+    if (login(user, password).isEmpty()) {
+        return {};
+    }
+    return applyDevice(serviceId);
 }

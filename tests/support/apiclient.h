@@ -21,6 +21,17 @@ public:
         QJsonValue data() const { return envelope.value(QStringLiteral("data")); }
     };
 
+    // The connection values of a "device_apply" reply; invalid when the apply failed.
+    struct AppliedDevice
+    {
+        QString padCode;
+        QString sessionId;
+        int userId = 0;
+        QString controlIp;
+        quint16 controlPort = 0;
+        bool isValid() const { return !sessionId.isEmpty(); }
+    };
+
     explicit ApiClient(const QString& baseUrl) : m_baseUrl(baseUrl) {}
 
     void setToken(const QString& token) { m_token = token; }
@@ -36,6 +47,10 @@ public:
 
     // Signs in and keeps the token; the token, or empty on failure.
     QString login(const QString& user, const QString& password);
+    // Applies for one of the signed-in user's devices (action "device_apply").
+    AppliedDevice applyDevice(const QString& serviceId);
+    // Signs in, then applies for the device: what a client does before it streams.
+    AppliedDevice signInAndApply(const QString& user, const QString& password, const QString& serviceId);
 
 private:
     Result send(const QByteArray& method, const QString& url, const QByteArray& body);

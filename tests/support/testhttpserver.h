@@ -1,18 +1,20 @@
 #pragma once
 
+#include "http/httpconnection.h"
+#include "http/httpserver.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QPointer>
-#include <QTcpServer>
+#include <QString>
 
-class QTcpSocket;
+#include <memory>
 
-// A minimal HTTP/1.1 server on a free loopback port for tests. It records every request as it came
-// over the socket (header names and values in wire order, body) and answers from a table of routes.
-// One request per connection; every response closes the connection.
+// A small HTTP/1.1 server on a free loopback port for tests, on the local cloud's own HTTP server.
+// It records every request as it came over the socket (target, header names and values in wire
+// order, body) and answers from a table of routes. Main thread.
 class TestHttpServer : public QObject
 {
     Q_OBJECT
@@ -21,7 +23,7 @@ public:
     struct Request
     {
         QByteArray method;
-        QByteArray path;
+        QByteArray path;                              // the target as sent, with the query
         QList<QPair<QByteArray, QByteArray>> headers; // in wire order, names as sent
         QByteArray body;
 
@@ -35,10 +37,11 @@ public:
         int status = 200;
         QByteArray body;
         bool hold = false; // keep the request open until release()
-        int dripChunk = 0; // when > 0: send the body in chunks of this size, one per 10 ms tick
+        QByteArray contentType = "application/json";
     };
 
     explicit TestHttpServer(QObject* parent = nullptr);
+    ~TestHttpServer() override;
 
     bool listen();
     quint16 port() const;
@@ -46,6 +49,8 @@ public:
 
     // Answers requests for `path` (without query) with `response`. Unknown paths get 404.
     void setRoute(const QByteArray& path, const Response& response);
+    // A route of a fixed body with its content type.
+    void serve(const QByteArray& path, const QByteArray& contentType, const QByteArray& body);
 
     // Answers every held request now.
     void release();
@@ -58,20 +63,11 @@ signals:
     void clientGone();
 
 private:
-    struct Connection
-    {
-        QByteArray buffer;
-        bool answered = false;
-    };
+    void handle(const HttpRequest& request, const HttpConnection::Reply& reply);
+    static HttpResponse toHttp(const Response& response);
 
-    void onNewConnection();
-    void onReadyRead(QTcpSocket* socket);
-    void respond(QTcpSocket* socket, const Response& response);
-    void drip(QPointer<QTcpSocket> socket, QByteArray rest, int chunk);
-
-    QTcpServer m_server;
+    std::unique_ptr<HttpServer> m_server;
     QHash<QByteArray, Response> m_routes;
     QList<Request> m_requests;
-    QHash<QTcpSocket*, Connection> m_connections;
-    QList<QPair<QPointer<QTcpSocket>, Response>> m_held;
+    QList<QPair<HttpConnection::Reply, Response>> m_held;
 };

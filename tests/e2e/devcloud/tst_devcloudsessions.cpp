@@ -16,40 +16,14 @@
 
 namespace {
 
-struct Connection
-{
-    QString padCode;
-    QString sessionId;
-    int userId = 0;
-    quint16 port = 0;
-};
-
-Connection apply(ApiClient& client, const QString& serviceId)
-{
-    const QJsonObject data = client
-                                 .post(QStringLiteral("/apiv1/device/actionDevice"),
-                                       {{"service_id", serviceId}, {"action_type", "device_apply"}})
-                                 .data()
-                                 .toObject();
-    const QJsonObject info = data.value("resultInfo").toObject();
-    const QJsonObject control = info.value("controlList")
-                                    .toArray()
-                                    .at(0)
-                                    .toObject()
-                                    .value("controlInfoList")
-                                    .toArray()
-                                    .at(0)
-                                    .toObject();
-    return {data.value("padCode").toString(), info.value("sessionId").toString(),
-            info.value("userId").toInt(), quint16(control.value("controlPort").toInt())};
-}
+using Connection = ApiClient::AppliedDevice;
 
 // Logs in to the device as the streaming library does; the first answer's type, or 0 on none.
 // For a refusal, `reason` gets its reason code.
 int login(const Connection& connection, int* reason = nullptr)
 {
     QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), connection.port);
+    socket.connectToHost(QStringLiteral("127.0.0.1"), connection.controlPort);
     if (!socket.waitForConnected(10000)) {
         return 0;
     }
@@ -111,8 +85,8 @@ void TestDevCloudSessions::initTestCase()
 
 void TestDevCloudSessions::appliedSessionLogsIn()
 {
-    const Connection connection = apply(*m_demo, QStringLiteral("100001"));
-    QCOMPARE(connection.port, m_cloud.devicePort());
+    const Connection connection = m_demo->applyDevice(QStringLiteral("100001"));
+    QCOMPARE(connection.controlPort, m_cloud.devicePort());
     QCOMPARE(login(connection), int(swwire::MessageType::Accept));
     // A second login with the same values (a reconnect) is taken too.
     QCOMPARE(login(connection), int(swwire::MessageType::Accept));
@@ -130,8 +104,8 @@ void TestDevCloudSessions::sessionIsBound_data()
 void TestDevCloudSessions::sessionIsBound()
 {
     QFETCH(QString, change);
-    Connection connection = apply(*m_demo, QStringLiteral("100002"));
-    const Connection theirs = apply(*m_demo2, QStringLiteral("100013"));
+    Connection connection = m_demo->applyDevice(QStringLiteral("100002"));
+    const Connection theirs = m_demo2->applyDevice(QStringLiteral("100013"));
     if (change == QLatin1String("session")) {
         connection.sessionId = QString(32, QLatin1Char('0'));
     } else if (change == QLatin1String("pad")) {
@@ -148,8 +122,8 @@ void TestDevCloudSessions::sessionIsBound()
 
 void TestDevCloudSessions::unbindEndsSessions()
 {
-    const Connection first = apply(*m_demo, QStringLiteral("100003"));
-    const Connection second = apply(*m_demo, QStringLiteral("100003"));
+    const Connection first = m_demo->applyDevice(QStringLiteral("100003"));
+    const Connection second = m_demo->applyDevice(QStringLiteral("100003"));
     QCOMPARE(login(first), int(swwire::MessageType::Accept));
     QCOMPARE(m_demo
                  ->post(QStringLiteral("/apiv1/device/actionDevice"),
@@ -161,7 +135,7 @@ void TestDevCloudSessions::unbindEndsSessions()
     QCOMPARE(reason, int(swwire::RefuseReason::BadSession));
     QCOMPARE(login(second), int(swwire::MessageType::Refuse));
     // A new apply gives a working session again.
-    QCOMPARE(login(apply(*m_demo, QStringLiteral("100003"))), int(swwire::MessageType::Accept));
+    QCOMPARE(login(m_demo->applyDevice(QStringLiteral("100003"))), int(swwire::MessageType::Accept));
 }
 
 QTEST_GUILESS_MAIN(TestDevCloudSessions)

@@ -2,6 +2,7 @@
 // window signals, openUrl filtering and refusal of callers that are not the application's pages.
 
 #include "support/logcapture.h"
+#include "support/testhttpserver.h"
 #include "support/webtest.h"
 #include "webtestsupport.h"
 
@@ -309,7 +310,8 @@ void TestKaJsApi::foreignPageIsRefused()
 {
     QFile channelScript(":/qtwebchannel/qwebchannel.js");
     QVERIFY(channelScript.open(QIODevice::ReadOnly));
-    webtest::MiniHttpServer server;
+    TestHttpServer server;
+    QVERIFY(server.listen());
     server.serve("/qwebchannel.js", "application/javascript", channelScript.readAll());
     server.serve("/foreign.html", "text/html", R"(<!DOCTYPE html><html><head>
 <script src="/qwebchannel.js"></script>
@@ -333,9 +335,9 @@ void TestKaJsApi::foreignPageIsRefused()
     view.page()->setWebChannel(channel);
     QSignalSpy closeSpy(api, &KaJsApi::sigCloseWindow);
 
-    QVERIFY(webtest::loadAndWait(view.page(), server.url("/foreign.html")));
+    QVERIFY(webtest::loadAndWait(view.page(), QUrl(server.url("/foreign.html"))));
     QTRY_VERIFY_WITH_TIMEOUT(evalJs(view.page(), "window.bridgeReady === true").toBool(), 20000);
-    const QString refusal = "bridge call refused from " + server.url("/foreign.html").toString();
+    const QString refusal = "bridge call refused from " + server.url("/foreign.html");
     QTRY_COMPARE_WITH_TIMEOUT(m_log->linesContaining(refusal).size(), 3, 20000);
     // A command slot called directly gets no Context from the page's values, so it is never invoked.
     QTRY_COMPARE_WITH_TIMEOUT(m_log->linesContaining("to target type Context").size(), 1, 20000);

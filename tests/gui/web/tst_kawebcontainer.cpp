@@ -2,6 +2,7 @@
 // configuration, the navigation rules and the developer tools.
 
 #include "support/logcapture.h"
+#include "support/testhttpserver.h"
 #include "support/webtest.h"
 #include "webtestsupport.h"
 
@@ -65,7 +66,7 @@ private slots:
 private:
     static QList<QWidget*> visibleDevToolsViews(const KaWebContainer& container);
 
-    webtest::MiniHttpServer* m_server = nullptr;
+    TestHttpServer* m_server = nullptr;
     UrlRecorder m_browser;
     QTemporaryDir m_dir;
     std::unique_ptr<LogCapture> m_log;
@@ -74,7 +75,8 @@ private:
 void TestKaWebContainer::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_server = new webtest::MiniHttpServer(this);
+    m_server = new TestHttpServer(this);
+    QVERIFY(m_server->listen());
     m_server->serve("/foreign.html", "text/html", "<html><body>foreign</body></html>");
     QDesktopServices::setUrlHandler("http", &m_browser, "openUrl");
     m_log = std::make_unique<LogCapture>();
@@ -207,7 +209,8 @@ void TestKaWebContainer::ownPagesLoad()
 void TestKaWebContainer::localPageReachesTheService()
 {
     QVERIFY(qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"));
-    webtest::MiniHttpServer service;
+    TestHttpServer service;
+    QVERIFY(service.listen());
     service.serve("/api/ping", "application/json", R"({"code": 200})");
     KaWebContainer container;
     QWebEnginePage* page = container.webView()->page();
@@ -217,7 +220,7 @@ void TestKaWebContainer::localPageReachesTheService()
            QString("window.answer = null; fetch('%1').then(function (r) { return r.text(); })"
                    ".then(function (t) { window.answer = t; }, function (e) { window.answer = 'failed'; });"
                    "true")
-               .arg(service.url("/api/ping").toString()));
+               .arg(service.url("/api/ping")));
     QTRY_VERIFY_WITH_TIMEOUT(!evalJs(page, "window.answer").isNull(), 20000);
     QCOMPARE(evalJs(page, "window.answer").toString(), QString(R"({"code": 200})"));
 }
@@ -231,7 +234,7 @@ void TestKaWebContainer::foreignNavigationRefused_data()
     QVERIFY(outside.open(QIODevice::WriteOnly));
     outside.write("<html><body>outside</body></html>");
     outside.close();
-    const QString foreign = m_server->url("/foreign.html").toString();
+    const QString foreign = m_server->url("/foreign.html");
     const QString dotDot =
         fixtureUrl("../../../../../../../../../../../../../..").toString() + m_dir.path() + "/outside.html";
 
@@ -268,12 +271,12 @@ void TestKaWebContainer::foreignNavigationRefused()
 
     evalJs(page, script + "; true");
     if (toBrowser) {
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser.urls, QList<QUrl>{m_server->url("/foreign.html")}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser.urls, QList<QUrl>{QUrl(m_server->url("/foreign.html"))}, 20000);
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(!m_log->linesContaining("navigation refused:").isEmpty(), 20000);
         QCOMPARE(m_browser.urls, QList<QUrl>());
     }
-    QCOMPARE(m_server->requests(), QStringList());
+    QVERIFY(m_server->requests().isEmpty());
     QCOMPARE(page->url(), fixtureUrl("bridge.html"));
     QCOMPARE(evalJs(page, "document.body.innerText.indexOf('outside') < 0 && window.bridgeReady").toBool(),
              true);

@@ -110,17 +110,19 @@ void WebAppTest::initTestCase()
     QVERIFY2(QFile::exists(binDir + QStringLiteral("/res/html/kavio/index.html")), qPrintable(m_pageUrl));
     m_shotDir = QDir::home().filePath(QStringLiteral("screenshots"));
     QDir().mkpath(m_shotDir);
+}
 
+void WebAppTest::init()
+{
+    // Every case gets a freshly seeded cloud of its own, so that what one case renames, renews or
+    // saves is never seen by another and the cases can run alone or in any order.
     m_cloud.reset(new DevCloudProcess);
     QVERIFY2(m_cloud->start(), qPrintable(m_cloud->errorString()));
     const QJsonObject login = m_cloud->login();
     m_token = login.value(QStringLiteral("access_token")).toString();
     m_loginId = login.value(QStringLiteral("login_id")).toString();
     QVERIFY(!m_token.isEmpty());
-}
 
-void WebAppTest::init()
-{
     // A fresh in-memory profile per test: empty local storage, kept across reloads of the test.
     m_profile = new QWebEngineProfile(this);
     m_view = new QWebEngineView;
@@ -164,6 +166,7 @@ void WebAppTest::cleanup()
     m_bridge = nullptr;
     delete m_profile;
     m_profile = nullptr;
+    m_cloud.reset();
 }
 
 QVariant WebAppTest::js(const QString& script)

@@ -312,10 +312,10 @@ void TestHttpHelper::connectionRefused()
 void TestHttpHelper::downloadProgress()
 {
     TestHttpServer* server = startServer();
-    const QByteArray big(4 * 1024 * 1024, 'x');
-    TestHttpServer::Response dripped{200, big, false};
-    dripped.dripChunk = 64 * 1024;
-    server->setRoute("/big", dripped);
+    // Larger than the loopback socket buffers of both ends together (at most 32 + 4 MiB here), so
+    // the body cannot arrive in one read: the client must take some before the rest is sent.
+    const QByteArray big(48 * 1024 * 1024, 'x');
+    server->setRoute("/big", {200, big, false});
     HttpHelper helper;
     QSignalSpy progress(&helper, &HttpHelper::sigDownloadProgress);
     Outcome download;
