@@ -27,16 +27,25 @@ swwire::StreamLevel clampLevel(const swwire::StreamLevel& requested)
 }
 } // namespace
 
-DeviceConnection::DeviceConnection(QTcpSocket* socket, QObject* parent)
-    : QObject(parent), m_socket(socket), m_handshakeTimer(new QTimer(this))
+DeviceConnection::DeviceConnection(QTcpSocket* socket, quint64 id, qint64 maxWriteBytes,
+                                   std::function<void()> onFinished, QObject* parent)
+    : QObject(parent),
+      m_socket(socket),
+      m_handshakeTimer(new QTimer(this)),
+      m_id(id),
+      m_maxWriteBytes(maxWriteBytes),
+      m_onFinished(std::move(onFinished)),
+      m_peer(socket->peerAddress().toString())
 {
     m_socket->setParent(this);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    connect(m_socket, &QTcpSocket::readyRead, this, &DeviceConnection::onReadyRead);
+    // Qt stops taking bytes from the kernel past this, so a flooding peer meets TCP flow control.
+    m_socket->setReadBufferSize(4 * kReadChunkBytes);
+    connect(m_socket, &QTcpSocket::readyRead, this, &DeviceConnection::scheduleRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &DeviceConnection::onDisconnected);
     m_handshakeTimer->setSingleShot(true);
     connect(m_handshakeTimer, &QTimer::timeout, this, [this] {
-        qCInfo(lcDevices) << "no hello in time from" << m_socket->peerAddress().toString();
+        qCInfo(lcDevices) << "no login in time from" << m_peer;
         close(swwire::kCloseGoingAway);
     });
     m_handshakeTimer->start(kHandshakeTimeoutMs);
@@ -46,11 +55,13 @@ DeviceConnection::~DeviceConnection()
 {
     // The socket goes with this object; its last signals must not reach a half-destroyed one.
     disconnect(m_socket, nullptr, this, nullptr);
+    if (m_onFinished)
+        m_onFinished();
 }
 
 void DeviceConnection::accept(int rotation)
 {
-    if (m_state != State::AwaitingHello)
+    if (m_state != State::AwaitingLogin)
         return;
     m_handshakeTimer->stop();
     m_state = State::LoggedIn;
@@ -64,11 +75,18 @@ void DeviceConnection::accept(int rotation)
     setLevel(m_requestedLevel);
     m_needKeyFrame = true;
     m_wantsFrame = true;
+    // What came after the hello, then whatever the socket holds.
+    std::vector<swwire::Message> held;
+    held.swap(m_held);
+    handleAll(held);
+    if (m_heldError != swwire::DecodeError::None && m_state != State::Closing)
+        protocolError(m_heldError);
+    scheduleRead();
 }
 
 void DeviceConnection::refuse(swwire::RefuseReason reason, const QString& message)
 {
-    if (m_state != State::AwaitingHello)
+    if (m_state != State::AwaitingLogin && m_state != State::AwaitingHello)
         return;
     swwire::Refuse refuse;
     refuse.reason = uint16_t(reason);
@@ -88,9 +106,19 @@ void DeviceConnection::close(uint16_t reason)
     shutDown();
 }
 
+void DeviceConnection::abort()
+{
+    if (m_finished)
+        return;
+    m_state = State::Closing;
+    m_socket->abort();
+    finish();
+}
+
 void DeviceConnection::shutDown()
 {
     m_state = State::Closing;
+    m_held.clear();
     m_socket->disconnectFromHost();
     // A peer that stops reading would keep the unsent bytes, and this connection, forever.
     QTimer::singleShot(kCloseTimeoutMs, this, [this] {
@@ -101,16 +129,16 @@ void DeviceConnection::shutDown()
     });
 }
 
-void DeviceConnection::submitFrame(const QImage& frame, qint64 timestampUs)
+void DeviceConnection::submitFrame(const QImage& frame, qint64 timestampUs, const QRect& damage, bool urgent)
 {
-    if (!isStreaming() || !m_encoder)
-        return;
-    if (m_socket->bytesToWrite() > kMaxPendingBytes) {
+    if (!isStreaming() || !m_encoder || m_socket->bytesToWrite() > kMaxPendingBytes) {
         m_needKeyFrame = true;
+        m_damageLost = true;
         return;
     }
-    m_encoder->submit(frame, timestampUs, m_needKeyFrame);
+    m_encoder->submit(frame, timestampUs, m_damageLost ? QRect() : damage, m_needKeyFrame, urgent);
     m_needKeyFrame = false;
+    m_damageLost = false;
     m_wantsFrame = false;
 }
 
@@ -126,21 +154,49 @@ void DeviceConnection::sendSensorRequest(int sensorType, bool on, int width, int
         send(swwire::SensorRequest{sensorType, on ? 1 : 0, width, height});
 }
 
+void DeviceConnection::scheduleRead()
+{
+    if (m_readScheduled)
+        return;
+    m_readScheduled = true;
+    QMetaObject::invokeMethod(this, &DeviceConnection::onReadyRead, Qt::QueuedConnection);
+}
+
 void DeviceConnection::onReadyRead()
 {
-    const QByteArray bytes = m_socket->readAll();
-    if (m_state == State::Closing || bytes.isEmpty())
+    m_readScheduled = false;
+    // Nothing is read while the login is decided, nor once closing.
+    if (m_state == State::AwaitingLogin || m_state == State::Closing)
+        return;
+    const QByteArray bytes = m_socket->read(kReadChunkBytes);
+    if (bytes.isEmpty())
         return;
     std::vector<swwire::Message> messages;
     const swwire::DecodeError error =
         m_decoder.feed(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), messages);
-    for (const swwire::Message& message : messages) {
+    handleAll(messages);
+    if (error != swwire::DecodeError::None) {
+        if (m_state == State::AwaitingLogin)
+            m_heldError = error;
+        else if (m_state != State::Closing)
+            protocolError(error);
+    }
+    if (m_socket->bytesAvailable() > 0)
+        scheduleRead();
+}
+
+void DeviceConnection::handleAll(std::vector<swwire::Message>& messages)
+{
+    for (size_t i = 0; i < messages.size(); ++i) {
         if (m_state == State::Closing)
             return;
-        handle(message);
+        if (m_state == State::AwaitingLogin) {
+            m_held.insert(m_held.end(), std::make_move_iterator(messages.begin() + long(i)),
+                          std::make_move_iterator(messages.end()));
+            return;
+        }
+        handle(messages[i]);
     }
-    if (error != swwire::DecodeError::None && m_state != State::Closing)
-        protocolError(error);
 }
 
 void DeviceConnection::onDisconnected()
@@ -150,10 +206,6 @@ void DeviceConnection::onDisconnected()
 
 void DeviceConnection::handle(const swwire::Message& message)
 {
-    if (const auto* ping = std::get_if<swwire::Ping>(&message)) {
-        send(swwire::Pong{ping->sequence, ping->timeUs});
-        return;
-    }
     if (std::holds_alternative<swwire::Close>(message)) {
         shutDown();
         return;
@@ -163,13 +215,18 @@ void DeviceConnection::handle(const swwire::Message& message)
             handleHello(*hello);
             return;
         }
-        qCInfo(lcDevices) << "message before the hello:"
+        qCInfo(lcDevices) << "message before the hello from" << m_peer << ":"
                           << swwire::messageTypeName(uint8_t(swwire::messageType(message)));
         protocolError(swwire::DecodeError::MalformedPayload);
         return;
     }
 
     switch (swwire::messageType(message)) {
+    case swwire::MessageType::Ping: {
+        const auto& ping = std::get<swwire::Ping>(message);
+        send(swwire::Pong{ping.sequence, ping.timeUs});
+        return;
+    }
     case swwire::MessageType::Touch:
     case swwire::MessageType::Key:
     case swwire::MessageType::Text:
@@ -181,6 +238,8 @@ void DeviceConnection::handle(const swwire::Message& message)
         const int mode = std::get<swwire::ScreenCast>(message).mode;
         const int previous = m_castMode;
         m_castMode = mode;
+        if (mode == 0)
+            m_encoder->pause();
         setLevel(m_requestedLevel);
         if (previous == 0 && mode != 0) {
             m_needKeyFrame = true;
@@ -201,7 +260,7 @@ void DeviceConnection::handle(const swwire::Message& message)
     case swwire::MessageType::Pong:
         return;
     default:
-        qCInfo(lcDevices) << "unexpected message from the client:"
+        qCInfo(lcDevices) << "unexpected message from" << m_peer << ":"
                           << swwire::messageTypeName(uint8_t(swwire::messageType(message)));
         protocolError(swwire::DecodeError::MalformedPayload);
         return;
@@ -212,6 +271,8 @@ void DeviceConnection::handleHello(const swwire::Hello& hello)
 {
     m_castMode = hello.castMode;
     m_requestedLevel = hello.level;
+    m_sessionId = QString::fromStdString(hello.sessionId);
+    m_state = State::AwaitingLogin;
     if (hello.version != swwire::kProtocolVersion) {
         refuse(swwire::RefuseReason::VersionMismatch,
                QStringLiteral("protocol version %1 is not supported").arg(hello.version));
@@ -260,10 +321,17 @@ void DeviceConnection::onPacket(const QByteArray& data, bool keyFrame, quint64 t
 
 bool DeviceConnection::send(const swwire::Message& message)
 {
+    if (m_finished)
+        return false;
     std::vector<uint8_t> bytes;
     if (!swwire::encodeInto(message, bytes)) {
         qCWarning(lcDevices) << "cannot encode a"
                              << swwire::messageTypeName(uint8_t(swwire::messageType(message))) << "message";
+        return false;
+    }
+    if (m_socket->bytesToWrite() + qint64(bytes.size()) > m_maxWriteBytes) {
+        qCInfo(lcDevices) << m_peer << "does not read what it is sent; connection cut";
+        abort();
         return false;
     }
     return m_socket->write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) ==
@@ -272,8 +340,7 @@ bool DeviceConnection::send(const swwire::Message& message)
 
 void DeviceConnection::protocolError(swwire::DecodeError error)
 {
-    qCInfo(lcDevices) << "protocol error from" << m_socket->peerAddress().toString() << ":"
-                      << swwire::decodeErrorName(error);
+    qCInfo(lcDevices) << "protocol error from" << m_peer << ":" << swwire::decodeErrorName(error);
     close(uint16_t(swwire::kCloseProtocolError + uint16_t(error)));
 }
 
@@ -283,6 +350,11 @@ void DeviceConnection::finish()
         return;
     m_finished = true;
     m_state = State::Closing;
+    m_held.clear();
     m_handshakeTimer->stop();
+    if (m_onFinished) {
+        m_onFinished();
+        m_onFinished = nullptr;
+    }
     emit closed(this);
 }

@@ -5,16 +5,26 @@
 
 #include <QImage>
 #include <QObject>
+#include <QRect>
 #include <QString>
+
+#include <functional>
+#include <vector>
 
 class QTcpSocket;
 class QTimer;
 class StreamEncoder;
 
 // One client connection of the device port: the wire codec over a TCP socket, the handshake, the
-// screen-cast mode and video level the client asked for, and this connection's encoder. Lives on the
-// main thread and owns its socket and encoder. The hub decides the login (helloReceived), the device
-// it was routed to feeds it frames (submitFrame) and reads its input (inputReceived).
+// screen-cast mode and video level the client asked for, and this connection's encoder. Owns its
+// socket and encoder. Lives on the port's thread until its login is accepted, then on the thread of
+// the device it was routed to (moveToThread() by the port); every method is called on the thread it
+// lives on. The hub decides the login (helloReceived), the device feeds it frames (submitFrame) and
+// reads its input (inputReceived).
+//
+// Bounds: before the hello only a hello (or a close) is taken, and after it nothing is read until the
+// login is decided; one turn of the event loop reads at most kReadChunkBytes; a peer that lets more
+// than maxWriteBytes pile up unsent is cut off.
 class DeviceConnection : public QObject
 {
     Q_OBJECT
@@ -24,18 +34,31 @@ public:
     static constexpr int kCloseTimeoutMs = 5000;
     // Above this many unsent bytes a frame is skipped and the next one sent is a key frame.
     static constexpr qint64 kMaxPendingBytes = 4 * 1024 * 1024;
+    // Bytes read and decoded in one turn of the event loop; the rest waits for the next turn.
+    static constexpr qint64 kReadChunkBytes = 64 * 1024;
 
-    // Takes ownership of socket.
-    DeviceConnection(QTcpSocket* socket, QObject* parent = nullptr);
+    // Takes ownership of socket. maxWriteBytes: unsent bytes at which the peer is cut off (above
+    // kMaxPendingBytes, so that skipped frames come first). onFinished runs once when the connection
+    // ends, or with its destruction (the port's count of open connections).
+    DeviceConnection(QTcpSocket* socket, quint64 id, qint64 maxWriteBytes, std::function<void()> onFinished,
+                     QObject* parent = nullptr);
     ~DeviceConnection() override;
 
-    // Accepts the pending login: sends the accept and the running level; video starts with the
-    // next submitted frame. rotation is 0 (portrait) or 1 (landscape).
+    quint64 id() const { return m_id; }
+    // The peer's address as text.
+    QString peer() const { return m_peer; }
+    // The hello's session id and user id (empty and 0 before the hello).
+    const QString& sessionId() const { return m_sessionId; }
+
+    // Accepts the pending login: sends the accept and the running level, then goes on reading;
+    // video starts with the next submitted frame. rotation is 0 (portrait) or 1 (landscape).
     void accept(int rotation);
     // Refuses the pending login with reason and message, then closes.
     void refuse(swwire::RefuseReason reason, const QString& message);
     // Sends a close with reason and ends the connection; closed() follows.
     void close(uint16_t reason);
+    // Cuts the connection at once, without a goodbye; closed() follows.
+    void abort();
 
     bool isLoggedIn() const { return m_state == State::LoggedIn; }
     bool isStreaming() const { return isLoggedIn() && m_castMode != 0; }
@@ -45,8 +68,10 @@ public:
     // level change, key-frame request); submitFrame() clears it.
     bool wantsFrame() const { return m_wantsFrame; }
 
-    // The device's current screen (720 x 1280); sent unless the mode is 0.
-    void submitFrame(const QImage& frame, qint64 timestampUs);
+    // The device's current screen (720 x 1280); sent unless the mode is 0. damage: the part that
+    // changed since the previous submitted frame (a null rectangle: all of it); urgent: the frame
+    // answers input and leaves at once rather than at the frame interval.
+    void submitFrame(const QImage& frame, qint64 timestampUs, const QRect& damage, bool urgent);
 
     void sendRotation(int rotation);
     void sendSensorRequest(int sensorType, bool on, int width, int height);
@@ -69,12 +94,15 @@ private:
     enum class State
     {
         AwaitingHello,
+        AwaitingLogin, // hello received, the hub decides
         LoggedIn,
         Closing
     };
 
     void onReadyRead();
+    void scheduleRead();
     void onDisconnected();
+    void handleAll(std::vector<swwire::Message>& messages);
     void handle(const swwire::Message& message);
     void handleHello(const swwire::Hello& hello);
     void setLevel(const swwire::StreamLevel& requested);
@@ -88,13 +116,22 @@ private:
     QTcpSocket* m_socket;
     QTimer* m_handshakeTimer;
     StreamEncoder* m_encoder = nullptr;
+    const quint64 m_id;
+    const qint64 m_maxWriteBytes;
+    std::function<void()> m_onFinished;
+    QString m_peer;
+    QString m_sessionId;
     swwire::Decoder m_decoder;
+    std::vector<swwire::Message> m_held; // decoded after the hello, handled once logged in
+    swwire::DecodeError m_heldError = swwire::DecodeError::None;
     State m_state = State::AwaitingHello;
+    bool m_readScheduled = false;
     int m_castMode = 3;
     swwire::StreamLevel m_requestedLevel; // as the client asked; all zero: the default
     swwire::StreamLevel m_level;          // running: clamped, capped to the tile rate in mode 1
     bool m_wantsFrame = false;
     bool m_needKeyFrame = true;
+    bool m_damageLost = false; // a skipped frame's damage: the next one is converted whole
     bool m_finished = false;
     qint64 m_videoBytes = 0;
     qint64 m_framesSent = 0;

@@ -2,44 +2,98 @@
 
 #include "devices/deviceconnection.h"
 #include "devices/devicelog.h"
+#include "devices/deviceport.h"
+#include "devices/peerlimiter.h"
 #include "devices/simulateddevice.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QThread>
 #include <QTime>
 #include <QTimer>
 
-DeviceHub::DeviceHub(QObject* parent)
-    : QObject(parent), m_server(new QTcpServer(this)), m_tick(new QTimer(this))
+namespace {
+int deviceThreadCount()
 {
-    connect(m_server, &QTcpServer::newConnection, this, &DeviceHub::onNewConnection);
+    return qBound(2, QThread::idealThreadCount() / 2, 8);
+}
+
+QString clockText()
+{
+    return QTime::currentTime().toString(QStringLiteral("hh:mm"));
+}
+} // namespace
+
+DeviceHub::DeviceHub(QObject* parent) : QObject(parent), m_tick(new QTimer(this))
+{
     m_tick->setInterval(1000);
     m_tick->setTimerType(Qt::CoarseTimer);
     connect(m_tick, &QTimer::timeout, this, &DeviceHub::onTick);
     m_tick->start();
+    for (int i = deviceThreadCount(); i > 0; --i) {
+        m_deviceThreads.push_back(std::make_unique<QThread>());
+        m_deviceThreads.back()->setObjectName(QStringLiteral("devices"));
+        m_deviceThreads.back()->start();
+    }
 }
 
 DeviceHub::~DeviceHub()
 {
-    // Devices go first so that no device still refers to a connection being destroyed.
-    for (auto& entry : m_devices)
-        delete entry.second;
+    // The port goes first, so that nothing is handed to a device any more; then the devices, each on
+    // its own thread, so that no device still refers to a connection being destroyed.
+    if (m_port) {
+        DevicePort* port = m_port;
+        QMetaObject::invokeMethod(port, [port] { delete port; }, Qt::BlockingQueuedConnection);
+        m_portThread->quit();
+        m_portThread->wait();
+    }
+    for (auto& entry : m_devices) {
+        SimulatedDevice* device = entry.second.device;
+        onDeviceThread(device, [device] { delete device; });
+    }
     m_devices.clear();
+    for (auto& thread : m_deviceThreads) {
+        thread->quit();
+        thread->wait();
+    }
+}
+
+void DeviceHub::setLimits(const Limits& limits)
+{
+    m_limits = limits;
 }
 
 bool DeviceHub::listen(const QHostAddress& address, quint16 port)
 {
-    if (!m_server->listen(address, port)) {
+    if (m_port)
+        return false;
+    auto limiter = std::make_shared<PeerLimiter>(m_limits.maxConnections, m_limits.maxConnectionsPerPeer);
+    auto* devicePort = new DevicePort(limiter, m_limits.maxWriteBytes,
+                                      [this](quint64 id, const swwire::Hello& hello) {
+                                          // On the port thread: the decision is taken on the hub's.
+                                          const QString pad = QString::fromStdString(hello.padCode);
+                                          const QString session = QString::fromStdString(hello.sessionId);
+                                          const QString user = QString::number(hello.userId);
+                                          QMetaObject::invokeMethod(
+                                              this, [=] { onLogin(id, pad, session, user); },
+                                              Qt::QueuedConnection);
+                                      });
+    if (!devicePort->listen(address, port)) {
         qCWarning(lcDevices) << "cannot listen for devices on" << address.toString() << port << ":"
-                             << m_server->errorString();
+                             << devicePort->errorString();
+        delete devicePort;
         return false;
     }
+    m_listeningPort = devicePort->port();
+    m_portThread = std::make_unique<QThread>();
+    m_portThread->setObjectName(QStringLiteral("device port"));
+    devicePort->moveToThread(m_portThread.get());
+    m_portThread->start();
+    m_port = devicePort;
     return true;
 }
 
 quint16 DeviceHub::port() const
 {
-    return m_server->isListening() ? m_server->serverPort() : 0;
+    return m_listeningPort;
 }
 
 void DeviceHub::setSessionValidator(SessionValidator validator)
@@ -49,130 +103,194 @@ void DeviceHub::setSessionValidator(SessionValidator validator)
 
 void DeviceHub::addDevice(const QString& padCode, const QString& label)
 {
-    if (SimulatedDevice* existing = device(padCode)) {
-        existing->setLabel(label);
+    if (const Device* existing = find(padCode)) {
+        SimulatedDevice* device = existing->device;
+        QMetaObject::invokeMethod(device, [device, label] { device->setLabel(label); }, Qt::QueuedConnection);
         return;
     }
-    auto* simulated = new SimulatedDevice(padCode, label, this);
-    simulated->tick(QTime::currentTime().toString(QStringLiteral("hh:mm")));
-    m_devices.emplace(padCode, simulated);
+    auto* device = new SimulatedDevice(padCode, label);
+    device->tick(clockText());
+    device->moveToThread(m_deviceThreads[m_devices.size() % m_deviceThreads.size()].get());
+    m_devices[padCode].device = device;
 }
 
 bool DeviceHub::hasDevice(const QString& padCode) const
 {
-    return device(padCode) != nullptr;
+    return find(padCode) != nullptr;
 }
 
 void DeviceHub::rebootDevice(const QString& padCode)
 {
-    if (SimulatedDevice* simulated = device(padCode))
-        simulated->reboot(kRebootMs);
+    auto it = m_devices.find(padCode);
+    if (it == m_devices.end())
+        return;
+    Device& entry = it->second;
+    entry.back.setRemainingTime(m_rebootMs);
+    SimulatedDevice* device = entry.device;
+    const QDeadlineTimer back = entry.back;
+    QMetaObject::invokeMethod(device, [device, back] { device->reboot(back); }, Qt::QueuedConnection);
+    QTimer::singleShot(m_rebootMs, this, [this, padCode] { decideParked(padCode); });
 }
 
 void DeviceHub::endSessions(const QString& padCode)
 {
-    if (SimulatedDevice* simulated = device(padCode))
-        simulated->dropConnections(swwire::kCloseNormal);
+    if (const Device* entry = find(padCode)) {
+        SimulatedDevice* device = entry->device;
+        QMetaObject::invokeMethod(
+            device, [device] { device->dropConnections(swwire::kCloseNormal); }, Qt::QueuedConnection);
+    }
 }
 
 QJsonArray DeviceHub::receivedEvents(const QString& padCode) const
 {
-    const SimulatedDevice* simulated = device(padCode);
-    return simulated ? simulated->events() : QJsonArray();
+    QJsonArray events;
+    if (const Device* entry = find(padCode)) {
+        SimulatedDevice* device = entry->device;
+        onDeviceThread(device, [&] { events = device->events(); });
+    }
+    return events;
 }
 
 void DeviceHub::clearEvents(const QString& padCode)
 {
-    if (SimulatedDevice* simulated = device(padCode))
-        simulated->clearEvents();
+    if (const Device* entry = find(padCode)) {
+        SimulatedDevice* device = entry->device;
+        QMetaObject::invokeMethod(device, [device] { device->clearEvents(); }, Qt::QueuedConnection);
+    }
 }
 
 QString DeviceHub::notesText(const QString& padCode) const
 {
-    const SimulatedDevice* simulated = device(padCode);
-    return simulated ? simulated->notesText() : QString();
+    QString text;
+    if (const Device* entry = find(padCode)) {
+        SimulatedDevice* device = entry->device;
+        onDeviceThread(device, [&] { text = device->notesText(); });
+    }
+    return text;
 }
 
 QImage DeviceHub::currentScreen(const QString& padCode) const
 {
-    SimulatedDevice* simulated = device(padCode);
-    return simulated ? simulated->currentScreen() : QImage();
+    QImage screen;
+    if (const Device* entry = find(padCode)) {
+        SimulatedDevice* device = entry->device;
+        // A deep copy: the device renders into its frame buffers again while the caller holds this.
+        onDeviceThread(device, [&] { screen = device->currentScreen().copy(); });
+    }
+    return screen;
 }
 
 bool DeviceHub::requestCamera(const QString& padCode, bool on)
 {
-    SimulatedDevice* simulated = device(padCode);
-    if (!simulated)
+    const Device* entry = find(padCode);
+    if (!entry)
         return false;
-    simulated->requestCamera(on);
+    SimulatedDevice* device = entry->device;
+    QMetaObject::invokeMethod(device, [device, on] { device->requestCamera(on); }, Qt::QueuedConnection);
     return true;
 }
 
 bool DeviceHub::rotate(const QString& padCode)
 {
-    SimulatedDevice* simulated = device(padCode);
-    if (!simulated)
+    const Device* entry = find(padCode);
+    if (!entry)
         return false;
-    simulated->rotate();
+    SimulatedDevice* device = entry->device;
+    QMetaObject::invokeMethod(device, [device] { device->rotate(); }, Qt::QueuedConnection);
     return true;
 }
 
 QJsonObject DeviceHub::stats(const QString& padCode) const
 {
-    const SimulatedDevice* simulated = device(padCode);
-    return simulated ? simulated->stats() : QJsonObject();
-}
-
-void DeviceHub::onNewConnection()
-{
-    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-        auto* connection = new DeviceConnection(socket, this);
-        connect(connection, &DeviceConnection::helloReceived, this, &DeviceHub::onHello);
-        connect(connection, &DeviceConnection::closed, this,
-                [](DeviceConnection* closed) { closed->deleteLater(); });
+    QJsonObject stats;
+    if (const Device* entry = find(padCode)) {
+        SimulatedDevice* device = entry->device;
+        onDeviceThread(device, [&] { stats = device->stats(); });
     }
+    return stats;
 }
 
-void DeviceHub::onHello(DeviceConnection* connection, const swwire::Hello& hello)
+void DeviceHub::onLogin(quint64 id, const QString& padCode, const QString& sessionId, const QString& userId)
 {
-    const QString padCode = QString::fromStdString(hello.padCode);
-    SimulatedDevice* simulated = device(padCode);
-    if (!simulated) {
+    auto it = m_devices.find(padCode);
+    if (it == m_devices.end()) {
         qCInfo(lcDevices) << "login for unknown device" << padCode << "refused";
-        connection->refuse(swwire::RefuseReason::UnknownDevice,
-                           QStringLiteral("unknown device %1").arg(padCode));
+        refuse(id, int(swwire::RefuseReason::UnknownDevice), QStringLiteral("unknown device %1").arg(padCode));
         return;
     }
-    if (simulated->isRebooting()) {
-        qCInfo(lcDevices) << padCode << "is restarting; login refused";
-        connection->refuse(swwire::RefuseReason::Busy, QStringLiteral("device is restarting"));
+    Device& entry = it->second;
+    if (!entry.back.hasExpired()) {
+        qCInfo(lcDevices) << padCode << "is restarting; the login waits";
+        entry.parked.push_back(ParkedLogin{id, sessionId, userId});
         return;
     }
     if (m_validator) {
         QString reason;
-        if (!m_validator(padCode, QString::fromStdString(hello.sessionId), QString::number(hello.userId),
-                         &reason)) {
+        if (!m_validator(padCode, sessionId, userId, &reason)) {
             if (reason.isEmpty())
                 reason = QStringLiteral("invalid session");
-            qCInfo(lcDevices) << "login to" << padCode << "of user" << hello.userId << "refused:" << reason;
-            connection->refuse(swwire::RefuseReason::BadSession, reason);
+            qCInfo(lcDevices) << "login to" << padCode << "of user" << userId << "refused:" << reason;
+            refuse(id, int(swwire::RefuseReason::BadSession), reason);
             return;
         }
     }
-    qCInfo(lcDevices) << "user" << hello.userId << "logged in to" << padCode;
-    connection->accept(simulated->rotation());
-    simulated->attach(connection);
+    qCInfo(lcDevices) << "user" << userId << "logged in to" << padCode;
+    SimulatedDevice* device = entry.device;
+    const int maxStreams = m_limits.maxStreamsPerSession;
+    DevicePort* port = m_port;
+    QMetaObject::invokeMethod(
+        port,
+        [port, id, device, maxStreams] {
+            port->handOver(id, device,
+                           [device, maxStreams](DeviceConnection* connection) {
+                               device->attach(connection, maxStreams);
+                           });
+        },
+        Qt::QueuedConnection);
+}
+
+void DeviceHub::decideParked(const QString& padCode)
+{
+    auto it = m_devices.find(padCode);
+    if (it == m_devices.end())
+        return;
+    if (!it->second.back.hasExpired()) {
+        // Rebooted again meanwhile: that reboot's own timer decides.
+        return;
+    }
+    std::vector<ParkedLogin> parked;
+    parked.swap(it->second.parked);
+    for (const ParkedLogin& login : parked)
+        onLogin(login.id, padCode, login.sessionId, login.userId);
+}
+
+void DeviceHub::refuse(quint64 id, int reason, const QString& message)
+{
+    DevicePort* port = m_port;
+    QMetaObject::invokeMethod(
+        port, [port, id, reason, message] { port->refuse(id, swwire::RefuseReason(reason), message); },
+        Qt::QueuedConnection);
 }
 
 void DeviceHub::onTick()
 {
-    const QString clock = QTime::currentTime().toString(QStringLiteral("hh:mm"));
-    for (auto& entry : m_devices)
-        entry.second->tick(clock);
+    const QString clock = clockText();
+    for (auto& entry : m_devices) {
+        SimulatedDevice* device = entry.second.device;
+        QMetaObject::invokeMethod(device, [device, clock] { device->tick(clock); }, Qt::QueuedConnection);
+    }
 }
 
-SimulatedDevice* DeviceHub::device(const QString& padCode) const
+const DeviceHub::Device* DeviceHub::find(const QString& padCode) const
 {
     auto it = m_devices.find(padCode);
-    return it == m_devices.end() ? nullptr : it->second;
+    return it == m_devices.end() ? nullptr : &it->second;
+}
+
+void DeviceHub::onDeviceThread(SimulatedDevice* device, const std::function<void()>& work) const
+{
+    if (device->thread() == QThread::currentThread())
+        work();
+    else
+        QMetaObject::invokeMethod(device, work, Qt::BlockingQueuedConnection);
 }

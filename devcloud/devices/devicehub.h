@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QImage>
 #include <QJsonArray>
@@ -9,30 +10,48 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <vector>
 
-class QTcpServer;
+class DevicePort;
+class PeerLimiter;
+class QThread;
 class QTimer;
 class SimulatedDevice;
-class DeviceConnection;
 namespace swwire {
 struct Hello;
 }
 
 // The simulated devices of the local cloud: one TCP port for every virtual phone, connections routed
-// by the pad code of their handshake. Lives on the main thread of kavio-devcloud; every public method
-// is called there. Owns its devices and their connections.
+// by the pad code of their handshake. The hub object lives on the thread that creates it (the main
+// thread of kavio-devcloud, where the service's API runs); every public method is called there and
+// returns without waiting for the network. The port runs on a thread of its own, and the devices,
+// with their connections, are spread over a few device threads; each stream encodes on its own
+// thread. Getters wait for the device's thread, which never waits for this one. Owns its devices.
 class DeviceHub : public QObject
 {
     Q_OBJECT
 public:
     // Decides whether a device connection may log in; reason is shown in the refusal. Called on the
-    // main thread.
+    // hub's thread.
     using SessionValidator = std::function<bool(const QString& padCode, const QString& sessionId,
                                                 const QString& userId, QString* reason)>;
+
+    // What one peer, or all of them, can take of the device port.
+    struct Limits
+    {
+        int maxConnections = 1024;       // open connections in total
+        int maxConnectionsPerPeer = 512; // from one peer address
+        int maxStreamsPerSession = 4;    // logged-in connections of one session to one device
+        // Unsent bytes at which a connection whose peer does not read is cut off.
+        qint64 maxWriteBytes = 8 * 1024 * 1024;
+    };
 
     explicit DeviceHub(QObject* parent = nullptr);
     ~DeviceHub() override;
 
+    // Takes effect for the next listen().
+    void setLimits(const Limits& limits);
     // Starts accepting device connections; port 0 picks a free port. False when the port is taken.
     bool listen(const QHostAddress& address, quint16 port);
     // The port listened on, 0 before a successful listen().
@@ -43,8 +62,11 @@ public:
     // takes the new label).
     void addDevice(const QString& padCode, const QString& label);
     bool hasDevice(const QString& padCode) const;
-    // Drops the device's connections; refuses logins for about 2 s, then accepts again.
+    // Drops the device's connections and restarts it; it is back after rebootDuration(). A login
+    // that arrives meanwhile waits and is decided the moment the device is back.
     void rebootDevice(const QString& padCode);
+    void setRebootDuration(int ms) { m_rebootMs = ms; }
+    int rebootDuration() const { return m_rebootMs; }
     // Drops the device's connections (device released).
     void endSessions(const QString& padCode);
     // Input events received, oldest first; an empty array for an unknown pad code. Shapes:
@@ -69,17 +91,38 @@ public:
     // An empty object for an unknown pad code.
     QJsonObject stats(const QString& padCode) const;
 
-    // How long a rebooting device refuses logins.
+    // How long a rebooting device is down by default.
     static constexpr int kRebootMs = 2000;
 
 private:
-    void onNewConnection();
-    void onHello(DeviceConnection* connection, const swwire::Hello& hello);
-    void onTick();
-    SimulatedDevice* device(const QString& padCode) const;
+    struct ParkedLogin
+    {
+        quint64 id = 0;
+        QString sessionId;
+        QString userId;
+    };
+    struct Device
+    {
+        SimulatedDevice* device = nullptr; // lives on one of m_deviceThreads
+        QDeadlineTimer back{0};            // the end of a restart
+        std::vector<ParkedLogin> parked;   // logins that wait for the restart's end
+    };
 
-    QTcpServer* m_server = nullptr;
+    void onLogin(quint64 id, const QString& padCode, const QString& sessionId, const QString& userId);
+    void decideParked(const QString& padCode);
+    void refuse(quint64 id, int reason, const QString& message);
+    void onTick();
+    const Device* find(const QString& padCode) const;
+    // Runs work on the device's thread and waits for it.
+    void onDeviceThread(SimulatedDevice* device, const std::function<void()>& work) const;
+
     QTimer* m_tick = nullptr;
     SessionValidator m_validator;
-    std::map<QString, SimulatedDevice*> m_devices; // owned as Qt children of the hub
+    Limits m_limits;
+    int m_rebootMs = kRebootMs;
+    std::unique_ptr<QThread> m_portThread;
+    DevicePort* m_port = nullptr; // lives on m_portThread
+    quint16 m_listeningPort = 0;
+    std::vector<std::unique_ptr<QThread>> m_deviceThreads;
+    std::map<QString, Device> m_devices;
 };

@@ -19,13 +19,17 @@ EncodeWorker::EncodeWorker() = default;
 
 EncodeWorker::~EncodeWorker() = default;
 
-bool EncodeWorker::post(const QImage& frame, qint64 timestampUs, bool keyFrame)
+bool EncodeWorker::post(const QImage& frame, qint64 timestampUs, const QRect& damage, bool keyFrame, bool urgent)
 {
     QMutexLocker lock(&m_mutex);
+    m_damage = m_frame.isNull() ? damage : m_damage.united(damage);
     m_frame = frame;
     m_timestampUs = timestampUs;
     m_keyFrame = m_keyFrame || keyFrame;
-    if (m_woken)
+    m_urgent = m_urgent || urgent;
+    m_paused = false;
+    // An urgent frame may not wait for a pacing timer already running.
+    if (m_woken && !urgent)
         return false;
     m_woken = true;
     return true;
@@ -38,6 +42,13 @@ void EncodeWorker::setLevel(const Level& level)
     m_levelChanged = true;
 }
 
+void EncodeWorker::pause()
+{
+    QMutexLocker lock(&m_mutex);
+    m_frame = QImage();
+    m_paused = true;
+}
+
 void EncodeWorker::process()
 {
     if (!m_pacing) {
@@ -46,56 +57,102 @@ void EncodeWorker::process()
         m_pacing->setTimerType(Qt::PreciseTimer);
         connect(m_pacing, &QTimer::timeout, this, &EncodeWorker::process);
     }
-    if (m_pacing->isActive())
-        return;
+    m_pacing->stop();
 
     QImage frame;
-    qint64 timestampUs = 0;
+    QRect damage;
     bool keyFrame = false;
     Level level;
     bool levelChanged = false;
+    const qint64 now = monotonicMs();
     {
         QMutexLocker lock(&m_mutex);
+        if (m_paused)
+            m_refinementsLeft = 0;
         if (m_frame.isNull()) {
             m_woken = false;
-            return;
+            // A new level is started by the next frame, not refined at the old one.
+            if (m_refinementsLeft <= 0 || m_levelChanged)
+                return;
         }
         if (m_levelChanged)
             m_fps = qMax(1, m_level.fps);
-        const qint64 now = monotonicMs();
-        const qint64 due = m_lastEncodeMs < 0 ? now : m_lastEncodeMs + 1000 / m_fps;
-        if (due > now && !m_levelChanged) {
+        const qint64 interval = m_urgent ? kMinUrgentIntervalMs : 1000 / m_fps;
+        const qint64 due = m_lastEncodeMs < 0 || m_levelChanged ? now : m_lastEncodeMs + interval;
+        if (due > now) {
             m_pacing->start(int(due - now));
             return;
         }
-        frame = m_frame;
-        m_frame = QImage();
-        timestampUs = m_timestampUs;
-        keyFrame = m_keyFrame;
-        m_keyFrame = false;
-        level = m_level;
-        levelChanged = m_levelChanged;
-        m_levelChanged = false;
-        m_woken = false;
+        if (!m_frame.isNull()) {
+            frame = m_frame;
+            m_frame = QImage();
+            damage = m_damage;
+            m_damage = QRect();
+            m_lastTimestampUs = m_timestampUs;
+            keyFrame = m_keyFrame;
+            m_keyFrame = false;
+            m_urgent = false;
+            level = m_level;
+            levelChanged = m_levelChanged;
+            m_levelChanged = false;
+            m_woken = false;
+        }
         m_lastEncodeMs = now;
     }
 
+    if (frame.isNull())
+        refine();
+    else
+        encode(frame, damage, keyFrame, levelChanged ? &level : nullptr);
+    if (m_refinementsLeft > 0 && !m_pacing->isActive())
+        m_pacing->start(1000 / m_fps);
+}
+
+void EncodeWorker::encode(const QImage& frame, const QRect& damage, bool keyFrame, const Level* newLevel)
+{
+    m_refinementsLeft = 0;
     if (!m_encoder)
         m_encoder = std::make_unique<H264Encoder>();
-    if (levelChanged || !m_encoder->isOpen()) {
+    if (newLevel || !m_encoder->isOpen()) {
+        const Level level = newLevel ? *newLevel : m_level;
         if (!m_encoder->open(level.width, level.height, level.bitrateKbps, level.fps))
             return;
         keyFrame = true;
     }
     std::vector<H264Encoder::Packet> packets;
-    if (!m_encoder->encode(frame, keyFrame, packets)) {
+    if (!m_encoder->encode(frame, damage, keyFrame, packets)) {
         // The next frame starts a fresh stream, so the decoder can recover at once.
         m_encoder->close();
         return;
     }
-    const QSize size = m_encoder->size();
+    m_refinementsLeft = kMaxRefinements;
     for (const H264Encoder::Packet& packet : packets)
-        emit packetReady(packet.data, packet.keyFrame, quint64(timestampUs), size.width(), size.height());
+        emitPackets(packet.data, packet.keyFrame);
+}
+
+void EncodeWorker::refine()
+{
+    std::vector<H264Encoder::Packet> packets;
+    if (!m_encoder || !m_encoder->isOpen() || !m_encoder->encodeAgain(packets)) {
+        m_refinementsLeft = 0;
+        return;
+    }
+    --m_refinementsLeft;
+    const QSize size = m_encoder->size();
+    const qint64 refined = qint64(size.width()) * size.height() * kRefinedBytesPerKilopixel / 1000;
+    qint64 bytes = 0;
+    for (const H264Encoder::Packet& packet : packets) {
+        bytes += packet.data.size();
+        emitPackets(packet.data, packet.keyFrame);
+    }
+    if (bytes <= refined)
+        m_refinementsLeft = 0;
+}
+
+void EncodeWorker::emitPackets(const QByteArray& data, bool keyFrame)
+{
+    const QSize size = m_encoder->size();
+    emit packetReady(data, keyFrame, quint64(m_lastTimestampUs), size.width(), size.height());
 }
 
 void EncodeWorker::shutdown()

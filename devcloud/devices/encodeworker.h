@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QMutex>
 #include <QObject>
+#include <QRect>
 
 #include <memory>
 
@@ -12,8 +13,14 @@ class QTimer;
 
 // The encoding half of a StreamEncoder: lives on the encoder's own thread, where every slot and the
 // pacing timer run. The facade hands frames over through the mailbox below (under m_mutex); the
-// newest frame replaces one not yet taken, so no queue builds up when the encoder is slower than
-// the input.
+// newest frame replaces one not yet taken (their damage adds up), so no queue builds up when the
+// encoder is slower than the input.
+//
+// Pacing: a frame is encoded one frame interval after the previous one at the earliest; a frame
+// marked urgent (it answers input) goes at once, only kMinUrgentIntervalMs after the previous one,
+// and the interval counts again from it. Once the screen stops changing, the last picture is
+// encoded again at the frame interval (refinement frames) until the encoder has nothing left to
+// improve or kMaxRefinements were sent, so a still screen ends up clean.
 class EncodeWorker : public QObject
 {
     Q_OBJECT
@@ -25,17 +32,24 @@ public:
         int bitrateKbps = 0;
         int fps = 0;
     };
+    static constexpr int kMinUrgentIntervalMs = 12;
+    static constexpr int kMaxRefinements = 12;
+    // A refinement frame this small (bytes per thousand pixels) shows there is nothing left to refine.
+    static constexpr int kRefinedBytesPerKilopixel = 2;
 
     EncodeWorker();
     ~EncodeWorker() override;
 
-    // Any thread. Returns true when the worker must be woken with process().
-    bool post(const QImage& frame, qint64 timestampUs, bool keyFrame);
+    // Any thread. damage: what changed since the previous frame posted. Returns true when the
+    // worker must be woken with process().
+    bool post(const QImage& frame, qint64 timestampUs, const QRect& damage, bool keyFrame, bool urgent);
     // Any thread. The next frame is encoded at this level (the encoder reopens: a key frame).
     void setLevel(const Level& level);
+    // Any thread. Drops a waiting frame and ends the refinement of the last one (the stream pauses).
+    void pause();
 
 public slots:
-    // Worker thread: encodes the waiting frame, or waits for the frame interval of the level.
+    // Worker thread: encodes the waiting frame or a refinement frame when due, or waits for that.
     void process();
     // Worker thread: frees the encoder before the thread ends.
     void shutdown();
@@ -45,17 +59,26 @@ signals:
     void packetReady(const QByteArray& data, bool keyFrame, quint64 timestampUs, int width, int height);
 
 private:
+    void encode(const QImage& frame, const QRect& damage, bool keyFrame, const Level* newLevel);
+    void refine();
+    void emitPackets(const QByteArray& data, bool keyFrame);
+
     QMutex m_mutex;
     QImage m_frame; // the waiting frame, null when none
     qint64 m_timestampUs = 0;
+    QRect m_damage;
     bool m_keyFrame = false;
+    bool m_urgent = false;
     bool m_woken = false;
     Level m_level;
     bool m_levelChanged = false;
+    bool m_paused = false;
 
     // Worker thread only.
     std::unique_ptr<H264Encoder> m_encoder;
     QTimer* m_pacing = nullptr;
     qint64 m_lastEncodeMs = -1;
+    qint64 m_lastTimestampUs = 0;
     int m_fps = 25;
+    int m_refinementsLeft = 0;
 };

@@ -2,8 +2,6 @@
 
 #include "devices/devicelog.h"
 
-#include <cstring>
-
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
@@ -43,19 +41,13 @@ void bgraRowsToI420(const uint8_t* bgra, int stride, int width, int y, AVFrame* 
     }
 }
 
-// Converts source into frame (both width x height, even). Only the row pairs that differ from
-// previous are converted when previous is given: frame must then still hold previous converted.
-void bgraToI420(const QImage& source, const QImage* previous, int width, int height, AVFrame* frame)
+// Converts the row pairs of source (width x height, even) that rows touches into frame.
+void bgraToI420(const QImage& source, int width, int height, const QRect& rows, AVFrame* frame)
 {
-    const int stride = int(source.bytesPerLine());
-    const size_t pairBytes = size_t(stride) * 2;
-    for (int y = 0; y < height; y += 2) {
-        const size_t offset = size_t(y) * size_t(stride);
-        if (previous &&
-            std::memcmp(source.constBits() + offset, previous->constBits() + offset, pairBytes) == 0)
-            continue;
-        bgraRowsToI420(source.constBits(), stride, width, y, frame);
-    }
+    const int first = qMax(0, rows.top()) & ~1;
+    const int end = qMin(height, rows.bottom() + 1);
+    for (int y = first; y < end; y += 2)
+        bgraRowsToI420(source.constBits(), int(source.bytesPerLine()), width, y, frame);
 }
 
 QString avError(int code)
@@ -141,7 +133,7 @@ void H264Encoder::close()
         av_packet_free(&m_packet);
     if (m_screenFrame)
         av_frame_free(&m_screenFrame);
-    m_previous = QImage();
+    m_convertedSize = QSize();
     if (m_scaler) {
         sws_freeContext(m_scaler);
         m_scaler = nullptr;
@@ -149,7 +141,7 @@ void H264Encoder::close()
     m_size = QSize();
 }
 
-bool H264Encoder::encode(const QImage& frame, bool keyFrame, std::vector<Packet>& out)
+bool H264Encoder::encode(const QImage& frame, const QRect& damage, bool keyFrame, std::vector<Packet>& out)
 {
     if (!m_context || frame.isNull())
         return false;
@@ -158,9 +150,20 @@ bool H264Encoder::encode(const QImage& frame, bool keyFrame, std::vector<Packet>
                               : frame.convertToFormat(QImage::Format_RGB32);
     if (av_frame_make_writable(m_frame) < 0)
         return false;
-    if (!convert(source))
+    if (!convert(source, damage))
         return false;
+    return send(keyFrame, out);
+}
 
+bool H264Encoder::encodeAgain(std::vector<Packet>& out)
+{
+    if (!m_context || m_convertedSize.isEmpty())
+        return false;
+    return send(false, out);
+}
+
+bool H264Encoder::send(bool keyFrame, std::vector<Packet>& out)
+{
     m_frame->pts = m_pts++;
     m_frame->pict_type = keyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     m_frame->key_frame = keyFrame ? 1 : 0;
@@ -172,7 +175,7 @@ bool H264Encoder::encode(const QImage& frame, bool keyFrame, std::vector<Packet>
     return drain(out);
 }
 
-bool H264Encoder::convert(const QImage& source)
+bool H264Encoder::convert(const QImage& source, const QRect& damage)
 {
     const int width = source.width() & ~1;
     const int height = source.height() & ~1;
@@ -182,17 +185,18 @@ bool H264Encoder::convert(const QImage& source)
         qCWarning(lcDevices) << "big-endian frame layout is not supported";
         return false;
     }
-    const bool same = !m_previous.isNull() && m_previous.size() == source.size() &&
-                      m_previous.bytesPerLine() == source.bytesPerLine();
-    const QImage* previous = same ? &m_previous : nullptr;
-    if (QSize(width, height) == m_size) {
-        bgraToI420(source, previous, width, height, m_frame);
-        m_previous = source;
+    const QSize size(width, height);
+    // What this encoder holds is only a base for the damage when it came from a frame of this size.
+    QRect rows = m_convertedSize == size ? damage : QRect(0, 0, width, height);
+    m_convertedSize = QSize();
+    if (size == m_size) {
+        bgraToI420(source, width, height, rows, m_frame);
+        m_convertedSize = size;
         return true;
     }
     // Smaller levels: convert at the screen's size, then scale the planes.
     if (!m_screenFrame || m_screenFrame->width != width || m_screenFrame->height != height) {
-        previous = nullptr;
+        rows = QRect(0, 0, width, height);
         av_frame_free(&m_screenFrame);
         m_screenFrame = av_frame_alloc();
         m_screenFrame->format = AV_PIX_FMT_YUV420P;
@@ -203,8 +207,7 @@ bool H264Encoder::convert(const QImage& source)
             return false;
         }
     }
-    bgraToI420(source, previous, width, height, m_screenFrame);
-    m_previous = source;
+    bgraToI420(source, width, height, rows, m_screenFrame);
     m_scaler =
         sws_getCachedContext(m_scaler, width, height, AV_PIX_FMT_YUV420P, m_size.width(), m_size.height(),
                              AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
@@ -214,6 +217,7 @@ bool H264Encoder::convert(const QImage& source)
     }
     sws_scale(m_scaler, m_screenFrame->data, m_screenFrame->linesize, 0, height, m_frame->data,
               m_frame->linesize);
+    m_convertedSize = size;
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include <vector>
@@ -37,12 +38,18 @@ public:
     QSize size() const { return m_size; }
 
     // Encodes one frame (Format_RGB32 or Format_ARGB32) and appends the packets it produced; keyFrame
-    // forces an IDR. Returns false, logged, on an encoder error.
-    bool encode(const QImage& frame, bool keyFrame, std::vector<Packet>& out);
+    // forces an IDR. damage: the part of frame that changed since the previous frame given; only
+    // those rows are converted (the whole frame after an open or a change of the frame's size).
+    // Returns false, logged, on an encoder error.
+    bool encode(const QImage& frame, const QRect& damage, bool keyFrame, std::vector<Packet>& out);
+    // Encodes the last picture once more (a refinement of the same picture, never a key frame).
+    // False when there is none, or on an encoder error.
+    bool encodeAgain(std::vector<Packet>& out);
 
 private:
-    // Fills m_frame from a 32-bit frame of any size.
-    bool convert(const QImage& source);
+    // Fills m_frame from a 32-bit frame of any size, converting the damaged rows.
+    bool convert(const QImage& source, const QRect& damage);
+    bool send(bool keyFrame, std::vector<Packet>& out);
     bool drain(std::vector<Packet>& out);
 
     AVCodecContext* m_context = nullptr;
@@ -50,7 +57,7 @@ private:
     AVFrame* m_screenFrame = nullptr; // the screen converted at its own size, for smaller streams
     AVPacket* m_packet = nullptr;
     SwsContext* m_scaler = nullptr;
-    QImage m_previous; // the last frame converted, to convert only the rows that changed since
+    QSize m_convertedSize; // size of the last frame converted; empty when nothing is held
     QSize m_size;
     qint64 m_pts = 0;
 };

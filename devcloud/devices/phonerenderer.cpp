@@ -71,7 +71,7 @@ const QColor kStrokeColours[] = {QColor(0x3d, 0x5a, 0xfe), QColor(0x00, 0x96, 0x
 
 QImage PhoneRenderer::render(const PhoneState& state)
 {
-    QImage frame = takeFrame();
+    QImage& frame = takeFrame();
     QPainter painter(&frame);
     if (state.landscape) {
         painter.translate(PhoneLayout::kPortraitWidth, 0);
@@ -80,6 +80,8 @@ QImage PhoneRenderer::render(const PhoneState& state)
     paintUi(painter, state);
     painter.resetTransform();
     paintTouches(painter, state);
+    // A copy taken while the painter is active would be a deep one.
+    painter.end();
     return frame;
 }
 
@@ -91,7 +93,13 @@ void PhoneRenderer::releaseBuffers()
     m_homeLayer = QImage();
 }
 
-QImage PhoneRenderer::takeFrame()
+QRect PhoneRenderer::touchMarkerRect(const QPoint& pointer)
+{
+    constexpr int kReach = kTouchMarkerRadius + 4; // the outline and its antialiasing
+    return QRect(pointer.x() - kReach, pointer.y() - kReach, 2 * kReach + 1, 2 * kReach + 1);
+}
+
+QImage& PhoneRenderer::takeFrame()
 {
     for (QImage& image : m_pool) {
         if (!image.isNull() && image.isDetached())

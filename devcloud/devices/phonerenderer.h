@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 
 class QPainter;
 
@@ -20,16 +21,20 @@ public:
     static QColor touchMarkerColor() { return QColor(255, 0, 255); }
     static constexpr int kTouchMarkerRadius = 30;
 
+    // Paints into a frame buffer of the pool that nobody else holds, in place, and returns it
+    // (shared with the pool, which takes it again once every other holder let go).
     QImage render(const PhoneState& state);
+    // The pixels a pressed pointer's marker covers (portrait device pixels), with its outline.
+    static QRect touchMarkerRect(const QPoint& pointer);
     // Lets go of the reusable frame buffers and cached layers (while nobody watches the phone).
     void releaseBuffers();
 
 private:
     static constexpr int kPoolSize = 4;
 
-    // A frame buffer nobody else holds any more (reused, so that no frame pays for fresh pages),
-    // or a new one.
-    QImage takeFrame();
+    // A slot of the pool whose buffer nobody else holds any more (reused, so that no frame pays for
+    // fresh pages), or one given a new buffer.
+    QImage& takeFrame();
     void paintUi(QPainter& painter, const PhoneState& state);
     void paintStatusBar(QPainter& painter, const PhoneState& state, bool overWallpaper);
     void paintNavBar(QPainter& painter, const PhoneState& state);

@@ -2,10 +2,12 @@
 
 #include "devices/deviceconnection.h"
 #include "devices/devicelog.h"
+#include "devices/phonelayout.h"
 #include "devices/virtualphone.h"
 
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -19,7 +21,8 @@ qint64 monotonicUs()
 SimulatedDevice::SimulatedDevice(const QString& padCode, const QString& label, QObject* parent)
     : QObject(parent), m_padCode(padCode), m_phone(new VirtualPhone(padCode, label, this))
 {
-    connect(m_phone, &VirtualPhone::changed, this, &SimulatedDevice::scheduleRender);
+    connect(m_phone, &VirtualPhone::changed, this, &SimulatedDevice::onChanged);
+    connect(m_phone, &VirtualPhone::pointersChanged, this, &SimulatedDevice::onPointersChanged);
     connect(m_phone, &VirtualPhone::orientationChanged, this, &SimulatedDevice::onOrientationChanged);
     connect(m_phone, &VirtualPhone::cameraRequested, this, &SimulatedDevice::onCameraRequested);
 }
@@ -40,8 +43,26 @@ int SimulatedDevice::rotation() const
     return m_phone->state().landscape ? 1 : 0;
 }
 
-void SimulatedDevice::attach(DeviceConnection* connection)
+void SimulatedDevice::attach(DeviceConnection* connection, int maxStreamsPerSession)
 {
+    connection->setParent(this);
+    connect(connection, &DeviceConnection::closed, connection, &QObject::deleteLater);
+    if (!m_rebootDeadline.hasExpired()) {
+        connection->refuse(swwire::RefuseReason::Busy, QStringLiteral("device is restarting"));
+        return;
+    }
+    const QString& session = connection->sessionId();
+    const auto sameSession = std::count_if(m_connections.cbegin(), m_connections.cend(),
+                                           [&](const DeviceConnection* c) { return c->sessionId() == session; });
+    if (sameSession >= maxStreamsPerSession) {
+        qCInfo(lcDevices) << m_padCode << "refuses a stream: its session has" << sameSession << "open";
+        connection->refuse(swwire::RefuseReason::Busy,
+                           QStringLiteral("this session has %1 streams open already").arg(sameSession));
+        return;
+    }
+    connection->accept(rotation());
+    if (!connection->isLoggedIn())
+        return;
     m_connections.append(connection);
     connect(connection, &DeviceConnection::inputReceived, this, &SimulatedDevice::onInput);
     connect(connection, &DeviceConnection::closed, this, &SimulatedDevice::onConnectionClosed);
@@ -60,10 +81,10 @@ void SimulatedDevice::dropConnections(uint16_t reason)
         connection->close(reason);
 }
 
-void SimulatedDevice::reboot(int downMs)
+void SimulatedDevice::reboot(const QDeadlineTimer& back)
 {
     qCInfo(lcDevices) << m_padCode << "rebooting";
-    m_rebootDeadline.setRemainingTime(downMs);
+    m_rebootDeadline = back;
     dropConnections(swwire::kCloseGoingAway);
     m_phone->reset();
 }
@@ -71,6 +92,14 @@ void SimulatedDevice::reboot(int downMs)
 QString SimulatedDevice::notesText() const
 {
     return m_phone->state().text;
+}
+
+QJsonArray SimulatedDevice::events() const
+{
+    QJsonArray events;
+    for (const QJsonObject& event : m_events)
+        events.append(event);
+    return events;
 }
 
 QImage SimulatedDevice::currentScreen()
@@ -124,6 +153,7 @@ void SimulatedDevice::tick(const QString& clock)
 
 void SimulatedDevice::onInput(const swwire::Message& message)
 {
+    m_input = true;
     if (const auto* touch = std::get_if<swwire::Touch>(&message)) {
         QJsonArray pointers;
         QVector<QPoint> points;
@@ -161,6 +191,7 @@ void SimulatedDevice::onInput(const swwire::Message& message)
                                 {QStringLiteral("format"), audio->format},
                                 {QStringLiteral("bytes"), int(audio->data.size())}});
     }
+    m_input = false;
 }
 
 void SimulatedDevice::onConnectionClosed(DeviceConnection* connection)
@@ -176,6 +207,7 @@ void SimulatedDevice::onConnectionClosed(DeviceConnection* connection)
         m_renderer.releaseBuffers();
         m_dirty = true;
         m_screen = QImage();
+        m_damage = QRect();
     }
     updateFigures();
 }
@@ -193,9 +225,25 @@ void SimulatedDevice::onCameraRequested(bool on)
         connection->sendSensorRequest(kCameraSensor, on, kCameraWidth, kCameraHeight);
 }
 
+void SimulatedDevice::onChanged()
+{
+    m_damage = QRect(0, 0, PhoneLayout::kPortraitWidth, PhoneLayout::kPortraitHeight);
+    scheduleRender();
+}
+
+void SimulatedDevice::onPointersChanged()
+{
+    for (const QPoint& p : qAsConst(m_shownPointers))
+        m_damage |= PhoneRenderer::touchMarkerRect(p);
+    for (const QPoint& p : m_phone->state().pointers)
+        m_damage |= PhoneRenderer::touchMarkerRect(p);
+    scheduleRender();
+}
+
 void SimulatedDevice::scheduleRender()
 {
     m_dirty = true;
+    m_urgent = m_urgent || m_input;
     // Nobody watches: the change is rendered when a client attaches or the screen is asked for.
     if (m_renderScheduled || m_connections.isEmpty())
         return;
@@ -209,11 +257,18 @@ void SimulatedDevice::scheduleRender()
 
 void SimulatedDevice::renderNow()
 {
+    // A screen rendered afresh (after a time without clients) has no previous frame to differ from.
+    const QRect damage = m_screen.isNull() ? QRect(0, 0, PhoneLayout::kPortraitWidth, PhoneLayout::kPortraitHeight)
+                                           : m_damage;
     m_screen = m_renderer.render(m_phone->state());
+    m_shownPointers = m_phone->state().pointers;
     m_screenTimestampUs = monotonicUs();
     m_dirty = false;
+    m_damage = QRect();
+    const bool urgent = m_urgent;
+    m_urgent = false;
     for (DeviceConnection* connection : qAsConst(m_connections))
-        connection->submitFrame(m_screen, m_screenTimestampUs);
+        connection->submitFrame(m_screen, m_screenTimestampUs, damage, urgent);
 }
 
 void SimulatedDevice::sendWantedFrames()
@@ -224,7 +279,7 @@ void SimulatedDevice::sendWantedFrames()
     }
     for (DeviceConnection* connection : qAsConst(m_connections)) {
         if (connection->wantsFrame())
-            connection->submitFrame(m_screen, m_screenTimestampUs);
+            connection->submitFrame(m_screen, m_screenTimestampUs, QRect(), false);
     }
 }
 
@@ -253,7 +308,7 @@ void SimulatedDevice::updateFigures()
 
 void SimulatedDevice::recordEvent(const QJsonObject& event)
 {
-    if (m_events.size() >= kMaxEvents)
-        m_events.removeFirst();
-    m_events.append(event);
+    if (m_events.size() >= size_t(kMaxEvents))
+        m_events.pop_front();
+    m_events.push_back(event);
 }

@@ -9,17 +9,23 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QString>
+#include <QVector>
+
+#include <deque>
 
 class DeviceConnection;
 class VirtualPhone;
 
 // One simulated device: its virtual phone, the frames rendered from it and the client connections
-// the hub routed to it. Lives on the main thread. While a client is connected, a frame is rendered
-// as soon as input (or anything else) changes the screen, coalescing the changes of one event-loop
-// pass, and handed to every streaming connection; a slow tick refreshes the clock. Without clients
-// the screen is rendered only when asked for, and the frame buffers are given back. Owns its phone; the
-// connections are owned by the hub and only referenced while they are open.
+// the hub routed to it. Lives on one of the hub's device threads, with its phone and connections;
+// every method is called there. While a client is connected, a frame is rendered as soon as input
+// (or anything else) changes the screen, coalescing the changes of one event-loop pass, and handed
+// to every streaming connection with the part of the screen that changed; a frame that answers
+// input is marked urgent. A slow tick refreshes the clock. Without clients the screen is rendered
+// only when asked for, and the frame buffers are given back. Owns its phone and the connections
+// attached to it.
 class SimulatedDevice : public QObject
 {
     Q_OBJECT
@@ -40,20 +46,21 @@ public:
     // 0 portrait, 1 landscape (quarter turns, as the wire carries them).
     int rotation() const;
 
-    // Takes a connection the hub has accepted; video starts with the current screen as a key frame.
-    void attach(DeviceConnection* connection);
+    // Takes over a connection whose login the hub accepted (moved to this thread): accepts it, and
+    // video starts with the current screen as a key frame. Refused instead while the device restarts,
+    // or when its session already has maxStreamsPerSession streams open here.
+    void attach(DeviceConnection* connection, int maxStreamsPerSession);
     // Closes every connection with the given wire close reason.
     void dropConnections(uint16_t reason);
-    // Drops the connections and restarts the phone; isRebooting() holds for downMs.
-    void reboot(int downMs);
-    bool isRebooting() const { return !m_rebootDeadline.hasExpired(); }
+    // Drops the connections and restarts the phone; logins are refused until back.
+    void reboot(const QDeadlineTimer& back);
 
     // Input events as JSON objects, oldest first:
     // {"type":"touch","action":a,"pointers":[{"x","y","pressure"}..]}, {"type":"key","action","code"},
     // {"type":"text","text"}, {"type":"picture","bytes","width","height","valid"},
     // {"type":"audio","format","bytes"}.
-    QJsonArray events() const { return m_events; }
-    void clearEvents() { m_events = QJsonArray(); }
+    QJsonArray events() const;
+    void clearEvents() { m_events.clear(); }
     // The text the notes app holds.
     QString notesText() const;
     // The last rendered screen; a change not rendered yet is rendered first.
@@ -70,8 +77,10 @@ public:
 private:
     void onInput(const swwire::Message& message);
     void onConnectionClosed(DeviceConnection* connection);
+    void onPointersChanged();
     void onOrientationChanged(bool landscape);
     void onCameraRequested(bool on);
+    void onChanged();
     void scheduleRender();
     void renderNow();
     void sendWantedFrames();
@@ -83,11 +92,15 @@ private:
     PhoneRenderer m_renderer;
     QImage m_screen;
     qint64 m_screenTimestampUs = 0;
+    QRect m_damage;                  // changed since m_screen was rendered
+    QVector<QPoint> m_shownPointers; // the pointers m_screen shows
     bool m_dirty = true;
+    bool m_input = false;  // input is being handled: what it changes is rendered as urgent
+    bool m_urgent = false; // the pending render answers input
     bool m_renderScheduled = false;
     bool m_cameraSignalled = false;
     QList<DeviceConnection*> m_connections; // open ones; removed on their closed() signal
-    QJsonArray m_events;
+    std::deque<QJsonObject> m_events;
     QDeadlineTimer m_rebootDeadline{0};
     // Figures of connections already closed, so that the totals never go back.
     qint64 m_closedVideoBytes = 0;

@@ -3,14 +3,15 @@
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
+#include <QRect>
 #include <QThread>
 
 class EncodeWorker;
 
-// Encodes the frames of one stream on a thread of its own. Created, used and destroyed on the main
-// thread; packetReady() is delivered there (queued). The newest submitted frame replaces one the
-// encoder has not taken yet, and frames closer together than the level's frame interval wait for
-// it, so the stream never runs faster than its frame rate and no queue of frames builds up.
+// Encodes the frames of one stream on a thread of its own. Created, used and destroyed on one
+// thread (the connection's); packetReady() is delivered there (queued). The newest submitted frame
+// replaces one the encoder has not taken yet, and frames are paced to the level's frame rate (see
+// EncodeWorker), so no queue of frames builds up. A still screen is refined by further frames.
 class StreamEncoder : public QObject
 {
     Q_OBJECT
@@ -21,8 +22,13 @@ public:
     // Width and height of the stream in pixels (even), bit rate in kbit/s. A change starts the
     // stream anew with a key frame.
     void setLevel(int width, int height, int bitrateKbps, int fps);
-    // Queues a frame captured at timestampUs (device clock); keyFrame forces an IDR.
-    void submit(const QImage& frame, qint64 timestampUs, bool keyFrame);
+    // Queues a frame captured at timestampUs (device clock). damage: the part that changed since the
+    // previous submitted frame (frame.rect() when unknown, empty when nothing changed); keyFrame
+    // forces an IDR; urgent: the frame answers input and is not held back by the frame interval.
+    void submit(const QImage& frame, qint64 timestampUs, const QRect& damage, bool keyFrame, bool urgent = false);
+
+    // Drops a waiting frame and stops refining the last one, until the next submit().
+    void pause();
 
 signals:
     void packetReady(const QByteArray& data, bool keyFrame, quint64 timestampUs, int width, int height);

@@ -169,8 +169,26 @@ void VirtualPhone::touch(int action, const QVector<QPoint>& pointers)
             m_state.menuVisible = false;
         else
             tap(m_tapStart);
+        emit changed();
+        return;
     }
-    emit changed();
+    if (ignoresPointers())
+        emit pointersChanged();
+    else
+        emit changed();
+}
+
+bool VirtualPhone::ignoresPointers() const
+{
+    switch (m_state.app) {
+    case PhoneState::App::Home:
+    case PhoneState::App::Notes:
+    case PhoneState::App::Camera:
+    case PhoneState::App::Settings:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void VirtualPhone::key(int action, int code)

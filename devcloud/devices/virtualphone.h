@@ -9,7 +9,9 @@ class QTimer;
 
 // One virtual phone's behaviour: how it reacts to touches, keys, text and pictures from the PC, which
 // app is open, its orientation and its camera wish. Lives on the main thread; owns its state.
-// Every change that alters the screen emits changed(); the owner renders a new frame for it.
+// Every change that alters the screen emits changed(); the owner renders a new frame for it. A touch
+// that changes nothing but the touch markers emits pointersChanged() instead (the owner then knows
+// that only the markers' pixels changed).
 class VirtualPhone : public QObject
 {
     Q_OBJECT
@@ -66,6 +68,7 @@ public:
 
 signals:
     void changed();
+    void pointersChanged();
     void orientationChanged(bool landscape);
     void cameraRequested(bool on);
 
@@ -79,6 +82,8 @@ private:
     void updateGame(const QVector<QPoint>& uiPointers);
     void logKey(int action, int code);
     void appendText(const QString& text);
+    // Whether the open app's screen shows nothing of the pointers but their markers (taps aside).
+    bool ignoresPointers() const;
     void showVolume();
 
     PhoneState m_state;

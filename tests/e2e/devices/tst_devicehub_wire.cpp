@@ -5,6 +5,7 @@
 #include "wireclient.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -355,10 +356,14 @@ private slots:
         QVERIFY(late.waitFor<swwire::SensorRequest>());
     }
 
-    void rebootRefusesThenComesBack()
+    // A login during a restart is not refused: it waits and is accepted the moment the device is back.
+    void rebootHoldsLoginsUntilTheDeviceIsBack()
     {
+        m_hub->setRebootDuration(500);
         WireClient client;
         QVERIFY(login(client, m_hub->port()));
+        QElapsedTimer sinceReboot;
+        sinceReboot.start();
         m_hub->rebootDevice(QLatin1String(kPad));
         const auto close = client.waitFor<swwire::Close>();
         QVERIFY(close);
@@ -367,22 +372,11 @@ private slots:
 
         WireClient early;
         QVERIFY(early.connectAndLogin(m_hub->port(), hello()));
-        const auto refuse = early.waitFor<swwire::Refuse>();
-        QVERIFY(refuse);
-        QCOMPARE(int(refuse->reason), int(swwire::RefuseReason::Busy));
-
-        bool accepted = false;
-        for (int attempt = 0; attempt < 100 && !accepted; ++attempt) {
-            WireClient retry;
-            QVERIFY(retry.connectAndLogin(m_hub->port(), hello()));
-            QTRY_VERIFY(!retry.messages().empty());
-            accepted = std::holds_alternative<swwire::Accept>(retry.messages().front());
-            if (accepted)
-                QVERIFY(retry.waitFor<swwire::Video>());
-            else
-                QTest::qWait(100);
-        }
-        QVERIFY(accepted);
+        QTRY_VERIFY_WITH_TIMEOUT(!early.messages().empty(), 15000);
+        QVERIFY(std::holds_alternative<swwire::Accept>(early.messages().front()));
+        QVERIFY(sinceReboot.elapsed() >= 500);
+        QVERIFY(early.waitFor<swwire::Video>());
+        QCOMPARE(m_hub->stats(QLatin1String(kPad)).value(QStringLiteral("connections")).toInt(), 1);
     }
 
     void endSessionsDropsConnections()
@@ -403,6 +397,10 @@ private slots:
         QTest::newRow("oversize length")
             << QByteArray::fromHex("5357200000ffffff")
             << int(swwire::kCloseProtocolError + int(swwire::DecodeError::OversizeLength));
+        QTest::newRow("ping before the hello: no pong")
+            << QByteArray(reinterpret_cast<const char*>(swwire::encode(swwire::Ping{1, 2}).data()),
+                          int(swwire::encode(swwire::Ping{1, 2}).size()))
+            << int(swwire::kCloseProtocolError + int(swwire::DecodeError::MalformedPayload));
         QTest::newRow("input before the hello")
             << QByteArray(reinterpret_cast<const char*>(swwire::encode(swwire::Key{3, 172}).data()),
                           int(swwire::encode(swwire::Key{3, 172}).size()))

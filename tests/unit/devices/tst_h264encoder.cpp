@@ -12,6 +12,8 @@ class TestH264Encoder : public QObject
     Q_OBJECT
 
 private:
+    static constexpr QRect kWhole{0, 0, 720, 1280};
+
     // A 720 x 1280 screen: grey, with a solid block of colour in the middle.
     static QImage screen(const QColor& block)
     {
@@ -55,7 +57,7 @@ private slots:
         const QColor colours[] = {Qt::red, Qt::blue, Qt::green};
         for (int i = 0; i < 3; ++i) {
             std::vector<H264Encoder::Packet> packets;
-            QVERIFY(encoder.encode(screen(colours[i]), false, packets));
+            QVERIFY(encoder.encode(screen(colours[i]), kWhole, false, packets));
             QCOMPARE(packets.size(), size_t(1));
             QCOMPARE(packets.front().keyFrame, i == 0);
             const QImage decoded = decoder.decode(packets.front().data);
@@ -72,7 +74,7 @@ private slots:
         QVERIFY(encoder.open(720, 1280, 4096, 25));
         std::vector<H264Encoder::Packet> packets;
         for (int i = 0; i < 4; ++i)
-            QVERIFY(encoder.encode(screen(i % 2 ? Qt::red : Qt::blue), i == 3, packets));
+            QVERIFY(encoder.encode(screen(i % 2 ? Qt::red : Qt::blue), kWhole, i == 3, packets));
         QCOMPARE(packets.size(), size_t(4));
         QCOMPARE(firstNalType(packets[0].data), 7); // SPS first
         QVERIFY(!packets[1].keyFrame && !packets[2].keyFrame);
@@ -94,7 +96,7 @@ private slots:
         QSignalSpy packets(&encoder, &StreamEncoder::packetReady);
         const int frames = 30;
         for (int i = 0; i < frames; ++i)
-            encoder.submit(screen(i == frames - 1 ? Qt::green : Qt::red), i, i == 0);
+            encoder.submit(screen(i == frames - 1 ? Qt::green : Qt::red), i, kWhole, i == 0);
         H264TestDecoder decoder;
         QImage last;
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -113,16 +115,20 @@ private slots:
         StreamEncoder encoder;
         encoder.setLevel(720, 1280, 4096, 25);
         QSignalSpy packets(&encoder, &StreamEncoder::packetReady);
-        encoder.submit(screen(Qt::red), 1, true);
-        QTRY_COMPARE_WITH_TIMEOUT(packets.count(), 1, 10000);
+        encoder.submit(screen(Qt::red), 1, kWhole, true);
+        QTRY_VERIFY_WITH_TIMEOUT(packets.count() > 0, 10000);
         encoder.setLevel(144, 218, 256, 5);
-        encoder.submit(screen(Qt::blue), 2, false);
-        QTRY_COMPARE_WITH_TIMEOUT(packets.count(), 2, 10000);
-        QVERIFY(packets.at(1).at(1).toBool());
-        QCOMPARE(packets.at(1).at(3).toInt(), 144);
-        QCOMPARE(packets.at(1).at(4).toInt(), 218);
+        encoder.submit(screen(Qt::blue), 2, kWhole, false);
+        QTRY_VERIFY_WITH_TIMEOUT(packets.last().at(2).toULongLong() == 2, 10000);
+        int first = packets.count() - 1;
+        while (packets.at(first - 1).at(2).toULongLong() == 2)
+            --first;
+        const QList<QVariant> start = packets.at(first);
+        QVERIFY(start.at(1).toBool());
+        QCOMPARE(start.at(3).toInt(), 144);
+        QCOMPARE(start.at(4).toInt(), 218);
         H264TestDecoder decoder;
-        const QImage tile = decoder.decode(packets.at(1).at(0).toByteArray());
+        const QImage tile = decoder.decode(start.at(0).toByteArray());
         QCOMPARE(tile.size(), QSize(144, 218));
         QVERIFY(near(tile.pixel(72, 109), Qt::blue));
     }
