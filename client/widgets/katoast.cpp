@@ -21,11 +21,11 @@ QFont toastFont(QFont font)
     return font;
 }
 
-// Fades the toast's window opacity; the animation has no parent and deletes itself when it stops
-// (also when the toast dies first).
+// Fades the toast's window opacity; the animation is a child of the toast and deletes itself when
+// it stops, so a toast that dies mid-fade takes its animation with it.
 QPropertyAnimation* startOpacityAnimation(QWidget* target, qreal from, qreal to)
 {
-    auto* animation = new QPropertyAnimation(target, "windowOpacity");
+    auto* animation = new QPropertyAnimation(target, "windowOpacity", target);
     animation->setDuration(kFadeMs);
     animation->setStartValue(from);
     animation->setEndValue(to);
