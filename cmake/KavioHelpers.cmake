@@ -34,13 +34,14 @@ function(kavio_add_subdirectories)
 endfunction()
 
 # kavio_add_test(NAME <name> LABEL <unit|gui|e2e|fuzz> SOURCES <files...> [LIBS <targets...>]
-#                [TIMEOUT <s>] [ENV <VAR=value...>])
+#                [TIMEOUT <s>] [ENV <VAR=value...>] [WEBENGINE])
 # One QtTest executable, registered with CTest under its label. Every test gets its own empty
 # HOME and XDG folders below the build tree, so no test ever touches a user's real data.
 # unit tests run on the offscreen platform; gui and e2e tests use the display the test run provides
-# (`./kavio test` starts Xvfb when there is none).
+# (`./kavio test` starts Xvfb when there is none). WEBENGINE marks a test that runs the web engine
+# in its own process or in a client it starts; linking one of the web targets implies it.
 function(kavio_add_test)
-    cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(T "WEBENGINE" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     kavio_target_defaults(${T_NAME})
     target_link_libraries(${T_NAME} PRIVATE Qt5::Test ${T_LIBS})
@@ -54,11 +55,24 @@ function(kavio_add_test)
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()
     if(ENABLE_SANITIZERS)
-        # The web engine, fontconfig and dbus keep allocations until exit that LeakSanitizer reports
-        # as leaks; our own leaks are caught by the unit tests, which keep leak detection on.
-        if(T_LABEL STREQUAL "gui" OR T_LABEL STREQUAL "e2e")
+        # Leak checking is on in every test process and in the local cloud that tests start
+        # (DevCloudProcess turns it on for its child). The suppressions name only third-party
+        # libraries that keep their objects until exit; full stacks on allocation let a
+        # suppression see the library that allocated. The web engine is the one exception: it
+        # leaves allocations from modules it has unloaded, which no suppression can name, and the
+        # slow unwinder stalls its threads, so its processes run without leak checking.
+        foreach(lib IN ITEMS kavio_web kavio_mainwindow kavio_webtestsupport Qt5::WebEngineWidgets)
+            if(lib IN_LIST T_LIBS)
+                set(T_WEBENGINE ON)
+            endif()
+        endforeach()
+        if(T_WEBENGINE)
             list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
+        else()
+            list(APPEND env "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0")
         endif()
+        list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan.supp:print_suppressions=0"
+                        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
     endif()
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)

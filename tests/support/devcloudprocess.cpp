@@ -24,7 +24,15 @@ DevCloudProcess::~DevCloudProcess()
         if (!m_process.waitForFinished(10000)) {
             m_process.kill();
             m_process.waitForFinished(5000);
+            return;
         }
+    }
+    m_stderr += m_process.readAllStandardError();
+    // A sanitizer report (a leak found at exit, an address or undefined-behaviour error) ends the
+    // cloud with a non-zero code; the test fails with the report instead of passing over it.
+    if (m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() != 0 &&
+        m_stderr.contains("Sanitizer")) {
+        qFatal("kavio-devcloud ended with a sanitizer report:\n%s", m_stderr.constData());
     }
 }
 
@@ -57,6 +65,13 @@ bool DevCloudProcess::start(const QString& dataDir, const QStringList& extraArgu
     }
     m_dataDir = data;
     m_extraArguments = extraArguments;
+    if (qEnvironmentVariableIsSet("LSAN_OPTIONS")) {
+        // A sanitizer build: the cloud runs no web engine, so it checks for leaks even when the
+        // test process itself does not.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=1:fast_unwind_on_malloc=0"));
+        m_process.setProcessEnvironment(environment);
+    }
     m_process.setProgram(executable());
     m_process.setArguments(QStringList{QStringLiteral("--data"), data, QStringLiteral("--api-port"),
                                        QStringLiteral("0"), QStringLiteral("--device-port"),

@@ -90,6 +90,8 @@ void TestCrashHandler::crashLeavesDump()
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.path());
+    // The child's faults are deliberate: in a sanitizer build they must reach the crash handler.
+    env.insert(QStringLiteral("UBSAN_OPTIONS"), QStringLiteral("halt_on_error=0"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
