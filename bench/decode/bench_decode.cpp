@@ -3,7 +3,6 @@
 // phone-UI-like and a motion-heavy stream generated here with libx264, compared with the ffmpeg
 // command-line tool decoding the same stream on one thread in the same run.
 
-#include "frameconverter.h"
 #include "h264decoder.h"
 #include "h264testencoder.h"
 #include "swplay/videodisplaywinbase.h"
@@ -72,17 +71,16 @@ Figures measureLibrary(const Stream& stream)
     std::vector<double> decodeTimes;
     for (int pass = 0; pass < kPasses; ++pass) {
         swplay::H264Decoder decoder;
-        swplay::FrameConverter converter;
         for (const std::vector<uint8_t>& packet : stream) {
             const auto start = std::chrono::steady_clock::now();
             const bool frame =
                 decoder.decode(packet.data(), packet.size()) == swplay::H264Decoder::Result::Frame;
             const auto decoded = std::chrono::steady_clock::now();
             if (frame) {
-                int w = 0;
-                int h = 0;
-                uint8_t* buffer = display.beginFrame(&w, &h);
-                display.endFrame(converter.convert(decoder.frame(), buffer, w, h));
+                // As a painted view: the picture converts on presentation, the read finds it ready.
+                display.presentPicture(decoder.frame());
+                display.lockFrameBuffer();
+                display.unlockFrameBuffer();
             }
             const auto end = std::chrono::steady_clock::now();
             if (pass > 0) { // the first pass warms caches and the allocator

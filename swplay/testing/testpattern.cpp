@@ -21,7 +21,7 @@ TestPattern::TestPattern(int width, int height)
 {
 }
 
-void TestPattern::rect(int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b)
+void TestPattern::fillRect(int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b)
 {
     uint8_t yy = 0;
     uint8_t uu = 0;
@@ -43,31 +43,31 @@ void TestPattern::rect(int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t
 
 void TestPattern::fillSolid(uint8_t r, uint8_t g, uint8_t b)
 {
-    rect(0, 0, m_width, m_height, r, g, b);
+    fillRect(0, 0, m_width, m_height, r, g, b);
 }
 
 void TestPattern::fillUi(int frame)
 {
     const int bar = m_height / 20;
     fillSolid(245, 245, 245);
-    rect(0, 0, m_width, bar, 30, 60, 120); // status bar
+    fillRect(0, 0, m_width, bar, 30, 60, 120); // status bar
     const int rowHeight = m_height / 12;
     const int scroll = (frame * 3) % rowHeight;
     for (int i = 0; i < 13; ++i) {
         const int top = bar + i * rowHeight - scroll;
-        rect(0, top + rowHeight - 2, m_width, 2, 210, 210, 210);                             // divider
-        rect(m_width / 20, top + rowHeight / 4, rowHeight / 2, rowHeight / 2, 60, 140, 220); // icon
-        for (int word = 0; word < 6; ++word) {                                               // text
+        fillRect(0, top + rowHeight - 2, m_width, 2, 210, 210, 210);                             // divider
+        fillRect(m_width / 20, top + rowHeight / 4, rowHeight / 2, rowHeight / 2, 60, 140, 220); // icon
+        for (int word = 0; word < 6; ++word) {                                                   // text
             const int wx = m_width / 5 + word * (m_width / 9);
             const int ww = m_width / 14 + ((i * 7 + word * 3) % 5) * 4;
-            rect(wx, top + rowHeight / 3, ww, rowHeight / 6, 40, 40, 40);
-            rect(wx, top + rowHeight * 3 / 5, ww / 2, rowHeight / 10, 120, 120, 120);
+            fillRect(wx, top + rowHeight / 3, ww, rowHeight / 6, 40, 40, 40);
+            fillRect(wx, top + rowHeight * 3 / 5, ww / 2, rowHeight / 10, 120, 120, 120);
         }
     }
     if ((frame / 15) % 2 == 0) {
-        rect(m_width / 3, m_height - bar * 2, 3, bar, 0, 0, 0); // cursor
+        fillRect(m_width / 3, m_height - bar * 2, 3, bar, 0, 0, 0); // cursor
     }
-    rect(0, m_height - bar, m_width, bar, 20, 20, 20); // navigation bar
+    fillRect(0, m_height - bar, m_width, bar, 20, 20, 20); // navigation bar
 }
 
 void TestPattern::fillMotion(int frame)

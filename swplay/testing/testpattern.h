@@ -14,6 +14,8 @@ public:
 
     // One colour everywhere.
     void fillSolid(uint8_t r, uint8_t g, uint8_t b);
+    // One colour in a rectangle, clipped to the picture (chroma in whole 2 x 2 blocks).
+    void fillRect(int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b);
     // Phone-UI-like content: flat bars and list rows, text-like detail, a list that scrolls a few
     // pixels per frame and a blinking cursor. frame selects the moment.
     void fillUi(int frame);
@@ -27,8 +29,6 @@ public:
     const uint8_t* v() const { return m_v.data(); }
 
 private:
-    void rect(int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b);
-
     int m_width;
     int m_height;
     std::vector<uint8_t> m_y;

@@ -17,17 +17,11 @@ public:
     // unsupported format or a size of zero or less.
     virtual int setDstFormat(int format, int width, int height, int rotate) = 0;
 
-    // Decoder side, called on the player's decoder thread only. beginFrame() gives a buffer of
-    // width x height x 4 bytes (stride width x 4) to write the next frame into, or null when no
-    // format was set. Every non-null beginFrame() is followed by one endFrame(): with publish true
-    // it makes the buffer the current frame and then calls onNewFrame(); with false it drops it.
-    virtual uint8_t* beginFrame(int* width, int* height) = 0;
-    virtual void endFrame(bool publish) = 0;
-    // Decoder side as well: picture (a libavcodec picture) becomes the current frame, replacing any
-    // frame not read yet, and onNewFrame() follows; ignored when no format was set. The display
-    // keeps its own reference and may convert the picture to the output format at once or later,
-    // when a reader first takes the frame-buffer lock; the caller may reuse picture once this
-    // returns.
+    // Decoder side, called on the player's decoder thread only: picture (a libavcodec picture)
+    // becomes the current frame, replacing any frame not read yet, and onNewFrame() follows;
+    // ignored when no format was set. The display keeps its own reference and may convert the
+    // picture to the output format at once or later, when a reader first takes the frame-buffer
+    // lock; the caller may reuse picture once this returns.
     virtual void presentPicture(const AVFrame* picture) = 0;
 
     // Notices, called on a library thread (rotation: the network thread; new frame: the decoder

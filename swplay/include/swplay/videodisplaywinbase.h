@@ -20,8 +20,7 @@ class LatestPicture;
 // thread, before the new-frame notice. Otherwise the picture is kept as it came from the decoder
 // (a reference, no copy) and converted only when a reader next takes the lock. A display nobody
 // reads therefore converts at most once after its last read and, if never read, holds no frame
-// buffer. Frames written with beginFrame() and endFrame() go into a second buffer and are swapped in
-// on publication.
+// buffer.
 //
 // Readers (any thread, typically the GUI thread while painting) call lockFrameBuffer(), read
 // m_frameBuffer (m_frameWidth x m_frameHeight pixels, 4 bytes each, stride m_frameWidth x 4), then
@@ -37,14 +36,12 @@ public:
     VideoDisplayWinBase(const VideoDisplayWinBase&) = delete;
     VideoDisplayWinBase& operator=(const VideoDisplayWinBase&) = delete;
 
-    // Setting a new size drops the current frame, a pending picture and the frame buffers.
+    // Setting a new size drops the current frame, a pending picture and the frame buffer.
     int setDstFormat(int format, int width, int height, int rotate) override;
 
     void lockFrameBuffer();
     void unlockFrameBuffer() { m_lock.unlock(); }
 
-    uint8_t* beginFrame(int* width, int* height) override;
-    void endFrame(bool publish) override;
     void presentPicture(const AVFrame* picture) override;
 
     // Current frame; valid only between lockFrameBuffer() and unlockFrameBuffer().
@@ -57,15 +54,11 @@ public:
     uint64_t m_frameCount = 0;
 
 private:
-    // Under m_lock: converts a pending picture into the current frame's buffer.
+    // Under m_lock: converts a pending picture into the frame buffer.
     void convertPending();
-    std::vector<uint8_t>& ensureBuffer(int index);
 
-    std::mutex m_lock;
-    std::mutex m_formatMutex;          // guards the format and the buffers' sizes against setDstFormat()
-    std::vector<uint8_t> m_buffers[2]; // empty until first used
-    int m_front = -1; // index of the current frame's buffer, -1 before the first frame; under m_lock
-    int m_back = 1;   // buffer between beginFrame() and endFrame(); never m_front, nor 0 while m_front is -1
+    std::mutex m_lock;             // guards everything below and the public fields
+    std::vector<uint8_t> m_buffer; // empty until the first conversion
     int m_width = 0;
     int m_height = 0;
     std::unique_ptr<swplay::LatestPicture> m_picture; // under m_lock

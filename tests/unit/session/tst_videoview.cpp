@@ -3,6 +3,8 @@
 #include "keymap/keytouchsource.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
+#include "testpattern.h"
+#include "testpicture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,7 +14,7 @@
 #include <QWheelEvent>
 #include <QtTest>
 
-#include <cstring>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -24,6 +26,13 @@ struct TouchRecord
     QVector<int> xs;
     QVector<int> ys;
 };
+
+// Whether a painted pixel shows colour, within the rounding of the YUV pictures the tests present.
+bool near(QRgb pixel, const QColor& colour)
+{
+    return std::abs(qRed(pixel) - colour.red()) < 16 && std::abs(qGreen(pixel) - colour.green()) < 16 &&
+           std::abs(qBlue(pixel) - colour.blue()) < 16;
+}
 
 QVector<QPoint> points(const TouchRecord& r)
 {
@@ -403,25 +412,15 @@ void TestVideoView::inputMethodText()
     QCOMPARE(spy[0][0].toString(), QString::fromUtf8("\xe4\xbd\xa0"));
 }
 
-// Publishes a frame whose top-left quarter is red and the rest blue, from a thread of its own as
+// Presents a picture whose top-left quarter is red and the rest blue, from a thread of its own as
 // the library's decoder does.
 void TestVideoView::publishTestFrame()
 {
-    std::thread decoder([this] {
-        int w = 0;
-        int h = 0;
-        uint8_t* buffer = m_view->beginFrame(&w, &h);
-        QImage image(buffer, w, h, w * 4, QImage::Format_ARGB32);
-        image.fill(Qt::blue);
-        for (int y = 0; y < h / 2; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < w / 2; ++x) {
-                line[x] = qRgb(255, 0, 0);
-            }
-        }
-        m_view->endFrame(true);
-    });
-    decoder.join();
+    swtesting::TestPattern pattern(720, 1280);
+    pattern.fillSolid(0, 0, 255);
+    pattern.fillRect(0, 0, 360, 640, 255, 0, 0);
+    const swtesting::TestPicture picture(pattern);
+    std::thread([this, &picture] { m_view->presentPicture(picture.frame()); }).join();
 }
 
 void TestVideoView::paintsFrameBuffer_data()
@@ -452,21 +451,17 @@ void TestVideoView::paintsFrameBuffer()
 
     const QImage painted = m_view->grab().toImage();
     QCOMPARE(painted.size(), m_view->size());
-    QCOMPARE(QColor(painted.pixel(redCorner)), QColor(Qt::red));
+    QVERIFY(near(painted.pixel(redCorner), Qt::red));
     const QPoint opposite(m_view->width() - 1 - redCorner.x(), m_view->height() - 1 - redCorner.y());
-    QCOMPARE(QColor(painted.pixel(opposite)), QColor(Qt::blue));
+    QVERIFY(near(painted.pixel(opposite), Qt::blue));
 }
 
 void TestVideoView::publishSolidFrame(const QColor& colour)
 {
-    std::thread decoder([this, colour] {
-        int w = 0;
-        int h = 0;
-        uint8_t* buffer = m_view->beginFrame(&w, &h);
-        QImage(buffer, w, h, w * 4, QImage::Format_ARGB32).fill(colour);
-        m_view->endFrame(true);
-    });
-    decoder.join();
+    swtesting::TestPattern pattern(720, 1280);
+    pattern.fillSolid(uint8_t(colour.red()), uint8_t(colour.green()), uint8_t(colour.blue()));
+    const swtesting::TestPicture picture(pattern);
+    std::thread([this, &picture] { m_view->presentPicture(picture.frame()); }).join();
 }
 
 void TestVideoView::everyNewFrameIsPainted()
@@ -477,7 +472,7 @@ void TestVideoView::everyNewFrameIsPainted()
     for (const QColor& colour : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue), QColor(Qt::red)}) {
         publishSolidFrame(colour);
         QTRY_VERIFY_WITH_TIMEOUT(
-            !m_view->lastFrame().isNull() && m_view->lastFrame().pixelColor(5, 5) == colour, 5000);
+            !m_view->lastFrame().isNull() && near(m_view->lastFrame().pixel(5, 5), colour), 5000);
     }
 }
 

@@ -102,12 +102,10 @@ private slots:
     void converterKeepsGeometry_data();
     void converterKeepsGeometry();
     void displayRejectsBadFormat();
-    void displayPublishesNewestFrame();
     void displayConvertsNewestPictureWhenRead_data();
     void displayConvertsNewestPictureWhenRead();
     void displayConvertsAheadOnlyWhenRead();
-    void displayNewestFrameWinsAcrossWriteAndPicture();
-    void displayDropsPictureOnResizeOrWithoutFormat();
+    void displayDropsPicturesItCannotShow();
     void displayReadersSeeCompleteFrames();
 };
 
@@ -322,40 +320,10 @@ void TestSwplayLogic::displayRejectsBadFormat()
     VideoDisplayWinBase display;
     QCOMPARE(display.setDstFormat(5, 720, 1280, 0), -1);
     QCOMPARE(display.setDstFormat(-1, 0, 1280, 0), -1);
-    int w = 0;
-    int h = 0;
-    QVERIFY(display.beginFrame(&w, &h) == nullptr); // no format yet: nothing to write into
     QCOMPARE(display.setDstFormat(-1, 720, 1280, 0), 0);
     display.lockFrameBuffer();
     QVERIFY(display.m_frameBuffer == nullptr);
     QCOMPARE(display.m_frameWidth, 0);
-    display.unlockFrameBuffer();
-}
-
-void TestSwplayLogic::displayPublishesNewestFrame()
-{
-    VideoDisplayWinBase display;
-    QCOMPARE(display.setDstFormat(-1, 4, 2, 0), 0);
-    int w = 0;
-    int h = 0;
-    for (uint8_t value : {uint8_t(1), uint8_t(2), uint8_t(3)}) {
-        uint8_t* buffer = display.beginFrame(&w, &h);
-        QVERIFY(buffer != nullptr);
-        QCOMPARE(w, 4);
-        QCOMPARE(h, 2);
-        std::fill(buffer, buffer + w * h * 4, value);
-        display.endFrame(true);
-    }
-    uint8_t* dropped = display.beginFrame(&w, &h);
-    std::fill(dropped, dropped + w * h * 4, uint8_t(9));
-    display.endFrame(false); // a frame that failed to convert is never shown
-
-    display.lockFrameBuffer();
-    QCOMPARE(display.m_frameCount, uint64_t(3));
-    QCOMPARE(display.m_frameWidth, 4);
-    QCOMPARE(display.m_frameHeight, 2);
-    QCOMPARE(int(display.m_frameBuffer[0]), 3); // the newest published frame, never an older one
-    QCOMPARE(int(display.m_frameBuffer[4 * 2 * 4 - 1]), 3);
     display.unlockFrameBuffer();
 }
 
@@ -429,38 +397,7 @@ void TestSwplayLogic::displayConvertsAheadOnlyWhenRead()
     QCOMPARE(display.m_notices.load(), 5);
 }
 
-void TestSwplayLogic::displayNewestFrameWinsAcrossWriteAndPicture()
-{
-    VideoDisplayWinBase display;
-    QCOMPARE(display.setDstFormat(-1, 32, 48, 0), 0);
-    int w = 0;
-    int h = 0;
-    auto write = [&](uint8_t value) {
-        uint8_t* buffer = display.beginFrame(&w, &h);
-        QVERIFY(buffer != nullptr);
-        for (int i = 0; i < w * h; ++i) {
-            std::fill(buffer + i * 4, buffer + i * 4 + 3, value);
-            buffer[i * 4 + 3] = 255;
-        }
-        display.endFrame(true);
-    };
-    const Picture picture = greyPicture(16, 24, 120);
-    display.presentPicture(picture.get());
-    const int pictureGrey = uniformGrey(display);
-    QVERIFY(pictureGrey >= 0);
-
-    display.presentPicture(picture.get());
-    write(7); // written after the picture, before anyone read it: the written frame is newest
-    QCOMPARE(uniformGrey(display), 7);
-    write(9);
-    display.presentPicture(greyPicture(16, 24, 50).get());
-    const int darker = uniformGrey(display);
-    QVERIFY(darker >= 0 && darker < pictureGrey);
-    write(11);
-    QCOMPARE(uniformGrey(display), 11);
-}
-
-void TestSwplayLogic::displayDropsPictureOnResizeOrWithoutFormat()
+void TestSwplayLogic::displayDropsPicturesItCannotShow()
 {
     CountingDisplay display;
     const Picture picture = greyPicture(16, 24, 120);
@@ -473,21 +410,30 @@ void TestSwplayLogic::displayDropsPictureOnResizeOrWithoutFormat()
     QCOMPARE(display.setDstFormat(-1, 64, 96, 0), 0); // a new size drops the unread picture
     QCOMPARE(uniformGrey(display), -1);
     display.presentPicture(picture.get());
-    QVERIFY(uniformGrey(display) >= 0);
+    const int grey = uniformGrey(display);
+    QVERIFY(grey >= 0);
     display.lockFrameBuffer();
     QCOMPARE(display.m_frameWidth, 64);
     display.unlockFrameBuffer();
+
+    // A picture the converter cannot take is dropped; the frame before it stays current.
+    Picture broken = greyPicture(16, 24, 200);
+    broken->width = 0;
+    display.presentPicture(broken.get());
+    QCOMPARE(uniformGrey(display), grey);
 }
 
 void TestSwplayLogic::displayReadersSeeCompleteFrames()
 {
-    // The decoder thread alternates pictures and written frames while this thread reads after each
-    // notice, as a painting view does: every read must show one whole frame, never a mix or a
+    // The decoder thread presents pictures of two sizes and three greys while this thread reads after
+    // each notice, as a painting view does: every read must show one whole frame, never a mix or a
     // half-converted one.
     CountingDisplay display;
     QCOMPARE(display.setDstFormat(-1, 160, 240, 0), 0);
     const Picture dark = greyPicture(16, 24, 50);
     const Picture light = greyPicture(16, 24, 200);
+    const Picture large = greyPicture(160, 240, 235);
+    const Picture* pictures[3] = {&dark, &light, &large};
     std::atomic<bool> done{false};
     std::atomic<int> seen{0};
     std::thread decoder([&] {
@@ -495,15 +441,7 @@ void TestSwplayLogic::displayReadersSeeCompleteFrames()
             while (seen < i - 1) { // keeps at most one frame ahead of the reader, so reads overlap writes
                 std::this_thread::yield();
             }
-            if (i % 3 == 2) {
-                int w = 0;
-                int h = 0;
-                uint8_t* buffer = display.beginFrame(&w, &h);
-                std::memset(buffer, 0xff, size_t(w) * size_t(h) * 4);
-                display.endFrame(true);
-            } else {
-                display.presentPicture(i % 3 == 0 ? dark.get() : light.get());
-            }
+            display.presentPicture(pictures[i % 3]->get());
         }
         done = true;
     });
