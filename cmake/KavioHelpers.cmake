@@ -50,7 +50,8 @@ function(kavio_add_test)
     set(home "${CMAKE_BINARY_DIR}/testhome/${T_NAME}")
     set(env "HOME=${home}" "XDG_DATA_HOME=${home}/.local/share" "XDG_CONFIG_HOME=${home}/.config"
             "XDG_CACHE_HOME=${home}/.cache" "XDG_RUNTIME_DIR=${home}/.runtime"
-            "KAVIO_BIN_DIR=${KAVIO_OUTPUT_DIR}" "KAVIO_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${T_ENV})
+            "KAVIO_BIN_DIR=${KAVIO_OUTPUT_DIR}" "KAVIO_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+            "KAVIO_DEV_SIGNING_KEY=${KAVIO_DEV_SIGNING_KEY}" ${T_ENV})
     if(T_LABEL STREQUAL "unit")
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()

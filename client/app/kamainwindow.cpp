@@ -4,19 +4,20 @@
 #include "app/translatemanager.h"
 #include "net/httphelper.h"
 #include "platform/legacyinstall.h"
+#include "update/kaupdatedialog.h"
+#include "update/pendinginstaller.h"
 #include "swplay/swruntime.h"
 #include "web/kamainwindowjsapi.h"
 #include "web/kawebcontainer.h"
 #include "web/kawebview.h"
 #include "widgets/katitlebarbase.h"
+#include "widgets/katoast.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QLoggingCategory>
-#include <QProcess>
 #include <QScreen>
 #include <QShortcut>
 #include <QStandardPaths>
@@ -24,8 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcApp, "kavio.app")
 
 constexpr int kLoginWidth = 300;
 constexpr int kLoginHeight = 488;
@@ -69,9 +68,10 @@ KaMainWindow::KaMainWindow(QWidget* parent) : KaWindowBase(parent)
 
 KaMainWindow::~KaMainWindow()
 {
+    delete m_updateDialog.data();
     SWRuntime::getInstance()->deinit();
     if (m_delayInstall && QFile::exists(m_installerPath)) {
-        startInstaller(m_installerPath);
+        PendingInstaller::start(m_installerPath);
     }
 }
 
@@ -207,8 +207,25 @@ void KaMainWindow::onMaximumShortcutActivated()
 
 void KaMainWindow::onUpdateNewVersion(QString updatePath, QJsonArray fileInfo)
 {
-    qCInfo(lcApp) << "new version announced:" << updatePath << "with" << fileInfo.size()
-                  << "files; no update dialog in this build";
+    // Two dialogs would write the same files of the pending folder: the open one is brought forward.
+    if (m_updateDialog) {
+        m_updateDialog->showNormal();
+        m_updateDialog->raise();
+        m_updateDialog->activateWindow();
+        return;
+    }
+    m_updateDialog = new KaUpdateDialog();
+    // The dialog never keeps the application running once the main window has closed.
+    m_updateDialog->setAttribute(Qt::WA_QuitOnClose, false);
+    connect(m_updateDialog, &KaUpdateDialog::sigInstallNewVersionApp, this, &KaMainWindow::onInstallNewVersionApp);
+    m_updateDialog->show();
+    moveToScreenCenter(m_updateDialog);
+    m_updateDialog->startUpdate(updatePath, fileInfo);
+}
+
+KaUpdateDialog* KaMainWindow::updateDialog() const
+{
+    return m_updateDialog.data();
 }
 
 void KaMainWindow::onInstallNewVersionApp(QString filePath, bool delayInstall)
@@ -218,7 +235,10 @@ void KaMainWindow::onInstallNewVersionApp(QString filePath, bool delayInstall)
         m_installerPath = filePath;
         return;
     }
-    startInstaller(filePath);
+    if (!PendingInstaller::start(filePath)) {
+        (new KaToast(this))->showMessage(tr("The update could not be verified, so nothing was installed."), 3);
+        return;
+    }
     close();
 }
 
@@ -227,12 +247,3 @@ void KaMainWindow::checkH5Version()
     LegacyInstall::removeLeftover(this);
 }
 
-bool KaMainWindow::startInstaller(const QString& filePath)
-{
-    // The path is the program; it is never split into arguments, so spaces in it are harmless.
-    const bool started = QProcess::startDetached(filePath, QStringList());
-    if (!started) {
-        qCWarning(lcApp) << "could not start the installer" << filePath;
-    }
-    return started;
-}

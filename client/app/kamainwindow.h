@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+class KaUpdateDialog;
 class KaWebContainer;
 
 // The main window: a frameless KaWindowBase whose whole content area is a KaWebContainer showing the
@@ -18,7 +19,8 @@ class KaWebContainer;
 //
 // The constructor also does the process's start-up work: the log folder, the streaming runtime, the
 // default language "en", the log file and the removal of a leftover per-user installation. The
-// destructor shuts the streaming runtime down and then starts an installer chosen for "install at exit".
+// destructor closes an open update dialog, shuts the streaming runtime down and then starts an
+// installer chosen for "install at exit" when it still passes its check.
 //
 // Owns the web container (a child); the bridge object is a child of the container's web view.
 // GUI thread only; every connection is a direct one.
@@ -39,6 +41,8 @@ public:
     bool isDelayedInstall() const { return m_delayInstall; }
     QString installerPath() const { return m_installerPath; }
     QRect normalGeometry() const { return m_normalGeometry; }
+    // The open update dialog, or null.
+    KaUpdateDialog* updateDialog() const;
 
     // Margin 0 while maximised, else 10, then the base behaviour. Invoked as the base class's slot;
     // not redeclared as one, so the slots below are exactly this window's own.
@@ -63,16 +67,18 @@ public slots:
     void onSetLanguage(QString lang);
     // F11: toggles maximise/restore while enabled (after setWindowSize, until logout).
     void onMaximumShortcutActivated();
-    // The page announced a release. Logged only: this build has no update dialog yet.
+    // The page announced a release: opens the update dialog and starts its run, or brings the
+    // dialog that is still open forward.
     void onUpdateNewVersion(QString updatePath, QJsonArray fileInfo);
     // Starts the installer at `filePath` now and closes the window, or remembers it for destruction.
+    // Either way the installer is checked against the signed release description just before it
+    // starts; one that fails is deleted and not run (a toast says so when installing now).
     void onInstallNewVersionApp(QString filePath, bool delayInstall);
     // Starts the quiet uninstaller of a leftover per-user installation, if the registry names one.
     void checkH5Version();
 
 private:
     void buildPage();
-    static bool startInstaller(const QString& filePath);
 
     bool m_isWindowMaximized = false;
     bool m_shortcutEnabled = false;
@@ -81,4 +87,6 @@ private:
     // Guarded: onCloseWindow() deletes the container while the window object lives on.
     QPointer<KaWebContainer> m_webContainer;
     QString m_installerPath;
+    // Parentless and deleted on close.
+    QPointer<KaUpdateDialog> m_updateDialog;
 };

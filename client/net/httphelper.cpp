@@ -43,7 +43,17 @@ HttpHelper::HttpHelper(QObject* parent) : QObject(parent) {}
 
 QNetworkReply* HttpHelper::get(const QString& url, SuccessCallback onSuccess, FailureCallback onFailure)
 {
-    QNetworkReply* reply = manager()->get(buildRequest(url));
+    return get(url, {}, std::move(onSuccess), std::move(onFailure));
+}
+
+QNetworkReply* HttpHelper::get(const QString& url, const QList<QPair<QByteArray, QByteArray>>& extraHeaders,
+                               SuccessCallback onSuccess, FailureCallback onFailure)
+{
+    QNetworkRequest request = buildRequest(url);
+    for (const auto& header : extraHeaders) {
+        request.setRawHeader(header.first, headerValue(QString::fromLatin1(header.second)));
+    }
+    QNetworkReply* reply = manager()->get(request);
     connect(reply, &QNetworkReply::downloadProgress, this, &HttpHelper::sigDownloadProgress);
     watchReply(reply, std::move(onSuccess), std::move(onFailure));
     return reply;

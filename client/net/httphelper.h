@@ -2,7 +2,10 @@
 
 #include "net/responsedata.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -33,6 +36,10 @@ public:
     // sigDownloadProgress. The reply belongs to the manager and deletes itself after completion;
     // callers that keep it hold it through a QPointer.
     QNetworkReply* get(const QString& url, SuccessCallback onSuccess, FailureCallback onFailure);
+    // The same with `extraHeaders` (raw names and values, e.g. a "Range" of a resumed download)
+    // added to the request.
+    QNetworkReply* get(const QString& url, const QList<QPair<QByteArray, QByteArray>>& extraHeaders,
+                       SuccessCallback onSuccess, FailureCallback onFailure);
 
     // Sends a POST to `url` whose body is `body` encoded as UTF-8. No progress is forwarded.
     QNetworkReply* post(const QString& url, const QString& body, SuccessCallback onSuccess,

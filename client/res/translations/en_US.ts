@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="en_US">
 <context>
+    <name>KaMainWindow</name>
+    <message>
+        <source>The update could not be verified, so nothing was installed.</source>
+        <translation>The update could not be verified, so nothing was installed.</translation>
+    </message>
+</context>
+<context>
     <name>KaMaskTipsDialog</name>
     <message>
         <source>Hints</source>
@@ -14,6 +21,49 @@
     <message>
         <source>Confirm</source>
         <translation>Confirm</translation>
+    </message>
+</context>
+<context>
+    <name>KaUpdateDialog</name>
+    <message>
+        <source>Downloading the new version, please wait...</source>
+        <translation>Downloading the new version, please wait...</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>Try again</translation>
+    </message>
+    <message>
+        <source>The new version is ready, install now?</source>
+        <translation>The new version is ready, install now?</translation>
+    </message>
+    <message>
+        <source>Install now</source>
+        <translation>Install now</translation>
+    </message>
+    <message>
+        <source>Installation is automatic when closing the app</source>
+        <translation>Installation is automatic when closing the app</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>The update could not be verified, so nothing was installed.</source>
+        <translation>The update could not be verified, so nothing was installed.</translation>
+    </message>
+    <message>
+        <source>The update could not be downloaded.</source>
+        <translation>The update could not be downloaded.</translation>
+    </message>
+    <message>
+        <source>%1 of %2, %3/s</source>
+        <translation>%1 of %2, %3/s</translation>
+    </message>
+    <message>
+        <source>%1, %2/s</source>
+        <translation>%1, %2/s</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en_US">
 <context>
+    <name>KaMainWindow</name>
+    <message>
+        <source>The update could not be verified, so nothing was installed.</source>
+        <translation>无法验证此更新，因此未安装任何内容。</translation>
+    </message>
+</context>
+<context>
     <name>KaMaskTipsDialog</name>
     <message>
         <source>Hints</source>
@@ -14,6 +21,49 @@
     <message>
         <source>Confirm</source>
         <translation>确认</translation>
+    </message>
+</context>
+<context>
+    <name>KaUpdateDialog</name>
+    <message>
+        <source>Downloading the new version, please wait...</source>
+        <translation>正在下载新版本，请稍候...</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>重试</translation>
+    </message>
+    <message>
+        <source>The new version is ready, install now?</source>
+        <translation>新版本已准备就绪，是否立即安装？</translation>
+    </message>
+    <message>
+        <source>Install now</source>
+        <translation>立即安装</translation>
+    </message>
+    <message>
+        <source>Installation is automatic when closing the app</source>
+        <translation>关闭应用时自动安装</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>The update could not be verified, so nothing was installed.</source>
+        <translation>无法验证此更新，因此未安装任何内容。</translation>
+    </message>
+    <message>
+        <source>The update could not be downloaded.</source>
+        <translation>无法下载此更新。</translation>
+    </message>
+    <message>
+        <source>%1 of %2, %3/s</source>
+        <translation>%1 / %2，%3/秒</translation>
+    </message>
+    <message>
+        <source>%1, %2/s</source>
+        <translation>%1，%2/秒</translation>
     </message>
 </context>
 <context>

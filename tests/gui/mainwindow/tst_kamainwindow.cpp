@@ -1,5 +1,7 @@
 #include "app/kamainwindow.h"
 #include "net/httphelper.h"
+#include "support/releasesigner.h"
+#include "update/pendinginstaller.h"
 #include "web/kajsapi.h"
 #include "web/kamainwindowjsapi.h"
 #include "web/kawebcontainer.h"
@@ -43,17 +45,19 @@ KaMainWindowJsApi* bridgeOf(KaMainWindow& w)
     return qobject_cast<KaMainWindowJsApi*>(w.webContainer()->webView()->jsApi());
 }
 
-// An installer stand-in: a script that leaves a marker file when it runs.
-QString writeInstaller(const QString& dir, const QString& marker)
+// An installer stand-in, signed into the pending folder as the update dialog leaves it: a script
+// that leaves a marker file when it runs. `tamper` changes the file after its release was signed.
+QString writeInstaller(const QString& marker, bool tamper = false)
 {
-    const QString path = dir + QStringLiteral("/installer.sh");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return QString();
+    const QByteArray script = "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n";
+    const QString path = ReleaseSigner::developmentKey().writeRelease(
+        PendingInstaller::pendingDir(), QStringLiteral("Kavio_Setup_1.3.0.sh"), script);
+    if (tamper && !path.isEmpty()) {
+        QFile file(path);
+        if (!file.open(QIODevice::Append) || file.write("touch '" + marker.toUtf8() + ".evil'\n") <= 0) {
+            return QString();
+        }
     }
-    file.write("#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n");
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
 }
 
@@ -72,6 +76,7 @@ private slots:
     void logoutReturnsToLoginLayout();
     void pageCommandsDriveTheWindow();
     void languageReachesTheServiceHeader();
+    void installNow_data();
     void installNow();
     void installAtExit_data();
     void installAtExit();
@@ -277,41 +282,56 @@ void TestKaMainWindow::languageReachesTheServiceHeader()
     QCOMPARE(HttpHelper::lang(), QStringLiteral("en"));
 }
 
+void TestKaMainWindow::installNow_data()
+{
+    QTest::addColumn<bool>("tampered");
+    QTest::newRow("verified installer") << false;
+    QTest::newRow("changed since its check") << true;
+}
+
 void TestKaMainWindow::installNow()
 {
-    // A folder with a space: the installer path must reach the system as one program name.
+    QFETCH(bool, tampered);
+    QVERIFY(ReleaseSigner::developmentKey().isValid());
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString folder = dir.path() + QStringLiteral("/pending files");
-    QVERIFY(QDir().mkpath(folder));
     const QString marker = dir.path() + QStringLiteral("/installed");
-    const QString installer = writeInstaller(folder, marker);
+    const QString installer = writeInstaller(marker, tampered);
     QVERIFY(!installer.isEmpty());
 
     KaMainWindow w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.onInstallNewVersionApp(installer, false);
-    QVERIFY(!w.isVisible());
     QVERIFY(!w.isDelayedInstall());
+    if (tampered) {
+        // Refused before it starts: deleted, never run, and the window stays.
+        QVERIFY(w.isVisible());
+        QVERIFY(!QFile::exists(installer));
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(marker));
+        return;
+    }
+    QVERIFY(!w.isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 20000);
 }
 
 void TestKaMainWindow::installAtExit_data()
 {
-    QTest::addColumn<bool>("fileRemains");
-    QTest::newRow("installer present") << true;
-    QTest::newRow("installer removed") << false;
+    QTest::addColumn<QString>("change");
+    QTest::newRow("installer present") << QString();
+    QTest::newRow("installer removed") << QStringLiteral("remove");
+    QTest::newRow("installer swapped after its check") << QStringLiteral("swap");
 }
 
 void TestKaMainWindow::installAtExit()
 {
-    QFETCH(bool, fileRemains);
+    QFETCH(QString, change);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString marker = dir.path() + QStringLiteral("/installed");
-    const QString installer = writeInstaller(dir.path(), marker);
+    const QString installer = writeInstaller(marker);
     QVERIFY(!installer.isEmpty());
 
     auto w = std::make_unique<KaMainWindow>();
@@ -321,16 +341,22 @@ void TestKaMainWindow::installAtExit()
     QVERIFY(w->isVisible());
     QVERIFY(w->isDelayedInstall());
     QCOMPARE(w->installerPath(), installer);
-    if (!fileRemains) {
+    if (change == QLatin1String("remove")) {
         QVERIFY(QFile::remove(installer));
+    } else if (change == QLatin1String("swap")) {
+        QVERIFY(QFile::remove(installer));
+        QFile swapped(installer);
+        QVERIFY(swapped.open(QIODevice::WriteOnly));
+        swapped.write("#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n# another file\n");
     }
     QTest::qWait(0);
     QVERIFY(!QFile::exists(marker));
 
     w.reset();
-    if (fileRemains) {
+    if (change.isEmpty()) {
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 20000);
     } else {
+        QTest::qWait(200);
         QVERIFY(!QFile::exists(installer));
         QVERIFY(!QFile::exists(marker));
     }

@@ -1,0 +1,14 @@
+#include "platform/installerplatform.h"
+
+#include <QProcess>
+#include <QStringList>
+
+QString InstallerPlatform::fileSuffix()
+{
+    return QStringLiteral(".exe");
+}
+
+bool InstallerPlatform::startDetached(const QString& path)
+{
+    return QProcess::startDetached(path, QStringList());
+}
