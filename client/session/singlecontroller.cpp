@@ -1,8 +1,11 @@
 #include "session/singlecontroller.h"
 
+#include "keymap/keyboardmapeditor.h"
+#include "keymap/keyboardmapmgr.h"
 #include "net/httphelper.h"
 #include "platform/virtualkey.h"
 #include "session/keyforwarder.h"
+#include "session/keymapmode.h"
 #include "session/loadingpage.h"
 #include "session/menubar.h"
 #include "session/reconnectwidget.h"
@@ -98,6 +101,7 @@ SingleController::SingleController(QWidget* parent) : KaWindowBase(parent)
     setMoveOnEdgeResize(false);
 
     connectController();
+    connectKeyMapping();
 
     auto* paste = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_V), this);
     connect(paste, &QShortcut::activated, this, &SingleController::onPasteText);
@@ -162,7 +166,83 @@ void SingleController::buildVideoPage()
             Qt::DirectConnection);
     connect(m_menuBar, &MenuBar::screenCaptureBtnClicked, m_view, &VideoView::onScreenCaptureBtnClicked);
     connect(m_menuBar, &MenuBar::screenRotateBtnClicked, this, &SingleController::onScreenRotateBtnClicked);
-    // keyboardMapBtnClicked and applyKeyBindingBtnClicked stay unconnected until key mapping exists.
+    m_keyMap = new KeyMapMode(this, m_view, m_titleTools, layout);
+}
+
+void SingleController::connectKeyMapping()
+{
+    const KeyboardMapEditor* editor = m_keyMap->editor();
+    m_keyMap->watchStream(m_controller);
+    connect(m_menuBar, &MenuBar::keyboardMapBtnClicked, this, &SingleController::onKeyboardMapBtnClicked);
+    connect(m_menuBar, &MenuBar::applyKeyBindingBtnClicked, this,
+            &SingleController::onApplyKeyBindingBtnClicked);
+    connect(editor, &KeyboardMapEditor::sigSaveAndClose, this,
+            &SingleController::onSaveAndCloseKeyboardEditor);
+    connect(editor, &KeyboardMapEditor::sigAuxiliaryClickBtnClicked, this,
+            &SingleController::onAuxiliaryClickBtnClicked);
+    connect(editor, &KeyboardMapEditor::sigAuxiliaryCrosshairClicked, this,
+            &SingleController::onAuxiliaryCrosshairClicked);
+    connect(editor, &KeyboardMapEditor::sigAuxiliaryWalkingClicked, this,
+            &SingleController::onAuxiliaryWalkingClicked);
+    connect(editor, &KeyboardMapEditor::sigCreateAuxiliaryClickKey, this,
+            &SingleController::onCreateAuxiliaryClickKey);
+    connect(editor, &KeyboardMapEditor::sigCreateAuxiliaryCrosshairKey, this,
+            &SingleController::onCreateAuxiliaryCrosshairKey);
+    connect(editor, &KeyboardMapEditor::sigCreateAuxiliaryWalkingKey, this,
+            &SingleController::onCreateAuxiliaryWalkingKey);
+}
+
+void SingleController::onKeyboardMapBtnClicked()
+{
+    m_keyMap->onKeyboardMapBtnClicked();
+}
+void SingleController::onSaveAndCloseKeyboardEditor()
+{
+    m_keyMap->onSaveAndCloseKeyboardEditor();
+}
+void SingleController::onExitKeyBoardEditBtnClicked()
+{
+    m_keyMap->onExitKeyBoardEditBtnClicked();
+}
+void SingleController::onApplyKeyBindingBtnClicked()
+{
+    m_keyMap->onApplyKeyBindingBtnClicked();
+}
+void SingleController::onTutorialBtnClicked()
+{
+    m_keyMap->onTutorialBtnClicked();
+}
+void SingleController::onUploadBtnClicked()
+{
+    m_keyMap->onUploadBtnClicked();
+}
+void SingleController::onShareConfig()
+{
+    m_keyMap->onShareConfig();
+}
+void SingleController::onAuxiliaryClickBtnClicked()
+{
+    m_keyMap->onCreateAuxiliaryClickKey();
+}
+void SingleController::onAuxiliaryCrosshairClicked()
+{
+    m_keyMap->onCreateAuxiliaryCrosshairKey();
+}
+void SingleController::onAuxiliaryWalkingClicked()
+{
+    m_keyMap->onCreateAuxiliaryWalkingKey();
+}
+void SingleController::onCreateAuxiliaryClickKey()
+{
+    m_keyMap->onCreateAuxiliaryClickKey();
+}
+void SingleController::onCreateAuxiliaryCrosshairKey()
+{
+    m_keyMap->onCreateAuxiliaryCrosshairKey();
+}
+void SingleController::onCreateAuxiliaryWalkingKey()
+{
+    m_keyMap->onCreateAuxiliaryWalkingKey();
 }
 
 void SingleController::connectController()
@@ -399,6 +479,7 @@ void SingleController::timerEvent(QTimerEvent* event)
     if (m_standbyMinutes < 0) {
         return;
     }
+    m_keyMap->releaseHeldInput();
     fitStandbyToView();
     m_standby->show();
     m_standby->raise();
@@ -453,6 +534,7 @@ void SingleController::onScreenRotateBtnClicked()
     m_orientation = ScreenOrientation(m_orientation ^ 3);
     m_contentSize = QSize(m_menuBar->width() + m_view->height(), m_titleBar->height() + m_view->width());
     m_view->setScreenOrientation(m_orientation);
+    m_keyMap->setOrientation(m_orientation);
     updateWindowSize();
 }
 
@@ -462,6 +544,7 @@ void SingleController::onScreenRotation(ScreenOrientation orientation)
         return;
     }
     m_orientation = orientation;
+    m_keyMap->setOrientation(orientation);
     m_contentSize = QSize(m_menuBar->width() + m_view->height(), m_titleBar->height() + m_view->width());
     updateWindowSize();
 }
@@ -511,7 +594,7 @@ void SingleController::updateWindowSize()
         extent = m_contentSize.width();
     }
     if (m_menuBar) {
-        m_menuBar->setVisible(extent > kMenuBarMinExtent && !m_keyMapMode);
+        m_menuBar->setVisible(extent > kMenuBarMinExtent && !(m_keyMap && m_keyMap->isActive()));
     }
     if (m_maximized) {
         const QRect available = availableGeometry();
@@ -523,6 +606,9 @@ void SingleController::updateWindowSize()
     if (m_standby) {
         fitStandbyToView();
         m_standby->setOrientation(m_orientation);
+    }
+    if (m_keyMap) {
+        m_keyMap->manager()->relayoutKeys();
     }
 }
 

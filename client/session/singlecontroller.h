@@ -10,6 +10,7 @@
 class HttpHelper;
 class KaComboBox;
 class KeyForwarder;
+class KeyMapMode;
 class MenuBar;
 class QLabel;
 class QStackedLayout;
@@ -78,6 +79,10 @@ public:
     StandbyWidget* standbyWidget() const { return m_standby; }
     ReconnectWidget* reconnectWidget() const { return m_reconnect; }
     KeyForwarder* keyForwarder() const { return m_keys; }
+    // The key-mapping mode (its editor, manager and toolbar).
+    KeyMapMode* keyMapMode() const { return m_keyMap; }
+    // Sets the content size the next layout pass applies.
+    void setContentSize(const QSize& size) { m_contentSize = size; }
 
 public slots:
     // The bar's rotate button: turns the shown screen by a quarter turn.
@@ -103,6 +108,21 @@ public slots:
     // visibility, the maximised content size, then the base's window size and the overlay.
     void updateWindowSize() override;
 
+    // Key-mapping mode; each forwards to KeyMapMode.
+    void onKeyboardMapBtnClicked();
+    void onSaveAndCloseKeyboardEditor();
+    void onExitKeyBoardEditBtnClicked();
+    void onApplyKeyBindingBtnClicked();
+    void onTutorialBtnClicked();
+    void onUploadBtnClicked();
+    void onShareConfig();
+    void onAuxiliaryClickBtnClicked();
+    void onAuxiliaryCrosshairClicked();
+    void onAuxiliaryWalkingClicked();
+    void onCreateAuxiliaryClickKey();
+    void onCreateAuxiliaryCrosshairKey();
+    void onCreateAuxiliaryWalkingKey();
+
 protected:
     void timerEvent(QTimerEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -114,6 +134,7 @@ private:
     void buildTitleTools();
     void buildVideoPage();
     void connectController();
+    void connectKeyMapping();
     void onApplySucceeded(const QString& serviceId, const ResponseData& response);
     void onApplyFailed(const QString& logLine, const QString& message);
     // Applies for the device again after the device refused its session; retried while the
@@ -132,7 +153,6 @@ private:
 
     bool m_maximized = false;
     bool m_reapplying = false; // an apply after a refused session is under way or scheduled
-    bool m_keyMapMode = false; // key-mapping mode is not available yet; always false
     int m_standbyTimerId = -1;
     int m_standbyMinutes = kDefaultStandbyMinutes;
     ScreenOrientation m_orientation = Portrait;
@@ -152,4 +172,5 @@ private:
     QWidget* m_loadingPage = nullptr;
     QWidget* m_videoPage = nullptr;
     QWidget* m_titleTools = nullptr;
+    KeyMapMode* m_keyMap = nullptr;
 };

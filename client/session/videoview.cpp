@@ -86,7 +86,7 @@ void VideoView::buildTouchVectors(QVector<int>& vecPosX, QVector<int>& vecPosY)
     const QSize size = m_controller->videoSize();
     const bool wasEmpty = vecPosX.isEmpty();
     if (m_keyMapMgr) {
-        m_keyMapMgr->appendTouches(vecPosX, vecPosY);
+        m_keyMapMgr->appendTouches(vecPosX, vecPosY, size);
     }
     if (m_pressed) {
         vecPosX.append(int(float(size.width()) * m_percentX));
@@ -388,10 +388,13 @@ void VideoView::onRecordingStatusChanged(bool isRecording)
     if (m_editOverlay == nullptr) {
         m_editOverlay = new QWidget(this);
         m_editOverlay->setStyleSheet("background-color: rgba(0, 0, 0, 0.5);");
+        // Below the mapped keys (children of the view too), so they can still be dragged.
+        m_editOverlay->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     if (isRecording) {
         m_editOverlay->setGeometry(0, 0, width(), height());
         m_editOverlay->show();
+        m_editOverlay->lower();
     } else {
         m_editOverlay->hide();
     }

@@ -48,7 +48,7 @@ class HeldKeys : public KeyTouchSource
 {
 public:
     bool down = false;
-    void appendTouches(QVector<int>& xs, QVector<int>& ys) override
+    void appendTouches(QVector<int>& xs, QVector<int>& ys, const QSize&) const override
     {
         if (down) {
             xs << 10 << 20;

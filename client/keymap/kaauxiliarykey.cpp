@@ -1,0 +1,449 @@
+#include "keymap/kaauxiliarykey.h"
+
+#include "keymap/auxiliarykeytype.h"
+#include "keymap/kaauxiliarykeyeditor.h"
+#include "keymap/keyboardmapmgr.h"
+#include "keymap/schemeformat.h"
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSvgRenderer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kChromeButton = 16;
+constexpr int kNoteWidth = 85;
+
+const char* const kChromeStyle = "background-color: #7F000000; border-radius: 4px;";
+
+QPushButton* makeChromeButton(QWidget* parent, const QString& icon)
+{
+    auto* button = new QPushButton(parent);
+    button->setFixedSize(kChromeButton, kChromeButton);
+    button->setIconSize(QSize(14, 14));
+    button->setIcon(QIcon(icon));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(QLatin1String(kChromeStyle));
+    return button;
+}
+
+} // namespace
+
+KaAuxiliaryKey::KaAuxiliaryKey(QWidget* parent, KeyboardMapMgr* manager, int type)
+    : QWidget(parent), m_type(type), m_manager(manager)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_MouseTracking);
+    setFocusPolicy(Qt::ClickFocus);
+    const int side = SchemeFormat::kDesignShort / 10 + 6; // until the editor's size arrives
+    resize(side, side);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setAlignment(Qt::AlignCenter);
+    m_keyLabel = new QLabel(this);
+    m_keyLabel->setAlignment(Qt::AlignCenter);
+    m_keyLabel->setStyleSheet(QStringLiteral("background-color: transparent; color: #606266;"));
+    layout->addWidget(m_keyLabel);
+
+    m_deleteButton = makeChromeButton(this, QStringLiteral(":/icon/svg/auxiliary_delete"));
+    connect(m_deleteButton, &QPushButton::clicked, this, &KaAuxiliaryKey::sigDeleteBtnCicked);
+    m_editButton = makeChromeButton(this, QStringLiteral(":/icon/svg/auxiliary_edit"));
+    connect(m_editButton, &QPushButton::clicked, this, &KaAuxiliaryKey::onNoteBtnClicked);
+    m_deleteButton->move(width() - kChromeButton, 0);
+    m_editButton->move(width() - kChromeButton, height() - kChromeButton);
+
+    m_noteWidget = new QWidget(parent);
+    m_noteWidget->setAttribute(Qt::WA_TranslucentBackground);
+    m_noteWidget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* noteLayout = new QVBoxLayout(m_noteWidget);
+    noteLayout->setContentsMargins(0, 0, 0, 0);
+    noteLayout->setSpacing(0);
+    m_noteLabel = new QLabel(m_noteWidget);
+    m_noteLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_noteLabel->setFixedWidth(kNoteWidth);
+    m_noteLabel->setWordWrap(true);
+    m_noteLabel->setAlignment(Qt::AlignCenter);
+    m_noteLabel->setStyleSheet(QStringLiteral(
+        "background-color: white; border: 1px solid #606266; border-radius: 4px; color: #606266;"));
+    noteLayout->addWidget(m_noteLabel);
+    m_noteWidget->resize(kNoteWidth, 20);
+
+    m_keyEditor = new KaAuxiliaryKeyEditor(this);
+    m_keyEditor->hide();
+
+    applyNoteRule();
+    const bool editing = isRecording();
+    m_deleteButton->setVisible(m_manager != nullptr && editing);
+    m_editButton->setVisible(m_manager != nullptr && editing);
+    recordPosition(pos());
+}
+
+KaAuxiliaryKey::~KaAuxiliaryKey()
+{
+    if (m_noteWidget) {
+        m_noteWidget->deleteLater();
+    }
+}
+
+QString KaAuxiliaryKey::keyName(int qtKey)
+{
+    return QKeySequence(qtKey).toString(QKeySequence::PortableText);
+}
+
+bool KaAuxiliaryKey::matches(const QKeyEvent* event) const
+{
+    return hasKey() && keyName(event->key()) == keyText();
+}
+
+QPointF KaAuxiliaryKey::touchPoint(const QSize& size) const
+{
+    if (!m_pressed) {
+        return QPointF(-1, -1);
+    }
+    return QPointF(size.width() * m_relX, size.height() * m_relY);
+}
+
+bool KaAuxiliaryKey::hasKey() const
+{
+    return !m_keyLabel->text().isEmpty();
+}
+
+bool KaAuxiliaryKey::isRecording() const
+{
+    return m_manager != nullptr && m_manager->isRecording();
+}
+
+int KaAuxiliaryKey::visibleAlpha(int alpha) const
+{
+    int v = alpha;
+    if (!isRecording() && !m_applied && m_manager != nullptr && !m_manager->showButtons()) {
+        v = 0;
+    }
+    if (!isRecording() && m_type == Crosshair) {
+        v = 0;
+    }
+    return v;
+}
+
+void KaAuxiliaryKey::setAlpha(int alpha)
+{
+    m_alpha = alpha;
+    update();
+    m_keyLabel->setStyleSheet(
+        QStringLiteral("\n\t\t\tbackground-color: transparent;\n\t\t\tcolor: rgba(96, 98, 102, %1)")
+            .arg(visibleAlpha(alpha) / 100.0));
+}
+
+void KaAuxiliaryKey::setKeySize(int size)
+{
+    setFixedSize(size + 10, size + 10);
+    relayout();
+}
+
+QString KaAuxiliaryKey::keyText() const
+{
+    return m_keyLabel->text();
+}
+
+void KaAuxiliaryKey::setKeyText(const QString& text)
+{
+    if (m_type != Walking) {
+        m_keyLabel->setText(text);
+    }
+}
+
+void KaAuxiliaryKey::setDesignPosition(int x, int y)
+{
+    const double w = width();
+    const double h = height();
+    const double shortSide = SchemeFormat::kDesignShort;
+    const double longSide = SchemeFormat::kDesignLong;
+    if (m_orientation == Portrait) {
+        m_relX = (x + 0.5 * w) / shortSide;
+        m_relY = (y + 0.5 * h) / longSide;
+    } else {
+        m_relX = 1.0 - (y + 0.5 * h) / shortSide;
+        m_relY = (x + 0.5 * w) / longSide;
+    }
+    relayout();
+}
+
+QPoint KaAuxiliaryKey::designPosition() const
+{
+    const QSize frame = SchemeFormat::designFrame(ScreenOrientation(m_orientation));
+    const int w = width();
+    const int h = height();
+    if (m_orientation == Portrait) {
+        return QPoint(int(frame.width() * m_relX - w / 2), int(frame.height() * m_relY - h / 2));
+    }
+    return QPoint(int(frame.width() * m_relY - w / 2), int(frame.height() * (1.0 - m_relX) - h / 2));
+}
+
+void KaAuxiliaryKey::recordPosition(const QPoint& topLeft)
+{
+    const QWidget* parent = parentWidget();
+    if (parent == nullptr || parent->width() <= 0 || parent->height() <= 0) {
+        return;
+    }
+    const double W = parent->width();
+    const double H = parent->height();
+    const double cx = topLeft.x() + 0.5 * width();
+    const double cy = topLeft.y() + 0.5 * height();
+    if (m_orientation == Portrait) {
+        m_relX = cx / W;
+        m_relY = cy / H;
+    } else {
+        m_relX = 1.0 - cy / H;
+        m_relY = cx / W;
+    }
+}
+
+void KaAuxiliaryKey::relayout()
+{
+    const QWidget* parent = parentWidget();
+    if (parent == nullptr) {
+        return;
+    }
+    const int W = parent->width();
+    const int H = parent->height();
+    const int w = width();
+    const int h = height();
+    int x = 0;
+    int y = 0;
+    if (m_orientation == Portrait) {
+        x = int(W * m_relX - w / 2);
+        y = int(H * m_relY - h / 2);
+    } else {
+        x = int(W * m_relY - w / 2);
+        y = int(H * (1.0 - m_relX) - h / 2);
+    }
+    move(x, y);
+    placeNote();
+    m_deleteButton->move(w - m_deleteButton->width(), 0);
+    m_editButton->move(w - m_editButton->width(), h - m_editButton->height());
+    placeEditor();
+}
+
+void KaAuxiliaryKey::placeNote()
+{
+    if (m_noteWidget) {
+        m_noteWidget->move(x() + width() / 2 - m_noteWidget->width() / 2, y() + height());
+    }
+}
+
+void KaAuxiliaryKey::placeEditor()
+{
+    QPoint offset;
+    if (const QWidget* view = parentWidget()) {
+        offset = view->pos();
+    }
+    m_keyEditor->move(mapToGlobal(QPoint(0, 0)) + offset +
+                      QPoint(width() - m_editButton->width(), height() - m_editButton->height()));
+}
+
+void KaAuxiliaryKey::setApplied(bool applied)
+{
+    m_applied = applied;
+    applyNoteRule();
+    update();
+}
+
+void KaAuxiliaryKey::applyNoteRule()
+{
+    if (!m_noteWidget) {
+        return;
+    }
+    const bool visible = !m_note.isEmpty() && !isRecording() && m_type != Crosshair && m_applied &&
+                         m_manager != nullptr && m_manager->showNotes();
+    m_noteWidget->setVisible(visible);
+    if (visible) {
+        m_noteWidget->raise();
+    }
+}
+
+void KaAuxiliaryKey::setNote(const QString& text)
+{
+    m_note = text;
+    m_noteLabel->setText(text);
+    const QRect bounds =
+        QFontMetrics(m_noteLabel->font()).boundingRect(0, 0, m_noteLabel->width(), 0, Qt::TextWordWrap, text);
+    m_noteLabel->setFixedHeight(bounds.height() + 10);
+    m_noteWidget->resize(m_noteLabel->width(), bounds.height() + 10);
+    placeNote();
+    applyNoteRule();
+}
+
+void KaAuxiliaryKey::syncEditor()
+{
+    m_keyEditor->setNote(m_note);
+}
+
+void KaAuxiliaryKey::releaseInput()
+{
+    if (m_pressed) {
+        m_pressed = false;
+        emit sigAuxiliaryKeyAction(1);
+    }
+}
+
+void KaAuxiliaryKey::onSizeChanged(int size)
+{
+    m_keyLabel->setFixedHeight(size);
+    placeNote();
+    setFixedSize(size + 10, size + 10);
+    relayout();
+    if (m_manager) {
+        m_manager->setModified(true);
+    }
+}
+
+void KaAuxiliaryKey::onAlphaChannelChanged(int alpha)
+{
+    setAlpha(alpha);
+    if (m_manager) {
+        m_manager->setModified(true);
+    }
+}
+
+void KaAuxiliaryKey::onScreenRotation(ScreenOrientation screenOrientation)
+{
+    if (screenOrientation != m_orientation) {
+        m_orientation = screenOrientation;
+        relayout();
+    }
+}
+
+void KaAuxiliaryKey::onRecordingStatusChanged(bool isRecording)
+{
+    m_deleteButton->setVisible(isRecording);
+    m_editButton->setVisible(isRecording);
+    applyNoteRule();
+    if (!isRecording) {
+        if (!m_applied && m_manager != nullptr && !m_manager->showButtons()) {
+            setAlpha(0);
+        }
+        if (m_type == Crosshair) {
+            setAlpha(0);
+        }
+    } else {
+        m_keyEditor->hide();
+    }
+    update();
+}
+
+void KaAuxiliaryKey::onComboBoxUpdate(bool isUpdate)
+{
+    m_comboBoxUpdating = isUpdate;
+}
+
+void KaAuxiliaryKey::onNoteBtnClicked()
+{
+    m_keyEditor->show();
+    m_keyEditor->raise();
+    syncEditor();
+    placeEditor();
+}
+
+void KaAuxiliaryKey::mousePressEvent(QMouseEvent* event)
+{
+    if (!isRecording()) {
+        event->ignore();
+        return;
+    }
+    setFocus(Qt::OtherFocusReason);
+    m_lastGlobalPos = event->globalPos();
+}
+
+void KaAuxiliaryKey::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!isRecording()) {
+        event->ignore();
+        return;
+    }
+    if (event->buttons() == Qt::NoButton) {
+        return;
+    }
+    const QWidget* parent = parentWidget();
+    QPoint target = pos() + (event->globalPos() - m_lastGlobalPos);
+    if (parent != nullptr) {
+        target.setX(qBound(0, target.x(), qMax(0, parent->width() - width())));
+        target.setY(qBound(0, target.y(), qMax(0, parent->height() - height())));
+    }
+    move(target);
+    placeNote();
+    m_lastGlobalPos = event->globalPos();
+    placeEditor();
+}
+
+void KaAuxiliaryKey::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!isRecording()) {
+        event->ignore();
+        return;
+    }
+    recordPosition(pos());
+    if (m_manager) {
+        m_manager->setModified(true);
+    }
+}
+
+void KaAuxiliaryKey::moveEvent(QMoveEvent* event)
+{
+    if (isRecording() || m_comboBoxUpdating) {
+        recordPosition(event->pos());
+    }
+    QWidget::moveEvent(event);
+}
+
+void KaAuxiliaryKey::keyPressEvent(QKeyEvent* event)
+{
+    if (!isRecording()) {
+        event->ignore();
+        return;
+    }
+    const QString name = keyName(event->key());
+    if (name.isEmpty() || (m_manager != nullptr && m_manager->isKeyInUse(name))) {
+        return;
+    }
+    m_keyLabel->setText(name);
+    if (m_manager) {
+        m_manager->setModified(true);
+    }
+}
+
+bool KaAuxiliaryKey::focusNextPrevChild(bool next)
+{
+    Q_UNUSED(next)
+    return false;
+}
+
+double KaAuxiliaryKey::faceOpacity() const
+{
+    double opacity = 0.0;
+    if (m_applied || isRecording() || (m_manager != nullptr && m_manager->showButtons())) {
+        opacity = m_alpha / 100.0;
+    }
+    if (!isRecording() && m_type == Crosshair) {
+        opacity = 0.0;
+    }
+    return opacity;
+}
+
+void KaAuxiliaryKey::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event)
+    if (m_background == nullptr) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setOpacity(faceOpacity());
+    m_background->render(&painter, QRectF(rect()));
+}

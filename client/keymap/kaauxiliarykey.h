@@ -1,0 +1,124 @@
+#pragma once
+
+#include "widgets/screenorientation.h"
+
+#include <QPoint>
+#include <QPointF>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+class KaAuxiliaryKeyEditor;
+class KeyboardMapMgr;
+class QLabel;
+class QPushButton;
+class QSvgRenderer;
+
+// A mapped key: a small widget over the device's video (a child of the video view) that turns a PC
+// key into a touch at its place. While the manager records (editing) it can be dragged, bound by
+// pressing a key, given a note and deleted; in play it watches the device window's key events (the
+// window installs it as an event filter on itself) and reports touch actions through
+// sigAuxiliaryKeyAction, after which the view collects every pressed key's touchPoint.
+//
+// Its place is kept as a relative centre (relX, relY): fractions of the device's portrait width and
+// height, so it survives window resizes and rotations. The note bubble is a sibling widget (a child
+// of the key's parent) that the key deletes with itself. GUI thread only.
+class KaAuxiliaryKey : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Pixel sizes of the face (the square key is size + 10).
+    static constexpr int kMinKeySize = 20;
+
+    KaAuxiliaryKey(QWidget* parent, KeyboardMapMgr* manager, int type);
+    ~KaAuxiliaryKey() override;
+
+    // The device-pixel point of this key's finger for a stream of `size`, or (-1, -1) when up.
+    virtual QPointF touchPoint(const QSize& size) const;
+    virtual bool isPressed() const { return m_pressed; }
+    virtual int keyType() const { return m_type; }
+    virtual bool hasKey() const;
+    virtual bool isRecording() const;
+    virtual void setAlpha(int alpha);
+    virtual void setKeySize(int size);
+    virtual QString keyText() const;
+    virtual void setKeyText(const QString& text);
+    // Places the key from a design-frame top-left corner (see SchemeFormat).
+    virtual void setDesignPosition(int x, int y);
+    // The top-left corner in the design frame of the key's orientation (what a scheme stores); the
+    // same as pos() while the view has the design size.
+    QPoint designPosition() const;
+    // Moves the widget to its relative centre in the parent's current size.
+    virtual void relayout();
+    virtual int orientation() const { return m_orientation; }
+    virtual void setApplied(bool applied);
+    virtual QString note() const { return m_note; }
+    virtual void setNote(const QString& text);
+    virtual void syncEditor();
+    // Lifts whatever this key holds down (one release when pressed) and ends its continuous input.
+    // Used when the device window can no longer see the keyboard (focus loss, editing, standby).
+    virtual void releaseInput();
+
+    int alpha() const { return m_alpha; }
+    bool isApplied() const { return m_applied; }
+    double relX() const { return m_relX; }
+    double relY() const { return m_relY; }
+    QWidget* noteWidget() const { return m_noteWidget; }
+    KaAuxiliaryKeyEditor* keyEditor() const { return m_keyEditor; }
+    // The name a key event's key is bound and compared by ("Q", "Space", "F1").
+    static QString keyName(int qtKey);
+
+public slots:
+    virtual void onSizeChanged(int size);
+    virtual void onAlphaChannelChanged(int alpha);
+    virtual void onScreenRotation(ScreenOrientation screenOrientation);
+    virtual void onRecordingStatusChanged(bool isRecording);
+    virtual void onComboBoxUpdate(bool isUpdate);
+    virtual void onNoteBtnClicked();
+
+signals:
+    // Touch action of this key: 0 down, 1 up, 2 move.
+    void sigAuxiliaryKeyAction(int action);
+    void sigDeleteBtnCicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+    // Opacity of the face now, 0..1.
+    double faceOpacity() const;
+    // Label colour alpha in percent under the visibility rules.
+    int visibleAlpha(int alpha) const;
+    void recordPosition(const QPoint& topLeft);
+    void placeNote();
+    void placeEditor();
+    void applyNoteRule();
+    // Whether a key event names this key's binding.
+    bool matches(const QKeyEvent* event) const;
+    KeyboardMapMgr* manager() const { return m_manager; }
+
+    bool m_comboBoxUpdating = false;
+    bool m_pressed = false;
+    bool m_applied = false;
+    int m_alpha = 0;
+    int m_type = 0;
+    QLabel* m_keyLabel = nullptr;
+    QSvgRenderer* m_background = nullptr;
+    QPushButton* m_deleteButton = nullptr;
+    QPushButton* m_editButton = nullptr;
+    KaAuxiliaryKeyEditor* m_keyEditor = nullptr;
+    KeyboardMapMgr* m_manager = nullptr;
+    QWidget* m_noteWidget = nullptr;
+    QLabel* m_noteLabel = nullptr;
+    QPoint m_lastGlobalPos;
+    double m_relX = 0.0;
+    double m_relY = 0.0;
+    QString m_note;
+    int m_orientation = Portrait;
+};

@@ -1,0 +1,3 @@
+#include "keymap/keymaplogging.h"
+
+Q_LOGGING_CATEGORY(lcKeymap, "kavio.keymap")

@@ -1,0 +1,158 @@
+#include "keymap/schemeformat.h"
+
+#include "keymap/auxiliarykeytype.h"
+
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QVariant>
+
+namespace {
+
+// The kind of a key object, or -1 when it is none of the three.
+int kindOf(const QJsonObject& object)
+{
+    const QJsonValue lock = object.value(QStringLiteral("isLockKey"));
+    if (!lock.isUndefined() && !lock.isBool()) {
+        return -1;
+    }
+    if (lock.toBool()) {
+        return Crosshair;
+    }
+    const QJsonValue key = object.value(QStringLiteral("key"));
+    if (key.isBool()) {
+        return key.toBool() ? Walking : -1;
+    }
+    return Click;
+}
+
+// A position member: missing reads as 0, anything but a number is unusable.
+bool readCoordinate(const QJsonObject& object, const QString& name, int limit, int* out)
+{
+    const QJsonValue value = object.value(name);
+    if (value.isUndefined()) {
+        *out = 0;
+        return true;
+    }
+    if (!value.isDouble()) {
+        return false;
+    }
+    const double v = value.toDouble();
+    if (!(v >= 0.0 && v <= limit)) {
+        return false;
+    }
+    *out = int(v);
+    return true;
+}
+
+} // namespace
+
+QSize SchemeFormat::designFrame(ScreenOrientation orientation)
+{
+    return orientation == Landscape ? QSize(kDesignLong, kDesignShort) : QSize(kDesignShort, kDesignLong);
+}
+
+ScreenOrientation SchemeFormat::orientationOf(const QJsonObject& scheme)
+{
+    return scheme.value(QStringLiteral("screen_orientation")).toInt() == 1 ? Landscape : Portrait;
+}
+
+QJsonObject SchemeFormat::toJson(const Key& key)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("edit"), key.type != Walking);
+    object.insert(QStringLiteral("editShow"), QString());
+    if (key.type == Walking) {
+        object.insert(QStringLiteral("key"), true);
+    } else {
+        object.insert(QStringLiteral("key"), key.key);
+    }
+    object.insert(QStringLiteral("remark"), key.remark);
+    object.insert(QStringLiteral("x"), key.x);
+    object.insert(QStringLiteral("y"), key.y);
+    if (key.type == Crosshair) {
+        object.insert(QStringLiteral("isLockKey"), true);
+        object.insert(QStringLiteral("mouseDpi"), key.mouseDpi);
+    }
+    return object;
+}
+
+QString SchemeFormat::toText(const QVector<Key>& keys)
+{
+    QJsonArray array;
+    for (const Key& key : keys) {
+        array.append(toJson(key));
+    }
+    return QString::fromUtf8(QJsonDocument(array).toJson());
+}
+
+SchemeFormat::Keys SchemeFormat::parse(const QByteArray& text, ScreenOrientation orientation)
+{
+    Keys result;
+    const QJsonDocument document = QJsonDocument::fromJson(text);
+    if (!document.isArray()) {
+        result.unreadable = !text.trimmed().isEmpty();
+        return result;
+    }
+    const QSize frame = designFrame(orientation);
+    bool haveWalking = false;
+    bool haveCrosshair = false;
+    for (const QJsonValue& value : document.array()) {
+        const QJsonObject object = value.toObject();
+        const int kind = value.isObject() ? kindOf(object) : -1;
+        Key key;
+        key.type = kind;
+        bool ok = kind >= 0;
+        if (ok && kind != Walking) {
+            const QJsonValue name = object.value(QStringLiteral("key"));
+            key.key = name.toString();
+            ok = name.isString() && !key.key.isEmpty();
+        }
+        ok = ok && readCoordinate(object, QStringLiteral("x"), frame.width(), &key.x) &&
+             readCoordinate(object, QStringLiteral("y"), frame.height(), &key.y);
+        if (ok && kind == Walking) {
+            ok = !haveWalking;
+            haveWalking = true;
+        }
+        if (ok && kind == Crosshair) {
+            ok = !haveCrosshair;
+            haveCrosshair = true;
+            key.mouseDpi = object.value(QStringLiteral("mouseDpi")).toDouble();
+        }
+        if (!ok) {
+            ++result.skipped;
+            continue;
+        }
+        key.remark = object.value(QStringLiteral("remark")).toString();
+        result.keys.append(key);
+    }
+    return result;
+}
+
+bool SchemeFormat::decodeConfig(const QString& config, QByteArray* text)
+{
+    const QByteArray::FromBase64Result decoded =
+        QByteArray::fromBase64Encoding(config.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        text->clear();
+        return false;
+    }
+    *text = *decoded;
+    return true;
+}
+
+QPoint SchemeFormat::mapPosition(ScreenOrientation scheme, ScreenOrientation key, const QPoint& pos,
+                                 const QSize& keySize)
+{
+    if (scheme == key) {
+        return pos;
+    }
+    if (scheme == Portrait) {
+        return QPoint(pos.y(), int(double(kDesignShort) - pos.x() - keySize.height()));
+    }
+    return QPoint(int(double(kDesignShort) - pos.y() - keySize.width()), pos.x());
+}
+
+QString SchemeFormat::localText(const QVariantMap& map)
+{
+    return QString::fromUtf8(QJsonDocument::fromVariant(QVariant(map)).toJson());
+}
