@@ -28,9 +28,11 @@ std::tm localNow(int* millis)
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
     *millis = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return tm;
+    // std::localtime() shares one result between callers: the copy is made under a lock.
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    const std::tm* local = std::localtime(&t);
+    return local != nullptr ? *local : std::tm{};
 }
 
 } // namespace

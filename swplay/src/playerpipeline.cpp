@@ -118,7 +118,7 @@ void PlayerPipeline::run()
         const H264Decoder::Result r = m_decoder.decode(item.data.data(), item.data.size());
         if (r == H264Decoder::Result::Error || (r == H264Decoder::Result::Frame && m_decoder.damaged())) {
             ++m_errors;
-            SWLOG_DEBUG("player %d: damaged video packet of %zu bytes", m_playerId, item.data.size());
+            SWLOG_DEBUG("player %d: damaged video packet of %d bytes", m_playerId, int(item.data.size()));
             requestKeyFrame();
         }
         if (r != H264Decoder::Result::Frame) {

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "linkstats.h"
+#include "outbox.h"
+#include "swplay/wire/decoder.h"
+#include "swplay/wire/message.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace swplay {
+
+class LinkHandler;
+class Transport;
+
+// One TCP link to the device, from connect to close, on the network thread: the hello and the
+// wait for its answer, pings (answering the device's and sending one a second), the idle, login
+// and write-stall timers, reading and decoding what arrives, dispatching it to the handler and
+// writing what waits in the outbox. Protocol errors end the link with the close sent to the
+// device. A Link is used once.
+class Link
+{
+public:
+    static constexpr int kConnectTimeoutMs = 3000;
+    static constexpr int kLoginTimeoutMs = 5000;
+    // A link that receives nothing for this long (pings unanswered) is dropped.
+    static constexpr int kIdleTimeoutMs = 5000;
+    static constexpr int kPingIntervalMs = 1000;
+    // Bytes a link holds for a device that does not read them (pings, pongs and touch moves are
+    // replaced meanwhile, see Outbox); passing it ends the link with kReasonNotReading.
+    static constexpr size_t kMaxOutboxBytes = 4u * 1024u * 1024u;
+    // A link whose device has taken none of the waiting bytes for this long is dropped.
+    static constexpr int kWriteStallMs = 5000;
+    // A login that held this long counts as a working link (the connection's back-off restarts).
+    static constexpr int kHeldLoginMs = 1000;
+
+    // End reasons besides the close reasons of the wire protocol (including kCloseProtocolError +
+    // a DecodeError value); reported as onConnectionStateChanged(StateReconnecting, reason).
+    static constexpr int kReasonNetwork = -1;    // connect failed, timeout, or the device hung up
+    static constexpr int kReasonNotReading = -2; // the device stopped taking what is sent
+    static constexpr int kReasonRefused = 0x200; // + the device's refusal reason
+
+    // transport and handler must outlive the link.
+    Link(int playerId, Transport& transport, LinkHandler& handler);
+
+    // Connects to host:port, sends hello and serves the link until it ends or stopping is set;
+    // the transport is closed again on return. Returns the end reason (any value once stopping).
+    int run(const std::string& host, int port, const swwire::Hello& hello, const std::atomic<bool>& stopping);
+    // After run(): the device accepted the login and it held for kHeldLoginMs.
+    bool heldLogin() const { return m_heldLogin; }
+
+private:
+    enum class Phase
+    {
+        AwaitAccept,
+        LoggedIn
+    };
+
+    // One turn of the loop: timers, outgoing bytes, the wait, then what arrived. 0 to go on,
+    // otherwise the end reason.
+    int turn(int64_t now);
+    // Writes what the socket takes now; false on a socket error.
+    bool writeOut(int64_t now);
+    int readIn();
+    int dispatch(swwire::Message& message);
+    void put(const swwire::Message& message);
+
+    const int m_playerId;
+    Transport& m_transport;
+    LinkHandler& m_handler;
+
+    swwire::Hello m_hello;
+    swwire::Decoder m_decoder;
+    Outbox m_out{kMaxOutboxBytes};
+    bool m_overflow = false; // m_out refused bytes: the device is not reading
+    Phase m_phase = Phase::AwaitAccept;
+    int64_t m_openedMs = 0;
+    int64_t m_acceptedMs = 0;
+    int64_t m_lastReceiveMs = 0;
+    int64_t m_lastWriteMs = 0; // last time m_out was empty or the socket took bytes
+    int64_t m_nextPingMs = 0;
+    uint32_t m_pingSequence = 0;
+    bool m_heldLogin = false;
+    LinkStats m_stats{0};
+    std::vector<uint8_t> m_readBuffer;
+    std::vector<swwire::Message> m_messages;
+};
+
+} // namespace swplay
