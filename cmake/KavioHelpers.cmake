@@ -21,15 +21,32 @@ function(kavio_target_defaults target)
     set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
 endfunction()
 
-# kavio_add_subdirectories(): adds every direct sub-folder that has a CMakeLists.txt, in name order,
-# so that parallel work on separate folders needs no edits of the parent list.
+# kavio_check_listed(<files...>): a configure error for every .cpp or .h file of the current
+# folder that is not among <files>, so a file left out of the build is never passed over in
+# silence. The check runs again at every build.
+function(kavio_check_listed)
+    file(GLOB present CONFIGURE_DEPENDS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}"
+         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    foreach(file IN LISTS present)
+        if(NOT file IN_LIST ARGN)
+            message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${file} is not in the sources that "
+                                "${CMAKE_CURRENT_LIST_FILE} lists: add it there, or remove the file")
+        endif()
+    endforeach()
+endfunction()
+
+# kavio_add_subdirectories(<folders...>): adds the named sub-folders in the order given; a
+# configure error for a sub-folder with a CMakeLists.txt that is not named.
 function(kavio_add_subdirectories)
     file(GLOB children LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
-    list(SORT children)
     foreach(child IN LISTS children)
-        if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${child}" AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt")
-            add_subdirectory(${child})
+        if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt" AND NOT child IN_LIST ARGN)
+            message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${child} has a CMakeLists.txt but "
+                                "${CMAKE_CURRENT_LIST_FILE} does not add it: name it there")
         endif()
+    endforeach()
+    foreach(child IN LISTS ARGN)
+        add_subdirectory(${child})
     endforeach()
 endfunction()
 
@@ -107,13 +124,16 @@ function(kavio_include_root out folder)
     set(${out} "${root}" PARENT_SCOPE)
 endfunction()
 
-# kavio_add_folder_library(<target> [LIBS <public deps...>])
-# A static library of every .cpp/.h file in the current folder. Files ending in _linux, _win or
-# _mac are taken only on that operating system (the platform layer's one-file-per-system rule).
-# Headers are included as "folder/name.h" through the folder's own include root (kavio_include_root).
+# kavio_add_folder_library(<target> SOURCES <files...> [LIBS <public deps...>])
+# A static library of the listed .cpp/.h files of the current folder (kavio_check_listed holds
+# the list complete). Files ending in _linux, _win or _mac are compiled only on that operating
+# system (the platform layer's one-file-per-system rule). Headers are included as
+# "folder/name.h" through the folder's own include root (kavio_include_root). A folder without
+# sources gives an interface target, so its dependents stay linkable.
 function(kavio_add_folder_library target)
-    cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
-    file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
+    kavio_check_listed(${L_SOURCES})
+    set(srcs ${L_SOURCES})
     if(NOT WIN32)
         list(FILTER srcs EXCLUDE REGEX "_win\\.(cpp|h)$")
     endif()
@@ -125,7 +145,6 @@ function(kavio_add_folder_library target)
     endif()
     kavio_include_root(root "${CMAKE_CURRENT_SOURCE_DIR}")
     if(NOT srcs)
-        # A folder that a later change fills: an interface target keeps its dependents linkable.
         add_library(${target} INTERFACE)
         target_include_directories(${target} INTERFACE "${root}")
         target_link_libraries(${target} INTERFACE ${L_LIBS})
