@@ -44,7 +44,15 @@ DevCloudOptions::Outcome DevCloudOptions::parse(const QStringList& arguments)
     const QCommandLineOption passwordOption(QStringLiteral("demo-password"),
                                             QStringLiteral("Password of the demo users. Default: demo1234."),
                                             QStringLiteral("pw"));
-    parser.addOptions({help, data, bind, apiPortOption, devicePortOption, userOption, passwordOption});
+    const QCommandLineOption signingKeyOption(
+        QStringLiteral("signing-key"),
+        QStringLiteral("File with the Base64 Ed25519 seed that signs latest.yml. Default: a key of the data folder."),
+        QStringLiteral("file"));
+    const QCommandLineOption installerOption(
+        QStringLiteral("release-installer"),
+        QStringLiteral("Installer file the release host serves. Default: a stand-in script."), QStringLiteral("file"));
+    parser.addOptions({help, data, bind, apiPortOption, devicePortOption, userOption, passwordOption,
+                       signingKeyOption, installerOption});
 
     if (!parser.parse(arguments)) {
         message = parser.errorText();
@@ -82,6 +90,13 @@ DevCloudOptions::Outcome DevCloudOptions::parse(const QStringList& arguments)
     }
     if (parser.isSet(passwordOption)) {
         demoPassword = parser.value(passwordOption);
+    }
+    signingKeyFile = parser.value(signingKeyOption);
+    releaseInstaller = parser.value(installerOption);
+    if ((parser.isSet(signingKeyOption) && signingKeyFile.isEmpty()) ||
+        (parser.isSet(installerOption) && releaseInstaller.isEmpty())) {
+        message = QStringLiteral("--signing-key and --release-installer need a file");
+        return Outcome::Invalid;
     }
     if (demoUser.isEmpty() || demoUser.size() > 60 || demoPassword.isEmpty()) {
         message = QStringLiteral("--demo-user (1..60 characters) and --demo-password must not be empty");

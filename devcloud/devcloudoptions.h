@@ -21,6 +21,8 @@ public:
     quint16 devicePort = 9500;                         // --device-port, 0 = a free port
     QString demoUser = QStringLiteral("demo");         // --demo-user
     QString demoPassword = QStringLiteral("demo1234"); // --demo-password
+    QString signingKeyFile;                            // --signing-key, empty = the data folder's own key
+    QString releaseInstaller;                          // --release-installer, empty = the stand-in
     QString message;
 
     // Parses the arguments (the first is the program name).

@@ -38,7 +38,8 @@ bool DevCloudService::start(const DevCloudOptions& options)
     }
     m_sessions = std::make_unique<SessionRegistry>(SessionRegistry::DefaultIdleLimitMs);
     m_release = std::make_unique<ReleaseHost>();
-    if (!m_release->prepare(QDir(options.dataDir).filePath(QStringLiteral("release")))) {
+    if (!m_release->prepare(QDir(options.dataDir).filePath(QStringLiteral("release")), options.signingKeyFile,
+                            options.releaseInstaller)) {
         return false;
     }
     if (!startDevices(options)) {

@@ -41,7 +41,33 @@ void ReleaseApi::releaseFile(const HttpRequest& request, qint64, const HttpConne
         reply(HttpResponse::protocolError(404));
         return;
     }
-    reply(HttpResponse::bytes(m_context.release->file(name), m_context.release->contentType(name)));
+    const QByteArray bytes = m_context.release->file(name);
+    // "Range: bytes=<from>-" resumes a download; other range forms get the whole file.
+    const QByteArray range = request.header("range");
+    qint64 from = 0;
+    if (range.startsWith("bytes=") && range.endsWith('-')) {
+        bool ok = false;
+        from = range.mid(6, range.size() - 7).toLongLong(&ok);
+        if (!ok || from < 0) {
+            from = 0;
+        }
+    }
+    if (from >= bytes.size() && from > 0) {
+        HttpResponse response = HttpResponse::protocolError(416);
+        response.headers.append(qMakePair(QByteArray("Content-Range"), "bytes */" + QByteArray::number(bytes.size())));
+        reply(response);
+        return;
+    }
+    HttpResponse response = from > 0 ? HttpResponse::bytes(bytes.mid(int(from)), m_context.release->contentType(name), 206)
+                                     : HttpResponse::bytes(bytes, m_context.release->contentType(name));
+    response.headers.append(qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes")));
+    if (from > 0) {
+        response.headers.append(qMakePair(QByteArray("Content-Range"),
+                                          "bytes " + QByteArray::number(from) + '-' +
+                                              QByteArray::number(bytes.size() - 1) + '/' +
+                                              QByteArray::number(bytes.size())));
+    }
+    reply(response);
 }
 
 void ReleaseApi::guidePage(const HttpRequest&, qint64, const HttpConnection::Reply& reply)

@@ -68,15 +68,56 @@ bool ReleaseHost::loadOrCreateKey(const QString& path, QByteArray* secretKey, QB
     return true;
 }
 
-bool ReleaseHost::prepare(const QString& dir)
+bool ReleaseHost::loadSeed(const QString& path, QByteArray* secretKey, QByteArray* publicKey)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCCritical(lcStore).noquote() << "cannot read the signing key" << path << ":" << file.errorString();
+        return false;
+    }
+    QByteArray seed = QByteArray::fromBase64(file.read(256).trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    if (seed.size() != int(crypto_sign_SEEDBYTES)) {
+        qCCritical(lcStore).noquote() << "the signing key" << path << "is not the Base64 of a 32-byte seed";
+        return false;
+    }
+    secretKey->resize(crypto_sign_SECRETKEYBYTES);
+    publicKey->resize(crypto_sign_PUBLICKEYBYTES);
+    crypto_sign_seed_keypair(reinterpret_cast<unsigned char*>(publicKey->data()),
+                             reinterpret_cast<unsigned char*>(secretKey->data()),
+                             reinterpret_cast<const unsigned char*>(seed.constData()));
+    sodium_memzero(seed.data(), size_t(seed.size()));
+    return true;
+}
+
+bool ReleaseHost::loadInstaller(const QString& path, QByteArray* bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCCritical(lcStore).noquote() << "cannot read the installer" << path << ":" << file.errorString();
+        return false;
+    }
+    if (file.size() <= 0 || file.size() > MaxInstallerBytes) {
+        qCCritical(lcStore).noquote() << "the installer" << path << "is empty or larger than 1 GiB";
+        return false;
+    }
+    *bytes = file.readAll();
+    return bytes->size() == file.size();
+}
+
+bool ReleaseHost::prepare(const QString& dir, const QString& signingKeyFile, const QString& installerFile)
 {
     if (!QDir().mkpath(dir)) {
         qCCritical(lcStore).noquote() << "cannot create" << dir;
         return false;
     }
     const QString version = QString::fromLatin1(Version);
-    m_installerName = QStringLiteral("Kavio_Setup_%1.exe").arg(version);
-    const QByteArray installer = installerBytes(version);
+    m_installerName = QStringLiteral("Kavio_Setup_%1.sh").arg(version);
+    QByteArray installer;
+    if (installerFile.isEmpty()) {
+        installer = installerBytes(version);
+    } else if (!loadInstaller(installerFile, &installer)) {
+        return false;
+    }
     m_digest = QCryptographicHash::hash(installer, QCryptographicHash::Sha512).toBase64();
 
     const QByteArray yml =
@@ -87,7 +128,10 @@ bool ReleaseHost::prepare(const QString& dir)
 
     QByteArray secretKey;
     QByteArray publicKey;
-    if (!loadOrCreateKey(QDir(dir).filePath(QStringLiteral("signing.key")), &secretKey, &publicKey)) {
+    const bool keyLoaded = signingKeyFile.isEmpty()
+                               ? loadOrCreateKey(QDir(dir).filePath(QStringLiteral("signing.key")), &secretKey, &publicKey)
+                               : loadSeed(signingKeyFile, &secretKey, &publicKey);
+    if (!keyLoaded) {
         return false;
     }
     QByteArray signature(crypto_sign_BYTES, Qt::Uninitialized);

@@ -723,7 +723,7 @@ void TestDevCloudApi::releaseFiles()
     const QJsonObject release = anonymous.get(QStringLiteral("/apiv1/app/release")).data().toObject();
     const QString updatePath = release.value("update_path").toString();
     const QString fileName = valueAt(release, QStringLiteral("file_info.0.file_name")).toString();
-    QVERIFY(fileName.startsWith(QLatin1String("Kavio_Setup")) && fileName.endsWith(QLatin1String(".exe")));
+    QVERIFY(fileName.startsWith(QLatin1String("Kavio_Setup")) && fileName.endsWith(QLatin1String(".sh")));
 
     const ApiClient::Result yml = anonymous.fetch(updatePath + QStringLiteral("/latest.yml"));
     QCOMPARE(yml.httpStatus, 200);
