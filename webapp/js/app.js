@@ -286,6 +286,11 @@
     return 0;
   }
 
+  // Hands the release to the client, which downloads, verifies and installs it.
+  function startUpdate(release) {
+    Kavio.bridge.call('updateNewVersion', { pc_update_info: { update_path: release.update_path, file_info: release.file_info } });
+  }
+
   function offerUpdate(release) {
     Kavio.ui.dialog({
       title: t('update.title'),
@@ -293,17 +298,29 @@
         h('p', { className: 'dialog-text', text: t('update.text', { version: release.version, current: Kavio.appVersion || '-' }) }),
       ],
       actions: [
-        { label: t('update.later') },
+        {
+          label: t('update.later'),
+          role: 'later',
+          onClick: function () {
+            Kavio.store.setDismissedUpdate(release.version);
+          },
+        },
         {
           label: t('update.now'),
           kind: 'primary',
           role: 'confirm',
           onClick: function () {
-            Kavio.bridge.call('updateNewVersion', { pc_update_info: { update_path: release.update_path, file_info: release.file_info } });
+            startUpdate(release);
           },
         },
       ],
     });
+  }
+
+  // Whether the page offers `release` by itself: not when "Later" was chosen for it or a newer one.
+  function offerWanted(release) {
+    var dismissed = Kavio.store.dismissedUpdate();
+    return !dismissed || compareVersions(release.version, dismissed) > 0;
   }
 
   // Reads the release announcement; offers a newer version. Resolves with a status text.
@@ -318,7 +335,10 @@
       if (release.version && release.update_path && Kavio.appVersion && compareVersions(release.version, Kavio.appVersion) > 0) {
         state.release = release;
         updateBadge();
-        offerUpdate(release);
+        updateView();
+        if (manual || offerWanted(release)) {
+          offerUpdate(release);
+        }
         return t('update.available', { version: release.version });
       }
       return manual ? t('update.latest') : '';
@@ -563,6 +583,11 @@
     },
     signOut: signOut,
     checkForUpdate: checkForUpdate,
+    // The newer release announced by the service, or null.
+    release: function () {
+      return state.release || null;
+    },
+    startUpdate: startUpdate,
     checkExpiry: checkExpiry,
   };
 

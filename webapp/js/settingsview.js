@@ -39,6 +39,25 @@
     langSelect.id = 'language-select';
 
     var updateStatus = h('span', { className: 'field-hint', attrs: { id: 'update-status' } });
+    // Kept here for a release the user answered "Later" to.
+    var updateNow = h('button', {
+      className: 'btn btn-primary',
+      attrs: { id: 'settings-update-now', type: 'button', hidden: true },
+      on: {
+        click: function () {
+          if (app.release()) {
+            app.startUpdate(app.release());
+          }
+        },
+      },
+    }, [icon('download'), h('span', { text: t('update.now') })]);
+    function showRelease() {
+      var release = app.release();
+      updateNow.hidden = !release;
+      if (release && !updateStatus.textContent) {
+        updateStatus.textContent = t('update.available', { version: release.version });
+      }
+    }
 
     function section(iconName, title, text, control) {
       return h('div', { className: 'setting' }, [
@@ -82,14 +101,16 @@
               },
             },
           }, [icon('refresh'), h('span', { text: t('settings.checkUpdate') })]),
+          updateNow,
           updateStatus,
         ]),
       ]),
     ]);
 
+    showRelease();
     return {
       root: root,
-      update: function () {},
+      update: showRelease,
     };
   }
 

@@ -51,6 +51,14 @@
       set('loginId', null);
       set('userName', null);
     },
+    // The newest release the user answered "Later" to: the page offers no release up to that
+    // version by itself again (the badge and Settings still do).
+    dismissedUpdate: function () {
+      return get('dismissedUpdateVersion') || '';
+    },
+    setDismissedUpdate: function (version) {
+      set('dismissedUpdateVersion', version);
+    },
     // Minutes of inactivity before a device window goes to standby; 5 when never set.
     standbyTime: function () {
       var n = parseInt(get('standbyTime'), 10);

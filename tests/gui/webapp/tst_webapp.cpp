@@ -78,6 +78,7 @@ private slots:
     void rejectedTokenReturnsToSignIn();
     void signOutRevokesTheSession();
     void updateNotice();
+    void updateLaterIsRemembered();
     void devicePage();
 
 private:
@@ -898,6 +899,40 @@ void WebAppTest::updateNotice()
                                                               {"file_info", release.value("file_info")}}}};
     QCOMPARE(m_bridge->commands(QStringLiteral("updateNewVersion")), QList<QJsonObject>{expected});
     QVERIFY(jsTrue(QStringLiteral("!document.getElementById('update-badge').hidden")));
+}
+
+void WebAppTest::updateLaterIsRemembered()
+{
+    const QString version =
+        m_cloud->call("GET", QStringLiteral("/apiv1/app/release")).value("data").toObject().value("version").toString();
+    signIn();
+    QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("!!document.querySelector('.dialog [data-role=later]')")), kWaitMs);
+    click(QStringLiteral(".dialog [data-role=later]"));
+    QCOMPARE(js(QStringLiteral("window.localStorage.getItem('dismissedUpdateVersion')")).toString(), version);
+
+    // The next start finds the same release: the badge shows it, no offer pops up by itself.
+    loadPage();
+    QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("!!document.getElementById('login-submit') || "
+                                                   "!!document.getElementById('update-badge')")),
+                             kWaitMs);
+    if (jsTrue(QStringLiteral("!!document.getElementById('login-submit')"))) {
+        js(QStringLiteral("document.getElementById('login-user').value='demo';"
+                          "document.getElementById('login-password').value='demo1234';"
+                          "document.getElementById('login-submit').click();"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("(function(){var b=document.getElementById('update-badge');"
+                                                   "return !!b && !b.hidden;})()")),
+                             kWaitMs);
+    QVERIFY(!jsTrue(QStringLiteral("!!document.querySelector('.dialog')")));
+
+    // Settings keeps the offer.
+    click(QStringLiteral(".nav-item[data-view=settings]"));
+    QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("(function(){var b=document.getElementById('settings-update-now');"
+                                                   "return !!b && !b.hidden;})()")),
+                             kWaitMs);
+    QVERIFY(js(QStringLiteral("document.getElementById('update-status').textContent")).toString().contains(version));
+    click(QStringLiteral("#settings-update-now"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->commands(QStringLiteral("updateNewVersion")).size(), 1, kWaitMs);
 }
 
 void WebAppTest::devicePage()
