@@ -64,7 +64,7 @@
         h('th', { text: t('devices.col.status') }),
         h('th', { text: t('devices.col.payMode') }),
         h('th', { text: t('devices.col.remaining') }),
-        h('th', { text: t('devices.col.expires') }),
+        h('th', { className: 'col-expires', text: t('devices.col.expires') }),
         h('th', { className: 'col-actions', text: t('devices.col.actions') }),
       ])),
       body,

@@ -69,6 +69,7 @@ private slots:
     void clusterOpenedAndGetList();
     void renameAndRenew();
     void summaryCardsFilterTheList();
+    void rowActionsReachableAtMinimumSize();
     void failedRefreshKeepsTheList();
     void standbySetting_data();
     void standbySetting();
@@ -666,6 +667,40 @@ void WebAppTest::summaryCardsFilterTheList()
     // A second click on the active card shows everything again.
     click(QStringLiteral("[data-filter=soon]"));
     QCOMPARE(js(rows).toInt(), serviceDevices().size());
+}
+
+// At the main window's minimum size (1000 x 720 with its 10-pixel margins) every action of every
+// row can be scrolled to and clicked: nothing is cut off or covered.
+void WebAppTest::rowActionsReachableAtMinimumSize()
+{
+    signIn();
+    dismissDialogs();
+    m_view->resize(980, 700);
+    QTRY_COMPARE_WITH_TIMEOUT(js(QStringLiteral("window.innerWidth")).toInt(), 980, kWaitMs);
+    screenshot(QStringLiteral("devices-minimum"));
+    // A user reaches a button by scrolling the containers that show scroll bars (overflow auto or
+    // scroll); clipped content (overflow hidden) stays out of reach, and elementFromPoint hits only
+    // what is visible.
+    const QString unreachable = js(QStringLiteral(
+        "(function(){var bad=[];"
+        "function scrollTo(b){for(var e=b.parentElement;e;e=e.parentElement){"
+        " var cs=getComputedStyle(e), r=b.getBoundingClientRect(), er=e.getBoundingClientRect();"
+        " if(/auto|scroll/.test(cs.overflowX)){"
+        "  if(r.right>er.right) e.scrollLeft+=r.right-er.right+20; else if(r.left<er.left) e.scrollLeft-=er.left-r.left+20;}"
+        " if(/auto|scroll/.test(cs.overflowY)){"
+        "  if(r.bottom>er.bottom) e.scrollTop+=r.bottom-er.bottom+20; else if(r.top<er.top) e.scrollTop-=er.top-r.top+20;}"
+        "}}"
+        "document.querySelectorAll('#device-rows tr [data-action]').forEach(function(b){"
+        " scrollTo(b);"
+        " var r=b.getBoundingClientRect(), x=r.left+r.width/2, y=r.top+r.height/2;"
+        " var hit=document.elementFromPoint(x, y);"
+        " if(r.width<=0||!hit||!b.contains(hit))"
+        "  bad.push(b.closest('tr').dataset.serviceId+':'+b.dataset.action);"
+        "}); return bad.join(' ');})()"))
+                                    .toString();
+    QCOMPARE(unreachable, QString());
+    QVERIFY(js(QStringLiteral("document.querySelectorAll('#device-rows tr [data-action]').length")).toInt() >=
+            3 * serviceDevices().size());
 }
 
 void WebAppTest::failedRefreshKeepsTheList()
