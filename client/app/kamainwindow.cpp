@@ -95,6 +95,12 @@ void KaMainWindow::buildPage()
 
     auto* api = new KaMainWindowJsApi(view);
     m_webContainer->setJsApi(api);
+    m_jsApi = api;
+    connect(view, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        if (ok && m_jsApi) {
+            m_jsApi->notifyWindowMaximized(m_isWindowMaximized);
+        }
+    });
 
     connect(api, &KaJsApi::sigSetWindowSize, this, &KaMainWindow::onSetWindowSize);
     connect(api, &KaJsApi::sigMoveWindow, this, &KaMainWindow::onMoveWindow);
@@ -161,6 +167,9 @@ void KaMainWindow::onMaximizeWindow()
     setGeometry(g);
     // The move event applies the margin of 0 too, but not when the window already stands at g.
     updateWindowSize();
+    if (m_jsApi) {
+        m_jsApi->notifyWindowMaximized(true);
+    }
 }
 
 void KaMainWindow::onRestoreWindow()
@@ -172,6 +181,9 @@ void KaMainWindow::onRestoreWindow()
     m_contentSize = m_normalGeometry.size();
     setGeometry(m_normalGeometry);
     updateWindowSize();
+    if (m_jsApi) {
+        m_jsApi->notifyWindowMaximized(false);
+    }
 }
 
 void KaMainWindow::onLogout()

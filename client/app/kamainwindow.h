@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+class KaMainWindowJsApi;
 class KaUpdateDialog;
 class KaWebContainer;
 
@@ -56,7 +57,8 @@ public slots:
     void onCloseWindow();
     void onMinimizeWindow();
     // Covers the available area of the screen under the window plus 3 px on each side. A second call
-    // while maximised does nothing, so the saved geometry is the one from before the first.
+    // while maximised does nothing, so the saved geometry is the one from before the first. The
+    // page learns every change (and the state after each load) through window.windowMaximized.
     void onMaximizeWindow();
     // Back to the geometry saved by onMaximizeWindow; nothing when not maximised.
     void onRestoreWindow();
@@ -80,6 +82,7 @@ public slots:
 private:
     void buildPage();
 
+    QPointer<KaMainWindowJsApi> m_jsApi;
     bool m_isWindowMaximized = false;
     bool m_shortcutEnabled = false;
     bool m_delayInstall = false;

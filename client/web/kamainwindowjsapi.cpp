@@ -4,6 +4,7 @@
 #include "session/singlecontroller.h"
 #include "web/weblogging.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QWebEnginePage>
@@ -37,6 +38,12 @@ int KaMainWindowJsApi::deviceWindowCount() const
         }
     }
     return count;
+}
+
+void KaMainWindowJsApi::notifyWindowMaximized(bool maximized)
+{
+    publishResult(QStringLiteral("window.windowMaximized"),
+                  maximized ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 HttpHelper* KaMainWindowJsApi::http()
@@ -179,13 +186,57 @@ void KaMainWindowJsApi::logout(Context context)
         return;
     }
     m_groupOpen = false;
+    closeDeviceWindows();
+    emit sigLogout();
+}
+
+QStringList KaMainWindowJsApi::closeDeviceWindows()
+{
+    QStringList serviceIds;
     const QList<QPointer<SingleController>> windows = m_deviceWindows.values();
     for (const QPointer<SingleController>& window : windows) {
         if (window) {
+            serviceIds.append(window->serviceId().isEmpty() ? m_deviceWindows.key(window)
+                                                            : window->serviceId());
             window->close();
         }
     }
-    emit sigLogout();
+    return serviceIds;
+}
+
+void KaMainWindowJsApi::releaseDevices(Context context)
+{
+    if (!isCallerTrusted()) {
+        return;
+    }
+    const QString callback = context.callback();
+    const QStringList serviceIds = closeDeviceWindows();
+    QPointer<KaMainWindowJsApi> self(this);
+    const auto answer = [self, callback, serviceIds](int code) {
+        if (self) {
+            self->publishResult(callback, toResultJson({{QStringLiteral("code"), code},
+                                                        {QStringLiteral("serviceIds"),
+                                                         QJsonArray::fromStringList(serviceIds)}}));
+        }
+    };
+    if (serviceIds.isEmpty()) {
+        answer(0);
+        return;
+    }
+    const QJsonObject body{{QStringLiteral("service_ids"), QJsonArray::fromStringList(serviceIds)},
+                           {QStringLiteral("action_type"), QStringLiteral("device_unbind")}};
+    http()->post(
+        HttpHelper::baseUrl() + QStringLiteral("/apiv1/device/batchActionDevice"),
+        QString::fromUtf8(QJsonDocument(body).toJson()),
+        [answer](const ResponseData& response) {
+            const bool released = response.code == 200;
+            qCDebug(lcWeb) << (released ? "unbind devices success!" : "unbind devices failed!");
+            answer(released ? 0 : 1);
+        },
+        [answer](const QString&) {
+            qCDebug(lcWeb) << "unbind devices failed!";
+            answer(1);
+        });
 }
 
 void KaMainWindowJsApi::showRenewWnd(Context context)

@@ -22,7 +22,7 @@ class WebSingleController;
 //
 // Device windows: one per service id. A second request for the same id brings the existing window
 // forward. Closing a window with its close button releases the device on the service
-// ("device_unbind"); logout and "Exit device" only close it.
+// ("device_unbind"), and so does releaseDevices (sign-out); logout and "Exit device" only close it.
 class KaMainWindowJsApi : public KaJsApi
 {
     Q_OBJECT
@@ -39,6 +39,9 @@ public:
     SingleController* deviceWindow(const QString& serviceId) const;
     // Number of live device windows.
     int deviceWindowCount() const;
+    // Tells the page whether its window is maximised: runs the page function
+    // "window.windowMaximized(1)" or "(0)".
+    void notifyWindowMaximized(bool maximized);
 
 signals:
     // The page logged out; the main window reloads the page at login size.
@@ -56,6 +59,10 @@ public slots:
     void setLoginParams(Context context);
     // Closes every device window, then emits sigLogout().
     void logout(Context context);
+    // {"callback"}: sign-out, before the page revokes its token. Closes every device window and
+    // releases those devices at the service in one "device_unbind" request, then answers
+    // {"code": 0 released, 1 the request failed, "serviceIds": [...]} (at once when none is open).
+    void releaseDevices(Context context);
     // Expiry notices belong to the group window; without one they are ignored.
     void showRenewWnd(Context context);
     void deviceExpiration(Context context);
@@ -80,6 +87,8 @@ public slots:
 private:
     HttpHelper* http();
     void unbindDevice(const QString& serviceId);
+    // Closes every live device window; returns their service ids.
+    QStringList closeDeviceWindows();
     // Runs `script` in the page and hands its result to `onResult` (on the GUI thread, only while
     // this object lives). Nothing runs without a view.
     void evaluate(const QString& script, std::function<void(const QVariant&)> onResult);

@@ -1,6 +1,7 @@
 // The page controller: session, layouts, the device and group data, and every command that the
-// page sends to the client. Functions the client calls are window.onAppInfo, window.getList and
-// window.clusterOpened.
+// page sends to the client. Functions the client calls are window.onAppInfo, window.getList,
+// window.clusterOpened, window.windowMaximized (ui.js) and window.kavioDevicesReleased (the answer
+// to "releaseDevices" at sign-out).
 (function () {
   'use strict';
   var Kavio = (window.Kavio = window.Kavio || {});
@@ -388,8 +389,23 @@
         endSession('');
       }
     }
-    Kavio.api.logout().then(finish, finish);
-    setTimeout(finish, 3000);
+    var revoking = false;
+    // The token is revoked only after the client has closed its device windows and released their
+    // devices with it; a client that does not answer in time does not hold the sign-out up.
+    function revoke() {
+      if (!revoking) {
+        revoking = true;
+        Kavio.api.logout().then(finish, finish);
+        setTimeout(finish, 3000);
+      }
+    }
+    if (Kavio.bridge.isAvailable()) {
+      window.kavioDevicesReleased = revoke;
+      Kavio.bridge.call('releaseDevices', { callback: 'kavioDevicesReleased' });
+      setTimeout(revoke, 5000);
+    } else {
+      revoke();
+    }
   }
 
   function onUnauthorized(error) {

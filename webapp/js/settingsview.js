@@ -5,15 +5,22 @@
   var h = Kavio.dom.h;
   var icon = Kavio.dom.icon;
   var MAX_STANDBY_MINUTES = 1440;
+  var DEFAULT_STANDBY_MINUTES = 5;
 
   function create(app) {
     var t = Kavio.i18n.t;
     var standby = h('input', { className: 'text-input text-input-small', attrs: { id: 'standby-input', type: 'number', min: 1, max: MAX_STANDBY_MINUTES, step: 1 } });
-    standby.value = String(Kavio.store.standbyTime());
+    var stored = Kavio.store.standbyTime();
+    standby.value = String(stored > 0 ? stored : DEFAULT_STANDBY_MINUTES);
+    // 0 minutes: device windows never go to standby.
+    var never = h('input', { attrs: { id: 'standby-never', type: 'checkbox' } });
+    never.checked = stored === 0;
+    standby.disabled = never.checked;
     var standbyNote = h('span', { className: 'field-hint', attrs: { id: 'standby-note' } });
     function applyStandby() {
-      var n = Number(standby.value);
-      if (!Number.isInteger(n) || n < 1 || n > MAX_STANDBY_MINUTES) {
+      standby.disabled = never.checked;
+      var n = never.checked ? 0 : Number(standby.value);
+      if (!never.checked && (!Number.isInteger(n) || n < 1 || n > MAX_STANDBY_MINUTES)) {
         standbyNote.textContent = t('settings.standbyInvalid', { max: MAX_STANDBY_MINUTES });
         standbyNote.className = 'field-hint field-hint-error';
         return;
@@ -27,6 +34,7 @@
       standbyNote.textContent = t('settings.saved');
     }
     standby.addEventListener('change', applyStandby);
+    never.addEventListener('change', applyStandby);
     standby.addEventListener('keydown', function (event) {
       if (event.key === 'Enter') {
         applyStandby();
@@ -72,7 +80,8 @@
       h('div', { className: 'settings-card' }, [
         h('h2', { className: 'settings-group', text: t('settings.general') }),
         section('moon', t('settings.standby'), t('settings.standbyText'), [
-          h('span', { className: 'inline-field' }, [standby, h('span', { text: t('settings.minutes') })]),
+          h('span', { className: 'inline-field' }, [standby, h('span', { text: t('settings.minutes') }),
+            h('label', { className: 'inline-check' }, [never, h('span', { text: t('settings.never') })])]),
           standbyNote,
         ]),
         section('globe', t('settings.language'), t('settings.languageText'), langSelect),

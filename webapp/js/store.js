@@ -59,10 +59,10 @@
     setDismissedUpdate: function (version) {
       set('dismissedUpdateVersion', version);
     },
-    // Minutes of inactivity before a device window goes to standby; 5 when never set.
+    // Minutes of inactivity before a device window goes to standby; 0 never; 5 when never set.
     standbyTime: function () {
       var n = parseInt(get('standbyTime'), 10);
-      return n > 0 ? n : DEFAULT_STANDBY_MINUTES;
+      return n >= 0 ? n : DEFAULT_STANDBY_MINUTES;
     },
     setStandbyTime: function (minutes) {
       set('standbyTime', minutes);

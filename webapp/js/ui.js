@@ -9,6 +9,17 @@
   };
 
   var windowState = { maximized: false };
+  var maxButtons = [];
+
+  // Page function: the client tells the page whether its window is maximised (1) or not (0), after
+  // every change (also by F11) and when the page has loaded.
+  window.windowMaximized = function (maximized) {
+    windowState.maximized = Number(maximized) === 1;
+    maxButtons = maxButtons.filter(function (button) {
+      return button.isConnected;
+    });
+    maxButtons.forEach(updateMaximizeButton);
+  };
 
   function toggleMaximized(button) {
     windowState.maximized = !windowState.maximized;
@@ -97,6 +108,7 @@
         },
       });
       updateMaximizeButton(maxButton);
+      maxButtons.push(maxButton);
       buttons.push(maxButton);
     }
     buttons.push(h('button', {

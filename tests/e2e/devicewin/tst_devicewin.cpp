@@ -124,6 +124,7 @@ private slots:
     void closeUnbindsDevice();
     void standbyCommandAndLogoutKeepTheDeviceBound();
     void loginParamsFallBackToLocalStorage();
+    void signOutReleasesOpenDevicesFirst();
 
 private:
     QVariant js(const QString& script) { return evalJs(m_container->webView()->page(), script); }
@@ -502,6 +503,43 @@ void DeviceWinTest::loginParamsFallBackToLocalStorage()
     QVERIFY(m_log->contains(QStringLiteral("get access-token from local storage")));
     // Nothing in this whole run wrote the token to the log.
     QVERIFY(!m_log->contains(m_token));
+}
+
+// Signing out in the page closes the open device windows and releases their devices while the
+// token is still valid; only then is the token revoked.
+void DeviceWinTest::signOutReleasesOpenDevicesFirst()
+{
+    const QString serviceId = QStringLiteral("100004");
+    m_bridge->onOpenSingleController(serviceId, QStringLiteral("Fourth"));
+    QPointer<SingleController> window = m_bridge->deviceWindow(serviceId);
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isStreaming(), kWaitMs);
+    const StreamingData device = window->device();
+    QVERIFY(
+        js(QStringLiteral("(function(){var b=document.getElementById('logout-button'); if(!b) return false;"
+                          " b.click(); return true;})()"))
+            .toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(js(QStringLiteral("!!document.getElementById('login-submit')")).toBool(),
+                             kWaitMs);
+    QVERIFY(m_log->contains(QStringLiteral("releaseDevices called")));
+
+    // The device refuses the window's session: it was released.
+    StateListener listener;
+    auto player = std::make_shared<SWPlayer>();
+    auto source = std::make_shared<SWDataSource>(player->getId(), &listener);
+    source->setLoginParams(device.controlIp.toUtf8().constData(), device.controlPort, device.userId,
+                           device.sessionId.toUtf8().constData(), device.padCode.toUtf8().constData(), 0);
+    player->setDataSource(source);
+    player->start();
+    QTRY_VERIFY_WITH_TIMEOUT(listener.refused.load(), kWaitMs);
+    QVERIFY(!listener.connected.load());
+    player->stop();
+    source->stop();
+
+    // And the token was revoked afterwards.
+    m_api->setToken(m_token);
+    QTRY_COMPARE_WITH_TIMEOUT(m_api->get(QStringLiteral("/apiv1/device/deviceList")).code(), 401, kWaitMs);
 }
 
 int main(int argc, char* argv[])

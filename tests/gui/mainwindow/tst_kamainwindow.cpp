@@ -75,6 +75,7 @@ private slots:
     void moveWindowIsRelative();
     void logoutReturnsToLoginLayout();
     void pageCommandsDriveTheWindow();
+    void pageLearnsTheMaximisedState();
     void languageReachesTheServiceHeader();
     void installNow_data();
     void installNow();
@@ -271,6 +272,38 @@ void TestKaMainWindow::pageCommandsDriveTheWindow()
     const QPoint before = w.pos();
     call(QStringLiteral(R"({"jsApiName": "moveWindow", "x": 12, "y": 9})"));
     QTRY_COMPARE_WITH_TIMEOUT(w.pos(), before + QPoint(12, 9), 20000);
+}
+
+// The page's maximise button follows the window whichever way it changed (F11 included): the client
+// calls window.windowMaximized after each change and after every page load.
+void TestKaMainWindow::pageLearnsTheMaximisedState()
+{
+    KaMainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    KaWebView* view = w.webContainer()->webView();
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("ready"), 60000);
+    const auto states = [view] {
+        QVariant result;
+        bool done = false;
+        view->page()->runJavaScript(QStringLiteral("window.maximizedStates.join(',')"),
+                                    [&](const QVariant& r) {
+                                        result = r;
+                                        done = true;
+                                    });
+        return QTest::qWaitFor([&] { return done; }, 20000) ? result.toString() : QString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(states(), QStringLiteral("0"), 20000);
+
+    w.onSetWindowSize(1100, 760);
+    w.onMaximumShortcutActivated();
+    QTRY_COMPARE_WITH_TIMEOUT(states(), QStringLiteral("0,1"), 20000);
+    w.onMaximizeWindow(); // no change, no call
+    w.onMaximumShortcutActivated();
+    QTRY_COMPARE_WITH_TIMEOUT(states(), QStringLiteral("0,1,0"), 20000);
+    w.onRestoreWindow();
+    w.onMaximizeWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(states(), QStringLiteral("0,1,0,1"), 20000);
 }
 
 void TestKaMainWindow::languageReachesTheServiceHeader()

@@ -73,6 +73,7 @@ private slots:
     void failedRefreshKeepsTheList();
     void standbySetting_data();
     void standbySetting();
+    void standbyNever();
     void languageSetting();
     void hostileTextRendersAsText();
     void rejectedTokenReturnsToSignIn_data();
@@ -454,6 +455,20 @@ void WebAppTest::windowCommands()
     QCOMPARE(m_bridge->count(QStringLiteral("restoreWindow")), 1);
     QVERIFY(m_bridge->commands(QStringLiteral("maximizeWindow")).first() ==
             (QJsonObject{{"jsApiName", "maximizeWindow"}}));
+
+    // The client maximised the window itself (F11): the button shows Restore and its first click
+    // restores; a restore by the client turns it back.
+    js(QStringLiteral("window.windowMaximized(1)"));
+    QCOMPARE(js(QStringLiteral("document.querySelector('[data-action=maximize]').title")).toString(),
+             QStringLiteral("Restore"));
+    click(QStringLiteral("[data-action=maximize]"));
+    QCOMPARE(m_bridge->count(QStringLiteral("restoreWindow")), 2);
+    QCOMPARE(m_bridge->count(QStringLiteral("maximizeWindow")), 1);
+    js(QStringLiteral("window.windowMaximized(1); window.windowMaximized(0)"));
+    QCOMPARE(js(QStringLiteral("document.querySelector('[data-action=maximize]').title")).toString(),
+             QStringLiteral("Maximise"));
+    click(QStringLiteral("[data-action=maximize]"));
+    QCOMPARE(m_bridge->count(QStringLiteral("maximizeWindow")), 2);
 }
 
 void WebAppTest::openDeviceAndGroupSendContractParameters()
@@ -681,23 +696,26 @@ void WebAppTest::rowActionsReachableAtMinimumSize()
     // A user reaches a button by scrolling the containers that show scroll bars (overflow auto or
     // scroll); clipped content (overflow hidden) stays out of reach, and elementFromPoint hits only
     // what is visible.
-    const QString unreachable = js(QStringLiteral(
-        "(function(){var bad=[];"
-        "function scrollTo(b){for(var e=b.parentElement;e;e=e.parentElement){"
-        " var cs=getComputedStyle(e), r=b.getBoundingClientRect(), er=e.getBoundingClientRect();"
-        " if(/auto|scroll/.test(cs.overflowX)){"
-        "  if(r.right>er.right) e.scrollLeft+=r.right-er.right+20; else if(r.left<er.left) e.scrollLeft-=er.left-r.left+20;}"
-        " if(/auto|scroll/.test(cs.overflowY)){"
-        "  if(r.bottom>er.bottom) e.scrollTop+=r.bottom-er.bottom+20; else if(r.top<er.top) e.scrollTop-=er.top-r.top+20;}"
-        "}}"
-        "document.querySelectorAll('#device-rows tr [data-action]').forEach(function(b){"
-        " scrollTo(b);"
-        " var r=b.getBoundingClientRect(), x=r.left+r.width/2, y=r.top+r.height/2;"
-        " var hit=document.elementFromPoint(x, y);"
-        " if(r.width<=0||!hit||!b.contains(hit))"
-        "  bad.push(b.closest('tr').dataset.serviceId+':'+b.dataset.action);"
-        "}); return bad.join(' ');})()"))
-                                    .toString();
+    const QString unreachable =
+        js(QStringLiteral(
+               "(function(){var bad=[];"
+               "function scrollTo(b){for(var e=b.parentElement;e;e=e.parentElement){"
+               " var cs=getComputedStyle(e), r=b.getBoundingClientRect(), er=e.getBoundingClientRect();"
+               " if(/auto|scroll/.test(cs.overflowX)){"
+               "  if(r.right>er.right) e.scrollLeft+=r.right-er.right+20; else if(r.left<er.left) "
+               "e.scrollLeft-=er.left-r.left+20;}"
+               " if(/auto|scroll/.test(cs.overflowY)){"
+               "  if(r.bottom>er.bottom) e.scrollTop+=r.bottom-er.bottom+20; else if(r.top<er.top) "
+               "e.scrollTop-=er.top-r.top+20;}"
+               "}}"
+               "document.querySelectorAll('#device-rows tr [data-action]').forEach(function(b){"
+               " scrollTo(b);"
+               " var r=b.getBoundingClientRect(), x=r.left+r.width/2, y=r.top+r.height/2;"
+               " var hit=document.elementFromPoint(x, y);"
+               " if(r.width<=0||!hit||!b.contains(hit))"
+               "  bad.push(b.closest('tr').dataset.serviceId+':'+b.dataset.action);"
+               "}); return bad.join(' ');})()"))
+            .toString();
     QCOMPARE(unreachable, QString());
     QVERIFY(js(QStringLiteral("document.querySelectorAll('#device-rows tr [data-action]').length")).toInt() >=
             3 * serviceDevices().size());
@@ -768,6 +786,33 @@ void WebAppTest::standbySetting()
     click(QStringLiteral("[data-view=settings]"));
     QCOMPARE(js(QStringLiteral("document.getElementById('standby-input').value")).toString(),
              QString::number(sent));
+}
+
+// "Never" sends 0 minutes (no standby), is kept across a reload, and unticking it sends the minutes
+// shown again.
+void WebAppTest::standbyNever()
+{
+    signIn();
+    dismissDialogs();
+    click(QStringLiteral("[data-view=settings]"));
+    QVERIFY(!jsTrue(QStringLiteral("document.getElementById('standby-never').checked")));
+    click(QStringLiteral("#standby-never"));
+    QCOMPARE(m_bridge->commands(QStringLiteral("setStandbyTime")),
+             (QList<QJsonObject>{{{"jsApiName", "setStandbyTime"}, {"standbyTime", 0}}}));
+    QCOMPARE(js(QStringLiteral("localStorage.getItem('standbyTime')")).toString(), QStringLiteral("0"));
+    QVERIFY(jsTrue(QStringLiteral("document.getElementById('standby-input').disabled")));
+    screenshot(QStringLiteral("settings-standby-never"));
+
+    m_bridge->clear();
+    loadPage();
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->count(QStringLiteral("setLoginParams")), 1, kWaitMs);
+    dismissDialogs();
+    click(QStringLiteral("[data-view=settings]"));
+    QVERIFY(jsTrue(QStringLiteral("document.getElementById('standby-never').checked")));
+    click(QStringLiteral("#standby-never"));
+    QCOMPARE(m_bridge->commands(QStringLiteral("setStandbyTime")),
+             (QList<QJsonObject>{{{"jsApiName", "setStandbyTime"}, {"standbyTime", 5}}}));
+    QVERIFY(!jsTrue(QStringLiteral("document.getElementById('standby-input').disabled")));
 }
 
 void WebAppTest::languageSetting()
