@@ -25,7 +25,12 @@ HttpConnection::HttpConnection(std::unique_ptr<QTcpSocket> socket, Handler handl
     m_idleTimer.start();
 }
 
-HttpConnection::~HttpConnection() = default;
+HttpConnection::~HttpConnection()
+{
+    // The socket outlives the timer among the members and signals `disconnected` while it is
+    // destroyed; nothing of this half-destroyed connection may run then.
+    m_socket->disconnect(this);
+}
 
 void HttpConnection::onReadyRead()
 {
