@@ -75,10 +75,11 @@ void EncodeWorker::process()
             if (m_refinementsLeft <= 0 || m_levelChanged)
                 return;
         }
-        if (m_levelChanged)
-            m_fps = qMax(1, m_level.fps);
-        const qint64 interval = m_urgent ? kMinUrgentIntervalMs : 1000 / m_fps;
-        const qint64 due = m_lastEncodeMs < 0 || m_levelChanged ? now : m_lastEncodeMs + interval;
+        if (m_levelChanged) {
+            m_pacer.setFps(m_level.fps);
+            m_pacer.restart();
+        }
+        const qint64 due = m_pacer.dueMs(now, m_urgent);
         if (due > now) {
             m_pacing->start(int(due - now));
             return;
@@ -97,7 +98,7 @@ void EncodeWorker::process()
             m_levelChanged = false;
             m_woken = false;
         }
-        m_lastEncodeMs = now;
+        m_pacer.sent(now);
     }
 
     if (frame.isNull())
@@ -105,7 +106,7 @@ void EncodeWorker::process()
     else
         encode(frame, damage, keyFrame, levelChanged ? &level : nullptr);
     if (m_refinementsLeft > 0 && !m_pacing->isActive())
-        m_pacing->start(1000 / m_fps);
+        m_pacing->start(m_pacer.intervalMs());
 }
 
 void EncodeWorker::encode(const QImage& frame, const QRect& damage, bool keyFrame, const Level* newLevel)
@@ -139,7 +140,8 @@ void EncodeWorker::refine()
     }
     --m_refinementsLeft;
     const QSize size = m_encoder->size();
-    const qint64 refined = qint64(size.width()) * size.height() * kRefinedBytesPerKilopixel / 1000;
+    const qint64 macroblocks = qint64((size.width() + 15) / 16) * ((size.height() + 15) / 16);
+    const qint64 refined = qMax<qint64>(kRefinedBytes, macroblocks / 8);
     qint64 bytes = 0;
     for (const H264Encoder::Packet& packet : packets) {
         bytes += packet.data.size();

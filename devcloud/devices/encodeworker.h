@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/framepacer.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QMutex>
@@ -16,9 +18,8 @@ class QTimer;
 // newest frame replaces one not yet taken (their damage adds up), so no queue builds up when the
 // encoder is slower than the input.
 //
-// Pacing: a frame is encoded one frame interval after the previous one at the earliest; a frame
-// marked urgent (it answers input) goes at once, only kMinUrgentIntervalMs after the previous one,
-// and the interval counts again from it. Once the screen stops changing, the last picture is
+// Pacing (FramePacer): a frame is encoded one frame interval after the previous one at the earliest;
+// a frame marked urgent (it answers input) goes at once. Once the screen stops changing, the last picture is
 // encoded again at the frame interval (refinement frames) until the encoder has nothing left to
 // improve or kMaxRefinements were sent, so a still screen ends up clean.
 class EncodeWorker : public QObject
@@ -32,10 +33,10 @@ public:
         int bitrateKbps = 0;
         int fps = 0;
     };
-    static constexpr int kMinUrgentIntervalMs = 12;
-    static constexpr int kMaxRefinements = 12;
-    // A refinement frame this small (bytes per thousand pixels) shows there is nothing left to refine.
-    static constexpr int kRefinedBytesPerKilopixel = 2;
+    static constexpr int kMaxRefinements = 30;
+    // A refinement frame of at most this many bytes (or one per eight macroblocks, when that is
+    // more) shows that there is nothing left to refine.
+    static constexpr int kRefinedBytes = 64;
 
     EncodeWorker();
     ~EncodeWorker() override;
@@ -77,8 +78,7 @@ private:
     // Worker thread only.
     std::unique_ptr<H264Encoder> m_encoder;
     QTimer* m_pacing = nullptr;
-    qint64 m_lastEncodeMs = -1;
+    FramePacer m_pacer;
     qint64 m_lastTimestampUs = 0;
-    int m_fps = 25;
     int m_refinementsLeft = 0;
 };

@@ -52,6 +52,23 @@ private:
         }
         return last;
     }
+    // Mean absolute difference per channel, on every second pixel of every second row.
+    static double meanDifference(const QImage& a, const QImage& b)
+    {
+        if (a.size() != b.size())
+            return 255;
+        qint64 sum = 0;
+        qint64 count = 0;
+        for (int y = 0; y < a.height(); y += 2) {
+            for (int x = 0; x < a.width(); x += 2) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+                count += 3;
+            }
+        }
+        return double(sum) / double(count);
+    }
     // Logs in and waits for the accept; fails the test otherwise.
     static bool login(WireClient& client, quint16 port, const swwire::Hello& h = hello())
     {
@@ -377,6 +394,47 @@ private slots:
         QVERIFY(sinceReboot.elapsed() >= 500);
         QVERIFY(early.waitFor<swwire::Video>());
         QCOMPARE(m_hub->stats(QLatin1String(kPad)).value(QStringLiteral("connections")).toInt(), 1);
+    }
+
+    // Once the screen stops changing, further frames refine the picture until it matches the rendered
+    // screen; a touch marker that went away leaves nothing behind.
+    void stillScreenConvergesToTheRenderedOne()
+    {
+        WireClient client;
+        swwire::Hello thin = hello();
+        thin.level = swwire::StreamLevel{720, 1280, 1000, 10}; // the first frame of a big change is coarse
+        QVERIFY(login(client, m_hub->port(), thin));
+        QVERIFY(client.waitFor<swwire::Video>());
+        client.send(swwire::Touch{0, {swwire::Pointer{200, 900, 0}}});
+        client.send(swwire::Touch{2, {swwire::Pointer{400, 1000, 0}}});
+        client.send(swwire::Touch{1, {swwire::Pointer{-1, -1, 0}}});
+        QVERIFY(client.roundTrip());
+        QVERIFY(m_hub->rotate(QLatin1String(kPad))); // the whole screen changes
+        size_t from = 0;
+        QVERIFY(client.waitFor<swwire::Rotation>(0, &from));
+        const QImage rendered = m_hub->currentScreen(QLatin1String(kPad));
+        H264TestDecoder decoder;
+        size_t decoded = 0;
+        decodeFrom(client, decoder, decoded);
+        QImage picture;
+        double firstError = -1;
+        const auto converged = [&] {
+            for (; decoded < client.messages().size(); ++decoded) {
+                const auto* video = std::get_if<swwire::Video>(&client.messages()[decoded]);
+                const QImage image = video ? decoder.decode(videoData(*video)) : QImage();
+                if (image.isNull())
+                    continue;
+                picture = image;
+                if (decoded > from && firstError < 0)
+                    firstError = meanDifference(picture, rendered);
+            }
+            return !picture.isNull() && meanDifference(picture, rendered) < 2.0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(converged(), 30000);
+        QVERIFY2(firstError >= 2.0, qPrintable(QString::number(firstError))); // refinement made the difference
+        QCOMPARE(decoder.errors(), 0);
+        QVERIFY(!isMarker(picture.pixel(400, 1000)));
+        QVERIFY(!isMarker(picture.pixel(200, 900)));
     }
 
     void endSessionsDropsConnections()

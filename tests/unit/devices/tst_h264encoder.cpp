@@ -110,6 +110,34 @@ private slots:
         QCOMPARE(packets.last().at(4).toInt(), 1280);
     }
 
+    // Only the rows of the damage are converted: a change outside it does not reach the picture
+    // until a later frame's damage covers it.
+    void onlyTheDamagedRowsAreConverted()
+    {
+        H264Encoder encoder;
+        QVERIFY(encoder.open(720, 1280, 8000, 25));
+        H264TestDecoder decoder;
+        std::vector<H264Encoder::Packet> packets;
+        QImage frame = screen(Qt::red);
+        QVERIFY(encoder.encode(frame, kWhole, true, packets));
+        QPainter painter(&frame);
+        painter.fillRect(QRect(0, 0, 720, 100), Qt::blue);     // inside the damage below
+        painter.fillRect(QRect(0, 1180, 720, 100), Qt::green); // outside it
+        painter.end();
+        QVERIFY(encoder.encode(frame, QRect(0, 0, 720, 100), false, packets));
+        QVERIFY(encoder.encode(frame, QRect(), false, packets)); // nothing changed
+        QImage picture;
+        for (const H264Encoder::Packet& packet : packets)
+            picture = decoder.decode(packet.data);
+        QVERIFY(near(picture.pixel(360, 50), Qt::blue));
+        QVERIFY(near(picture.pixel(360, 1230), QColor(128, 128, 128)));
+        QVERIFY(near(picture.pixel(360, 640), Qt::red));
+        QVERIFY(encoder.encode(frame, QRect(0, 1181, 10, 1), false, packets)); // an odd row: its pair
+        picture = decoder.decode(packets.back().data);
+        QVERIFY(near(picture.pixel(360, 1180), Qt::green));
+        QVERIFY(near(picture.pixel(360, 1181), Qt::green));
+    }
+
     void levelChangeRestartsWithAKeyFrameOfTheNewSize()
     {
         StreamEncoder encoder;
