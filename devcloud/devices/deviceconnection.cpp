@@ -136,7 +136,9 @@ void DeviceConnection::submitFrame(const QImage& frame, qint64 timestampUs, cons
         m_damageLost = true;
         return;
     }
-    m_encoder->submit(frame, timestampUs, m_damageLost ? QRect() : damage, m_needKeyFrame, urgent);
+    // The tile rate is a hard cap: input does not hurry tile frames.
+    m_encoder->submit(frame, timestampUs, m_damageLost ? frame.rect() : damage, m_needKeyFrame,
+                      urgent && m_castMode != 1);
     m_needKeyFrame = false;
     m_damageLost = false;
     m_wantsFrame = false;

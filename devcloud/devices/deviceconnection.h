@@ -69,7 +69,7 @@ public:
     bool wantsFrame() const { return m_wantsFrame; }
 
     // The device's current screen (720 x 1280); sent unless the mode is 0. damage: the part that
-    // changed since the previous submitted frame (a null rectangle: all of it); urgent: the frame
+    // changed since the previous submitted frame (empty: nothing); urgent: the frame
     // answers input and leaves at once rather than at the frame interval.
     void submitFrame(const QImage& frame, qint64 timestampUs, const QRect& damage, bool urgent);
 

@@ -270,6 +270,9 @@ private slots:
         auto video = client.waitFor<swwire::Video>(*quiet, &resumed);
         QVERIFY(video);
         QVERIFY(video->keyFrame); // nothing was sent in between: the first one is the resume key frame
+        H264TestDecoder decoder;
+        const QImage resumedPicture = decoder.decode(videoData(*video));
+        QVERIFY(isMarker(resumedPicture.pixel(290, 600))); // what changed meanwhile is in it
         QCOMPARE(bytesBefore + qint64(video->data.size()) <= videoBytes(), true);
         QVERIFY(videoBytes() >= bytesBefore);
         for (size_t i = *quiet; i < resumed; ++i)
