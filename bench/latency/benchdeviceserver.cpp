@@ -14,11 +14,14 @@ BenchDeviceServer::~BenchDeviceServer()
     stop();
 }
 
-bool BenchDeviceServer::start(const QString& program, int devices)
+bool BenchDeviceServer::start(const QString& program, int devices, int rebootMs)
 {
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->start(program, {QStringLiteral("--serve-devices"), QString::number(devices)});
+    QStringList arguments{QStringLiteral("--serve-devices"), QString::number(devices)};
+    if (rebootMs > 0)
+        arguments << QString::number(rebootMs);
+    m_process->start(program, arguments);
     if (!m_process->waitForStarted(10000)) {
         std::fprintf(stderr, "cannot start the device server\n");
         return false;
@@ -47,6 +50,19 @@ void BenchDeviceServer::stop()
     m_process.reset();
 }
 
+qint64 BenchDeviceServer::processId() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
+void BenchDeviceServer::reboot(int index)
+{
+    if (!m_process)
+        return;
+    m_process->write(QStringLiteral("reboot %1\n").arg(index).toLatin1());
+    m_process->waitForBytesWritten(1000);
+}
+
 QString BenchDeviceServer::padCode(int index)
 {
     return QStringLiteral("BENCH-%1").arg(index);
@@ -62,6 +78,8 @@ bool BenchDeviceServer::serveIfAsked(int argc, char** argv, int* exitCode)
     qputenv("QT_LOGGING_RULES", "kavio.devices*.info=false");
     QGuiApplication app(argc, argv);
     DeviceHub hub;
+    if (argc >= 4)
+        hub.setRebootDuration(std::atoi(argv[3]));
     for (int i = 0; i < devices; ++i)
         hub.addDevice(padCode(i), QStringLiteral("Bench %1").arg(i));
     if (!hub.listen(QHostAddress::LocalHost, 0)) {
@@ -69,10 +87,21 @@ bool BenchDeviceServer::serveIfAsked(int argc, char** argv, int* exitCode)
         return true;
     }
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         char buffer[256];
-        if (::read(STDIN_FILENO, buffer, sizeof(buffer)) <= 0)
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof(buffer));
+        if (n <= 0) {
             app.quit();
+            return;
+        }
+        pending.append(buffer, int(n));
+        for (int end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const QByteArray line = pending.left(end).trimmed();
+            pending.remove(0, end + 1);
+            if (line.startsWith("reboot "))
+                hub.rebootDevice(padCode(line.mid(7).toInt()));
+        }
     });
     std::printf("devices-ready %u\n", unsigned(hub.port()));
     std::fflush(stdout);
