@@ -23,6 +23,7 @@
 
 namespace {
 
+constexpr qint64 kReadBufferBytes = 2 * 1024 * 1024;
 const QString kWhiteText = QStringLiteral("color: white; font-size: 16px;");
 const QString kRadioStyle = QStringLiteral("QRadioButton { color: white; }");
 const QString kButtonStyle = QStringLiteral("QPushButton { background: #FF9B7A; color: white; border: none; "
@@ -245,6 +246,9 @@ void KaUpdateDialog::fetch(const QString& url, const QString& path, qint64 cap, 
             qCWarning(lcUpdate).noquote() << "download" << name << "failed!\nresponse data --> " << error;
             fail(failureKind, QStringLiteral("%1 could not be fetched: %2").arg(name, error));
         });
+    // Bounds what the network thread holds ahead of the disk: the download streams, a fast link
+    // waits for the writes instead of filling memory.
+    m_reply->setReadBufferSize(kReadBufferBytes);
     connect(m_reply, &QNetworkReply::readyRead, this, readyRead);
 }
 
@@ -347,8 +351,9 @@ void KaUpdateDialog::onDescriptionFetched()
 
 bool KaUpdateDialog::checkPendingPackage()
 {
-    const QString digest = QString::fromLatin1(_getFileHash(m_packagePath));
-    if (QFileInfo::exists(m_packagePath) && !m_release.sha512.isEmpty() && m_release.sha512 == digest) {
+    const bool kept = QFileInfo::exists(m_packagePath);
+    const QString digest = kept ? QString::fromLatin1(_getFileHash(m_packagePath)) : QString();
+    if (kept && !m_release.sha512.isEmpty() && m_release.sha512 == digest) {
         qCInfo(lcUpdate).noquote() << "the pending installer matches latest.yml:" << m_fileName;
         showReady();
         return false;
