@@ -2,6 +2,7 @@
 
 #include "kavioconfig.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -41,6 +42,18 @@ QString loggableUrl(const QUrl& url)
 
 HttpHelper::HttpHelper(QObject* parent) : QObject(parent) {}
 
+HttpHelper::~HttpHelper()
+{
+    for (const QPointer<QNetworkReply>& reply : qAsConst(m_replies)) {
+        if (reply && reply->isRunning()) {
+            // Disconnected first: abort() reports finished at once, and no handler may run now.
+            disconnect(reply, nullptr, this, nullptr);
+            reply->abort();
+            reply->deleteLater();
+        }
+    }
+}
+
 QNetworkReply* HttpHelper::get(const QString& url, SuccessCallback onSuccess, FailureCallback onFailure)
 {
     return get(url, {}, std::move(onSuccess), std::move(onFailure));
@@ -53,7 +66,7 @@ QNetworkReply* HttpHelper::get(const QString& url, const QList<QPair<QByteArray,
     for (const auto& header : extraHeaders) {
         request.setRawHeader(header.first, headerValue(QString::fromLatin1(header.second)));
     }
-    QNetworkReply* reply = manager()->get(request);
+    QNetworkReply* reply = sharedManager()->get(request);
     connect(reply, &QNetworkReply::downloadProgress, this, &HttpHelper::sigDownloadProgress);
     watchReply(reply, std::move(onSuccess), std::move(onFailure));
     return reply;
@@ -62,7 +75,7 @@ QNetworkReply* HttpHelper::get(const QString& url, const QList<QPair<QByteArray,
 QNetworkReply* HttpHelper::post(const QString& url, const QString& body, SuccessCallback onSuccess,
                                 FailureCallback onFailure)
 {
-    QNetworkReply* reply = manager()->post(buildRequest(url), body.toUtf8());
+    QNetworkReply* reply = sharedManager()->post(buildRequest(url), body.toUtf8());
     watchReply(reply, std::move(onSuccess), std::move(onFailure));
     return reply;
 }
@@ -129,12 +142,13 @@ void HttpHelper::setLoginParams(const QString& accessToken, const QString& login
     s_loginId = loginId;
 }
 
-QNetworkAccessManager* HttpHelper::manager()
+QNetworkAccessManager* HttpHelper::sharedManager()
 {
-    if (!m_manager) {
-        m_manager = new QNetworkAccessManager(this);
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
     }
-    return m_manager;
+    return manager;
 }
 
 QNetworkRequest HttpHelper::buildRequest(const QString& url)
@@ -151,8 +165,10 @@ QNetworkRequest HttpHelper::buildRequest(const QString& url)
 
 void HttpHelper::watchReply(QNetworkReply* reply, SuccessCallback onSuccess, FailureCallback onFailure)
 {
-    // The helper is the context object: once it is destroyed, a reply finishing during the manager's
-    // teardown reaches no handler.
+    m_replies.removeAll(QPointer<QNetworkReply>());
+    m_replies.append(reply);
+    // The helper is the context object: once it is destroyed, a reply finishing later reaches no
+    // handler.
     connect(reply, &QNetworkReply::finished, this,
             [reply, onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)]() {
                 finishReply(reply, onSuccess, onFailure);

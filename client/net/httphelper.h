@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -17,10 +18,11 @@ class QNetworkRequest;
 // Sends the client's requests to the service (and the updater's downloads) with the login headers,
 // parses the JSON envelope and reports through two callbacks.
 //
-// Each calling object owns its own HttpHelper as a child. The network manager and the pending replies
-// are children of the helper, so destroying the caller cancels its requests and no callback runs
-// afterwards. All use, including the static login values, is on the GUI thread; callbacks run from
-// the event loop on that thread.
+// Each calling object owns its own HttpHelper as a child. Every helper of the process sends through one
+// shared network manager (one connection pool, however many windows and tiles call the service). The
+// helper tracks the replies it started: destroying the caller aborts its own pending requests (and
+// no others), and no callback runs afterwards. All use, including the static login values, is on the
+// GUI thread; callbacks run from the event loop on that thread.
 class HttpHelper : public QObject
 {
     Q_OBJECT
@@ -29,11 +31,13 @@ public:
     using SuccessCallback = std::function<void(const ResponseData&)>;
     using FailureCallback = std::function<void(const QString&)>;
 
-    // Creates no network objects yet; the manager is created on the first request.
+    // Creates no network objects; the shared manager is created by the process's first request.
     explicit HttpHelper(QObject* parent = nullptr);
+    // Aborts the requests still pending; their callbacks do not run.
+    ~HttpHelper() override;
 
     // Sends a GET to `url` (used unchanged, any host). Download progress is forwarded through
-    // sigDownloadProgress. The reply belongs to the manager and deletes itself after completion;
+    // sigDownloadProgress. The reply belongs to the shared manager and deletes itself after completion;
     // callers that keep it hold it through a QPointer.
     QNetworkReply* get(const QString& url, SuccessCallback onSuccess, FailureCallback onFailure);
     // The same with `extraHeaders` (raw names and values, e.g. a "Range" of a resumed download)
@@ -48,6 +52,9 @@ public:
     // Parses a reply body: "code" as an integer (0 when missing or not a number), "msg" when it is a
     // string, "data" unchanged. A body that is not a JSON object gives the defaults.
     static ResponseData parseResponse(const QString& text);
+
+    // The process's one network manager, a child of the application object (created on first use).
+    static QNetworkAccessManager* sharedManager();
 
     // The service base URL (ending in "/api"): the build setting, or the environment variable
     // KAVIO_API_BASE_URL when that is set and not empty.
@@ -70,13 +77,12 @@ signals:
     void sigDownloadFailed(QString error);
 
 private:
-    QNetworkAccessManager* manager();
     static QNetworkRequest buildRequest(const QString& url);
     void watchReply(QNetworkReply* reply, SuccessCallback onSuccess, FailureCallback onFailure);
     static void finishReply(QNetworkReply* reply, const SuccessCallback& onSuccess,
                             const FailureCallback& onFailure);
 
-    QNetworkAccessManager* m_manager = nullptr;
+    QList<QPointer<QNetworkReply>> m_replies;
 
     static QString s_accessToken;
     static QString s_loginId;

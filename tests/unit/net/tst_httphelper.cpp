@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSignalSpy>
@@ -59,6 +60,7 @@ private slots:
     void downloadProgress();
     void emptyCallbacksAndReplyDeleted();
     void destroyedCallerGetsNoCallback();
+    void helpersShareOneManagerAndCancelOnlyTheirOwn();
     void callbackMayDestroyItsCaller_data();
     void callbackMayDestroyItsCaller();
 
@@ -379,6 +381,34 @@ void TestHttpHelper::destroyedCallerGetsNoCallback()
     QTRY_VERIFY_WITH_TIMEOUT(after.done(), 10000);
     QCOMPARE(outcome.successCalls, 0);
     QCOMPARE(outcome.failureCalls, 0);
+}
+
+void TestHttpHelper::helpersShareOneManagerAndCancelOnlyTheirOwn()
+{
+    TestHttpServer* server = startServer();
+    server->setRoute("/hold", {200, R"({"code":200})", true});
+    QSignalSpy received(server, &TestHttpServer::requestReceived);
+    QSignalSpy gone(server, &TestHttpServer::clientGone);
+
+    auto* leaving = new HttpHelper;
+    HttpHelper staying;
+    Outcome leavingOutcome;
+    Outcome stayingOutcome;
+    QNetworkReply* first =
+        leaving->get(server->url("/hold"), leavingOutcome.onSuccess(), leavingOutcome.onFailure());
+    QNetworkReply* second =
+        staying.get(server->url("/hold"), stayingOutcome.onSuccess(), stayingOutcome.onFailure());
+    QCOMPARE(first->manager(), HttpHelper::sharedManager());
+    QCOMPARE(second->manager(), HttpHelper::sharedManager());
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 2, 10000);
+
+    delete leaving;
+    QVERIFY(gone.count() > 0 || gone.wait(10000));
+    server->release();
+    QTRY_VERIFY_WITH_TIMEOUT(stayingOutcome.done(), 10000);
+    QCOMPARE(stayingOutcome.successCalls, 1);
+    QCOMPARE(leavingOutcome.successCalls + leavingOutcome.failureCalls, 0);
+    QCOMPARE(gone.count(), 1);
 }
 
 void TestHttpHelper::callbackMayDestroyItsCaller_data()

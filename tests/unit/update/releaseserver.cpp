@@ -17,6 +17,13 @@ ReleaseServer::ReleaseServer(QObject* parent) : QObject(parent)
     });
 }
 
+ReleaseServer::~ReleaseServer()
+{
+    for (QTcpSocket* socket : m_server.findChildren<QTcpSocket*>()) {
+        disconnect(socket, nullptr, this, nullptr);
+    }
+}
+
 bool ReleaseServer::listen()
 {
     return m_server.listen(QHostAddress::LocalHost, 0);

@@ -33,6 +33,8 @@ public:
     };
 
     explicit ReleaseServer(QObject* parent = nullptr);
+    // Connections a client still keeps open (its keep-alive pool) are dropped without further signals.
+    ~ReleaseServer() override;
 
     bool listen();
     QString url(const QString& path) const;
