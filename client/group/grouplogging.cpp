@@ -1,0 +1,3 @@
+#include "group/grouplogging.h"
+
+Q_LOGGING_CATEGORY(lcGroup, "kavio.group")

@@ -1,0 +1,196 @@
+#include "group/maincontroller.h"
+
+#include "group/grouplogging.h"
+#include "group/subcontroller.h"
+#include "widgets/menubutton.h"
+#include "session/streamcontroller.h"
+#include "session/videoview.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+// Device key types of the function bar.
+constexpr int kKeyVolumeUp = 115;
+constexpr int kKeyVolumeDown = 114;
+constexpr int kKeyBack = 158;
+constexpr int kKeyHome = 172;
+constexpr int kKeyMenu = 139;
+
+bool hasConnectionValues(const StreamingData& data)
+{
+    return !data.controlIp.isEmpty() && data.controlPort != 0 && !data.sessionId.isEmpty();
+}
+
+} // namespace
+
+MainController::MainController(QWidget* parent) : QWidget(parent)
+{
+    setMinimumSize(390, 660);
+    m_outerLayout = new QVBoxLayout(this);
+    m_outerLayout->setSpacing(0);
+    m_outerLayout->setContentsMargins(0, 0, 0, 0);
+
+    auto* nameBar = new QFrame(this);
+    nameBar->setObjectName(QStringLiteral("nameBar"));
+    nameBar->setFixedHeight(kNameBarHeight);
+    nameBar->setStyleSheet(QStringLiteral(
+        "#nameBar { background-color: rgba(85, 85, 85, 1); border-top: 1px solid rgba(89, 89, 89, 1); }"));
+    auto* nameLayout = new QHBoxLayout(nameBar);
+    nameLayout->setSpacing(20);
+    nameLayout->setContentsMargins(15, 0, 15, 0);
+    m_nameLabel = new QLabel(nameBar);
+    m_nameLabel->setFixedHeight(kNameBarHeight);
+    m_nameLabel->setTextFormat(Qt::PlainText);
+    m_nameLabel->setStyleSheet(QStringLiteral("background: transparent; color: white; font-size: 16px;"));
+    nameLayout->addWidget(m_nameLabel);
+    m_outerLayout->addWidget(nameBar);
+
+    m_innerLayout = new QHBoxLayout;
+    m_innerLayout->setSpacing(0);
+    m_innerLayout->setContentsMargins(0, 0, 0, 0);
+    m_view = new VideoView(this);
+    m_view->setMinimumSize(355, 625);
+    m_innerLayout->addWidget(m_view, 0, Qt::AlignTop | Qt::AlignLeft);
+    m_innerLayout->addWidget(buildFunctionBar());
+    m_outerLayout->addLayout(m_innerLayout);
+
+    m_controller = new StreamController(this);
+    m_view->setStreamController(m_controller);
+    connect(m_view, &VideoView::touchEvent, m_controller, &StreamController::onTouchEvent);
+    connect(m_view, &VideoView::inputEvent, m_controller, &StreamController::onInputEvent);
+    connect(m_view, &VideoView::screenRotation, this, &MainController::onScreenRotation);
+    connect(this, &MainController::functionBtnClicked, m_controller, &StreamController::onFunctionBtnClicked);
+}
+
+QWidget* MainController::buildFunctionBar()
+{
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("functionBar"));
+    bar->setFixedWidth(kBarWidth);
+    bar->setStyleSheet(QStringLiteral("#functionBar { background-color: rgba(111, 111, 111, 1); }"));
+    auto* layout = new QVBoxLayout(bar);
+    layout->setSpacing(20);
+    layout->setContentsMargins(6, 10, 6, 10);
+    auto add = [this, bar, layout](const char* icon, const QString& tip) {
+        auto* button = new MenuButton(bar);
+        button->setFixedSize(24, 24);
+        button->setIconSize(QSize(24, 24));
+        button->setIcon(QIcon(QString::fromLatin1(icon)));
+        button->setTipText(tip);
+        button->setStyleSheet(QStringLiteral("QPushButton, QPushButton:hover, QPushButton:pressed"
+                                             " { background: transparent; border: none; }"));
+        layout->addWidget(button);
+        return button;
+    };
+    auto key = [this](int keyType) { return [this, keyType] { emit functionBtnClicked(keyType); }; };
+    connect(add(":/icon/svg/volume-up.svg", tr("Volume up")), &QPushButton::clicked, this, key(kKeyVolumeUp));
+    connect(add(":/icon/svg/volume-down.svg", tr("Volume down")), &QPushButton::clicked, this,
+            key(kKeyVolumeDown));
+    connect(add(":/icon/svg/group-reboot.svg", tr("Restart")), &QPushButton::clicked, this,
+            &MainController::restartBtnClicked);
+    layout->addStretch();
+    connect(add(":/icon/svg/group-back.svg", tr("Go back")), &QPushButton::clicked, this, key(kKeyBack));
+    connect(add(":/icon/svg/group-home.svg", tr("Home page")), &QPushButton::clicked, this, key(kKeyHome));
+    connect(add(":/icon/svg/group-menu.svg", tr("Menu")), &QPushButton::clicked, this, key(kKeyMenu));
+    return bar;
+}
+
+void MainController::setStreamingData(const StreamingData& data)
+{
+    m_data = data;
+    if (!m_controller) {
+        return;
+    }
+    if (!hasConnectionValues(data)) {
+        qCWarning(lcGroup).noquote() << "no connection values for master device" << data.serviceId;
+        m_nameLabel->setText(tr("%1 (could not connect)").arg(data.aliasName));
+        m_controller->stopSession();
+        return;
+    }
+    m_nameLabel->setText(data.aliasName);
+    m_controller->setVideoView(m_view);
+    m_controller->startSession(data, Interactive);
+}
+
+void MainController::restartStream()
+{
+    setStreamingData(m_data);
+}
+
+void MainController::setAsMaster(SubController* tile)
+{
+    if (!tile) {
+        return;
+    }
+    const StreamingData tileData = tile->streamingData();
+    tile->setStreamingData(m_data);
+    setStreamingData(tileData);
+}
+
+void MainController::pasteText(const QString& text)
+{
+    if (m_controller) {
+        m_controller->onInputEvent(text);
+    }
+}
+
+void MainController::onKeyPressEvent(int keyType)
+{
+    if (m_controller) {
+        m_controller->onKeyPressEvent(keyType);
+    }
+}
+
+void MainController::onKeyReleaseEvent(int keyType)
+{
+    if (m_controller) {
+        m_controller->onKeyReleaseEvent(keyType);
+    }
+}
+
+void MainController::onScreenRotation(ScreenOrientation orientation)
+{
+    if (orientation == m_orientation) {
+        return;
+    }
+    m_orientation = orientation;
+    updateVideoSize();
+}
+
+QSize MainController::videoSizeFor(const QSize& viewSize, ScreenOrientation orientation)
+{
+    const int w = viewSize.width() - kBarWidth;
+    const int h = viewSize.height() - kNameBarHeight;
+    if (orientation == Landscape) {
+        return QSize(w, int(w * kLandscapeRatio));
+    }
+    return QSize(w, h);
+}
+
+void MainController::updateVideoSize()
+{
+    if (m_view) {
+        m_view->setFixedSize(videoSizeFor(size(), m_orientation));
+    }
+}
+
+void MainController::resizeEvent(QResizeEvent* event)
+{
+    updateVideoSize();
+    QWidget::resizeEvent(event);
+}
+
+StreamController* MainController::streamController() const
+{
+    return m_controller;
+}
+
+VideoView* MainController::videoView() const
+{
+    return m_view;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "widgets/screenorientation.h"
+#include "session/streamingdata.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QVBoxLayout;
+class StreamController;
+class SubController;
+class VideoView;
+
+// The left-hand part of a group window: the master device streamed at full level, its name above
+// the video and a narrow function bar beside it. Input on the master goes to the master's own
+// stream here; the group window mirrors it to the tiles. GUI thread. Owns its StreamController and
+// VideoView as Qt children.
+class MainController : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kBarWidth = 35;
+    static constexpr int kNameBarHeight = 36;
+    // Height / width of the video in landscape.
+    static constexpr double kLandscapeRatio = 0.568;
+
+    explicit MainController(QWidget* parent = nullptr);
+
+    // Shows the name and (re)starts the master's stream with `data` (an interactive session). A
+    // record without connection values shows that the device could not connect and starts none.
+    void setStreamingData(const StreamingData& data);
+    // setStreamingData with the held record.
+    void restartStream();
+    // Swaps roles with `tile`: the tile streams the former master, this view the tile's device.
+    void setAsMaster(SubController* tile);
+    // Committed text to the master's device.
+    void pasteText(const QString& text);
+    QString serviceId() const { return m_data.serviceId; }
+    const StreamingData& streamingData() const { return m_data; }
+    VideoView* videoView() const;
+    StreamController* streamController() const;
+    QLabel* nameLabel() const { return m_nameLabel; }
+    ScreenOrientation orientation() const { return m_orientation; }
+
+    // Video area of a view of `viewSize` in `orientation`.
+    static QSize videoSizeFor(const QSize& viewSize, ScreenOrientation orientation);
+
+signals:
+    void functionBtnClicked(int keyType);
+    void restartBtnClicked();
+
+public slots:
+    void onKeyPressEvent(int keyType);
+    void onKeyReleaseEvent(int keyType);
+    void onScreenRotation(ScreenOrientation orientation);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* buildFunctionBar();
+    void updateVideoSize();
+
+    QPointer<VideoView> m_view;
+    QPointer<StreamController> m_controller;
+    StreamingData m_data;
+    QVBoxLayout* m_outerLayout = nullptr;
+    QHBoxLayout* m_innerLayout = nullptr;
+    QLabel* m_nameLabel = nullptr;
+    ScreenOrientation m_orientation = Portrait;
+};

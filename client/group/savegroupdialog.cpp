@@ -1,0 +1,95 @@
+#include "group/savegroupdialog.h"
+
+#include "group/dialogstyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kPanelWidth = 500;
+constexpr int kPanelHeight = 246;
+constexpr int kPanelTop = 26;
+constexpr int kRowWidth = 430;
+
+} // namespace
+
+SaveGroupDialog::SaveGroupDialog(QWidget* parent) : QWidget(parent)
+{
+    m_panel = new QWidget(this);
+    m_panel->setObjectName(QStringLiteral("savePanel"));
+    m_panel->setAttribute(Qt::WA_StyledBackground);
+    m_panel->setStyleSheet(QStringLiteral("#savePanel { background: white; border-radius: 8px; }"));
+    const int parentWidth = parent ? parent->width() : kPanelWidth;
+    m_panel->setGeometry((parentWidth - kPanelWidth) / 2, kPanelTop, kPanelWidth, kPanelHeight);
+    auto* layout = new QVBoxLayout(m_panel);
+    layout->setSpacing(0);
+    layout->setContentsMargins(16, 30, 16, 16);
+
+    m_titleLabel = new QLabel(tr("Change the name"), m_panel);
+    m_titleLabel->setFixedSize(kRowWidth, 22);
+    m_titleLabel->setAlignment(Qt::AlignCenter);
+    m_titleLabel->setStyleSheet(QStringLiteral("font-size: 20px; line-height: 24px;"));
+    layout->addWidget(m_titleLabel);
+
+    m_captionLabel = new QLabel(tr("Group name"), m_panel);
+    m_captionLabel->setFixedSize(kRowWidth, 25);
+    m_captionLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_captionLabel->setStyleSheet(QStringLiteral("font-size: 17px; line-height: 1.5; margin-left: 20px;"));
+    layout->addWidget(m_captionLabel);
+
+    m_nameField = new QLineEdit(m_panel);
+    m_nameField->setFixedSize(kRowWidth, 34);
+    m_nameField->setPlaceholderText(tr("Please enter group name"));
+    m_nameField->setStyleSheet(QStringLiteral(
+        "QLineEdit { background: white; border: 1px solid rgba(220, 223, 230, 1); margin-left: 20px; }"
+        "QLineEdit:focus { border: 1px solid rgba(225, 155, 122, 1); }"));
+    layout->addWidget(m_nameField);
+
+    m_tipLabel = new QLabel(tr("This is a temporary group. Do you want to save this group?"), m_panel);
+    m_tipLabel->setFixedSize(kRowWidth, 28);
+    m_tipLabel->setWordWrap(true);
+    m_tipLabel->setStyleSheet(
+        QStringLiteral("color: rgba(255, 153, 153, 1); font-size: 12px; margin-left: 20px;"));
+    layout->addWidget(m_tipLabel);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(0);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    m_cancelButton = dialogstyle::makeButton(tr("Cancel"), false, 50);
+    m_confirmButton = dialogstyle::makeButton(tr("Confirm"), true, 50);
+    buttons->addWidget(m_cancelButton);
+    buttons->addWidget(m_confirmButton);
+    layout->addLayout(buttons);
+    connect(m_cancelButton, &QPushButton::clicked, this, &SaveGroupDialog::onCancelBtnClicked);
+    connect(m_confirmButton, &QPushButton::clicked, this, &SaveGroupDialog::onConfirmBtnClicked);
+}
+
+void SaveGroupDialog::onCancelBtnClicked()
+{
+    hide();
+}
+
+void SaveGroupDialog::onConfirmBtnClicked()
+{
+    const QString name = m_nameField->text();
+    if (name.isEmpty() || name.length() > kMaxNameLength) {
+        m_tipLabel->setText(
+            tr("The name length should be greater than one character and less than 50 characters"));
+        return;
+    }
+    m_tipLabel->clear();
+    emit saveGroup(name);
+    hide();
+}
+
+void SaveGroupDialog::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event)
+    QPainter painter(this);
+    dialogstyle::paintMask(painter, rect());
+}

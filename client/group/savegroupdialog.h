@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The overlay of a group window that asks for the name to save the members under. Created once
+// by the window and reused; it keeps its text between uses. A name of 1 to 50 characters, as typed,
+// is accepted. GUI thread.
+class SaveGroupDialog : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxNameLength = 50;
+
+    explicit SaveGroupDialog(QWidget* parent);
+
+    QLineEdit* nameField() const { return m_nameField; }
+    QLabel* tipLabel() const { return m_tipLabel; }
+
+signals:
+    void saveGroup(QString groupName);
+
+public slots:
+    void onCancelBtnClicked();
+    void onConfirmBtnClicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* m_panel = nullptr;
+    QLabel* m_titleLabel = nullptr;
+    QLabel* m_captionLabel = nullptr;
+    QLineEdit* m_nameField = nullptr;
+    QLabel* m_tipLabel = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QPushButton* m_confirmButton = nullptr;
+};

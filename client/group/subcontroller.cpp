@@ -1,0 +1,277 @@
+#include "group/subcontroller.h"
+
+#include "group/grouplogging.h"
+#include "session/streamcontroller.h"
+#include "session/videoview.h"
+#include "swplay/swdatasourcelistener.h"
+
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kNameHeight = 36;
+constexpr int kStatusHeight = 48;
+
+const char* const kActionStyle =
+    "QPushButton { background: white; color: #606266; border: none; border-radius: 17px; }"
+    "QPushButton:hover { background: rgba(255, 245, 242, 1); color: #FF9B8D; }";
+
+bool hasConnectionValues(const StreamingData& data)
+{
+    return !data.controlIp.isEmpty() && data.controlPort != 0 && !data.sessionId.isEmpty();
+}
+
+} // namespace
+
+SubController::SubController(QWidget* parent) : QWidget(parent)
+{
+    setFixedSize(kInitialWidth, kInitialHeight);
+    m_controller = new StreamController(this);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new VideoView(this);
+    m_view->setViewMode(2);
+    m_view->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(m_view);
+
+    m_nameLabel = new QLabel(this);
+    m_nameLabel->move(0, 0);
+    m_nameLabel->setMinimumWidth(width());
+    m_nameLabel->setFixedHeight(kNameHeight);
+    m_nameLabel->setStyleSheet(QStringLiteral("background-color: white;"));
+
+    m_statusLabel = new QLabel(this);
+    m_statusLabel->setWordWrap(true);
+    m_statusLabel->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 0.2);"));
+    m_statusLabel->setMinimumWidth(width());
+    m_statusLabel->setFixedHeight(kStatusHeight);
+    m_statusLabel->move(0, height() - kStatusHeight);
+
+    buildHoverPanel();
+    m_view->setStreamController(m_controller);
+    connect(m_controller, &StreamController::sigConnectionStateChanged, this, &SubController::onConnectionState);
+    connect(m_controller, &StreamController::sigPlayInfo, this, &SubController::onPlayInfo);
+}
+
+SubController::~SubController() = default;
+
+void SubController::buildHoverPanel()
+{
+    m_hoverPanel = new QWidget(this);
+    m_hoverPanel->setObjectName(QStringLiteral("hoverPanel"));
+    m_hoverPanel->setAttribute(Qt::WA_StyledBackground);
+    m_hoverPanel->setStyleSheet(QStringLiteral("#hoverPanel { background-color: rgba(0, 0, 0, 0.2); }"));
+    m_hoverPanel->setGeometry(rect());
+    auto* layout = new QVBoxLayout(m_hoverPanel);
+    layout->setAlignment(Qt::AlignCenter);
+    connect(addAction(tr("Set as master")), &QPushButton::clicked, this, &SubController::setAsMainController);
+    connect(addAction(tr("Restart")), &QPushButton::clicked, this, &SubController::restartController);
+    connect(addAction(tr("Remove")), &QPushButton::clicked, this, &SubController::removeController);
+    connect(addAction(tr("Single control")), &QPushButton::clicked, this,
+            &SubController::openSingleController);
+    m_hoverPanel->hide();
+}
+
+QPushButton* SubController::addAction(const QString& text)
+{
+    auto* button = new QPushButton(text, m_hoverPanel);
+    button->setFixedSize(140, 34);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(QLatin1String(kActionStyle));
+    m_hoverPanel->layout()->addWidget(button);
+    m_hoverPanel->layout()->setAlignment(button, Qt::AlignHCenter);
+    return button;
+}
+
+void SubController::setStreamingData(const StreamingData& data)
+{
+    m_data = data;
+    m_screenWidth = data.screenWidth;
+    m_screenHeight = data.screenHeight;
+    m_nameLabel->setText(QStringLiteral("<p><font color='#333333' style='font-size: 13px'>%1\n</font><br>"
+                                        "<font color='#999999' style='font-size: 12px'>%2</font></p>")
+                             .arg(data.aliasName.toHtmlEscaped(), data.payMode.toHtmlEscaped()));
+    m_reportsWithoutFrames = 0;
+    if (!m_controller) {
+        return;
+    }
+    if (!hasConnectionValues(data)) {
+        qCWarning(lcGroup).noquote() << "no connection values for device" << data.serviceId;
+        m_controller->stopSession();
+        setStatus(Status::Unavailable);
+        return;
+    }
+    setStatus(Status::Connecting);
+    m_controller->setVideoView(m_view);
+    m_controller->startSession(data, Tile);
+}
+
+void SubController::restartStream()
+{
+    setStreamingData(m_data);
+}
+
+void SubController::setStatus(Status status)
+{
+    m_status = status;
+    QString text;
+    switch (status) {
+    case Status::Connecting:
+        text = tr("Connecting");
+        break;
+    case Status::Connected:
+        text = tr("Connected");
+        break;
+    case Status::Reconnecting:
+        text = tr("Reconnecting");
+        break;
+    case Status::NoPicture:
+        text = tr("No new picture");
+        break;
+    case Status::Unavailable:
+        text = tr("Could not connect");
+        break;
+    }
+    m_statusLabel->setText(
+        QStringLiteral("<p><font color='#FFFFFF' style='font-size: 14px'>%1\n</font><br>"
+                       "<font color='#FFFFFF' style='font-size: 12px'>%2</font></p>")
+            .arg(text, tr("Remaining time") + QStringLiteral(": ") + remainingTimeText(m_data.expireTime)));
+}
+
+void SubController::onConnectionState(int state)
+{
+    if (m_status == Status::Unavailable) {
+        return;
+    }
+    if (state == SWDataSourceListener::StateConnecting) {
+        setStatus(Status::Connecting);
+    } else if (state == SWDataSourceListener::StateConnected) {
+        m_reportsWithoutFrames = 0;
+        setStatus(Status::Connected);
+    } else if (state == SWDataSourceListener::StateReconnecting) {
+        setStatus(Status::Reconnecting);
+    }
+}
+
+void SubController::onPlayInfo(const QString& info)
+{
+    if (m_status != Status::Connected && m_status != Status::NoPicture) {
+        return;
+    }
+    const int fps = QJsonDocument::fromJson(info.toUtf8()).object().value(QStringLiteral("fps")).toInt();
+    m_reportsWithoutFrames = fps > 0 ? 0 : m_reportsWithoutFrames + 1;
+    const Status next = m_reportsWithoutFrames >= kStaleReports ? Status::NoPicture : Status::Connected;
+    if (next != m_status) {
+        setStatus(next);
+    }
+}
+
+QString SubController::remainingTimeText(const QDateTime& expireTime)
+{
+    return remainingTimeText(expireTime, QDateTime::currentDateTime());
+}
+
+QString SubController::remainingTimeText(const QDateTime& expireTime, const QDateTime& now)
+{
+    const qint64 s = expireTime.isValid() ? now.secsTo(expireTime) : 0;
+    const qint64 days = s / 86400;
+    qint64 r = s - days * 86400;
+    const qint64 hours = r / 3600;
+    r -= hours * 3600;
+    const qint64 minutes = r / 60;
+    const qint64 seconds = r - minutes * 60;
+    return QStringLiteral("%1d %2h %3min %4s").arg(days).arg(hours).arg(minutes).arg(seconds);
+}
+
+QPoint SubController::touchPoint(int action, float percentX, float percentY, const QSize& screen)
+{
+    if (action == 1) {
+        return QPoint(-1, -1);
+    }
+    return QPoint(int(float(screen.width()) * percentX), int(float(screen.height()) * percentY));
+}
+
+void SubController::onSubControlTouchEvent(int action, float percentX, float percentY)
+{
+    if (!m_controller || !m_controller->videoSize().isValid()) {
+        return;
+    }
+    const QPoint point = touchPoint(action, percentX, percentY, QSize(m_screenWidth, m_screenHeight));
+    QVector<int> xs{point.x()};
+    QVector<int> ys{point.y()};
+    m_controller->onTouchEvent(action, xs, ys);
+}
+
+void SubController::onInputEvent(QString text)
+{
+    if (m_controller) {
+        m_controller->onInputEvent(text);
+    }
+}
+
+void SubController::onFunctionBtnClicked(int keyType)
+{
+    if (m_controller) {
+        m_controller->onFunctionBtnClicked(keyType);
+    }
+}
+
+void SubController::onKeyPressEvent(int keyType)
+{
+    if (m_controller) {
+        m_controller->onKeyPressEvent(keyType);
+    }
+}
+
+void SubController::onKeyReleaseEvent(int keyType)
+{
+    if (m_controller) {
+        m_controller->onKeyReleaseEvent(keyType);
+    }
+}
+
+void SubController::onResizeSubController(QSize size)
+{
+    setFixedSize(size);
+}
+
+void SubController::enterEvent(QEvent* event)
+{
+    m_hoverPanel->raise();
+    m_hoverPanel->show();
+    QWidget::enterEvent(event);
+}
+
+void SubController::leaveEvent(QEvent* event)
+{
+    m_hoverPanel->hide();
+    QWidget::leaveEvent(event);
+}
+
+void SubController::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_hoverPanel->setFixedSize(event->size());
+    m_nameLabel->setFixedWidth(event->size().width());
+    m_statusLabel->setFixedWidth(event->size().width());
+    m_statusLabel->move(0, height() - m_statusLabel->height());
+}
+
+StreamController* SubController::streamController() const
+{
+    return m_controller;
+}
+
+VideoView* SubController::videoView() const
+{
+    return m_view;
+}

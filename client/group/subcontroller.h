@@ -1,0 +1,113 @@
+#pragma once
+
+#include "session/streamingdata.h"
+
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <atomic>
+
+class QLabel;
+class QPushButton;
+class StreamController;
+class VideoView;
+
+// One controlled device of a group window: its own low-rate stream, its name and billing mode on
+// top, its connection status and remaining rental time at the bottom, and four actions on hover.
+// A tile takes no direct input; mirrored input arrives through its input slots.
+//
+// Threads: the widget, setStreamingData, restartStream and the events run on the GUI thread. The
+// input slots (onSubControlTouchEvent, onFunctionBtnClicked, onKeyPressEvent, onKeyReleaseEvent,
+// onInputEvent) run on the batch worker's thread. They touch only m_controller (set in the
+// constructor and never reassigned; the controller dies with the tile, which the worker never
+// outlives in use), the controller's locked operations, and the atomic screen size.
+class SubController : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Initial size until the page sets one.
+    static constexpr int kInitialWidth = 172;
+    static constexpr int kInitialHeight = 282;
+    // Play-information reports in a row without a decoded frame before the tile says so.
+    static constexpr int kStaleReports = 5;
+
+    // What the status line says about the tile's stream.
+    enum class Status
+    {
+        Connecting,
+        Connected,
+        Reconnecting,
+        NoPicture,
+        Unavailable
+    };
+
+    explicit SubController(QWidget* parent = nullptr);
+    ~SubController() override;
+
+    // Shows the texts and (re)starts the tile's stream with `data`. A record without connection
+    // values (the device was missing from the apply reply) shows "Could not connect" and starts none.
+    void setStreamingData(const StreamingData& data);
+    // setStreamingData with the record the tile holds.
+    void restartStream();
+    StreamingData streamingData() const { return m_data; }
+    QString serviceId() const { return m_data.serviceId; }
+    QString aliasName() const { return m_data.aliasName; }
+    Status status() const { return m_status; }
+
+    // "%1d %2h %3min %4s" from now to `expireTime` (truncating; negative parts in the past; all zero
+    // for an invalid date-time).
+    static QString remainingTimeText(const QDateTime& expireTime);
+    static QString remainingTimeText(const QDateTime& expireTime, const QDateTime& now);
+    // Device pixels of a mirrored touch: fractions of the portrait screen of `screen`; a release is
+    // (-1, -1).
+    static QPoint touchPoint(int action, float percentX, float percentY, const QSize& screen);
+
+    StreamController* streamController() const;
+    VideoView* videoView() const;
+    QLabel* nameLabel() const { return m_nameLabel; }
+    QLabel* statusLabel() const { return m_statusLabel; }
+    QWidget* hoverPanel() const { return m_hoverPanel; }
+
+public slots:
+    // Worker thread: fractions of the master's portrait screen; action 0 press, 2 move, 1 release.
+    void onSubControlTouchEvent(int action, float percentX, float percentY);
+    void onInputEvent(QString text);
+    void onFunctionBtnClicked(int keyType);
+    void onKeyPressEvent(int keyType);
+    void onKeyReleaseEvent(int keyType);
+    // GUI thread: the page's tile size.
+    void onResizeSubController(QSize size);
+
+signals:
+    void setAsMainController();
+    void restartController();
+    void removeController(bool slient);
+    void openSingleController();
+
+protected:
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildHoverPanel();
+    void setStatus(Status status);
+    void onConnectionState(int state);
+    void onPlayInfo(const QString& info);
+    QPushButton* addAction(const QString& text);
+
+    QWidget* m_hoverPanel = nullptr;
+    QLabel* m_nameLabel = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    QPointer<VideoView> m_view;
+    QPointer<StreamController> m_controller;
+    StreamingData m_data;
+    Status m_status = Status::Connecting;
+    int m_reportsWithoutFrames = 0;
+    // Portrait screen of the device shown now; written on the GUI thread, read by the worker.
+    std::atomic<int> m_screenWidth{0};
+    std::atomic<int> m_screenHeight{0};
+};
