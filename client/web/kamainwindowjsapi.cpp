@@ -1,5 +1,6 @@
 #include "web/kamainwindowjsapi.h"
 
+#include "group/groupcontroller.h"
 #include "net/httphelper.h"
 #include "session/singlecontroller.h"
 #include "web/weblogging.h"
@@ -17,6 +18,9 @@ KaMainWindowJsApi::KaMainWindowJsApi(QWebEngineView* view) : KaJsApi(view)
 
 KaMainWindowJsApi::~KaMainWindowJsApi()
 {
+    if (m_groupWindow) {
+        m_groupWindow->deleteLater();
+    }
     for (const QPointer<SingleController>& window : qAsConst(m_deviceWindows)) {
         if (window) {
             window->deleteLater();
@@ -44,6 +48,11 @@ void KaMainWindowJsApi::notifyWindowMaximized(bool maximized)
 {
     publishResult(QStringLiteral("window.windowMaximized"),
                   maximized ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+GroupController* KaMainWindowJsApi::groupWindow() const
+{
+    return m_groupWindow;
 }
 
 HttpHelper* KaMainWindowJsApi::http()
@@ -132,8 +141,13 @@ void KaMainWindowJsApi::onCheckUnbindDevice()
     if (!window) {
         return;
     }
-    // No group window exists in this build, so every device closed here is released.
-    unbindDevice(window->serviceId());
+    const QString id = window->serviceId();
+    if (!m_groupWindow || !m_groupWindow->contains(id)) {
+        unbindDevice(id);
+    }
+    if (m_groupWindow) {
+        m_groupWindow->reconnectDevice(id);
+    }
 }
 
 void KaMainWindowJsApi::unbindDevice(const QString& serviceId)
@@ -147,13 +161,71 @@ void KaMainWindowJsApi::unbindDevice(const QString& serviceId)
         [](const QString&) { qCDebug(lcWeb) << "unbind devices failed!"; });
 }
 
+void KaMainWindowJsApi::unbindDevices(const QStringList& serviceIds)
+{
+    const QJsonObject body{{QStringLiteral("service_ids"), QJsonArray::fromStringList(serviceIds)},
+                           {QStringLiteral("action_type"), QStringLiteral("device_unbind")}};
+    http()->post(
+        HttpHelper::baseUrl() + QStringLiteral("/apiv1/device/batchActionDevice"),
+        QString::fromUtf8(QJsonDocument(body).toJson()),
+        [](const ResponseData&) { qCDebug(lcWeb) << "unbind devices success!"; },
+        [](const QString&) { qCDebug(lcWeb) << "unbind devices failed!"; });
+}
+
+QMap<QString, StreamingData> KaMainWindowJsApi::groupDevices(const QJsonArray& children)
+{
+    QMap<QString, StreamingData> devices;
+    for (const QJsonValue& value : children) {
+        if (!value.isObject()) {
+            continue;
+        }
+        const QJsonObject child = value.toObject();
+        StreamingData data;
+        data.serviceId = child.value(QStringLiteral("service_id")).toString();
+        data.aliasName = child.value(QStringLiteral("alias_name")).toString();
+        data.payMode = child.value(QStringLiteral("pay_mode")).toString();
+        data.expireTime = QDateTime::fromString(child.value(QStringLiteral("expire_time")).toString(),
+                                                QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        data.networkTime = child.value(QStringLiteral("network_time")).toString();
+        devices.insert(data.serviceId, data);
+    }
+    return devices;
+}
+
 void KaMainWindowJsApi::openGroupControlWnd(Context context)
 {
-    Q_UNUSED(context)
     if (!isCallerTrusted()) {
         return;
     }
-    qCInfo(lcWeb) << "openGroupControlWnd: group control is not available yet";
+    evaluate(QStringLiteral("window.clusterOpened(1)"), [](const QVariant&) {});
+    if (m_groupOpen) {
+        return;
+    }
+    m_groupOpen = true;
+    const QJsonObject winData = context.params().value(QStringLiteral("winData")).toObject();
+    const QMap<QString, StreamingData> devices =
+        groupDevices(winData.value(QStringLiteral("children")).toArray());
+
+    auto* window = new GroupController(nullptr);
+    m_groupWindow = window;
+    connect(window, &GroupController::openSingleController, this, &KaMainWindowJsApi::onOpenSingleController);
+    connect(window, &GroupController::updateGroup, this, &KaMainWindowJsApi::onUpdateGroup);
+    connect(window, &KaWindowBase::sigCloseBtnClicked, this, &KaMainWindowJsApi::onCloseGroupControlWnd);
+    // However the window goes, the page must not believe a group is still open.
+    connect(window, &QObject::destroyed, this, [this, window] {
+        if (m_groupOpen && (!m_groupWindow || m_groupWindow.data() == window)) {
+            m_groupOpen = false;
+            evaluate(QStringLiteral("window.clusterOpened(0)"), [](const QVariant&) {});
+        }
+    });
+    window->applyDevices(devices);
+    QString name = winData.value(QStringLiteral("label")).toString();
+    if (name.isEmpty()) {
+        name = tr("Temporary grouping");
+    }
+    window->setGroupName(name);
+    window->show();
+    moveToScreenCenter(window);
 }
 
 void KaMainWindowJsApi::setLoginParams(Context context)
@@ -184,6 +256,9 @@ void KaMainWindowJsApi::logout(Context context)
     Q_UNUSED(context)
     if (!isCallerTrusted()) {
         return;
+    }
+    if (m_groupWindow) {
+        m_groupWindow->close();
     }
     m_groupOpen = false;
     closeDeviceWindows();
@@ -241,20 +316,27 @@ void KaMainWindowJsApi::releaseDevices(Context context)
 
 void KaMainWindowJsApi::showRenewWnd(Context context)
 {
-    Q_UNUSED(context)
     if (!isCallerTrusted()) {
         return;
     }
-    qCDebug(lcWeb) << "showRenewWnd ignored: no group window is open";
+    const QJsonObject params = context.params().value(QStringLiteral("params")).toObject();
+    const QString notice = QString::number(params.value(QStringLiteral("expire_notice")).toInt());
+    if (m_groupWindow) {
+        m_groupWindow->showExpiryNotice(params.value(QStringLiteral("service_id")).toString(),
+                                        params.value(QStringLiteral("device_id")).toString(), notice);
+    }
 }
 
 void KaMainWindowJsApi::deviceExpiration(Context context)
 {
-    Q_UNUSED(context)
     if (!isCallerTrusted()) {
         return;
     }
-    qCDebug(lcWeb) << "deviceExpiration ignored: no group window is open";
+    const QJsonObject params = context.params().value(QStringLiteral("params")).toObject();
+    if (m_groupWindow) {
+        m_groupWindow->onDeviceExpired(params.value(QStringLiteral("service_id")).toString(),
+                                       params.value(QStringLiteral("device_id")).toString());
+    }
 }
 
 void KaMainWindowJsApi::setStandbyTime(Context context)
@@ -295,5 +377,13 @@ void KaMainWindowJsApi::onUpdateGroup()
 
 void KaMainWindowJsApi::onCloseGroupControlWnd()
 {
-    qCDebug(lcWeb) << "onCloseGroupControlWnd: group control is not available yet";
+    evaluate(QStringLiteral("window.clusterOpened(0)"), [](const QVariant&) {});
+    m_groupOpen = false;
+    auto* window = qobject_cast<GroupController*>(sender());
+    if (!window) {
+        window = m_groupWindow;
+    }
+    if (window) {
+        unbindDevices(window->serviceIds());
+    }
 }

@@ -32,7 +32,7 @@ public:
     static constexpr int kDefaultStandbyMinutes = 5;
 
     explicit KaMainWindowJsApi(QWebEngineView* view);
-    // Schedules the deletion of every device window still open.
+    // Schedules the deletion of the group window and of every device window still open.
     ~KaMainWindowJsApi() override;
 
     // The live window opened for `serviceId`, or null.
@@ -42,6 +42,13 @@ public:
     // Tells the page whether its window is maximised: runs the page function
     // "window.windowMaximized(1)" or "(0)".
     void notifyWindowMaximized(bool maximized);
+    // The open group window, or null.
+    GroupController* groupWindow() const;
+    bool isGroupOpen() const { return m_groupOpen; }
+
+    // The group window's records of the page's "children": one per object, keyed by service id (a
+    // later entry of the same id replaces an earlier one).
+    static QMap<QString, StreamingData> groupDevices(const QJsonArray& children);
 
 signals:
     // The page logged out; the main window reloads the page at login size.
@@ -52,18 +59,21 @@ signals:
 public slots:
     // {"serviceId", "aliasName"}: opens (or brings forward) the device window.
     void openSingleControlWnd(Context context);
-    // Group control is not available in this build: logged and ignored.
+    // {"winData": {"label", "children": [device...]}}: opens the group window over the devices;
+    // the page hears window.clusterOpened(1). While a group is open nothing else happens.
     void openGroupControlWnd(Context context);
     // {"access-token", "login-id"}: the login values of every later service request. Missing ones
     // are read from the page's local storage ("accessToken", "loginId"). The token is never logged.
     void setLoginParams(Context context);
-    // Closes every device window, then emits sigLogout().
+    // Closes the group window and every device window, then emits sigLogout().
     void logout(Context context);
     // {"callback"}: sign-out, before the page revokes its token. Closes every device window and
     // releases those devices at the service in one "device_unbind" request, then answers
     // {"code": 0 released, 1 the request failed, "serviceIds": [...]} (at once when none is open).
     void releaseDevices(Context context);
     // Expiry notices belong to the group window; without one they are ignored.
+    // {"params": {"service_id", "device_id"[, "expire_notice"]}}: expiry notices for the open
+    // group window; without one they are ignored.
     void showRenewWnd(Context context);
     void deviceExpiration(Context context);
     // {"standbyTime"}: minutes before standby for every open device window.
@@ -79,9 +89,11 @@ public slots:
     void onOpenWebSingleController(StreamingData data);
     // Asks the page to reload its device list.
     void onUpdateGroup();
-    // A device window's close button: releases that device on the service.
+    // A device window's close button: releases that device on the service unless it belongs to the
+    // open group, which then resumes its own stream of it.
     void onCheckUnbindDevice();
-    // The group window's close button (no group window exists in this build).
+    // The group window's close button: the page hears window.clusterOpened(0) and every member is
+    // released on the service.
     void onCloseGroupControlWnd();
 
 private:
@@ -89,6 +101,7 @@ private:
     void unbindDevice(const QString& serviceId);
     // Closes every live device window; returns their service ids.
     QStringList closeDeviceWindows();
+    void unbindDevices(const QStringList& serviceIds);
     // Runs `script` in the page and hands its result to `onResult` (on the GUI thread, only while
     // this object lives). Nothing runs without a view.
     void evaluate(const QString& script, std::function<void(const QVariant&)> onResult);
