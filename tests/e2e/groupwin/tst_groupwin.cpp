@@ -1,0 +1,482 @@
+#include "support/apiclient.h"
+#include "support/devcloudprocess.h"
+#include "support/devdevice.h"
+#include "support/framecompare.h"
+#include "support/logcapture.h"
+#include "support/webtest.h"
+
+#include "group/groupcontroller.h"
+#include "group/maincontroller.h"
+#include "group/removedevicedialog.h"
+#include "group/savegroupdialog.h"
+#include "group/subcontroller.h"
+#include "group/subcontrolpage.h"
+#include "net/httphelper.h"
+#include "platform/virtualkey.h"
+#include "session/singlecontroller.h"
+#include "session/streamcontroller.h"
+#include "session/videoview.h"
+#include "swplay/keyboard.h"
+#include "web/kamainwindowjsapi.h"
+#include "web/kawebcontainer.h"
+#include "web/kawebview.h"
+#include "widgets/katitlebarbase.h"
+#include "widgets/katoast.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEnginePage>
+
+#include <memory>
+
+using framecompare::meanDifference;
+using webtest::evalJs;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+// Members that do not expire during the run, in ascending id order.
+const QStringList kMembers{QStringLiteral("100001"), QStringLiteral("100002"), QStringLiteral("100003"),
+                           QStringLiteral("100004")};
+
+template <typename Match> bool hasEvent(const QJsonArray& events, const QString& type, Match match)
+{
+    for (const QJsonValue& value : events) {
+        const QJsonObject event = value.toObject();
+        if (event.value(QStringLiteral("type")).toString() == type && match(event)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool hasTouch(const QJsonArray& events, int action, int x, int y)
+{
+    return hasEvent(events, QStringLiteral("touch"), [&](const QJsonObject& e) {
+        const QJsonArray pointers = e.value(QStringLiteral("pointers")).toArray();
+        return e.value(QStringLiteral("action")).toInt() == action && pointers.size() == 1 &&
+               pointers.at(0).toObject().value(QStringLiteral("x")).toInt() == x &&
+               pointers.at(0).toObject().value(QStringLiteral("y")).toInt() == y;
+    });
+}
+
+bool hasKey(const QJsonArray& events, int action, int code)
+{
+    return hasEvent(events, QStringLiteral("key"), [&](const QJsonObject& e) {
+        return e.value(QStringLiteral("action")).toInt() == action &&
+               e.value(QStringLiteral("code")).toInt() == code;
+    });
+}
+
+bool hasText(const QJsonArray& events, const QString& text)
+{
+    return hasEvent(events, QStringLiteral("text"),
+                    [&](const QJsonObject& e) { return e.value(QStringLiteral("text")).toString() == text; });
+}
+
+// The shown screen against the device's own, both reduced to the same small size (a tile's stream
+// is a fraction of the device's resolution).
+bool showsScreen(const QImage& frame, const QImage& screen, double tolerance)
+{
+    if (frame.isNull() || screen.isNull()) {
+        return false;
+    }
+    const QSize small(90, 160);
+    return meanDifference(frame.convertToFormat(QImage::Format_RGB32).scaled(small),
+                          screen.convertToFormat(QImage::Format_RGB32).scaled(small)) < tolerance;
+}
+
+// Clicks the Confirm button of the next shown overlay of type T.
+template <typename T> void confirmNext()
+{
+    auto* timer = new QTimer;
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            auto* dialog = qobject_cast<T*>(widget);
+            if (dialog && dialog->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                dialog->accept();
+                return;
+            }
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
+// One group window opened from the real web application over four devices, used in turn by every
+// test below: the tests run in order and share the window until the last one closes it.
+class GroupWinTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void openFromPageStreamsMasterAndTiles();
+    void clickOnMasterTouchesEveryMember();
+    void keysAndPasteReachEveryMember();
+    void inputMethodTextReachesTheMasterOnly();
+    void setAsMasterSwaps();
+    void singleWindowOfAMemberHandsTheStreamBack();
+    void saveGroupAppearsInThePage();
+    void removeMemberUnbindsIt();
+    void expiryFromThePageRemovesTheTile();
+    void closeUnbindsEveryMember();
+
+private:
+    QVariant js(const QString& script) { return evalJs(m_container->webView()->page(), script); }
+    DevDevice* device(const QString& serviceId) { return m_devices.value(serviceId).get(); }
+    void clearEvents();
+    bool clusterOpen() { return js(QStringLiteral("Kavio.app.state.clusterOpen === true")).toBool(); }
+
+    QTemporaryDir m_data;
+    DevCloudProcess m_cloud;
+    std::unique_ptr<LogCapture> m_log;
+    QMap<QString, std::shared_ptr<DevDevice>> m_devices;
+    QMap<QString, QString> m_deviceIds;
+    KaWebContainer* m_container = nullptr;
+    QPointer<KaMainWindowJsApi> m_bridge;
+    QPointer<GroupController> m_window;
+};
+
+void GroupWinTest::initTestCase()
+{
+    m_log = std::make_unique<LogCapture>();
+    QVERIFY(m_data.isValid());
+    QVERIFY(m_cloud.start(m_data.path()));
+    qputenv("KAVIO_API_BASE_URL", m_cloud.apiBaseUrl().toUtf8());
+
+    ApiClient api(m_cloud.baseUrl());
+    const QString token = api.login(QStringLiteral("demo"), QStringLiteral("demo1234"));
+    QVERIFY(!token.isEmpty());
+    for (const QJsonValue& value :
+         QJsonDocument::fromJson(api.fetch(QStringLiteral("/dev/devices")).body).array()) {
+        const QString serviceId = value.toObject().value(QStringLiteral("service_id")).toString();
+        if (kMembers.contains(serviceId)) {
+            m_devices.insert(serviceId, std::make_shared<DevDevice>(
+                                            m_cloud.baseUrl(),
+                                            value.toObject().value(QStringLiteral("pad_code")).toString()));
+        }
+    }
+    QCOMPARE(m_devices.size(), kMembers.size());
+    const ApiClient::Result list = api.get(QStringLiteral("/apiv1/device/deviceList"));
+    for (const QJsonValue& value : list.data().toArray()) {
+        m_deviceIds.insert(value.toObject().value(QStringLiteral("service_id")).toString(),
+                           value.toObject().value(QStringLiteral("device_id")).toString());
+    }
+
+    m_container = new KaWebContainer;
+    m_container->resize(1100, 720);
+    m_bridge = new KaMainWindowJsApi(m_container->webView());
+    m_container->setJsApi(m_bridge);
+    m_container->show();
+    QSignalSpy loaded(m_container->webView(), &QWebEngineView::loadFinished);
+    m_container->setUrl(QStringLiteral("qrc:/html/kavio/index.html"));
+    QVERIFY(loaded.wait(kWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(js(QStringLiteral("!!document.getElementById('login-submit')")).toBool(),
+                             kWaitMs);
+    const QJsonObject login = m_cloud.login();
+    js(QStringLiteral("localStorage.setItem('accessToken', '%1'); localStorage.setItem('loginId', '%2');"
+                      "localStorage.setItem('userName', 'demo');")
+           .arg(login.value(QStringLiteral("access_token")).toString(),
+                login.value(QStringLiteral("login_id")).toString()));
+    m_container->setUrl(QStringLiteral("qrc:/html/kavio/index.html"));
+    QTRY_VERIFY_WITH_TIMEOUT(js(QStringLiteral("!!document.getElementById('start-group')")).toBool(),
+                             kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!HttpHelper::accessToken().isEmpty(), kWaitMs);
+}
+
+void GroupWinTest::cleanupTestCase()
+{
+    delete m_window;
+    delete m_container;
+    m_log.reset();
+}
+
+void GroupWinTest::clearEvents()
+{
+    for (const auto& d : qAsConst(m_devices)) {
+        d->clearEvents();
+    }
+}
+
+void GroupWinTest::openFromPageStreamsMasterAndTiles()
+{
+    // Selected in the page out of id order (the window sorts them). The page may still rebuild its
+    // list after signing in, so the selection is repeated until all four stay selected.
+    const QString select =
+        QStringLiteral(
+            "(function(ids){return ids.every(function(id){var c=document.querySelector("
+            "'tr[data-service-id=\"'+id+'\"] input[type=checkbox]'); if(!c||c.disabled) return false;"
+            "if(!Kavio.app.state.selected.has(id)) c.click(); return Kavio.app.state.selected.has(id);});})"
+            "(['%1','%2','%3','%4'])")
+            .arg(kMembers.at(2), kMembers.at(0), kMembers.at(3), kMembers.at(1));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        js(select).toBool() && js(QStringLiteral("Kavio.app.state.selected.size")).toInt() == 4 &&
+            js(QStringLiteral("!document.getElementById('start-group').disabled")).toBool(),
+        kWaitMs);
+    js(QStringLiteral("document.getElementById('start-group').click()"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_bridge->groupWindow(), kWaitMs);
+    m_window = m_bridge->groupWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(clusterOpen(), kWaitMs);
+    QCOMPARE(m_window->serviceIds(), kMembers);
+    QCOMPARE(m_window->groupName(), QStringLiteral("Temporary grouping"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->mainController()->serviceId(), kMembers.first(), kWaitMs);
+    SubControlPage* page = m_window->subControlPage();
+    QCOMPARE(page->tileCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(page->controllerAt(i)->serviceId(), kMembers.at(i + 1));
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+
+    // Every member device streams and shows its own screen: the master at full size, tiles small.
+    for (const QString& id : kMembers) {
+        QTRY_COMPARE_WITH_TIMEOUT(device(id)->stats().value(QStringLiteral("connections")).toInt(), 1,
+                                  kWaitMs);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(device(kMembers.first())->stats().value(QStringLiteral("height")).toInt(), 1280,
+                              kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(showsScreen(m_window->mainController()->videoView()->lastFrame(),
+                                         device(kMembers.first())->screen(), 12.0),
+                             kWaitMs);
+    for (int i = 0; i < 3; ++i) {
+        SubController* tile = page->controllerAt(i);
+        QTRY_COMPARE_WITH_TIMEOUT(device(tile->serviceId())->stats().value(QStringLiteral("height")).toInt(),
+                                  218, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            showsScreen(tile->videoView()->lastFrame(), device(tile->serviceId())->screen(), 20.0), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(tile->status(), SubController::Status::Connected, kWaitMs);
+    }
+}
+
+void GroupWinTest::clickOnMasterTouchesEveryMember()
+{
+    QVERIFY(m_window);
+    VideoView* view = m_window->mainController()->videoView();
+    clearEvents();
+    // A blank part of the home screen's wallpaper, so the tap opens nothing.
+    const QPoint p(int(view->width() * 0.5), int(view->height() * 0.78));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, p);
+    // The master converts with its own stream's size, every tile with its device's 720 x 1280 screen.
+    const QSize stream = m_window->mainController()->streamController()->videoSize();
+    const int x = int(720.0f * view->percentX());
+    const int y = int(1280.0f * view->percentY());
+    QVERIFY(qAbs(y - int(1280 * 0.78)) <= 3);
+    for (const QString& id : kMembers) {
+        const bool master = id == kMembers.first();
+        const int expectedX = master ? int(float(stream.width()) * view->percentX()) : x;
+        const int expectedY = master ? int(float(stream.height()) * view->percentY()) : y;
+        QTRY_VERIFY2_WITH_TIMEOUT(hasTouch(device(id)->events(), 0, expectedX, expectedY),
+                                  QJsonDocument(device(id)->events()).toJson().left(600).constData(),
+                                  kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(hasTouch(device(id)->events(), 1, -1, -1), kWaitMs);
+    }
+}
+
+void GroupWinTest::keysAndPasteReachEveryMember()
+{
+    QVERIFY(m_window);
+    clearEvents();
+    const int code =
+        Keyboard::GetInstance()->getKeyCode(int(VirtualKey::fromQtKey(Qt::Key_5, Qt::NoModifier)));
+    QVERIFY(code > 0);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+    QApplication::sendEvent(m_window, &press);
+    QApplication::sendEvent(m_window, &release);
+    emit m_window->mainController()->functionBtnClicked(172);
+    for (const QString& id : kMembers) {
+        QTRY_VERIFY_WITH_TIMEOUT(hasKey(device(id)->events(), 1, code), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(hasKey(device(id)->events(), 2, code), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(hasKey(device(id)->events(), 3, 172), kWaitMs);
+    }
+
+    const QString text = QStringLiteral("Grüße an alle 42");
+    QGuiApplication::clipboard()->setText(text);
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), text, kWaitMs);
+    // Ctrl+V is the window's shortcut. Other tests on the same display compete for the keyboard
+    // activation, so the shortcut is triggered as the window's own key handling would, without
+    // taking the activation away from them.
+    QShortcut* paste = nullptr;
+    for (QShortcut* shortcut : m_window->findChildren<QShortcut*>()) {
+        if (shortcut->key() == QKeySequence(Qt::CTRL + Qt::Key_V)) {
+            paste = shortcut;
+        }
+    }
+    QVERIFY(paste);
+    emit paste->activated();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const QString& id : kMembers) {
+                if (!hasText(device(id)->events(), text)) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        kWaitMs));
+}
+
+void GroupWinTest::inputMethodTextReachesTheMasterOnly()
+{
+    QVERIFY(m_window);
+    clearEvents();
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("nur hier"));
+    QApplication::sendEvent(m_window->mainController()->videoView(), &commit);
+    QTRY_VERIFY_WITH_TIMEOUT(hasText(device(kMembers.first())->events(), QStringLiteral("nur hier")),
+                             kWaitMs);
+    // A mirrored key sent afterwards has arrived everywhere, so the text would have too.
+    emit m_window->mainController()->functionBtnClicked(115);
+    for (const QString& id : kMembers.mid(1)) {
+        QTRY_VERIFY_WITH_TIMEOUT(hasKey(device(id)->events(), 3, 115), kWaitMs);
+        QVERIFY(!hasText(device(id)->events(), QStringLiteral("nur hier")));
+    }
+}
+
+void GroupWinTest::setAsMasterSwaps()
+{
+    QVERIFY(m_window);
+    SubController* tile = m_window->subControlPage()->controllerAt(0);
+    QCOMPARE(tile->serviceId(), kMembers.at(1));
+    QPushButton* button = nullptr;
+    for (QPushButton* b : tile->hoverPanel()->findChildren<QPushButton*>()) {
+        if (b->text() == QStringLiteral("Set as master")) {
+            button = b;
+        }
+    }
+    QVERIFY(button);
+    const QString masterAlias = m_window->mainController()->streamingData().aliasName;
+    QVERIFY(!masterAlias.isEmpty());
+    button->click();
+    QCOMPARE(m_window->mainController()->serviceId(), kMembers.at(1));
+    QCOMPARE(tile->serviceId(), kMembers.at(0));
+    QVERIFY(tile->nameLabel()->text().contains(masterAlias.toHtmlEscaped()));
+    QVERIFY(!m_window->mainController()->nameLabel()->text().isEmpty());
+    QVERIFY(m_window->mainController()->nameLabel()->text() != masterAlias);
+    // The streams follow: the new master streams at full size, the former master at tile size.
+    QTRY_COMPARE_WITH_TIMEOUT(device(kMembers.at(1))->stats().value(QStringLiteral("height")).toInt(), 1280,
+                              kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(device(kMembers.at(0))->stats().value(QStringLiteral("height")).toInt(), 218,
+                              kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(showsScreen(m_window->mainController()->videoView()->lastFrame(),
+                                         device(kMembers.at(1))->screen(), 12.0),
+                             kWaitMs);
+    QCOMPARE(m_window->serviceIds(), kMembers);
+}
+
+void GroupWinTest::singleWindowOfAMemberHandsTheStreamBack()
+{
+    QVERIFY(m_window);
+    SubController* tile = m_window->subControlPage()->controllerAt(1);
+    const QString id = tile->serviceId();
+    emit tile->openSingleController();
+    QTRY_VERIFY_WITH_TIMEOUT(m_bridge->deviceWindow(id), kWaitMs);
+    QPointer<SingleController> single = m_bridge->deviceWindow(id);
+    QTRY_VERIFY_WITH_TIMEOUT(single->isStreaming(), kWaitMs);
+
+    auto* close = single->titleBar()->findChild<QPushButton*>(QStringLiteral("btnClose"));
+    QVERIFY(close);
+    const int unbinds = m_log->count(QStringLiteral("unbind devices"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(single.isNull(), kWaitMs);
+    // A member is not released; its tile streams it again.
+    QTRY_COMPARE_WITH_TIMEOUT(device(id)->stats().value(QStringLiteral("height")).toInt(), 218, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tile->status(), SubController::Status::Connected, kWaitMs);
+    QCOMPARE(m_log->count(QStringLiteral("unbind devices")), unbinds);
+}
+
+void GroupWinTest::saveGroupAppearsInThePage()
+{
+    QVERIFY(m_window);
+    auto* save = m_window->findChild<QToolButton*>(QStringLiteral("saveGroupButton"));
+    QVERIFY(save);
+    save->click();
+    SaveGroupDialog* dialog = m_window->saveGroupDialog();
+    QVERIFY(dialog && dialog->isVisible());
+    dialog->nameField()->setText(QStringLiteral("Studio farm"));
+    dialog->onConfirmBtnClicked();
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->groupName(), QStringLiteral("Studio farm"), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        js(QStringLiteral("Kavio.app.state.groups.some(function(g){return g.cc_group_name==='Studio farm' &&"
+                          " g.service_ids.join()==='%1';})")
+               .arg(kMembers.join(QLatin1Char(','))))
+            .toBool(),
+        kWaitMs);
+}
+
+void GroupWinTest::removeMemberUnbindsIt()
+{
+    QVERIFY(m_window);
+    SubControlPage* page = m_window->subControlPage();
+    SubController* tile = page->controllerAt(2);
+    const QString id = tile->serviceId();
+    confirmNext<RemoveDeviceDialog>();
+    emit tile->removeController(false);
+    QCOMPARE(page->tileCount(), 2);
+    QVERIFY(!m_window->contains(id));
+    QTRY_COMPARE_WITH_TIMEOUT(device(id)->stats().value(QStringLiteral("connections")).toInt(), 0, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->contains(QStringLiteral("unbind devices success!")), kWaitMs);
+}
+
+void GroupWinTest::expiryFromThePageRemovesTheTile()
+{
+    QVERIFY(m_window);
+    SubControlPage* page = m_window->subControlPage();
+    const QString id = page->controllerAt(1)->serviceId();
+    const QString deviceId = m_deviceIds.value(id);
+    QVERIFY(!deviceId.isEmpty());
+    js(QStringLiteral("Kavio.bridge.call('deviceExpiration', {params: {service_id: '%1', device_id: '%2'}})")
+           .arg(id, deviceId));
+    QTRY_COMPARE_WITH_TIMEOUT(page->tileCount(), 1, kWaitMs);
+    QVERIFY(!m_window->contains(id));
+    bool toastShown = false;
+    for (KaToast* toast : m_window->findChildren<KaToast*>()) {
+        toastShown |= toast->findChild<QLabel*>()->text() ==
+                      QStringLiteral("Expired device (%1) removed").arg(deviceId);
+    }
+    QVERIFY(toastShown);
+    QTRY_COMPARE_WITH_TIMEOUT(device(id)->stats().value(QStringLiteral("connections")).toInt(), 0, kWaitMs);
+}
+
+void GroupWinTest::closeUnbindsEveryMember()
+{
+    QVERIFY(m_window);
+    const QStringList left = m_window->serviceIds();
+    QCOMPARE(left.size(), 2);
+    auto* close = m_window->titleBar()->findChild<QPushButton*>(QStringLiteral("btnClose"));
+    QVERIFY(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!clusterOpen(), kWaitMs);
+    QVERIFY(!m_bridge->isGroupOpen());
+    for (const QString& id : left) {
+        QTRY_COMPARE_WITH_TIMEOUT(device(id)->stats().value(QStringLiteral("connections")).toInt(), 0,
+                                  kWaitMs);
+    }
+}
+
+int main(int argc, char* argv[])
+{
+    GroupWinTest test;
+    return webtest::runWebTest(argc, argv, &test);
+}
+
+#include "tst_groupwin.moc"
