@@ -44,15 +44,24 @@ DevCloudOptions::Outcome DevCloudOptions::parse(const QStringList& arguments)
     const QCommandLineOption passwordOption(QStringLiteral("demo-password"),
                                             QStringLiteral("Password of the demo users. Default: demo1234."),
                                             QStringLiteral("pw"));
+    const QCommandLineOption devicesOption(
+        QStringLiteral("demo-devices"),
+        QStringLiteral("Devices the demo user rents (1..%1; more than %2 adds long-running \"Group phone\" "
+                       "devices, e.g. for large groups). Default: %2.")
+            .arg(kMaxDemoDevices)
+            .arg(kDefaultDemoDevices),
+        QStringLiteral("n"));
     const QCommandLineOption signingKeyOption(
         QStringLiteral("signing-key"),
-        QStringLiteral("File with the Base64 Ed25519 seed that signs latest.yml. Default: a key of the data folder."),
+        QStringLiteral(
+            "File with the Base64 Ed25519 seed that signs latest.yml. Default: a key of the data folder."),
         QStringLiteral("file"));
     const QCommandLineOption installerOption(
         QStringLiteral("release-installer"),
-        QStringLiteral("Installer file the release host serves. Default: a stand-in script."), QStringLiteral("file"));
+        QStringLiteral("Installer file the release host serves. Default: a stand-in script."),
+        QStringLiteral("file"));
     parser.addOptions({help, data, bind, apiPortOption, devicePortOption, userOption, passwordOption,
-                       signingKeyOption, installerOption});
+                       signingKeyOption, installerOption, devicesOption});
 
     if (!parser.parse(arguments)) {
         message = parser.errorText();
@@ -97,6 +106,16 @@ DevCloudOptions::Outcome DevCloudOptions::parse(const QStringList& arguments)
         (parser.isSet(installerOption) && releaseInstaller.isEmpty())) {
         message = QStringLiteral("--signing-key and --release-installer need a file");
         return Outcome::Invalid;
+    }
+    if (parser.isSet(devicesOption)) {
+        bool ok = false;
+        demoDevices = parser.value(devicesOption).toInt(&ok);
+        if (!ok || demoDevices < 1 || demoDevices > kMaxDemoDevices) {
+            message = QStringLiteral("--demo-devices: not a number from 1 to %1: %2")
+                          .arg(kMaxDemoDevices)
+                          .arg(parser.value(devicesOption));
+            return Outcome::Invalid;
+        }
     }
     if (demoUser.isEmpty() || demoUser.size() > 60 || demoPassword.isEmpty()) {
         message = QStringLiteral("--demo-user (1..60 characters) and --demo-password must not be empty");

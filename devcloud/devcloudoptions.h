@@ -8,6 +8,10 @@
 class DevCloudOptions
 {
 public:
+    // How many devices the demo user rents by default, and at most.
+    static constexpr int kDefaultDemoDevices = 12;
+    static constexpr int kMaxDemoDevices = 200;
+
     enum class Outcome
     {
         Run,      // options are valid
@@ -23,6 +27,7 @@ public:
     QString demoPassword = QStringLiteral("demo1234"); // --demo-password
     QString signingKeyFile;                            // --signing-key, empty = the data folder's own key
     QString releaseInstaller;                          // --release-installer, empty = the stand-in
+    int demoDevices = kDefaultDemoDevices;             // --demo-devices
     QString message;
 
     // Parses the arguments (the first is the program name).

@@ -33,7 +33,7 @@ bool DevCloudService::start(const DevCloudOptions& options)
     if (!m_storage->open(options.dataDir)) {
         return false;
     }
-    if (!SeedData(m_storage.get()).ensure(options.demoUser, options.demoPassword)) {
+    if (!SeedData(m_storage.get()).ensure(options.demoUser, options.demoPassword, options.demoDevices)) {
         return false;
     }
     m_sessions = std::make_unique<SessionRegistry>(SessionRegistry::DefaultIdleLimitMs);

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QVector>
 
 #include <iterator>
 
@@ -63,8 +64,9 @@ QString SeedData::portraitSampleConfig()
     return QString::fromUtf8(QJsonDocument(keys).toJson());
 }
 
-bool SeedData::ensure(const QString& demoUser, const QString& demoPassword)
+bool SeedData::ensure(const QString& demoUser, const QString& demoPassword, int demoDevices)
 {
+    m_demoDevices = demoDevices;
     const QByteArray password = demoPassword.toUtf8();
     return ensureUser(demoUser, password, true) && ensureUser(demoUser + QLatin1Char('2'), password, false);
 }
@@ -73,6 +75,10 @@ bool SeedData::ensureUser(const QString& name, const QByteArray& password, bool 
 {
     const std::optional<UserStore::User> existing = m_storage->users()->findByName(name);
     if (existing) {
+        if (primary && !seedPrimaryDevices(existing->id, m_demoDevices)) {
+            qCCritical(lcStore).noquote() << "cannot add devices for" << name;
+            return false;
+        }
         if (Secrets::verifyPassword(password, existing->passwordHash)) {
             return true;
         }
@@ -90,21 +96,13 @@ bool SeedData::ensureUser(const QString& name, const QByteArray& password, bool 
         return false;
     }
     const qint64 userId = m_storage->users()->create(name, hash);
-    static const DeviceSeed primarySeeds[] = {
-        {"Game phone A", "month", 30 * kDay},  {"Game phone B", "month", 21 * kDay},
-        {"Office phone", "week", 6 * kDay},    {"Test phone 1", "day", 20 * kHour},
-        {"Test phone 2", "day", 2 * kDay},     {"Trial phone", "hour", 4 * kMinute},
-        {"Backup phone", "hour", 9 * kMinute}, {"Farm 01", "month", 12 * kDay},
-        {"Farm 02", "month", 12 * kDay},       {"Farm 03", "week", 50 * kMinute},
-        {"Live stream", "month", 90 * kDay},   {"Old phone", "day", -1 * kHour},
-    };
     static const DeviceSeed secondarySeeds[] = {
         {"Second user phone 1", "month", 30 * kDay},
         {"Second user phone 2", "week", 10 * kDay},
         {"Second user trial", "hour", 3 * kMinute},
     };
     const bool ok = userId != 0 &&
-                    (primary ? seedDevices(userId, primarySeeds, int(std::size(primarySeeds)))
+                    (primary ? seedPrimaryDevices(userId, m_demoDevices)
                              : seedDevices(userId, secondarySeeds, int(std::size(secondarySeeds)))) &&
                     seedSchemes(userId, primary);
     if (!ok) {
@@ -117,6 +115,33 @@ bool SeedData::ensureUser(const QString& name, const QByteArray& password, bool 
     }
     qCInfo(lcStore).noquote() << "seeded user" << name;
     return true;
+}
+
+bool SeedData::seedPrimaryDevices(qint64 userId, int wanted)
+{
+    static const DeviceSeed standard[] = {
+        {"Game phone A", "month", 30 * kDay},  {"Game phone B", "month", 21 * kDay},
+        {"Office phone", "week", 6 * kDay},    {"Test phone 1", "day", 20 * kHour},
+        {"Test phone 2", "day", 2 * kDay},     {"Trial phone", "hour", 4 * kMinute},
+        {"Backup phone", "hour", 9 * kMinute}, {"Farm 01", "month", 12 * kDay},
+        {"Farm 02", "month", 12 * kDay},       {"Farm 03", "week", 50 * kMinute},
+        {"Live stream", "month", 90 * kDay},   {"Old phone", "day", -1 * kHour},
+    };
+    constexpr int standardCount = int(std::size(standard));
+    const int have = m_storage->devices()->listForUser(userId).size();
+    if (have < standardCount && !seedDevices(userId, standard + have, qMin(wanted, standardCount) - have)) {
+        return false;
+    }
+    QList<QByteArray> aliases;
+    QVector<DeviceSeed> extra;
+    for (int i = qMax(have, standardCount); i < wanted; ++i) {
+        aliases.append(
+            QStringLiteral("Group phone %1").arg(i - standardCount + 1, 2, 10, QLatin1Char('0')).toUtf8());
+    }
+    for (const QByteArray& alias : qAsConst(aliases)) {
+        extra.append({alias.constData(), "month", 30 * kDay});
+    }
+    return extra.isEmpty() || seedDevices(userId, extra.constData(), extra.size());
 }
 
 bool SeedData::seedDevices(qint64 userId, const DeviceSeed* seeds, int count)

@@ -109,6 +109,7 @@ private slots:
     void releaseFiles();
     void developerEndpoints();
     void restartKeepsData();
+    void demoDeviceCountSetting();
     void concurrentClients();
 
 private:
@@ -831,6 +832,41 @@ void TestDevCloudApi::restartKeepsData()
     ApiClient fresh(cloud.baseUrl());
     QVERIFY(fresh.login(kDemo, QStringLiteral("first-pw")).isEmpty());
     QVERIFY(!fresh.login(kDemo, QStringLiteral("second-pw")).isEmpty());
+}
+
+// A larger demo fleet for group control: the standard dozen, then group phones that do not expire
+// soon; a later start asking for more adds the missing ones and keeps the rest.
+void TestDevCloudApi::demoDeviceCountSetting()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (int wanted : {50, 60}) {
+        DevCloudProcess cloud;
+        QVERIFY(cloud.start(dir.path(), {QStringLiteral("--demo-devices"), QString::number(wanted)}));
+        ApiClient client(cloud.baseUrl());
+        QVERIFY(!client.login(kDemo, kPassword).isEmpty());
+        const QJsonArray devices = client.get(QStringLiteral("/apiv1/device/deviceList")).data().toArray();
+        QCOMPARE(devices.size(), wanted);
+        QCOMPARE(devices.at(0).toObject().value("alias_name").toString(), QStringLiteral("Game phone A"));
+        QCOMPARE(devices.at(12).toObject().value("alias_name").toString(), QStringLiteral("Group phone 01"));
+        QStringList groupIds;
+        for (int i = 12; i < wanted; ++i) {
+            groupIds.append(devices.at(i).toObject().value("service_id").toString());
+        }
+        // Every group phone can be applied for at once.
+        const ApiClient::Result apply = client.post(
+            QStringLiteral("/apiv1/device/batchActionDevice"),
+            {{"action_type", "device_apply"}, {"service_ids", QJsonArray::fromStringList(groupIds)}});
+        QCOMPARE(apply.code(), 200);
+        QCOMPARE(apply.data().toObject().size(), groupIds.size());
+        QVERIFY(cloud.stop());
+    }
+    // Fewer than rented takes nothing away.
+    DevCloudProcess cloud;
+    QVERIFY(cloud.start(dir.path(), {QStringLiteral("--demo-devices"), QStringLiteral("5")}));
+    ApiClient client(cloud.baseUrl());
+    QVERIFY(!client.login(kDemo, kPassword).isEmpty());
+    QCOMPARE(client.get(QStringLiteral("/apiv1/device/deviceList")).data().toArray().size(), 60);
 }
 
 void TestDevCloudApi::concurrentClients()

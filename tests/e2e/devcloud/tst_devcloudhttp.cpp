@@ -324,15 +324,21 @@ void TestDevCloudHttp::optionsAndHelp()
     QVERIFY(help.waitForFinished(20000));
     QCOMPARE(help.exitCode(), 0);
     const QByteArray text = help.readAllStandardOutput();
-    for (const char* option :
-         {"--data", "--bind", "--api-port", "--device-port", "--demo-user", "--demo-password"}) {
+    for (const char* option : {"--data", "--bind", "--api-port", "--device-port", "--demo-user",
+                               "--demo-password", "--demo-devices"}) {
         QVERIFY2(text.contains(option), option);
     }
-    QProcess bad;
-    bad.start(DevCloudProcess::executable(), {QStringLiteral("--api-port"), QStringLiteral("70000")});
-    QVERIFY(bad.waitForFinished(20000));
-    QCOMPARE(bad.exitCode(), 2);
-    QVERIFY(bad.readAllStandardError().contains("--api-port"));
+    const QList<QStringList> badArguments{{QStringLiteral("--api-port"), QStringLiteral("70000")},
+                                          {QStringLiteral("--demo-devices"), QStringLiteral("0")},
+                                          {QStringLiteral("--demo-devices"), QStringLiteral("201")},
+                                          {QStringLiteral("--demo-devices"), QStringLiteral("many")}};
+    for (const QStringList& arguments : badArguments) {
+        QProcess bad;
+        bad.start(DevCloudProcess::executable(), arguments);
+        QVERIFY(bad.waitForFinished(20000));
+        QCOMPARE(bad.exitCode(), 2);
+        QVERIFY(bad.readAllStandardError().contains(arguments.first().toUtf8()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDevCloudHttp)
