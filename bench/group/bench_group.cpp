@@ -1,0 +1,505 @@
+// Group control over loopback, as the user meets it.
+//
+// Latency: a mouse press on the real master view of a real GroupController (groups of 20 and 50) to
+// the touch arriving at the master's own device and at the last member's device. The simulated
+// devices run in a child process that watches those two devices' input and prints the arrival time
+// of every touch-down on the system's monotonic clock, which this process shares.
+//
+// Load: the client's CPU share (of one core) and resident memory while the master and one page of
+// 49 tiles stream and the user drags on the master without pause, against one single-device window
+// doing the same. The apply replies come from a local HTTP server; everything else is the client's.
+
+#include "benchdeviceserver.h"
+#include "devices/devicehub.h"
+#include "group/groupcontroller.h"
+#include "group/maincontroller.h"
+#include "group/subcontroller.h"
+#include "group/subcontrolpage.h"
+#include "net/httphelper.h"
+#include "session/singlecontroller.h"
+#include "session/videoview.h"
+#include "support/testhttpserver.h"
+#include "swplay/swdatasource.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSocketNotifier>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kPresses = 120;
+constexpr int kPauseMs = 120;
+constexpr int kLoadSeconds = 10;
+constexpr int kWaitMs = 30000;
+
+qint64 monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// CPU time (user + system) of this process in seconds.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QRegularExpression rss(QStringLiteral("^VmRSS:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = rss.match(QString::fromLatin1(status.readAll()));
+    return m.hasMatch() ? m.captured(1).toLong() : 0;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+QString serviceId(int index)
+{
+    return QStringLiteral("%1").arg(200000 + index);
+}
+
+QJsonObject resultInfo(int index, quint16 port)
+{
+    return QJsonObject{
+        {QStringLiteral("instanceCode"), BenchDeviceServer::padCode(index)},
+        {QStringLiteral("userId"), 1},
+        {QStringLiteral("sessionId"), QStringLiteral("bench-session")},
+        {QStringLiteral("controlList"),
+         QJsonArray{
+             QJsonObject{{QStringLiteral("controlInfoList"),
+                          QJsonArray{QJsonObject{{QStringLiteral("controlIp"), QStringLiteral("127.0.0.1")},
+                                                 {QStringLiteral("controlPort"), port}}}}}}}};
+}
+
+QByteArray envelope(const QJsonValue& data)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("code"), 200},
+                                     {QStringLiteral("msg"), QStringLiteral("ok")},
+                                     {QStringLiteral("data"), data}})
+        .toJson();
+}
+
+// ---- the device process -------------------------------------------------------------------------
+
+// "--serve-watched-devices N": N devices; while watching ("watch 1" on standard input) the input of
+// device 0 and device N - 1 is polled every millisecond and each new touch-down is printed as
+// "touch <index> <monotonic ns>". "clear" forgets the received input; end of input ends the process.
+int serveWatchedDevices(int argc, char** argv)
+{
+    const int devices = std::atoi(argv[2]);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "kavio.devices*.info=false");
+    QGuiApplication app(argc, argv);
+    DeviceHub hub;
+    for (int i = 0; i < devices; ++i) {
+        hub.addDevice(BenchDeviceServer::padCode(i), QStringLiteral("Group %1").arg(i));
+    }
+    if (!hub.listen(QHostAddress::LocalHost, 0)) {
+        return 1;
+    }
+    const std::vector<int> watched{0, devices - 1};
+    std::map<int, int> seen;
+    bool watching = false;
+    QTimer poll;
+    poll.setTimerType(Qt::PreciseTimer);
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!watching) {
+            return;
+        }
+        for (int index : watched) {
+            const QJsonArray events = hub.receivedEvents(BenchDeviceServer::padCode(index));
+            int downs = 0;
+            for (const QJsonValue& event : events) {
+                const QJsonObject e = event.toObject();
+                downs += e.value(QStringLiteral("type")).toString() == QLatin1String("touch") &&
+                                 e.value(QStringLiteral("action")).toInt() == 0
+                             ? 1
+                             : 0;
+            }
+            const qint64 now = monotonicNs();
+            for (int n = seen[index]; n < downs; ++n) {
+                std::printf("touch %d %lld\n", index, static_cast<long long>(now));
+            }
+            seen[index] = downs;
+        }
+        std::fflush(stdout);
+    });
+    poll.start();
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof(buffer));
+        if (n <= 0) {
+            app.quit();
+            return;
+        }
+        pending.append(buffer, int(n));
+        for (int end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const QByteArray line = pending.left(end).trimmed();
+            pending.remove(0, end + 1);
+            if (line == "watch 1") {
+                watching = true;
+            } else if (line == "watch 0") {
+                watching = false;
+            } else if (line == "clear") {
+                for (int i = 0; i < devices; ++i) {
+                    hub.clearEvents(BenchDeviceServer::padCode(i));
+                }
+                seen.clear();
+            }
+        }
+    });
+    std::printf("devices-ready %u\n", unsigned(hub.port()));
+    std::fflush(stdout);
+    return app.exec();
+}
+
+// ---- the client side ----------------------------------------------------------------------------
+
+// The library's data source, noting when each touch-down is handed to it (on the batch worker's
+// thread for a tile): the client's own share of the way to the device.
+class TimedDataSource : public SWDataSource
+{
+public:
+    using SWDataSource::SWDataSource;
+
+    int sendTouchEvent(int action, int count, const int* x, const int* y, const float* pressure) override
+    {
+        if (action == 0) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_downs.push_back(monotonicNs());
+        }
+        return SWDataSource::sendTouchEvent(action, count, x, y, pressure);
+    }
+    std::vector<qint64> downs()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_downs;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<qint64> m_downs;
+};
+
+class DeviceProcess
+{
+public:
+    bool start(const QString& program, int devices)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(program, {QStringLiteral("--serve-watched-devices"), QString::number(devices)});
+        if (!m_process.waitForStarted(10000)) {
+            return false;
+        }
+        while (m_process.waitForReadyRead(20000)) {
+            while (m_process.canReadLine()) {
+                const QByteArray line = m_process.readLine().trimmed();
+                if (line.startsWith("devices-ready ")) {
+                    m_port = quint16(line.mid(14).toUInt());
+                    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { read(); });
+                    return m_port != 0;
+                }
+            }
+        }
+        return false;
+    }
+    ~DeviceProcess()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    void command(const char* line)
+    {
+        m_process.write(line);
+        m_process.write("\n");
+        m_process.waitForBytesWritten(1000);
+    }
+    quint16 port() const { return m_port; }
+    // Arrival times of touch-downs per watched device index, oldest first.
+    std::map<int, std::vector<qint64>>& arrivals() { return m_arrivals; }
+
+private:
+    void read()
+    {
+        while (m_process.canReadLine()) {
+            const QList<QByteArray> parts = m_process.readLine().trimmed().split(' ');
+            if (parts.size() == 3 && parts.at(0) == "touch") {
+                m_arrivals[parts.at(1).toInt()].push_back(parts.at(2).toLongLong());
+            }
+        }
+    }
+
+    QProcess m_process;
+    quint16 m_port = 0;
+    std::map<int, std::vector<qint64>> m_arrivals;
+};
+
+bool waitFor(const std::function<bool()>& condition, int ms = kWaitMs)
+{
+    return QTest::qWaitFor(condition, ms);
+}
+
+// Drags on `view` without pause for `seconds`, moving every 16 ms (a mouse's report rate), and
+// returns the CPU share of this process over the drag.
+double dragAndMeasure(VideoView* view, int seconds)
+{
+    const QPoint start(view->width() / 4, view->height() / 3);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, start);
+    const double cpuStart = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    int step = 0;
+    while (wall.elapsed() < seconds * 1000) {
+        const double phase = double(step++ % 120) / 120.0;
+        const QPoint p(start.x() + int(phase * view->width() / 2),
+                       start.y() + int(phase * view->height() / 3));
+        QMouseEvent move(QEvent::MouseMove, p, view->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+        QTest::qWait(16);
+    }
+    const double share = (cpuSeconds() - cpuStart) / (double(wall.elapsed()) / 1000.0);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, start);
+    return share;
+}
+
+struct GroupFigures
+{
+    double masterMedian = 0, masterP99 = 0, lastMedian = 0, lastP99 = 0, aboveMedian = 0, aboveP99 = 0;
+    double handedMedian = 0, handedP99 = 0, firstHandedMedian = 0;
+    int samples = 0;
+    double cpuShare = 0;
+    long residentKiB = 0;
+};
+
+bool runGroup(const QString& program, int members, GroupFigures* figures)
+{
+    DeviceProcess devices;
+    if (!devices.start(program, members)) {
+        std::fprintf(stderr, "bench_group: the device process did not come up\n");
+        return false;
+    }
+    TestHttpServer service;
+    if (!service.listen()) {
+        return false;
+    }
+    QJsonObject data;
+    QMap<QString, StreamingData> records;
+    for (int i = 0; i < members; ++i) {
+        data.insert(serviceId(i), resultInfo(i, devices.port()));
+        StreamingData record;
+        record.serviceId = serviceId(i);
+        record.aliasName = QStringLiteral("Group %1").arg(i);
+        record.payMode = QStringLiteral("month");
+        record.expireTime = QDateTime::currentDateTime().addDays(30);
+        records.insert(record.serviceId, record);
+    }
+    service.setRoute("/api/apiv1/device/batchActionDevice", {200, envelope(data)});
+    qputenv("KAVIO_API_BASE_URL", service.url(QStringLiteral("/api")).toUtf8());
+
+    QPointer<GroupController> window = new GroupController;
+    std::vector<std::shared_ptr<TimedDataSource>> sources;
+    window->subControlPage()->setDataSourceFactory([&sources](int playerId, SWDataSourceListener* listener) {
+        auto source = std::make_shared<TimedDataSource>(playerId, listener);
+        sources.push_back(source);
+        return source;
+    });
+    window->applyDevices(records);
+    window->show();
+    if (!waitFor([&] { return window->subControlPage()->tileCount() == members - 1; }) ||
+        !QTest::qWaitForWindowExposed(window)) {
+        std::fprintf(stderr, "bench_group: the group did not open\n");
+        return false;
+    }
+    VideoView* view = window->mainController()->videoView();
+    SubControlPage* page = window->subControlPage();
+    const bool streaming = waitFor([&] {
+        if (view->lastFrame().isNull()) {
+            return false;
+        }
+        for (SubController* tile : page->visibleTiles()) {
+            if (tile->status() != SubController::Status::Connected) {
+                return false;
+            }
+        }
+        return true;
+    });
+    if (!streaming) {
+        std::fprintf(stderr, "bench_group: not every member streams\n");
+        return false;
+    }
+
+    // Latency: taps spaced like a person's, each a press and a release.
+    devices.command("clear");
+    devices.command("watch 1");
+    QTest::qWait(200);
+    std::vector<qint64> pressed;
+    std::vector<double> master;
+    std::vector<double> last;
+    std::vector<double> above;
+    const int lastIndex = members - 1;
+    for (int i = 0; i < kPresses; ++i) {
+        const QPoint p(view->width() / 2 + (i % 7) * 3, int(view->height() * 0.8));
+        const qint64 t0 = monotonicNs();
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, p);
+        pressed.push_back(t0);
+        const size_t n = pressed.size();
+        waitFor(
+            [&] { return devices.arrivals()[0].size() >= n && devices.arrivals()[lastIndex].size() >= n; },
+            5000);
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, p);
+        QTest::qWait(kPauseMs);
+    }
+    devices.command("watch 0");
+    const std::vector<qint64> handed = sources.back()->downs();
+    std::vector<double> handedMs;
+    for (size_t i = 0; i < pressed.size() && i < handed.size(); ++i) {
+        handedMs.push_back(double(handed[i] - pressed[i]) / 1e6);
+    }
+    const std::vector<qint64> firstHanded = sources.front()->downs();
+    std::vector<double> firstHandedMs;
+    for (size_t i = 0; i < pressed.size() && i < firstHanded.size(); ++i) {
+        firstHandedMs.push_back(double(firstHanded[i] - pressed[i]) / 1e6);
+    }
+    figures->firstHandedMedian = percentile(firstHandedMs, 0.5);
+    figures->handedMedian = percentile(handedMs, 0.5);
+    figures->handedP99 = percentile(handedMs, 0.99);
+    const auto& m = devices.arrivals()[0];
+    const auto& l = devices.arrivals()[lastIndex];
+    for (size_t i = 0; i < pressed.size() && i < m.size() && i < l.size(); ++i) {
+        master.push_back(double(m[i] - pressed[i]) / 1e6);
+        last.push_back(double(l[i] - pressed[i]) / 1e6);
+        above.push_back(double(l[i] - m[i]) / 1e6);
+    }
+    figures->samples = int(last.size());
+    figures->masterMedian = percentile(master, 0.5);
+    figures->masterP99 = percentile(master, 0.99);
+    figures->lastMedian = percentile(last, 0.5);
+    figures->lastP99 = percentile(last, 0.99);
+    figures->aboveMedian = percentile(above, 0.5);
+    figures->aboveP99 = percentile(above, 0.99);
+
+    devices.command("clear");
+    figures->cpuShare = dragAndMeasure(view, kLoadSeconds);
+    figures->residentKiB = residentKiB();
+    delete window;
+    QTest::qWait(500);
+    return figures->samples > 0;
+}
+
+bool runSingle(const QString& program, double* cpuShare, long* resident)
+{
+    DeviceProcess devices;
+    if (!devices.start(program, 1)) {
+        return false;
+    }
+    TestHttpServer service;
+    if (!service.listen()) {
+        return false;
+    }
+    QJsonObject data{{QStringLiteral("padCode"), BenchDeviceServer::padCode(0)},
+                     {QStringLiteral("serviceId"), serviceId(0)},
+                     {QStringLiteral("resultInfo"), resultInfo(0, devices.port())}};
+    service.setRoute("/api/apiv1/device/actionDevice", {200, envelope(data)});
+    qputenv("KAVIO_API_BASE_URL", service.url(QStringLiteral("/api")).toUtf8());
+    QPointer<SingleController> window = new SingleController;
+    window->applyDevice(serviceId(0));
+    window->show();
+    if (!waitFor([&] { return window->isStreaming() && !window->videoView()->lastFrame().isNull(); }) ||
+        !QTest::qWaitForWindowExposed(window)) {
+        std::fprintf(stderr, "bench_group: the device window did not stream\n");
+        return false;
+    }
+    *cpuShare = dragAndMeasure(window->videoView(), kLoadSeconds);
+    *resident = residentKiB();
+    delete window;
+    QTest::qWait(500);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && std::strcmp(argv[1], "--serve-watched-devices") == 0) {
+        return serveWatchedDevices(argc, argv);
+    }
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\nkavio.*.warning=false"));
+    const QString program = QCoreApplication::applicationFilePath();
+
+    double singleCpu = 0;
+    long singleKiB = 0;
+    if (!runSingle(program, &singleCpu, &singleKiB)) {
+        return 1;
+    }
+    std::printf("bench_group (loopback; the machine is shared, figures vary with its load)\n");
+    std::printf("single device window, drag %d s: cpu %.0f%% of one core, resident %ld MiB\n", kLoadSeconds,
+                singleCpu * 100.0, singleKiB / 1024);
+    for (int members : {20, 50}) {
+        GroupFigures f;
+        if (!runGroup(program, members, &f)) {
+            return 1;
+        }
+        const int tiles = std::min(members - 1, SubControlPage::kTilesPerPage);
+        std::printf(
+            "group of %d (%d tiles shown), %d taps: press -> touch at the master's device median %.2f ms "
+            "p99 %.2f ms; at the last member's device median %.2f ms p99 %.2f ms; last member above the "
+            "master median %.2f ms p99 %.2f ms\n",
+            members, tiles, f.samples, f.masterMedian, f.masterP99, f.lastMedian, f.lastP99, f.aboveMedian,
+            f.aboveP99);
+        std::printf(
+            "group of %d: press -> the last tile's touch handed to the streaming library (the client's "
+            "own share) median %.2f ms p99 %.2f ms; the first tile's median %.2f ms\n",
+            members, f.handedMedian, f.handedP99, f.firstHandedMedian);
+        std::printf("group of %d, drag %d s: cpu %.0f%% of one core (single window %.0f%%), resident %ld MiB "
+                    "(%.1f MiB per tile above the single window)\n",
+                    members, kLoadSeconds, f.cpuShare * 100.0, singleCpu * 100.0, f.residentKiB / 1024,
+                    double(f.residentKiB - singleKiB) / 1024.0 / double(members - 1));
+    }
+    return 0;
+}
