@@ -25,7 +25,10 @@ namespace {
 
 constexpr qint64 kReadBufferBytes = 2 * 1024 * 1024;
 const QString kWhiteText = QStringLiteral("color: white; font-size: 16px;");
-const QString kRadioStyle = QStringLiteral("QRadioButton { color: white; }");
+const QString kRadioStyle = QStringLiteral(
+    "QRadioButton { color: white; spacing: 8px; }"
+    "QRadioButton::indicator { width: 12px; height: 12px; border-radius: 8px; border: 2px solid white; }"
+    "QRadioButton::indicator:checked { background: #FF9B7A; }");
 const QString kButtonStyle = QStringLiteral("QPushButton { background: #FF9B7A; color: white; border: none; "
                                             "border-radius: 4px; padding: 0 24px; }");
 
@@ -73,6 +76,7 @@ void KaUpdateDialog::buildWidgets()
     m_downloadingLabel->setStyleSheet(kWhiteText);
     m_downloadingLabel->setAlignment(Qt::AlignCenter);
     m_downloadingLabel->setWordWrap(true);
+    m_downloadingLabel->setFixedWidth(410);
     m_progressBar = new QProgressBar(this);
     m_progressBar->setFixedSize(350, 20);
     m_progressBar->setRange(0, 100);
@@ -223,7 +227,7 @@ void KaUpdateDialog::fetch(const QString& url, const QString& path, qint64 cap, 
     if (offset == 0) {
         QFile::remove(path);
     }
-    m_transfer = Transfer{path, cap, offset, false};
+    m_transfer = Transfer{path, cap, offset, false, failureKind};
     m_refusal.clear();
     QList<QPair<QByteArray, QByteArray>> headers{{"Accept-Encoding", "identity"}};
     if (offset > 0) {
@@ -271,7 +275,7 @@ bool KaUpdateDialog::acceptStatus()
             m_transfer.offset = 0;
         }
     } else {
-        refuseTransfer(Failure::Unfetched, QStringLiteral("%1 answered HTTP %2")
+        refuseTransfer(m_transfer.failureKind, QStringLiteral("%1 answered HTTP %2")
                                                .arg(loggable(m_reply->url().toString()))
                                                .arg(status));
         return false;

@@ -94,6 +94,8 @@ private:
         qint64 cap = 0;
         qint64 offset = 0;
         bool statusChecked = false;
+        // How a refusal of the server's answer ends the run (a missing signature is unverified).
+        Failure failureKind = Failure::Unfetched;
     };
 
     void buildWidgets();

@@ -224,6 +224,8 @@ void TestKaUpdateDialog::refusals()
 {
     QFETCH(QString, fault);
     QFETCH(bool, installerAsked);
+    // Every refusal but a missing installer file says the update could not be verified.
+    const bool unverified = fault != QLatin1String("missing");
     const ReleaseSigner trusted = ReleaseSigner::developmentKey();
     const QByteArray installer = installerBytes(8192);
     QString path = m_server->url("/rel");
@@ -279,7 +281,7 @@ void TestKaUpdateDialog::refusals()
     KaUpdateDialog* dialog = start(path, fileInfo(name));
     QTRY_VERIFY_WITH_TIMEOUT(settled(dialog), 20000);
     QCOMPARE(dialog->state(), KaUpdateDialog::State::Failed);
-    QVERIFY(!dialog->failureText().isEmpty());
+    QCOMPARE(dialog->failureText().contains(QLatin1String("could not be verified")), unverified);
 
     // Nothing offered, no installer kept, nothing written outside the pending folder.
     QVERIFY(!QFile::exists(m_pending + "/" + kName));
