@@ -566,19 +566,20 @@ QRect SingleController::availableGeometry() const
     return screen ? screen->availableGeometry() : QRect();
 }
 
+QSize SingleController::chromeSize() const
+{
+    return QSize(m_menuBar->width(), m_titleBar->height());
+}
+
 QSize SingleController::maximizedContentSize(const QRect& available) const
 {
-    const double ratio = currentRatio();
-    QSize size;
-    if (available.height() * ratio > available.width()) {
-        size = QSize(available.width(), int(available.width() / ratio));
-    } else {
-        size = QSize(int(available.height() * ratio), available.height());
+    QSize bound = available.size();
+    if (m_orientation == Landscape) {
+        bound.setWidth(qMin(bound.width(), kMaxLandscapeWidth));
     }
-    if (m_orientation == Landscape && size.width() > kMaxLandscapeWidth) {
-        size = QSize(kMaxLandscapeWidth, int(kMaxLandscapeWidth / ratio));
-    }
-    return size;
+    // The view, not the whole content, keeps the device's aspect: the bars have fixed sizes.
+    const QSize device = m_orientation == Landscape ? QSize(1280, 720) : QSize(720, 1280);
+    return device.scaled(bound - chromeSize(), Qt::KeepAspectRatio) + chromeSize();
 }
 
 void SingleController::updateWindowSize()
@@ -634,7 +635,8 @@ void SingleController::onMaximizeShortcutActivated()
     const QRect restore = m_titleBar->restoreInfo();
     QSize content = restore.size();
     if (m_orientation != m_maximizedOrientation) {
-        content.transpose();
+        // The saved view turns; the bars stay where they are.
+        content = (content - chromeSize()).transposed() + chromeSize();
     }
     m_contentSize = content;
     m_maximized = false;

@@ -147,8 +147,11 @@ private:
     void restartStandbyTimer();
     void fitStandbyToView();
     double currentRatio() const;
-    // Largest content of the current ratio inside the screen's available area (landscape capped).
+    // Largest content inside the screen's available area (landscape capped) whose view has the
+    // device's aspect.
     QSize maximizedContentSize(const QRect& available) const;
+    // The title bar's height and the function bar's width around the view.
+    QSize chromeSize() const;
     QRect availableGeometry() const;
 
     bool m_maximized = false;

@@ -35,6 +35,7 @@
 #include <QWebEnginePage>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 using framecompare::isTouchMarker;
@@ -120,6 +121,8 @@ private slots:
     void qualityChangesStreamSize();
     void deviceRotationTurnsWindow();
     void rotateButtonAndMaximize();
+    void viewKeepsAspectThroughMaximiseAndRotation_data();
+    void viewKeepsAspectThroughMaximiseAndRotation();
     void standbyStopsVideoAndResumeBringsItBack();
     void closeUnbindsDevice();
     void standbyCommandAndLogoutKeepTheDeviceBound();
@@ -391,11 +394,58 @@ void DeviceWinTest::rotateButtonAndMaximize()
     QVERIFY(m_window->isWindowMaximized());
     QVERIFY(m_window->contentSize().height() > m_window->contentSize().width());
 
-    // The normal size was saved in landscape; restored in portrait it comes back turned.
+    // The normal size was saved in landscape (650 x 380, a 600 x 340 view); restored in portrait the
+    // view comes back turned (340 x 600) beside the same bars.
     m_window->onMaximizeShortcutActivated();
     QVERIFY(!m_window->isWindowMaximized());
     QVERIFY(!m_window->isSizeLocked());
-    QCOMPARE(m_window->contentSize(), QSize(380, 650));
+    QCOMPARE(m_window->contentSize(), QSize(390, 640));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->videoView()->size(), QSize(340, 600), kWaitMs);
+}
+
+// "M" toggles maximise (F11), "R" the rotate button; after every step the view shows the device's
+// screen without stretching it (within the rounding of the window's sizes).
+void DeviceWinTest::viewKeepsAspectThroughMaximiseAndRotation_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("F11, rotate, F11, rotate") << "MRMR";
+    QTest::newRow("rotate, F11, rotate, F11") << "RMRM";
+    QTest::newRow("long walk") << "MRRMRMMRMRRM";
+}
+
+void DeviceWinTest::viewKeepsAspectThroughMaximiseAndRotation()
+{
+    QFETCH(QString, steps);
+    QVERIFY(m_window);
+    QPointer<SingleController>& window = m_window;
+    QVERIFY(!window->isWindowMaximized());
+    const auto stretch = [&] {
+        const QSize view = window->videoView()->size();
+        const double device = window->orientation() == Landscape ? 1280.0 / 720.0 : 720.0 / 1280.0;
+        return std::abs(double(view.width()) / view.height() / device - 1.0);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(stretch() < 0.012, kWaitMs);
+    QString walked;
+    for (const QChar step : steps) {
+        walked += step;
+        if (step == QLatin1Char('M')) {
+            window->onMaximizeShortcutActivated();
+        } else {
+            window->onScreenRotateBtnClicked();
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(stretch() < 0.012,
+                                  qPrintable(QStringLiteral("after %1: view %2 x %3")
+                                                 .arg(walked)
+                                                 .arg(window->videoView()->width())
+                                                 .arg(window->videoView()->height())),
+                                  kWaitMs);
+    }
+    if (window->isWindowMaximized()) {
+        window->onMaximizeShortcutActivated();
+    }
+    if (window->orientation() == Landscape) {
+        window->onScreenRotateBtnClicked();
+    }
 }
 
 void DeviceWinTest::standbyStopsVideoAndResumeBringsItBack()
