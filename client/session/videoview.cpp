@@ -2,6 +2,7 @@
 
 #include "keymap/keytouchsource.h"
 #include "session/streamcontroller.h"
+#include "widgets/katoast.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -18,6 +19,8 @@
 #include <cstdlib>
 
 namespace {
+
+constexpr int kToastSeconds = 3;
 
 // A finger closer than this to its target jumps there in one step.
 constexpr int kGestureSnap = 25;
@@ -402,17 +405,37 @@ void VideoView::onRecordingStatusChanged(bool isRecording)
 
 void VideoView::onScreenCaptureBtnClicked()
 {
-    const QString proposed = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) +
-                             QDir::separator() + tr("Screen capture");
-    const QString path =
-        QFileDialog::getSaveFileName(nullptr, tr("Save File"), proposed, tr("Image(*.jpg *.png)"));
+    const QString path = QFileDialog::getSaveFileName(nullptr, tr("Save File"), proposedCapturePath(),
+                                                      tr("Image(*.jpg *.png)"));
     if (!path.isEmpty()) {
-        saveLastFrame(path);
+        saveCapture(path);
     }
+}
+
+QString VideoView::proposedCapturePath()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (folder.isEmpty() || !QDir(folder).exists()) {
+        folder = QDir::homePath();
+    }
+    return folder + QDir::separator() + tr("Screen capture");
+}
+
+QString VideoView::captureTarget(const QString& path)
+{
+    return QFileInfo(path).suffix().isEmpty() ? path + ".jpg" : path;
 }
 
 bool VideoView::saveLastFrame(const QString& path) const
 {
-    const QString target = QFileInfo(path).suffix().isEmpty() ? path + ".jpg" : path;
-    return !m_lastFrame.isNull() && m_lastFrame.save(target);
+    return !m_lastFrame.isNull() && m_lastFrame.save(captureTarget(path));
+}
+
+bool VideoView::saveCapture(const QString& path)
+{
+    const bool saved = saveLastFrame(path);
+    const QString text = saved ? tr("Screenshot saved: %1").arg(QFileInfo(captureTarget(path)).fileName())
+                               : tr("The screenshot could not be saved");
+    (new KaToast(window()))->showMessage(text, kToastSeconds);
+    return saved;
 }

@@ -58,6 +58,11 @@ public:
     // without a suffix (the proposed "Screen capture" accepted as it stands) gets ".jpg", the save
     // dialog's first filter. False when there is no frame yet or the file cannot be written.
     bool saveLastFrame(const QString& path) const;
+    // saveLastFrame(), then a toast on the window names the file written or says that it failed.
+    bool saveCapture(const QString& path);
+    // What the save dialog proposes: "Screen capture" in the Pictures folder, or in the home folder
+    // when there is no Pictures folder.
+    static QString proposedCapturePath();
     // Whether a wheel gesture is being played out.
     bool isGestureRunning() const;
 
@@ -70,7 +75,7 @@ public:
     void onNewFrame() override;
 
 public slots:
-    // Asks for a file name and saves the last frame there (format by suffix).
+    // Asks for a file name and saves the last frame there (format by suffix), with a toast.
     void onScreenCaptureBtnClicked();
     // A mapped key went down or up: sends the current touch list with that action.
     void onAuxiliaryKeyAction(int action);
@@ -96,6 +101,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The file written for a chosen path: ".jpg" added when it has no suffix.
+    static QString captureTarget(const QString& path);
     // Emits touchEvent unless there is nothing to send (no controller).
     void emitTouch(int action, QVector<int>& vecPosX, QVector<int>& vecPosY);
     void updateFractions(const QPoint& pos);

@@ -5,11 +5,14 @@
 #include "session/videoview.h"
 #include "testpattern.h"
 #include "testpicture.h"
+#include "widgets/katoast.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QStandardPaths>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QtTest>
@@ -58,6 +61,18 @@ public:
     void setRecording(bool on) { emit sigRecordingStatusChanged(on); }
 };
 
+// Texts of the toasts shown on the widget's window.
+QStringList toastTexts(QWidget* widget)
+{
+    QStringList texts;
+    for (KaToast* toast : widget->window()->findChildren<KaToast*>()) {
+        for (QLabel* label : toast->findChildren<QLabel*>()) {
+            texts.append(label->text());
+        }
+    }
+    return texts;
+}
+
 } // namespace
 
 class TestVideoView : public QObject
@@ -87,6 +102,7 @@ private slots:
     void everyNewFrameIsPainted();
     void rotationNotice();
     void screenshotSavesLastFrame();
+    void screenshotFolder();
 
 private:
     void press(const QPoint& pos);
@@ -517,6 +533,24 @@ void TestVideoView::screenshotSavesLastFrame()
         QVERIFY2(corner.red() > 200 && corner.blue() < 60, qPrintable(name.second));
     }
     QVERIFY(!m_view->saveLastFrame(dir.filePath("missing/folder/shot.png")));
+
+    // Saving through the dialog's path confirms with a toast naming the file, or says it failed.
+    QVERIFY(m_view->saveCapture(dir.filePath("Screen capture")));
+    QTRY_VERIFY(toastTexts(m_view.get()).contains(QStringLiteral("Screenshot saved: Screen capture.jpg")));
+    QVERIFY(!m_view->saveCapture(dir.filePath("missing/folder/shot.png")));
+    QTRY_VERIFY(toastTexts(m_view.get()).contains(QStringLiteral("The screenshot could not be saved")));
+}
+
+// The save dialog starts in the Pictures folder, or in the home folder when there is none (never in
+// the working folder).
+void TestVideoView::screenshotFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QDir(pictures).removeRecursively();
+    QCOMPARE(VideoView::proposedCapturePath(), QDir::homePath() + QStringLiteral("/Screen capture"));
+    QVERIFY(QDir().mkpath(pictures));
+    QCOMPARE(VideoView::proposedCapturePath(), pictures + QStringLiteral("/Screen capture"));
+    QDir(pictures).removeRecursively();
 }
 
 QTEST_MAIN(TestVideoView)
