@@ -40,6 +40,7 @@ const QSize kInitialContentSize(390, 640);
 constexpr int kMenuBarWidth = 50;
 constexpr int kToastSeconds = 3;
 constexpr int kMaximizedInset = 20;
+constexpr int kQualityRowHeight = 45;
 // Pause between two applies for a device whose session was refused while the service is unreachable.
 constexpr int kReapplyRetryMs = 2000;
 
@@ -140,6 +141,8 @@ void SingleController::buildTitleTools()
     m_qualityBox->addItems({QStringLiteral("Auto"), QStringLiteral("720P HQ"), QStringLiteral("720P"),
                             QStringLiteral("576P"), QStringLiteral("480P"), QStringLiteral("240P")});
     m_qualityBox->setStyleSheet(QLatin1String(kQualityBoxStyle));
+    // The style's item height is not applied to the rows of a delegate-painted popup.
+    m_qualityBox->setRowHeight(kQualityRowHeight);
     layout->addWidget(m_qualityBox);
 
     m_titleBar->addCustomWidget(m_titleTools);

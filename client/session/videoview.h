@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/screenorientation.h"
 #include "swplay/videodisplaywinbase.h"
+#include "widgets/screenorientation.h"
 
 #include <QImage>
 #include <QMutex>

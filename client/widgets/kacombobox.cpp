@@ -16,7 +16,8 @@ KaComboBox::KaComboBox(QWidget* parent) : QComboBox(parent)
     m_listView = new KaComboBoxListView(this);
     setModel(m_listView->model());
     setView(m_listView);
-    setItemDelegate(new KaComboBoxDelegate(this));
+    m_delegate = new KaComboBoxDelegate(this);
+    setItemDelegate(m_delegate);
 
     setStyleSheet(QStringLiteral(
         "QComboBox { background: white; border: 1px solid #606266; color: #606266; }"
@@ -38,6 +39,12 @@ KaComboBoxEditableItem* KaComboBox::addEditableItem(const QString& text)
     m_listView->addItem(item);
     m_listView->setItemWidget(item, widget);
     return widget;
+}
+
+void KaComboBox::setRowHeight(int height)
+{
+    m_delegate->setRowHeight(height);
+    m_listView->doItemsLayout();
 }
 
 void KaComboBox::clearItems()

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 
+class KaComboBoxDelegate;
 class KaComboBoxEditableItem;
 class KaComboBoxListView;
 class QListWidgetItem;
@@ -26,6 +27,8 @@ public:
     void setItemWidget(QListWidgetItem* item, KaComboBoxEditableItem* widget);
 
     KaComboBoxListView* listView() const { return m_listView; }
+    // Height of the popup's rows in pixels (at least the text's); 0 keeps the default.
+    void setRowHeight(int height);
 
     void showPopup() override;
     void hidePopup() override;
@@ -36,5 +39,6 @@ protected:
 
 private:
     KaComboBoxListView* m_listView = nullptr;
+    KaComboBoxDelegate* m_delegate = nullptr;
     bool m_scrollToTopPending = true;
 };

@@ -10,3 +10,10 @@ void KaComboBoxDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     initStyleOption(&rowOption, index);
     QStyledItemDelegate::paint(painter, rowOption, index);
 }
+
+QSize KaComboBoxDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(qMax(size.height(), m_rowHeight));
+    return size;
+}

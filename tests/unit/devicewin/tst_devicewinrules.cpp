@@ -12,6 +12,7 @@
 #include "widgets/kacombobox.h"
 #include "widgets/katoast.h"
 
+#include <QAbstractItemView>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -38,6 +39,7 @@ private slots:
     void typedKeys();
     void releasesWithoutPressStayHere();
     void focusLossReleasesHeldKeys();
+    void qualityPopupRowsAreLargeTargets();
     void qualityRow_data();
     void qualityRow();
     void delayText_data();
@@ -276,6 +278,20 @@ void TestDeviceWinRules::focusLossReleasesHeldKeys()
     UsKeyboard::release(view, Qt::Key_A, QStringLiteral("A"), Qt::ShiftModifier);
     UsKeyboard::release(view, Qt::Key_Shift, QString(), Qt::NoModifier);
     QCOMPARE(w.keys(), keys);
+}
+
+// The quality list's rows are 45 pixels high, as its style asks, not the font's height.
+void TestDeviceWinRules::qualityPopupRowsAreLargeTargets()
+{
+    auto window = newWindow();
+    window->show();
+    KaComboBox* box = window->qualityBox();
+    box->showPopup();
+    QTRY_VERIFY(box->view()->isVisible());
+    for (int row = 0; row < box->count(); ++row) {
+        QCOMPARE(box->view()->visualRect(box->model()->index(row, 0)).height(), 45);
+    }
+    box->hidePopup();
 }
 
 void TestDeviceWinRules::qualityRow_data()

@@ -12,8 +12,8 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QStandardPaths>
 #include <QMouseEvent>
+#include <QStandardPaths>
 #include <QWheelEvent>
 #include <QtTest>
 
