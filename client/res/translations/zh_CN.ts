@@ -2,10 +2,67 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en_US">
 <context>
+    <name>GroupController</name>
+    <message>
+        <source>Temporary grouping</source>
+        <translation>临时分组</translation>
+    </message>
+    <message>
+        <source>Save group</source>
+        <translation>保存分组</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>重试</translation>
+    </message>
+    <message>
+        <source>The devices could not be opened.</source>
+        <translation>无法打开这些设备。</translation>
+    </message>
+    <message>
+        <source>The group could not be opened: %1</source>
+        <translation>无法打开分组：%1</translation>
+    </message>
+    <message>
+        <source>The main control device %1 will expire in %2 minutes, which will affect group control operations. Do you want to renew?</source>
+        <translation>主控设备 %1 将在 %2 分钟后到期，这会影响群控操作。是否续费？</translation>
+    </message>
+    <message>
+        <source>The controlled device %1 will expire in %2 minutes, which will affect group control operations. Do you want to renew?</source>
+        <translation>被控设备 %1 将在 %2 分钟后到期，这会影响群控操作。是否续费？</translation>
+    </message>
+    <message>
+        <source>The master has expired for recycling, shall I reassign the master for you and start again?</source>
+        <translation>主控设备已到期并被回收，是否为您重新指定主控设备并重新开始？</translation>
+    </message>
+    <message>
+        <source>Expired device (%1) removed</source>
+        <translation>已移除到期设备（%1）</translation>
+    </message>
+</context>
+<context>
+    <name>KaAuxiliaryKeyEditor</name>
+    <message>
+        <source>Add Button Notes</source>
+        <translation>添加按键备注</translation>
+    </message>
+    <message>
+        <source>Mouse Sensitivity</source>
+        <translation>鼠标灵敏度</translation>
+    </message>
+</context>
+<context>
     <name>KaMainWindow</name>
     <message>
         <source>The update could not be verified, so nothing was installed.</source>
         <translation>无法验证此更新，因此未安装任何内容。</translation>
+    </message>
+</context>
+<context>
+    <name>KaMainWindowJsApi</name>
+    <message>
+        <source>Temporary grouping</source>
+        <translation>临时分组</translation>
     </message>
 </context>
 <context>
@@ -67,10 +124,178 @@
     </message>
 </context>
 <context>
+    <name>KeyMapMode</name>
+    <message>
+        <source>Tutorial</source>
+        <translation>教程</translation>
+    </message>
+    <message>
+        <source>Upload scheme</source>
+        <translation>上传方案</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>The current layout is not saved yet. Do you want to save the current keyboard layout</source>
+        <translation>当前布局尚未保存。是否保存当前键盘布局</translation>
+    </message>
+    <message>
+        <source>The tutorial is not available</source>
+        <translation>教程暂不可用</translation>
+    </message>
+    <message>
+        <source>Operated successfully</source>
+        <translation>操作成功</translation>
+    </message>
+</context>
+<context>
+    <name>KeyboardMapEditor</name>
+    <message>
+        <source>Add scheme</source>
+        <translation>添加方案</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>刷新</translation>
+    </message>
+    <message>
+        <source>Key Preset</source>
+        <translation>按键预设</translation>
+    </message>
+    <message>
+        <source>Please Select Auxiliary Key</source>
+        <translation>请选择辅助按键</translation>
+    </message>
+    <message>
+        <source>Click</source>
+        <translation>点击</translation>
+    </message>
+    <message>
+        <source>keyboard walking</source>
+        <translation>键盘行走</translation>
+    </message>
+    <message>
+        <source>crosshair</source>
+        <translation>准星</translation>
+    </message>
+    <message>
+        <source>Key prompts</source>
+        <translation>按键提示</translation>
+    </message>
+    <message>
+        <source>Button transparency</source>
+        <translation>按键透明度</translation>
+    </message>
+    <message>
+        <source>Key size</source>
+        <translation>按键大小</translation>
+    </message>
+    <message>
+        <source>Show buttons when entering the game</source>
+        <translation>进入游戏时显示按键</translation>
+    </message>
+    <message>
+        <source>Show notes when entering the game</source>
+        <translation>进入游戏时显示备注</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>重置</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>重命名</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>分享</translation>
+    </message>
+    <message>
+        <source>Create a copy</source>
+        <translation>创建副本</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Not using the scheme</source>
+        <translation>不使用方案</translation>
+    </message>
+    <message>
+        <source>The sharing code has copied successfully</source>
+        <translation>分享码已复制</translation>
+    </message>
+    <message>
+        <source>The sharing code is %1, and can be sent to your friend to be uploaded for use</source>
+        <translation>分享码为 %1，可发送给好友上传使用</translation>
+    </message>
+    <message>
+        <source>Some keys of this scheme could not be read and were left out</source>
+        <translation>此方案的部分按键无法读取，已略过</translation>
+    </message>
+</context>
+<context>
+    <name>KeyboardMapMgr</name>
+    <message>
+        <source>This Key Binding is Already in Use</source>
+        <translation>该按键已被使用</translation>
+    </message>
+    <message>
+        <source>The scheme could not be saved on this computer</source>
+        <translation>无法在此电脑上保存方案</translation>
+    </message>
+    <message>
+        <source>Operated successfully</source>
+        <translation>操作成功</translation>
+    </message>
+    <message>
+        <source>The scheme was kept on this computer but not saved on the service: %1</source>
+        <translation>方案已保留在此电脑上，但未保存到服务：%1</translation>
+    </message>
+</context>
+<context>
     <name>LoadingPage</name>
     <message>
         <source>Initialising</source>
         <translation>正在初始化</translation>
+    </message>
+</context>
+<context>
+    <name>MainController</name>
+    <message>
+        <source>Volume up</source>
+        <translation>音量加</translation>
+    </message>
+    <message>
+        <source>Volume down</source>
+        <translation>音量减</translation>
+    </message>
+    <message>
+        <source>Restart</source>
+        <translation>重启</translation>
+    </message>
+    <message>
+        <source>Go back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>Home page</source>
+        <translation>主页</translation>
+    </message>
+    <message>
+        <source>Menu</source>
+        <translation>菜单</translation>
+    </message>
+    <message>
+        <source>%1 (could not connect)</source>
+        <translation>%1（无法连接）</translation>
     </message>
 </context>
 <context>
@@ -105,6 +330,102 @@
     </message>
 </context>
 <context>
+    <name>ReconnectWidget</name>
+    <message>
+        <source>Retry</source>
+        <translation>重试</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Reconnecting…</source>
+        <translation>正在重新连接…</translation>
+    </message>
+    <message>
+        <source>Connection lost %1 s ago</source>
+        <translation>连接已中断 %1 秒</translation>
+    </message>
+    <message>
+        <source>The device could not be reached</source>
+        <translation>无法连接到该设备</translation>
+    </message>
+    <message>
+        <source>Check the network connection, then try again.</source>
+        <translation>请检查网络连接，然后重试。</translation>
+    </message>
+</context>
+<context>
+    <name>RemoveDeviceDialog</name>
+    <message>
+        <source>Are you sure to remove the device from the group?</source>
+        <translation>确定要将该设备移出分组吗？</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+</context>
+<context>
+    <name>SaveGroupDialog</name>
+    <message>
+        <source>Change the name</source>
+        <translation>修改名称</translation>
+    </message>
+    <message>
+        <source>Group name</source>
+        <translation>分组名称</translation>
+    </message>
+    <message>
+        <source>Please enter group name</source>
+        <translation>请输入分组名称</translation>
+    </message>
+    <message>
+        <source>This is a temporary group. Do you want to save this group?</source>
+        <translation>这是一个临时分组。是否保存该分组？</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>The name length should be greater than one character and less than 50 characters</source>
+        <translation>名称长度应大于 1 个字符且小于 50 个字符</translation>
+    </message>
+</context>
+<context>
+    <name>ShareConfigDlg</name>
+    <message>
+        <source>Upload keyboard layout</source>
+        <translation>上传键盘布局</translation>
+    </message>
+    <message>
+        <source>Hints</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Enter your scheme sharing code</source>
+        <translation>请输入方案分享码</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+</context>
+<context>
     <name>SingleController</name>
     <message>
         <source>The service sent no connection for this device</source>
@@ -135,11 +456,65 @@
     </message>
 </context>
 <context>
-    <name>VideoView</name>
+    <name>SubControlPage</name>
     <message>
-        <source>Screen capture</source>
-        <translation>截屏</translation>
+        <source>50/page</source>
+        <translation>50条/页</translation>
     </message>
+    <message>
+        <source>Total %1</source>
+        <translation>共 %1 台</translation>
+    </message>
+    <message>
+        <source>Group control need to be more than 2 devices</source>
+        <translation>群控需要 2 台以上设备</translation>
+    </message>
+</context>
+<context>
+    <name>SubController</name>
+    <message>
+        <source>Set as master</source>
+        <translation>设为主控</translation>
+    </message>
+    <message>
+        <source>Restart</source>
+        <translation>重启</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>移除</translation>
+    </message>
+    <message>
+        <source>Single control</source>
+        <translation>单控</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>正在连接</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>已连接</translation>
+    </message>
+    <message>
+        <source>Reconnecting</source>
+        <translation>正在重新连接</translation>
+    </message>
+    <message>
+        <source>No new picture</source>
+        <translation>没有新画面</translation>
+    </message>
+    <message>
+        <source>Could not connect</source>
+        <translation>无法连接</translation>
+    </message>
+    <message>
+        <source>Remaining time</source>
+        <translation>剩余时间</translation>
+    </message>
+</context>
+<context>
+    <name>VideoView</name>
     <message>
         <source>Save File</source>
         <translation>保存文件</translation>
@@ -147,6 +522,18 @@
     <message>
         <source>Image(*.jpg *.png)</source>
         <translation>图片(*.jpg *.png)</translation>
+    </message>
+    <message>
+        <source>Screen capture</source>
+        <translation>截屏</translation>
+    </message>
+    <message>
+        <source>Screenshot saved: %1</source>
+        <translation>截图已保存：%1</translation>
+    </message>
+    <message>
+        <source>The screenshot could not be saved</source>
+        <translation>无法保存截图</translation>
     </message>
 </context>
 </TS>

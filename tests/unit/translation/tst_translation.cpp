@@ -2,6 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QXmlStreamReader>
 #include <QTest>
 #include <QTranslator>
 
@@ -27,6 +31,8 @@ private slots:
     void switchesLanguages();
     void shippedFilesLoad_data();
     void shippedFilesLoad();
+    void translationsAreComplete();
+    void pageOffersOnlyTranslatedLanguages();
 
 private:
     static QString text() { return QCoreApplication::translate("TranslationFixture", "Exit device"); }
@@ -115,6 +121,9 @@ void TestTranslation::shippedFilesLoad_data()
     QTest::addColumn<QString>("file");
     QTest::newRow("en_US") << "en_US.qm";
     QTest::newRow("zh_CN") << "zh_CN.qm";
+    QTest::newRow("zh_TW") << "zh_TW.qm";
+    QTest::newRow("ja_JP") << "ja_JP.qm";
+    QTest::newRow("ko_KR") << "ko_KR.qm";
 }
 
 void TestTranslation::shippedFilesLoad()
@@ -126,6 +135,113 @@ void TestTranslation::shippedFilesLoad()
     const QString shipped = binDir + "/res/translations/kavio";
     QTranslator translator;
     QVERIFY2(translator.load(file, shipped, QString(), QString()), qPrintable(shipped + '/' + file));
+}
+
+namespace {
+
+// "context|source" -> translation of one .ts file; unfinished or empty translations are left out
+// and listed in `unfinished`.
+QMap<QString, QString> readTs(const QString& path, QStringList* unfinished)
+{
+    QMap<QString, QString> messages;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return messages;
+    QXmlStreamReader xml(&file);
+    QString context;
+    QString source;
+    while (!xml.atEnd()) {
+        if (!xml.readNextStartElement())
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("source")) {
+            source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            const bool finished = xml.attributes().value(QStringLiteral("type")).isEmpty();
+            const QString translation = xml.readElementText();
+            const QString key = context + QLatin1Char('|') + source;
+            if (finished && !translation.isEmpty())
+                messages.insert(key, translation);
+            else
+                unfinished->append(key);
+        }
+    }
+    return messages;
+}
+
+QStringList placeholders(const QString& text)
+{
+    QStringList found;
+    QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("%\\d")).globalMatch(text);
+    while (it.hasNext())
+        found.append(it.next().captured());
+    found.sort();
+    return found;
+}
+
+} // namespace
+
+// Every shipped language but English (whose texts are the sources) translates the same native
+// texts, each one finished and with the source's placeholders.
+void TestTranslation::translationsAreComplete()
+{
+    const QString sourceDir = qEnvironmentVariable("KAVIO_SOURCE_DIR");
+    if (sourceDir.isEmpty())
+        QSKIP("KAVIO_SOURCE_DIR is set by the test run");
+    const QDir dir(sourceDir + "/client/res/translations");
+    QMap<QString, QMap<QString, QString>> files;
+    QSet<QString> everyKey;
+    for (const QString& name : dir.entryList({QStringLiteral("*.ts")})) {
+        if (name == QLatin1String("en_US.ts"))
+            continue;
+        QStringList unfinished;
+        files.insert(name, readTs(dir.filePath(name), &unfinished));
+        QVERIFY2(unfinished.isEmpty(), qPrintable(name + ": unfinished " + unfinished.join(", ")));
+        for (const QString& key : files.value(name).keys())
+            everyKey.insert(key);
+    }
+    QVERIFY(files.size() >= 4);
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        QStringList missing;
+        for (const QString& key : everyKey) {
+            if (!file.value().contains(key))
+                missing.append(key);
+        }
+        missing.sort();
+        QVERIFY2(missing.isEmpty(), qPrintable(file.key() + " lacks " + missing.join(", ")));
+        for (auto message = file.value().cbegin(); message != file.value().cend(); ++message) {
+            const QString source = message.key().section(QLatin1Char('|'), 1);
+            QVERIFY2(placeholders(source) == placeholders(message.value()),
+                     qPrintable(file.key() + ": " + message.key()));
+        }
+    }
+}
+
+// Each language the page offers has a native translation file beside the executable, so the
+// native windows follow the page's language.
+void TestTranslation::pageOffersOnlyTranslatedLanguages()
+{
+    const QString sourceDir = qEnvironmentVariable("KAVIO_SOURCE_DIR");
+    const QString binDir = qEnvironmentVariable("KAVIO_BIN_DIR");
+    if (sourceDir.isEmpty() || binDir.isEmpty())
+        QSKIP("KAVIO_SOURCE_DIR and KAVIO_BIN_DIR are set by the test run");
+    QFile script(sourceDir + "/webapp/js/i18n.js");
+    QVERIFY(script.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(script.readAll());
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral("\\{\\s*code:\\s*'([^']+)'")).globalMatch(text);
+    QStringList codes;
+    while (it.hasNext())
+        codes.append(it.next().captured(1));
+    QVERIFY(codes.size() >= 5);
+    for (const QString& code : codes) {
+        const QString file = TranslateManager::fileForLanguage(code);
+        QVERIFY2(!file.isEmpty(), qPrintable(code));
+        if (code == QLatin1String("en"))
+            continue; // English needs no translation
+        QVERIFY2(QFile::exists(binDir + "/res/translations/kavio/" + file), qPrintable(code + " -> " + file));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTranslation)

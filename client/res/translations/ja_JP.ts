@@ -1,0 +1,539 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP" sourcelanguage="en_US">
+<context>
+    <name>GroupController</name>
+    <message>
+        <source>Temporary grouping</source>
+        <translation>一時グループ</translation>
+    </message>
+    <message>
+        <source>Save group</source>
+        <translation>グループを保存</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>再試行</translation>
+    </message>
+    <message>
+        <source>The devices could not be opened.</source>
+        <translation>デバイスを開けませんでした。</translation>
+    </message>
+    <message>
+        <source>The group could not be opened: %1</source>
+        <translation>グループを開けませんでした：%1</translation>
+    </message>
+    <message>
+        <source>The main control device %1 will expire in %2 minutes, which will affect group control operations. Do you want to renew?</source>
+        <translation>メイン操作デバイス %1 はあと %2 分で期限切れになり、グループ操作に影響します。更新しますか？</translation>
+    </message>
+    <message>
+        <source>The controlled device %1 will expire in %2 minutes, which will affect group control operations. Do you want to renew?</source>
+        <translation>操作対象のデバイス %1 はあと %2 分で期限切れになり、グループ操作に影響します。更新しますか？</translation>
+    </message>
+    <message>
+        <source>The master has expired for recycling, shall I reassign the master for you and start again?</source>
+        <translation>メイン操作デバイスは期限切れで回収されました。メイン操作デバイスを割り当て直してやり直しますか？</translation>
+    </message>
+    <message>
+        <source>Expired device (%1) removed</source>
+        <translation>期限切れのデバイス（%1）を削除しました</translation>
+    </message>
+</context>
+<context>
+    <name>KaAuxiliaryKeyEditor</name>
+    <message>
+        <source>Add Button Notes</source>
+        <translation>ボタンのメモを追加</translation>
+    </message>
+    <message>
+        <source>Mouse Sensitivity</source>
+        <translation>マウス感度</translation>
+    </message>
+</context>
+<context>
+    <name>KaMainWindow</name>
+    <message>
+        <source>The update could not be verified, so nothing was installed.</source>
+        <translation>更新を検証できなかったため、何もインストールされませんでした。</translation>
+    </message>
+</context>
+<context>
+    <name>KaMainWindowJsApi</name>
+    <message>
+        <source>Temporary grouping</source>
+        <translation>一時グループ</translation>
+    </message>
+</context>
+<context>
+    <name>KaMaskTipsDialog</name>
+    <message>
+        <source>Hints</source>
+        <translation>ヒント</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>確認</translation>
+    </message>
+</context>
+<context>
+    <name>KaUpdateDialog</name>
+    <message>
+        <source>Downloading the new version, please wait...</source>
+        <translation>新しいバージョンをダウンロードしています。しばらくお待ちください...</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>再試行</translation>
+    </message>
+    <message>
+        <source>The new version is ready, install now?</source>
+        <translation>新しいバージョンの準備ができました。今すぐインストールしますか？</translation>
+    </message>
+    <message>
+        <source>Install now</source>
+        <translation>今すぐインストール</translation>
+    </message>
+    <message>
+        <source>Installation is automatic when closing the app</source>
+        <translation>アプリを閉じると自動的にインストールされます</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>確認</translation>
+    </message>
+    <message>
+        <source>The update could not be verified, so nothing was installed.</source>
+        <translation>更新を検証できなかったため、何もインストールされませんでした。</translation>
+    </message>
+    <message>
+        <source>The update could not be downloaded.</source>
+        <translation>更新をダウンロードできませんでした。</translation>
+    </message>
+    <message>
+        <source>%1 of %2, %3/s</source>
+        <translation>%1 / %2、%3/秒</translation>
+    </message>
+    <message>
+        <source>%1, %2/s</source>
+        <translation>%1、%2/秒</translation>
+    </message>
+</context>
+<context>
+    <name>KeyMapMode</name>
+    <message>
+        <source>Tutorial</source>
+        <translation>チュートリアル</translation>
+    </message>
+    <message>
+        <source>Upload scheme</source>
+        <translation>スキームをアップロード</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>終了</translation>
+    </message>
+    <message>
+        <source>The current layout is not saved yet. Do you want to save the current keyboard layout</source>
+        <translation>現在のレイアウトはまだ保存されていません。現在のキーボードレイアウトを保存しますか</translation>
+    </message>
+    <message>
+        <source>The tutorial is not available</source>
+        <translation>チュートリアルは利用できません</translation>
+    </message>
+    <message>
+        <source>Operated successfully</source>
+        <translation>操作が完了しました</translation>
+    </message>
+</context>
+<context>
+    <name>KeyboardMapEditor</name>
+    <message>
+        <source>Add scheme</source>
+        <translation>スキームを追加</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Key Preset</source>
+        <translation>キーのプリセット</translation>
+    </message>
+    <message>
+        <source>Please Select Auxiliary Key</source>
+        <translation>補助キーを選択してください</translation>
+    </message>
+    <message>
+        <source>Click</source>
+        <translation>クリック</translation>
+    </message>
+    <message>
+        <source>keyboard walking</source>
+        <translation>キーボード移動</translation>
+    </message>
+    <message>
+        <source>crosshair</source>
+        <translation>照準</translation>
+    </message>
+    <message>
+        <source>Key prompts</source>
+        <translation>キーの表示</translation>
+    </message>
+    <message>
+        <source>Button transparency</source>
+        <translation>ボタンの透明度</translation>
+    </message>
+    <message>
+        <source>Key size</source>
+        <translation>キーのサイズ</translation>
+    </message>
+    <message>
+        <source>Show buttons when entering the game</source>
+        <translation>ゲーム開始時にボタンを表示</translation>
+    </message>
+    <message>
+        <source>Show notes when entering the game</source>
+        <translation>ゲーム開始時にメモを表示</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>リセット</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>名前を変更</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>共有</translation>
+    </message>
+    <message>
+        <source>Create a copy</source>
+        <translation>コピーを作成</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>Not using the scheme</source>
+        <translation>スキームを使用しない</translation>
+    </message>
+    <message>
+        <source>The sharing code has copied successfully</source>
+        <translation>共有コードをコピーしました</translation>
+    </message>
+    <message>
+        <source>The sharing code is %1, and can be sent to your friend to be uploaded for use</source>
+        <translation>共有コードは %1 です。友だちに送ると、アップロードして使ってもらえます</translation>
+    </message>
+    <message>
+        <source>Some keys of this scheme could not be read and were left out</source>
+        <translation>このスキームの一部のキーは読み取れなかったため、省略しました</translation>
+    </message>
+</context>
+<context>
+    <name>KeyboardMapMgr</name>
+    <message>
+        <source>This Key Binding is Already in Use</source>
+        <translation>このキーはすでに使われています</translation>
+    </message>
+    <message>
+        <source>The scheme could not be saved on this computer</source>
+        <translation>このコンピューターにスキームを保存できませんでした</translation>
+    </message>
+    <message>
+        <source>Operated successfully</source>
+        <translation>操作が完了しました</translation>
+    </message>
+    <message>
+        <source>The scheme was kept on this computer but not saved on the service: %1</source>
+        <translation>スキームはこのコンピューターに残しましたが、サービスには保存されませんでした：%1</translation>
+    </message>
+</context>
+<context>
+    <name>LoadingPage</name>
+    <message>
+        <source>Initialising</source>
+        <translation>初期化しています</translation>
+    </message>
+</context>
+<context>
+    <name>MainController</name>
+    <message>
+        <source>Volume up</source>
+        <translation>音量を上げる</translation>
+    </message>
+    <message>
+        <source>Volume down</source>
+        <translation>音量を下げる</translation>
+    </message>
+    <message>
+        <source>Restart</source>
+        <translation>再起動</translation>
+    </message>
+    <message>
+        <source>Go back</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>Home page</source>
+        <translation>ホーム</translation>
+    </message>
+    <message>
+        <source>Menu</source>
+        <translation>メニュー</translation>
+    </message>
+    <message>
+        <source>%1 (could not connect)</source>
+        <translation>%1（接続できません）</translation>
+    </message>
+</context>
+<context>
+    <name>MenuBar</name>
+    <message>
+        <source>Home page</source>
+        <translation>ホーム</translation>
+    </message>
+    <message>
+        <source>Volume up</source>
+        <translation>音量を上げる</translation>
+    </message>
+    <message>
+        <source>Volume down</source>
+        <translation>音量を下げる</translation>
+    </message>
+    <message>
+        <source>Screen capture</source>
+        <translation>スクリーンショット</translation>
+    </message>
+    <message>
+        <source>Screen Rotate</source>
+        <translation>画面の回転</translation>
+    </message>
+    <message>
+        <source>Key editing</source>
+        <translation>キーの編集</translation>
+    </message>
+    <message>
+        <source>Apply Key Binding with One Click</source>
+        <translation>キー割り当てをワンクリックで適用</translation>
+    </message>
+</context>
+<context>
+    <name>ReconnectWidget</name>
+    <message>
+        <source>Retry</source>
+        <translation>再試行</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Reconnecting…</source>
+        <translation>再接続しています…</translation>
+    </message>
+    <message>
+        <source>Connection lost %1 s ago</source>
+        <translation>%1 秒前に接続が切れました</translation>
+    </message>
+    <message>
+        <source>The device could not be reached</source>
+        <translation>デバイスに接続できませんでした</translation>
+    </message>
+    <message>
+        <source>Check the network connection, then try again.</source>
+        <translation>ネットワーク接続を確認してから、もう一度お試しください。</translation>
+    </message>
+</context>
+<context>
+    <name>RemoveDeviceDialog</name>
+    <message>
+        <source>Are you sure to remove the device from the group?</source>
+        <translation>このデバイスをグループから外しますか？</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>確認</translation>
+    </message>
+</context>
+<context>
+    <name>SaveGroupDialog</name>
+    <message>
+        <source>Change the name</source>
+        <translation>名前を変更</translation>
+    </message>
+    <message>
+        <source>Group name</source>
+        <translation>グループ名</translation>
+    </message>
+    <message>
+        <source>Please enter group name</source>
+        <translation>グループ名を入力してください</translation>
+    </message>
+    <message>
+        <source>This is a temporary group. Do you want to save this group?</source>
+        <translation>これは一時グループです。このグループを保存しますか？</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>確認</translation>
+    </message>
+    <message>
+        <source>The name length should be greater than one character and less than 50 characters</source>
+        <translation>名前は 1 文字より長く、50 文字未満にしてください</translation>
+    </message>
+</context>
+<context>
+    <name>ShareConfigDlg</name>
+    <message>
+        <source>Upload keyboard layout</source>
+        <translation>キーボードレイアウトをアップロード</translation>
+    </message>
+    <message>
+        <source>Hints</source>
+        <translation>ヒント</translation>
+    </message>
+    <message>
+        <source>Enter your scheme sharing code</source>
+        <translation>スキームの共有コードを入力してください</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>確認</translation>
+    </message>
+</context>
+<context>
+    <name>SingleController</name>
+    <message>
+        <source>The service sent no connection for this device</source>
+        <translation>サービスからこのデバイスの接続情報が届きませんでした</translation>
+    </message>
+</context>
+<context>
+    <name>StandbyWidget</name>
+    <message>
+        <source>Not operating for a long time, has entered standby mode</source>
+        <translation>長時間操作がなかったため、待機モードになりました</translation>
+    </message>
+    <message>
+        <source>(standby mode can reduce traffic consumption, and applications within the device will continue to run)</source>
+        <translation>（待機モードでは通信量を抑えられます。デバイス内のアプリは動作を続けます）</translation>
+    </message>
+    <message>
+        <source>Resume use</source>
+        <translation>使用を再開</translation>
+    </message>
+    <message>
+        <source>Exit device</source>
+        <translation>デバイスを終了</translation>
+    </message>
+    <message>
+        <source>(After exiting the device, the application within the device will continue to run)</source>
+        <translation>（デバイスを終了しても、デバイス内のアプリは動作を続けます）</translation>
+    </message>
+</context>
+<context>
+    <name>SubControlPage</name>
+    <message>
+        <source>50/page</source>
+        <translation>50件/ページ</translation>
+    </message>
+    <message>
+        <source>Total %1</source>
+        <translation>合計 %1 台</translation>
+    </message>
+    <message>
+        <source>Group control need to be more than 2 devices</source>
+        <translation>グループ操作には 2 台以上のデバイスが必要です</translation>
+    </message>
+</context>
+<context>
+    <name>SubController</name>
+    <message>
+        <source>Set as master</source>
+        <translation>メインに設定</translation>
+    </message>
+    <message>
+        <source>Restart</source>
+        <translation>再起動</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>外す</translation>
+    </message>
+    <message>
+        <source>Single control</source>
+        <translation>個別操作</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>接続しています</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>接続済み</translation>
+    </message>
+    <message>
+        <source>Reconnecting</source>
+        <translation>再接続しています</translation>
+    </message>
+    <message>
+        <source>No new picture</source>
+        <translation>新しい画面がありません</translation>
+    </message>
+    <message>
+        <source>Could not connect</source>
+        <translation>接続できません</translation>
+    </message>
+    <message>
+        <source>Remaining time</source>
+        <translation>残り時間</translation>
+    </message>
+</context>
+<context>
+    <name>VideoView</name>
+    <message>
+        <source>Save File</source>
+        <translation>ファイルを保存</translation>
+    </message>
+    <message>
+        <source>Image(*.jpg *.png)</source>
+        <translation>画像(*.jpg *.png)</translation>
+    </message>
+    <message>
+        <source>Screen capture</source>
+        <translation>スクリーンショット</translation>
+    </message>
+    <message>
+        <source>Screenshot saved: %1</source>
+        <translation>スクリーンショットを保存しました：%1</translation>
+    </message>
+    <message>
+        <source>The screenshot could not be saved</source>
+        <translation>スクリーンショットを保存できませんでした</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,539 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ko_KR" sourcelanguage="en_US">
+<context>
+    <name>GroupController</name>
+    <message>
+        <source>Temporary grouping</source>
+        <translation>임시 그룹</translation>
+    </message>
+    <message>
+        <source>Save group</source>
+        <translation>그룹 저장</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>다시 시도</translation>
+    </message>
+    <message>
+        <source>The devices could not be opened.</source>
+        <translation>기기를 열 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>The group could not be opened: %1</source>
+        <translation>그룹을 열 수 없습니다: %1</translation>
+    </message>
+    <message>
+        <source>The main control device %1 will expire in %2 minutes, which will affect group control operations. Do you want to renew?</source>
+        <translation>메인 제어 기기 %1이(가) %2분 후에 만료되어 그룹 제어에 영향을 줍니다. 갱신하시겠습니까?</translation>
+    </message>
+    <message>
+        <source>The controlled device %1 will expire in %2 minutes, which will affect group control operations. Do you want to renew?</source>
+        <translation>제어 대상 기기 %1이(가) %2분 후에 만료되어 그룹 제어에 영향을 줍니다. 갱신하시겠습니까?</translation>
+    </message>
+    <message>
+        <source>The master has expired for recycling, shall I reassign the master for you and start again?</source>
+        <translation>메인 제어 기기가 만료되어 회수되었습니다. 메인 제어 기기를 다시 지정하고 다시 시작할까요?</translation>
+    </message>
+    <message>
+        <source>Expired device (%1) removed</source>
+        <translation>만료된 기기(%1)를 제거했습니다</translation>
+    </message>
+</context>
+<context>
+    <name>KaAuxiliaryKeyEditor</name>
+    <message>
+        <source>Add Button Notes</source>
+        <translation>버튼 메모 추가</translation>
+    </message>
+    <message>
+        <source>Mouse Sensitivity</source>
+        <translation>마우스 감도</translation>
+    </message>
+</context>
+<context>
+    <name>KaMainWindow</name>
+    <message>
+        <source>The update could not be verified, so nothing was installed.</source>
+        <translation>업데이트를 확인할 수 없어 아무것도 설치하지 않았습니다.</translation>
+    </message>
+</context>
+<context>
+    <name>KaMainWindowJsApi</name>
+    <message>
+        <source>Temporary grouping</source>
+        <translation>임시 그룹</translation>
+    </message>
+</context>
+<context>
+    <name>KaMaskTipsDialog</name>
+    <message>
+        <source>Hints</source>
+        <translation>안내</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>닫기</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>확인</translation>
+    </message>
+</context>
+<context>
+    <name>KaUpdateDialog</name>
+    <message>
+        <source>Downloading the new version, please wait...</source>
+        <translation>새 버전을 다운로드하는 중입니다. 잠시 기다려 주세요...</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>다시 시도</translation>
+    </message>
+    <message>
+        <source>The new version is ready, install now?</source>
+        <translation>새 버전이 준비되었습니다. 지금 설치하시겠습니까?</translation>
+    </message>
+    <message>
+        <source>Install now</source>
+        <translation>지금 설치</translation>
+    </message>
+    <message>
+        <source>Installation is automatic when closing the app</source>
+        <translation>앱을 닫을 때 자동으로 설치됩니다</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>확인</translation>
+    </message>
+    <message>
+        <source>The update could not be verified, so nothing was installed.</source>
+        <translation>업데이트를 확인할 수 없어 아무것도 설치하지 않았습니다.</translation>
+    </message>
+    <message>
+        <source>The update could not be downloaded.</source>
+        <translation>업데이트를 다운로드할 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>%1 of %2, %3/s</source>
+        <translation>%1 / %2, %3/초</translation>
+    </message>
+    <message>
+        <source>%1, %2/s</source>
+        <translation>%1, %2/초</translation>
+    </message>
+</context>
+<context>
+    <name>KeyMapMode</name>
+    <message>
+        <source>Tutorial</source>
+        <translation>사용법</translation>
+    </message>
+    <message>
+        <source>Upload scheme</source>
+        <translation>구성 업로드</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>나가기</translation>
+    </message>
+    <message>
+        <source>The current layout is not saved yet. Do you want to save the current keyboard layout</source>
+        <translation>현재 배치가 아직 저장되지 않았습니다. 현재 키보드 배치를 저장하시겠습니까</translation>
+    </message>
+    <message>
+        <source>The tutorial is not available</source>
+        <translation>사용법을 볼 수 없습니다</translation>
+    </message>
+    <message>
+        <source>Operated successfully</source>
+        <translation>작업이 완료되었습니다</translation>
+    </message>
+</context>
+<context>
+    <name>KeyboardMapEditor</name>
+    <message>
+        <source>Add scheme</source>
+        <translation>구성 추가</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>새로 고침</translation>
+    </message>
+    <message>
+        <source>Key Preset</source>
+        <translation>키 프리셋</translation>
+    </message>
+    <message>
+        <source>Please Select Auxiliary Key</source>
+        <translation>보조 키를 선택하세요</translation>
+    </message>
+    <message>
+        <source>Click</source>
+        <translation>클릭</translation>
+    </message>
+    <message>
+        <source>keyboard walking</source>
+        <translation>키보드 이동</translation>
+    </message>
+    <message>
+        <source>crosshair</source>
+        <translation>조준점</translation>
+    </message>
+    <message>
+        <source>Key prompts</source>
+        <translation>키 표시</translation>
+    </message>
+    <message>
+        <source>Button transparency</source>
+        <translation>버튼 투명도</translation>
+    </message>
+    <message>
+        <source>Key size</source>
+        <translation>키 크기</translation>
+    </message>
+    <message>
+        <source>Show buttons when entering the game</source>
+        <translation>게임에 들어갈 때 버튼 표시</translation>
+    </message>
+    <message>
+        <source>Show notes when entering the game</source>
+        <translation>게임에 들어갈 때 메모 표시</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>초기화</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>저장</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>이름 바꾸기</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>공유</translation>
+    </message>
+    <message>
+        <source>Create a copy</source>
+        <translation>사본 만들기</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>삭제</translation>
+    </message>
+    <message>
+        <source>Not using the scheme</source>
+        <translation>구성을 사용하지 않음</translation>
+    </message>
+    <message>
+        <source>The sharing code has copied successfully</source>
+        <translation>공유 코드를 복사했습니다</translation>
+    </message>
+    <message>
+        <source>The sharing code is %1, and can be sent to your friend to be uploaded for use</source>
+        <translation>공유 코드는 %1입니다. 친구에게 보내면 업로드해서 사용할 수 있습니다</translation>
+    </message>
+    <message>
+        <source>Some keys of this scheme could not be read and were left out</source>
+        <translation>이 구성의 일부 키를 읽을 수 없어 제외했습니다</translation>
+    </message>
+</context>
+<context>
+    <name>KeyboardMapMgr</name>
+    <message>
+        <source>This Key Binding is Already in Use</source>
+        <translation>이 키는 이미 사용 중입니다</translation>
+    </message>
+    <message>
+        <source>The scheme could not be saved on this computer</source>
+        <translation>이 컴퓨터에 구성을 저장할 수 없습니다</translation>
+    </message>
+    <message>
+        <source>Operated successfully</source>
+        <translation>작업이 완료되었습니다</translation>
+    </message>
+    <message>
+        <source>The scheme was kept on this computer but not saved on the service: %1</source>
+        <translation>구성을 이 컴퓨터에 보관했지만 서비스에는 저장하지 못했습니다: %1</translation>
+    </message>
+</context>
+<context>
+    <name>LoadingPage</name>
+    <message>
+        <source>Initialising</source>
+        <translation>초기화 중</translation>
+    </message>
+</context>
+<context>
+    <name>MainController</name>
+    <message>
+        <source>Volume up</source>
+        <translation>볼륨 높이기</translation>
+    </message>
+    <message>
+        <source>Volume down</source>
+        <translation>볼륨 낮추기</translation>
+    </message>
+    <message>
+        <source>Restart</source>
+        <translation>다시 시작</translation>
+    </message>
+    <message>
+        <source>Go back</source>
+        <translation>뒤로</translation>
+    </message>
+    <message>
+        <source>Home page</source>
+        <translation>홈</translation>
+    </message>
+    <message>
+        <source>Menu</source>
+        <translation>메뉴</translation>
+    </message>
+    <message>
+        <source>%1 (could not connect)</source>
+        <translation>%1(연결할 수 없음)</translation>
+    </message>
+</context>
+<context>
+    <name>MenuBar</name>
+    <message>
+        <source>Home page</source>
+        <translation>홈</translation>
+    </message>
+    <message>
+        <source>Volume up</source>
+        <translation>볼륨 높이기</translation>
+    </message>
+    <message>
+        <source>Volume down</source>
+        <translation>볼륨 낮추기</translation>
+    </message>
+    <message>
+        <source>Screen capture</source>
+        <translation>화면 캡처</translation>
+    </message>
+    <message>
+        <source>Screen Rotate</source>
+        <translation>화면 회전</translation>
+    </message>
+    <message>
+        <source>Key editing</source>
+        <translation>키 편집</translation>
+    </message>
+    <message>
+        <source>Apply Key Binding with One Click</source>
+        <translation>키 매핑을 한 번에 적용</translation>
+    </message>
+</context>
+<context>
+    <name>ReconnectWidget</name>
+    <message>
+        <source>Retry</source>
+        <translation>다시 시도</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>닫기</translation>
+    </message>
+    <message>
+        <source>Reconnecting…</source>
+        <translation>다시 연결하는 중…</translation>
+    </message>
+    <message>
+        <source>Connection lost %1 s ago</source>
+        <translation>%1초 전에 연결이 끊어졌습니다</translation>
+    </message>
+    <message>
+        <source>The device could not be reached</source>
+        <translation>기기에 연결할 수 없습니다</translation>
+    </message>
+    <message>
+        <source>Check the network connection, then try again.</source>
+        <translation>네트워크 연결을 확인한 후 다시 시도하세요.</translation>
+    </message>
+</context>
+<context>
+    <name>RemoveDeviceDialog</name>
+    <message>
+        <source>Are you sure to remove the device from the group?</source>
+        <translation>이 기기를 그룹에서 제거하시겠습니까?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>취소</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>확인</translation>
+    </message>
+</context>
+<context>
+    <name>SaveGroupDialog</name>
+    <message>
+        <source>Change the name</source>
+        <translation>이름 변경</translation>
+    </message>
+    <message>
+        <source>Group name</source>
+        <translation>그룹 이름</translation>
+    </message>
+    <message>
+        <source>Please enter group name</source>
+        <translation>그룹 이름을 입력하세요</translation>
+    </message>
+    <message>
+        <source>This is a temporary group. Do you want to save this group?</source>
+        <translation>임시 그룹입니다. 이 그룹을 저장하시겠습니까?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>취소</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>확인</translation>
+    </message>
+    <message>
+        <source>The name length should be greater than one character and less than 50 characters</source>
+        <translation>이름은 1자보다 길고 50자보다 짧아야 합니다</translation>
+    </message>
+</context>
+<context>
+    <name>ShareConfigDlg</name>
+    <message>
+        <source>Upload keyboard layout</source>
+        <translation>키보드 배치 업로드</translation>
+    </message>
+    <message>
+        <source>Hints</source>
+        <translation>안내</translation>
+    </message>
+    <message>
+        <source>Enter your scheme sharing code</source>
+        <translation>구성 공유 코드를 입력하세요</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>닫기</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>확인</translation>
+    </message>
+</context>
+<context>
+    <name>SingleController</name>
+    <message>
+        <source>The service sent no connection for this device</source>
+        <translation>서비스가 이 기기의 연결 정보를 보내지 않았습니다</translation>
+    </message>
+</context>
+<context>
+    <name>StandbyWidget</name>
+    <message>
+        <source>Not operating for a long time, has entered standby mode</source>
+        <translation>오랫동안 조작하지 않아 대기 모드로 전환되었습니다</translation>
+    </message>
+    <message>
+        <source>(standby mode can reduce traffic consumption, and applications within the device will continue to run)</source>
+        <translation>(대기 모드에서는 데이터 사용량이 줄어들며, 기기 안의 앱은 계속 실행됩니다)</translation>
+    </message>
+    <message>
+        <source>Resume use</source>
+        <translation>다시 사용</translation>
+    </message>
+    <message>
+        <source>Exit device</source>
+        <translation>기기 나가기</translation>
+    </message>
+    <message>
+        <source>(After exiting the device, the application within the device will continue to run)</source>
+        <translation>(기기에서 나가도 기기 안의 앱은 계속 실행됩니다)</translation>
+    </message>
+</context>
+<context>
+    <name>SubControlPage</name>
+    <message>
+        <source>50/page</source>
+        <translation>50개/페이지</translation>
+    </message>
+    <message>
+        <source>Total %1</source>
+        <translation>총 %1대</translation>
+    </message>
+    <message>
+        <source>Group control need to be more than 2 devices</source>
+        <translation>그룹 제어에는 기기가 2대 이상 필요합니다</translation>
+    </message>
+</context>
+<context>
+    <name>SubController</name>
+    <message>
+        <source>Set as master</source>
+        <translation>메인으로 설정</translation>
+    </message>
+    <message>
+        <source>Restart</source>
+        <translation>다시 시작</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>제거</translation>
+    </message>
+    <message>
+        <source>Single control</source>
+        <translation>개별 제어</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>연결 중</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>연결됨</translation>
+    </message>
+    <message>
+        <source>Reconnecting</source>
+        <translation>다시 연결하는 중</translation>
+    </message>
+    <message>
+        <source>No new picture</source>
+        <translation>새 화면이 없습니다</translation>
+    </message>
+    <message>
+        <source>Could not connect</source>
+        <translation>연결할 수 없음</translation>
+    </message>
+    <message>
+        <source>Remaining time</source>
+        <translation>남은 시간</translation>
+    </message>
+</context>
+<context>
+    <name>VideoView</name>
+    <message>
+        <source>Save File</source>
+        <translation>파일 저장</translation>
+    </message>
+    <message>
+        <source>Image(*.jpg *.png)</source>
+        <translation>이미지(*.jpg *.png)</translation>
+    </message>
+    <message>
+        <source>Screen capture</source>
+        <translation>화면 캡처</translation>
+    </message>
+    <message>
+        <source>Screenshot saved: %1</source>
+        <translation>스크린샷을 저장했습니다: %1</translation>
+    </message>
+    <message>
+        <source>The screenshot could not be saved</source>
+        <translation>스크린샷을 저장할 수 없습니다</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,539 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_TW" sourcelanguage="en_US">
+<context>
+    <name>GroupController</name>
+    <message>
+        <source>Temporary grouping</source>
+        <translation>臨時分組</translation>
+    </message>
+    <message>
+        <source>Save group</source>
+        <translation>儲存分組</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>重試</translation>
+    </message>
+    <message>
+        <source>The devices could not be opened.</source>
+        <translation>無法開啟這些裝置。</translation>
+    </message>
+    <message>
+        <source>The group could not be opened: %1</source>
+        <translation>無法開啟分組：%1</translation>
+    </message>
+    <message>
+        <source>The main control device %1 will expire in %2 minutes, which will affect group control operations. Do you want to renew?</source>
+        <translation>主控裝置 %1 將在 %2 分鐘後到期，這會影響群控操作。是否續費？</translation>
+    </message>
+    <message>
+        <source>The controlled device %1 will expire in %2 minutes, which will affect group control operations. Do you want to renew?</source>
+        <translation>受控裝置 %1 將在 %2 分鐘後到期，這會影響群控操作。是否續費？</translation>
+    </message>
+    <message>
+        <source>The master has expired for recycling, shall I reassign the master for you and start again?</source>
+        <translation>主控裝置已到期並被回收，是否為您重新指定主控裝置並重新開始？</translation>
+    </message>
+    <message>
+        <source>Expired device (%1) removed</source>
+        <translation>已移除到期裝置（%1）</translation>
+    </message>
+</context>
+<context>
+    <name>KaAuxiliaryKeyEditor</name>
+    <message>
+        <source>Add Button Notes</source>
+        <translation>新增按鍵備註</translation>
+    </message>
+    <message>
+        <source>Mouse Sensitivity</source>
+        <translation>滑鼠靈敏度</translation>
+    </message>
+</context>
+<context>
+    <name>KaMainWindow</name>
+    <message>
+        <source>The update could not be verified, so nothing was installed.</source>
+        <translation>無法驗證此更新，因此未安裝任何內容。</translation>
+    </message>
+</context>
+<context>
+    <name>KaMainWindowJsApi</name>
+    <message>
+        <source>Temporary grouping</source>
+        <translation>臨時分組</translation>
+    </message>
+</context>
+<context>
+    <name>KaMaskTipsDialog</name>
+    <message>
+        <source>Hints</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>確認</translation>
+    </message>
+</context>
+<context>
+    <name>KaUpdateDialog</name>
+    <message>
+        <source>Downloading the new version, please wait...</source>
+        <translation>正在下載新版本，請稍候...</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>重試</translation>
+    </message>
+    <message>
+        <source>The new version is ready, install now?</source>
+        <translation>新版本已準備就緒，是否立即安裝？</translation>
+    </message>
+    <message>
+        <source>Install now</source>
+        <translation>立即安裝</translation>
+    </message>
+    <message>
+        <source>Installation is automatic when closing the app</source>
+        <translation>關閉應用程式時自動安裝</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>確認</translation>
+    </message>
+    <message>
+        <source>The update could not be verified, so nothing was installed.</source>
+        <translation>無法驗證此更新，因此未安裝任何內容。</translation>
+    </message>
+    <message>
+        <source>The update could not be downloaded.</source>
+        <translation>無法下載此更新。</translation>
+    </message>
+    <message>
+        <source>%1 of %2, %3/s</source>
+        <translation>%1 / %2，%3/秒</translation>
+    </message>
+    <message>
+        <source>%1, %2/s</source>
+        <translation>%1，%2/秒</translation>
+    </message>
+</context>
+<context>
+    <name>KeyMapMode</name>
+    <message>
+        <source>Tutorial</source>
+        <translation>教學</translation>
+    </message>
+    <message>
+        <source>Upload scheme</source>
+        <translation>上傳方案</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>The current layout is not saved yet. Do you want to save the current keyboard layout</source>
+        <translation>目前配置尚未儲存。是否儲存目前的鍵盤配置</translation>
+    </message>
+    <message>
+        <source>The tutorial is not available</source>
+        <translation>教學暫時無法使用</translation>
+    </message>
+    <message>
+        <source>Operated successfully</source>
+        <translation>操作成功</translation>
+    </message>
+</context>
+<context>
+    <name>KeyboardMapEditor</name>
+    <message>
+        <source>Add scheme</source>
+        <translation>新增方案</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>重新整理</translation>
+    </message>
+    <message>
+        <source>Key Preset</source>
+        <translation>按鍵預設</translation>
+    </message>
+    <message>
+        <source>Please Select Auxiliary Key</source>
+        <translation>請選擇輔助按鍵</translation>
+    </message>
+    <message>
+        <source>Click</source>
+        <translation>點擊</translation>
+    </message>
+    <message>
+        <source>keyboard walking</source>
+        <translation>鍵盤行走</translation>
+    </message>
+    <message>
+        <source>crosshair</source>
+        <translation>準星</translation>
+    </message>
+    <message>
+        <source>Key prompts</source>
+        <translation>按鍵提示</translation>
+    </message>
+    <message>
+        <source>Button transparency</source>
+        <translation>按鍵透明度</translation>
+    </message>
+    <message>
+        <source>Key size</source>
+        <translation>按鍵大小</translation>
+    </message>
+    <message>
+        <source>Show buttons when entering the game</source>
+        <translation>進入遊戲時顯示按鍵</translation>
+    </message>
+    <message>
+        <source>Show notes when entering the game</source>
+        <translation>進入遊戲時顯示備註</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>重設</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>儲存</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>重新命名</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>分享</translation>
+    </message>
+    <message>
+        <source>Create a copy</source>
+        <translation>建立副本</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>刪除</translation>
+    </message>
+    <message>
+        <source>Not using the scheme</source>
+        <translation>不使用方案</translation>
+    </message>
+    <message>
+        <source>The sharing code has copied successfully</source>
+        <translation>分享碼已複製</translation>
+    </message>
+    <message>
+        <source>The sharing code is %1, and can be sent to your friend to be uploaded for use</source>
+        <translation>分享碼為 %1，可傳送給好友上傳使用</translation>
+    </message>
+    <message>
+        <source>Some keys of this scheme could not be read and were left out</source>
+        <translation>此方案的部分按鍵無法讀取，已略過</translation>
+    </message>
+</context>
+<context>
+    <name>KeyboardMapMgr</name>
+    <message>
+        <source>This Key Binding is Already in Use</source>
+        <translation>此按鍵已被使用</translation>
+    </message>
+    <message>
+        <source>The scheme could not be saved on this computer</source>
+        <translation>無法在這台電腦上儲存方案</translation>
+    </message>
+    <message>
+        <source>Operated successfully</source>
+        <translation>操作成功</translation>
+    </message>
+    <message>
+        <source>The scheme was kept on this computer but not saved on the service: %1</source>
+        <translation>方案已保留在這台電腦上，但未儲存到服務：%1</translation>
+    </message>
+</context>
+<context>
+    <name>LoadingPage</name>
+    <message>
+        <source>Initialising</source>
+        <translation>正在初始化</translation>
+    </message>
+</context>
+<context>
+    <name>MainController</name>
+    <message>
+        <source>Volume up</source>
+        <translation>音量增加</translation>
+    </message>
+    <message>
+        <source>Volume down</source>
+        <translation>音量減少</translation>
+    </message>
+    <message>
+        <source>Restart</source>
+        <translation>重新啟動</translation>
+    </message>
+    <message>
+        <source>Go back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>Home page</source>
+        <translation>主畫面</translation>
+    </message>
+    <message>
+        <source>Menu</source>
+        <translation>選單</translation>
+    </message>
+    <message>
+        <source>%1 (could not connect)</source>
+        <translation>%1（無法連線）</translation>
+    </message>
+</context>
+<context>
+    <name>MenuBar</name>
+    <message>
+        <source>Home page</source>
+        <translation>主畫面</translation>
+    </message>
+    <message>
+        <source>Volume up</source>
+        <translation>音量增加</translation>
+    </message>
+    <message>
+        <source>Volume down</source>
+        <translation>音量減少</translation>
+    </message>
+    <message>
+        <source>Screen capture</source>
+        <translation>螢幕截圖</translation>
+    </message>
+    <message>
+        <source>Screen Rotate</source>
+        <translation>螢幕旋轉</translation>
+    </message>
+    <message>
+        <source>Key editing</source>
+        <translation>按鍵編輯</translation>
+    </message>
+    <message>
+        <source>Apply Key Binding with One Click</source>
+        <translation>一鍵套用按鍵對應</translation>
+    </message>
+</context>
+<context>
+    <name>ReconnectWidget</name>
+    <message>
+        <source>Retry</source>
+        <translation>重試</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <source>Reconnecting…</source>
+        <translation>正在重新連線…</translation>
+    </message>
+    <message>
+        <source>Connection lost %1 s ago</source>
+        <translation>連線已中斷 %1 秒</translation>
+    </message>
+    <message>
+        <source>The device could not be reached</source>
+        <translation>無法連線到此裝置</translation>
+    </message>
+    <message>
+        <source>Check the network connection, then try again.</source>
+        <translation>請檢查網路連線，然後重試。</translation>
+    </message>
+</context>
+<context>
+    <name>RemoveDeviceDialog</name>
+    <message>
+        <source>Are you sure to remove the device from the group?</source>
+        <translation>確定要將此裝置移出分組嗎？</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>確認</translation>
+    </message>
+</context>
+<context>
+    <name>SaveGroupDialog</name>
+    <message>
+        <source>Change the name</source>
+        <translation>修改名稱</translation>
+    </message>
+    <message>
+        <source>Group name</source>
+        <translation>分組名稱</translation>
+    </message>
+    <message>
+        <source>Please enter group name</source>
+        <translation>請輸入分組名稱</translation>
+    </message>
+    <message>
+        <source>This is a temporary group. Do you want to save this group?</source>
+        <translation>這是一個臨時分組。是否儲存此分組？</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>確認</translation>
+    </message>
+    <message>
+        <source>The name length should be greater than one character and less than 50 characters</source>
+        <translation>名稱長度應大於 1 個字元且小於 50 個字元</translation>
+    </message>
+</context>
+<context>
+    <name>ShareConfigDlg</name>
+    <message>
+        <source>Upload keyboard layout</source>
+        <translation>上傳鍵盤配置</translation>
+    </message>
+    <message>
+        <source>Hints</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Enter your scheme sharing code</source>
+        <translation>請輸入方案分享碼</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>確認</translation>
+    </message>
+</context>
+<context>
+    <name>SingleController</name>
+    <message>
+        <source>The service sent no connection for this device</source>
+        <translation>服務未傳回此裝置的連線資訊</translation>
+    </message>
+</context>
+<context>
+    <name>StandbyWidget</name>
+    <message>
+        <source>Not operating for a long time, has entered standby mode</source>
+        <translation>長時間未操作，已進入待機模式</translation>
+    </message>
+    <message>
+        <source>(standby mode can reduce traffic consumption, and applications within the device will continue to run)</source>
+        <translation>（待機模式可減少流量消耗，裝置內的應用程式將繼續執行）</translation>
+    </message>
+    <message>
+        <source>Resume use</source>
+        <translation>恢復使用</translation>
+    </message>
+    <message>
+        <source>Exit device</source>
+        <translation>退出裝置</translation>
+    </message>
+    <message>
+        <source>(After exiting the device, the application within the device will continue to run)</source>
+        <translation>（退出裝置後，裝置內的應用程式將繼續執行）</translation>
+    </message>
+</context>
+<context>
+    <name>SubControlPage</name>
+    <message>
+        <source>50/page</source>
+        <translation>50筆/頁</translation>
+    </message>
+    <message>
+        <source>Total %1</source>
+        <translation>共 %1 台</translation>
+    </message>
+    <message>
+        <source>Group control need to be more than 2 devices</source>
+        <translation>群控需要 2 台以上裝置</translation>
+    </message>
+</context>
+<context>
+    <name>SubController</name>
+    <message>
+        <source>Set as master</source>
+        <translation>設為主控</translation>
+    </message>
+    <message>
+        <source>Restart</source>
+        <translation>重新啟動</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>移除</translation>
+    </message>
+    <message>
+        <source>Single control</source>
+        <translation>單控</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>正在連線</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>已連線</translation>
+    </message>
+    <message>
+        <source>Reconnecting</source>
+        <translation>正在重新連線</translation>
+    </message>
+    <message>
+        <source>No new picture</source>
+        <translation>沒有新畫面</translation>
+    </message>
+    <message>
+        <source>Could not connect</source>
+        <translation>無法連線</translation>
+    </message>
+    <message>
+        <source>Remaining time</source>
+        <translation>剩餘時間</translation>
+    </message>
+</context>
+<context>
+    <name>VideoView</name>
+    <message>
+        <source>Save File</source>
+        <translation>儲存檔案</translation>
+    </message>
+    <message>
+        <source>Image(*.jpg *.png)</source>
+        <translation>圖片(*.jpg *.png)</translation>
+    </message>
+    <message>
+        <source>Screen capture</source>
+        <translation>螢幕截圖</translation>
+    </message>
+    <message>
+        <source>Screenshot saved: %1</source>
+        <translation>截圖已儲存：%1</translation>
+    </message>
+    <message>
+        <source>The screenshot could not be saved</source>
+        <translation>無法儲存截圖</translation>
+    </message>
+</context>
+</TS>
