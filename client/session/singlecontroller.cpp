@@ -552,11 +552,6 @@ void SingleController::onScreenRotation(ScreenOrientation orientation)
     updateWindowSize();
 }
 
-double SingleController::currentRatio() const
-{
-    return m_orientation == Landscape ? kLandscapeRatio : kPortraitRatio;
-}
-
 QRect SingleController::availableGeometry() const
 {
     const QScreen* screen = QGuiApplication::screenAt(pos());

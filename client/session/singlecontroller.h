@@ -146,7 +146,6 @@ private:
     void startStreaming();
     void restartStandbyTimer();
     void fitStandbyToView();
-    double currentRatio() const;
     // Largest content inside the screen's available area (landscape capped) whose view has the
     // device's aspect.
     QSize maximizedContentSize(const QRect& available) const;
