@@ -34,8 +34,22 @@ QString keyName(int code)
         return QStringLiteral("TAB");
     case 28:
         return QStringLiteral("ENTER");
+    case 29:
+        return QStringLiteral("CTRL");
+    case 42:
+        return QStringLiteral("SHIFT");
+    case 54:
+        return QStringLiteral("RIGHT SHIFT");
+    case 56:
+        return QStringLiteral("ALT");
+    case 58:
+        return QStringLiteral("CAPS LOCK");
     case 57:
         return QStringLiteral("SPACE");
+    case 97:
+        return QStringLiteral("RIGHT CTRL");
+    case 100:
+        return QStringLiteral("RIGHT ALT");
     case 103:
         return QStringLiteral("UP");
     case 105:
