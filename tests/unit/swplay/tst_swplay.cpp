@@ -45,6 +45,18 @@ uint64_t nowUs()
                         .count());
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemorySanitized = true; // freed memory stays resident in the sanitizer's quarantine
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemorySanitized = true;
+#else
+constexpr bool kMemorySanitized = false;
+#endif
+#else
+constexpr bool kMemorySanitized = false;
+#endif
+
 // Resident memory of this process in bytes (0 where /proc is missing).
 qint64 residentBytes()
 {
@@ -731,7 +743,9 @@ void TestSwplay::deviceThatNeverReadsIsDropped()
         QTest::qWait(5);
     }
     QVERIFY(session.listener.hasState(SWDataSourceListener::StateReconnecting, -2));
-    QVERIFY2(peak - before < 64 * 1024 * 1024, qPrintable(QString::number(peak - before)));
+    if (!kMemorySanitized) {
+        QVERIFY2(peak - before < 64 * 1024 * 1024, qPrintable(QString::number(peak - before)));
+    }
     QVERIFY(logText().contains(log));
 
     // The next device behaves: the client logs in again and input and video flow.
