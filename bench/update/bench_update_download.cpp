@@ -53,7 +53,8 @@ void resetPeak()
 void printRow(const char* name, std::vector<double> values, const char* unit)
 {
     std::sort(values.begin(), values.end());
-    std::printf("%-34s %10.1f %10.1f %10.1f %s\n", name, values.front(), values[values.size() / 2], values.back(), unit);
+    std::printf("%-34s %10.1f %10.1f %10.1f %s\n", name, values.front(), values[values.size() / 2],
+                values.back(), unit);
 }
 
 } // namespace
@@ -86,7 +87,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "bench_update_download: %s\n", qPrintable(cloud.errorString()));
         return 1;
     }
-    const QJsonObject release = cloud.call("GET", QStringLiteral("/apiv1/app/release")).value("data").toObject();
+    const QJsonObject release =
+        cloud.call("GET", QStringLiteral("/apiv1/app/release")).value("data").toObject();
 
     std::vector<double> seconds;
     std::vector<double> rates;
@@ -101,7 +103,8 @@ int main(int argc, char* argv[])
         QElapsedTimer clock;
         clock.start();
         dialog->startUpdate(release.value("update_path").toString(), release.value("file_info").toArray());
-        if (!QTest::qWaitFor([dialog] { return dialog->state() != KaUpdateDialog::State::Downloading; }, 300000) ||
+        if (!QTest::qWaitFor([dialog] { return dialog->state() != KaUpdateDialog::State::Downloading; },
+                             300000) ||
             dialog->state() != KaUpdateDialog::State::Ready) {
             std::fprintf(stderr, "bench_update_download: run %d ended without an installer: %s\n", run + 1,
                          qPrintable(dialog->failureText()));

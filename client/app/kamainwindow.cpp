@@ -4,9 +4,9 @@
 #include "app/translatemanager.h"
 #include "net/httphelper.h"
 #include "platform/legacyinstall.h"
+#include "swplay/swruntime.h"
 #include "update/kaupdatedialog.h"
 #include "update/pendinginstaller.h"
-#include "swplay/swruntime.h"
 #include "web/kamainwindowjsapi.h"
 #include "web/kawebcontainer.h"
 #include "web/kawebview.h"
@@ -229,7 +229,8 @@ void KaMainWindow::onUpdateNewVersion(QString updatePath, QJsonArray fileInfo)
     m_updateDialog = new KaUpdateDialog();
     // The dialog never keeps the application running once the main window has closed.
     m_updateDialog->setAttribute(Qt::WA_QuitOnClose, false);
-    connect(m_updateDialog, &KaUpdateDialog::sigInstallNewVersionApp, this, &KaMainWindow::onInstallNewVersionApp);
+    connect(m_updateDialog, &KaUpdateDialog::sigInstallNewVersionApp, this,
+            &KaMainWindow::onInstallNewVersionApp);
     m_updateDialog->show();
     moveToScreenCenter(m_updateDialog);
     m_updateDialog->startUpdate(updatePath, fileInfo);
@@ -248,7 +249,8 @@ void KaMainWindow::onInstallNewVersionApp(QString filePath, bool delayInstall)
         return;
     }
     if (!PendingInstaller::start(filePath)) {
-        (new KaToast(this))->showMessage(tr("The update could not be verified, so nothing was installed."), 3);
+        (new KaToast(this))
+            ->showMessage(tr("The update could not be verified, so nothing was installed."), 3);
         return;
     }
     close();
@@ -258,4 +260,3 @@ void KaMainWindow::checkH5Version()
 {
     LegacyInstall::removeLeftover(this);
 }
-

@@ -82,8 +82,9 @@ void KaUpdateDialog::buildWidgets()
     m_progressBar->setRange(0, 100);
     m_progressBar->setValue(0);
     m_progressBar->setTextVisible(false);
-    m_progressBar->setStyleSheet(QStringLiteral("QProgressBar { background: white; border-radius: 10px; }"
-                                                "QProgressBar::chunk { background: #FF9B7A; border-radius: 10px; }"));
+    m_progressBar->setStyleSheet(
+        QStringLiteral("QProgressBar { background: white; border-radius: 10px; }"
+                       "QProgressBar::chunk { background: #FF9B7A; border-radius: 10px; }"));
     m_progressLabel = new QLabel(this);
     m_progressLabel->setStyleSheet(QStringLiteral("color: white; font-size: 12px;"));
     m_progressLabel->setAlignment(Qt::AlignCenter);
@@ -187,7 +188,8 @@ void KaUpdateDialog::startUpdate(const QString& updatePath, const QJsonArray& fi
     showDownloading();
     if (!UpdateRules::isAllowedUpdatePath(updatePath)) {
         fail(Failure::Unverified,
-             QStringLiteral("the update path is neither https nor http to this machine: %1").arg(loggable(updatePath)));
+             QStringLiteral("the update path is neither https nor http to this machine: %1")
+                 .arg(loggable(updatePath)));
         return;
     }
     m_fileName = UpdateRules::selectInstaller(fileInfo, InstallerPlatform::fileSuffix());
@@ -222,7 +224,8 @@ void KaUpdateDialog::onRetryBtnClicked()
 }
 
 void KaUpdateDialog::fetch(const QString& url, const QString& path, qint64 cap, qint64 offset,
-                           void (KaUpdateDialog::*readyRead)(), Failure failureKind, std::function<void()> onDone)
+                           void (KaUpdateDialog::*readyRead)(), Failure failureKind,
+                           std::function<void()> onDone)
 {
     if (offset == 0) {
         QFile::remove(path);
@@ -265,7 +268,8 @@ bool KaUpdateDialog::acceptStatus()
     const QByteArray resumedAt = "bytes " + QByteArray::number(m_transfer.offset) + '-';
     if (status == 206 && m_transfer.offset > 0) {
         if (!m_reply->rawHeader("Content-Range").startsWith(resumedAt)) {
-            refuseTransfer(Failure::Unfetched, QStringLiteral("the server resumed the download at another offset"));
+            refuseTransfer(Failure::Unfetched,
+                           QStringLiteral("the server resumed the download at another offset"));
             return false;
         }
     } else if (status == 200) {
@@ -275,9 +279,9 @@ bool KaUpdateDialog::acceptStatus()
             m_transfer.offset = 0;
         }
     } else {
-        refuseTransfer(m_transfer.failureKind, QStringLiteral("%1 answered HTTP %2")
-                                               .arg(loggable(m_reply->url().toString()))
-                                               .arg(status));
+        refuseTransfer(
+            m_transfer.failureKind,
+            QStringLiteral("%1 answered HTTP %2").arg(loggable(m_reply->url().toString())).arg(status));
         return false;
     }
     m_transfer.statusChecked = true;
@@ -305,7 +309,8 @@ void KaUpdateDialog::writeAvailable()
     }
     QFile file(m_transfer.path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        refuseTransfer(Failure::Unfetched, QStringLiteral("cannot write %1: %2").arg(m_transfer.path, file.errorString()));
+        refuseTransfer(Failure::Unfetched,
+                       QStringLiteral("cannot write %1: %2").arg(m_transfer.path, file.errorString()));
         return;
     }
     if (file.size() + data.size() > m_transfer.cap) {
@@ -317,7 +322,8 @@ void KaUpdateDialog::writeAvailable()
         return;
     }
     if (file.write(data) != data.size()) {
-        refuseTransfer(Failure::Unfetched, QStringLiteral("cannot write %1: %2").arg(m_transfer.path, file.errorString()));
+        refuseTransfer(Failure::Unfetched,
+                       QStringLiteral("cannot write %1: %2").arg(m_transfer.path, file.errorString()));
     }
 }
 
@@ -340,7 +346,8 @@ void KaUpdateDialog::onDescriptionFetched()
     const QByteArray description = readFile(m_pendingDir + QStringLiteral("/latest.yml"));
     const QByteArray signature = readFile(m_pendingDir + QStringLiteral("/latest.yml.sig"));
     if (!ReleaseSignature::verify(description, signature, ReleaseSignature::builtInPublicKey())) {
-        fail(Failure::Unverified, QStringLiteral("latest.yml carries no valid signature by the built-in key"));
+        fail(Failure::Unverified,
+             QStringLiteral("latest.yml carries no valid signature by the built-in key"));
         return;
     }
     QString error;
@@ -362,8 +369,9 @@ bool KaUpdateDialog::checkPendingPackage()
         showReady();
         return false;
     }
-    const QStringList installers = QDir(m_pendingDir).entryList(
-        {QLatin1Char('*') + InstallerPlatform::fileSuffix()}, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList installers = QDir(m_pendingDir)
+                                       .entryList({QLatin1Char('*') + InstallerPlatform::fileSuffix()},
+                                                  QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : installers) {
         QFile::remove(m_pendingDir + QLatin1Char('/') + name);
     }
@@ -382,7 +390,8 @@ void KaUpdateDialog::downloadPackage(const QString& url)
     if (part.exists()) {
         if (part.isFile() && part.size() > 0 && part.size() < installerCap()) {
             offset = part.size();
-            qCInfo(lcUpdate).noquote() << "resuming the download of" << m_fileName << "at" << offset << "bytes";
+            qCInfo(lcUpdate).noquote()
+                << "resuming the download of" << m_fileName << "at" << offset << "bytes";
         } else {
             QFile::remove(m_tempPath);
         }
@@ -403,7 +412,8 @@ void KaUpdateDialog::onPackageFetched()
     if (QString::fromLatin1(_getFileHash(m_tempPath)) != m_release.sha512) {
         QFile::remove(m_tempPath);
         qCWarning(lcUpdate) << "download package failed!";
-        fail(Failure::Unverified, QStringLiteral("the downloaded installer does not match the digest of latest.yml"));
+        fail(Failure::Unverified,
+             QStringLiteral("the downloaded installer does not match the digest of latest.yml"));
         return;
     }
     QFile::remove(m_packagePath);
@@ -425,17 +435,18 @@ void KaUpdateDialog::onDownloadProgressChanged(qlonglong bytesReceived, qlonglon
     m_total = bytesTotal > 0 ? m_transfer.offset + bytesTotal : -1;
     if (m_reply && m_total > installerCap()) {
         refuseTransfer(Failure::Unverified,
-                       QStringLiteral("the installer is larger than the %1 bytes latest.yml states").arg(installerCap()));
+                       QStringLiteral("the installer is larger than the %1 bytes latest.yml states")
+                           .arg(installerCap()));
         return;
     }
     m_progressBar->setValue(UpdateRules::progressPercent(m_received, m_total));
     const QLocale locale;
     const qint64 elapsedMs = qMax<qint64>(1, m_clock.isValid() ? m_clock.elapsed() : 1);
     const QString speed = locale.formattedDataSize(qint64(bytesReceived) * 1000 / elapsedMs);
-    m_progressLabel->setText(m_total > 0 ? tr("%1 of %2, %3/s")
-                                               .arg(locale.formattedDataSize(m_received),
-                                                    locale.formattedDataSize(m_total), speed)
-                                         : tr("%1, %2/s").arg(locale.formattedDataSize(m_received), speed));
+    m_progressLabel->setText(
+        m_total > 0 ? tr("%1 of %2, %3/s")
+                          .arg(locale.formattedDataSize(m_received), locale.formattedDataSize(m_total), speed)
+                    : tr("%1, %2/s").arg(locale.formattedDataSize(m_received), speed));
 }
 
 int KaUpdateDialog::progressValue() const

@@ -61,10 +61,10 @@ bool PendingInstaller::verify(const QString& path, const QByteArray& publicKey)
         qCWarning(lcUpdate).noquote() << "installer refused: not a file of the pending folder:" << path;
         return false;
     }
-    const QByteArray description = readCapped(pending.filePath(QStringLiteral("latest.yml")),
-                                               UpdateRules::kMaxDescriptionBytes);
-    const QByteArray signature = readCapped(pending.filePath(QStringLiteral("latest.yml.sig")),
-                                            UpdateRules::kMaxSignatureBytes);
+    const QByteArray description =
+        readCapped(pending.filePath(QStringLiteral("latest.yml")), UpdateRules::kMaxDescriptionBytes);
+    const QByteArray signature =
+        readCapped(pending.filePath(QStringLiteral("latest.yml.sig")), UpdateRules::kMaxSignatureBytes);
     ReleaseDescription release;
     QString error;
     QString reason;

@@ -13,5 +13,6 @@ public:
 
     // True when `signatureText` (Base64 of the 64-byte signature, surrounding white space allowed)
     // is a valid signature of exactly `message` by `publicKey` (32 bytes). Any thread.
-    static bool verify(const QByteArray& message, const QByteArray& signatureText, const QByteArray& publicKey);
+    static bool verify(const QByteArray& message, const QByteArray& signatureText,
+                       const QByteArray& publicKey);
 };

@@ -54,18 +54,20 @@ void ReleaseApi::releaseFile(const HttpRequest& request, qint64, const HttpConne
     }
     if (from >= bytes.size() && from > 0) {
         HttpResponse response = HttpResponse::protocolError(416);
-        response.headers.append(qMakePair(QByteArray("Content-Range"), "bytes */" + QByteArray::number(bytes.size())));
+        response.headers.append(
+            qMakePair(QByteArray("Content-Range"), "bytes */" + QByteArray::number(bytes.size())));
         reply(response);
         return;
     }
-    HttpResponse response = from > 0 ? HttpResponse::bytes(bytes.mid(int(from)), m_context.release->contentType(name), 206)
-                                     : HttpResponse::bytes(bytes, m_context.release->contentType(name));
+    HttpResponse response =
+        from > 0 ? HttpResponse::bytes(bytes.mid(int(from)), m_context.release->contentType(name), 206)
+                 : HttpResponse::bytes(bytes, m_context.release->contentType(name));
     response.headers.append(qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes")));
     if (from > 0) {
-        response.headers.append(qMakePair(QByteArray("Content-Range"),
-                                          "bytes " + QByteArray::number(from) + '-' +
-                                              QByteArray::number(bytes.size() - 1) + '/' +
-                                              QByteArray::number(bytes.size())));
+        response.headers.append(
+            qMakePair(QByteArray("Content-Range"), "bytes " + QByteArray::number(from) + '-' +
+                                                       QByteArray::number(bytes.size() - 1) + '/' +
+                                                       QByteArray::number(bytes.size())));
     }
     reply(response);
 }

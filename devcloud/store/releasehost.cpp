@@ -75,7 +75,8 @@ bool ReleaseHost::loadSeed(const QString& path, QByteArray* secretKey, QByteArra
         qCCritical(lcStore).noquote() << "cannot read the signing key" << path << ":" << file.errorString();
         return false;
     }
-    QByteArray seed = QByteArray::fromBase64(file.read(256).trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    QByteArray seed =
+        QByteArray::fromBase64(file.read(256).trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     if (seed.size() != int(crypto_sign_SEEDBYTES)) {
         qCCritical(lcStore).noquote() << "the signing key" << path << "is not the Base64 of a 32-byte seed";
         return false;
@@ -128,9 +129,10 @@ bool ReleaseHost::prepare(const QString& dir, const QString& signingKeyFile, con
 
     QByteArray secretKey;
     QByteArray publicKey;
-    const bool keyLoaded = signingKeyFile.isEmpty()
-                               ? loadOrCreateKey(QDir(dir).filePath(QStringLiteral("signing.key")), &secretKey, &publicKey)
-                               : loadSeed(signingKeyFile, &secretKey, &publicKey);
+    const bool keyLoaded =
+        signingKeyFile.isEmpty()
+            ? loadOrCreateKey(QDir(dir).filePath(QStringLiteral("signing.key")), &secretKey, &publicKey)
+            : loadSeed(signingKeyFile, &secretKey, &publicKey);
     if (!keyLoaded) {
         return false;
     }

@@ -62,7 +62,8 @@ QByteArray ReleaseSigner::digest(const QByteArray& bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha512).toBase64();
 }
 
-QByteArray ReleaseSigner::describe(const QString& name, const QByteArray& installer, const QByteArray& version)
+QByteArray ReleaseSigner::describe(const QString& name, const QByteArray& installer,
+                                   const QByteArray& version)
 {
     const QByteArray sha = digest(installer);
     return "version: " + version + "\nfiles:\n  - url: " + name.toUtf8() + "\n    sha512: " + sha +
@@ -70,12 +71,14 @@ QByteArray ReleaseSigner::describe(const QString& name, const QByteArray& instal
            "\nsha512: " + sha + "\nreleaseDate: '2026-12-18T12:00:00Z'\n";
 }
 
-QString ReleaseSigner::writeRelease(const QString& dir, const QString& name, const QByteArray& installer) const
+QString ReleaseSigner::writeRelease(const QString& dir, const QString& name,
+                                    const QByteArray& installer) const
 {
     const QByteArray description = describe(name, installer);
     const QString path = dir + QLatin1Char('/') + name;
     if (!QDir().mkpath(dir) || !writeFile(dir + QStringLiteral("/latest.yml"), description) ||
-        !writeFile(dir + QStringLiteral("/latest.yml.sig"), sign(description)) || !writeFile(path, installer)) {
+        !writeFile(dir + QStringLiteral("/latest.yml.sig"), sign(description)) ||
+        !writeFile(path, installer)) {
         return QString();
     }
     return path;

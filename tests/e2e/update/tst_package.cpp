@@ -74,7 +74,8 @@ void TestPackage::initTestCase()
     QString error;
     m_deb = PackageBuilder::build(QStringLiteral("DEB"), m_work.filePath(QStringLiteral("deb")), &error);
     QVERIFY2(!m_deb.isEmpty(), qPrintable(error));
-    m_installer = PackageBuilder::build(QStringLiteral("STGZ"), m_work.filePath(QStringLiteral("stgz")), &error);
+    m_installer =
+        PackageBuilder::build(QStringLiteral("STGZ"), m_work.filePath(QStringLiteral("stgz")), &error);
     QVERIFY2(!m_installer.isEmpty(), qPrintable(error));
     const QString unpacked = m_work.filePath(QStringLiteral("unpacked"));
     QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), m_deb, unpacked}).exitCode, 0);
@@ -83,8 +84,9 @@ void TestPackage::initTestCase()
 
 void TestPackage::debianPackageDeclaresAndHolds()
 {
-    const Run fields = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), m_deb, QStringLiteral("Package"),
-                                                        QStringLiteral("Architecture"), QStringLiteral("Depends")});
+    const Run fields =
+        run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), m_deb, QStringLiteral("Package"),
+                                         QStringLiteral("Architecture"), QStringLiteral("Depends")});
     QCOMPARE(fields.exitCode, 0);
     QVERIFY2(fields.out.contains("Package: kavio\n"), fields.out.constData());
     QVERIFY(fields.out.contains("Architecture: amd64"));
@@ -96,18 +98,21 @@ void TestPackage::debianPackageDeclaresAndHolds()
     // Each dependency (its first alternative) is a package this machine has, so dpkg can satisfy it.
     for (const QByteArray& dependency : depends.split(',')) {
         const QByteArray name = dependency.trimmed().split(' ').value(0).split('|').value(0).trimmed();
-        const Run status = run(QStringLiteral("dpkg-query"), {QStringLiteral("-W"), QStringLiteral("-f=${Status}"),
-                                                              QString::fromLatin1(name)});
+        const Run status =
+            run(QStringLiteral("dpkg-query"),
+                {QStringLiteral("-W"), QStringLiteral("-f=${Status}"), QString::fromLatin1(name)});
         QVERIFY2(status.out.contains("install ok installed"), name.constData());
     }
 
-    for (const char* file : {"lib/kavio/kavio", "bin/kavio", "share/applications/kavio.desktop",
-                             "share/icons/hicolor/scalable/apps/kavio.svg", "lib/kavio/res/html/kavio/index.html",
-                             "lib/kavio/res/translations/kavio/zh_CN.qm"}) {
+    for (const char* file :
+         {"lib/kavio/kavio", "bin/kavio", "share/applications/kavio.desktop",
+          "share/icons/hicolor/scalable/apps/kavio.svg", "lib/kavio/res/html/kavio/index.html",
+          "lib/kavio/res/translations/kavio/zh_CN.qm"}) {
         QVERIFY2(m_debTree.contains(QLatin1String(file)), file);
     }
     for (const QString& file : m_debTree) {
-        QVERIFY2(!file.contains(QLatin1String("devcloud")) && !file.contains(QLatin1String("tst_")), qPrintable(file));
+        QVERIFY2(!file.contains(QLatin1String("devcloud")) && !file.contains(QLatin1String("tst_")),
+                 qPrintable(file));
     }
     const QString unpacked = m_work.filePath(QStringLiteral("unpacked/usr"));
     QCOMPARE(QFile::symLinkTarget(unpacked + QStringLiteral("/bin/kavio")),
@@ -118,7 +123,8 @@ void TestPackage::debianPackageDeclaresAndHolds()
     QVERIFY(desktop.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = desktop.readAll().split('\n');
     QCOMPARE(lines.value(0), QByteArray("[Desktop Entry]"));
-    for (const char* line : {"Type=Application", "Name=Kavio", "Exec=kavio", "Icon=kavio", "Terminal=false"}) {
+    for (const char* line :
+         {"Type=Application", "Name=Kavio", "Exec=kavio", "Icon=kavio", "Terminal=false"}) {
         QVERIFY2(lines.contains(line), line);
     }
 }
@@ -143,14 +149,15 @@ void TestPackage::dpkgInstallsAndRemoves()
     const QStringList base{QStringLiteral("--root=") + root.path(), QStringLiteral("--log=/dev/null")};
     // The dependencies live in the machine's database, checked above, not in this one.
     const Run install = run(QStringLiteral("dpkg"), base + QStringList{QStringLiteral("--force-depends"),
-                                                                        QStringLiteral("-i"), m_deb});
+                                                                       QStringLiteral("-i"), m_deb});
     QVERIFY2(install.exitCode == 0, install.out.constData());
     QVERIFY(run(QStringLiteral("dpkg"), base + QStringList{QStringLiteral("-s"), QStringLiteral("kavio")})
                 .out.contains("Status: install ok installed"));
     QVERIFY(QFileInfo(root.filePath(QStringLiteral("usr/lib/kavio/kavio"))).isExecutable());
     QVERIFY(QFile::exists(root.filePath(QStringLiteral("usr/share/applications/kavio.desktop"))));
 
-    const Run remove = run(QStringLiteral("dpkg"), base + QStringList{QStringLiteral("-r"), QStringLiteral("kavio")});
+    const Run remove =
+        run(QStringLiteral("dpkg"), base + QStringList{QStringLiteral("-r"), QStringLiteral("kavio")});
     QVERIFY2(remove.exitCode == 0, remove.out.constData());
     QVERIFY(!QFile::exists(root.filePath(QStringLiteral("usr/lib/kavio/kavio"))));
     QVERIFY(!QFile::exists(root.filePath(QStringLiteral("usr/bin/kavio"))));
@@ -161,27 +168,29 @@ void TestPackage::installerLaysOutTheSameTree()
 {
     QTemporaryDir prefix;
     QVERIFY(prefix.isValid());
-    const Run install = run(QStringLiteral("/bin/sh"), {m_installer, QStringLiteral("--prefix"), prefix.path(),
-                                                         QStringLiteral("--no-launch")});
+    const Run install = run(QStringLiteral("/bin/sh"), {m_installer, QStringLiteral("--prefix"),
+                                                        prefix.path(), QStringLiteral("--no-launch")});
     QVERIFY2(install.exitCode == 0, install.out.constData());
     QCOMPARE(treeOf(prefix.path()), m_debTree);
     QVERIFY(QFileInfo(prefix.filePath(QStringLiteral("lib/kavio/kavio"))).isExecutable());
     QFile desktop(prefix.filePath(QStringLiteral("share/applications/kavio.desktop")));
     QVERIFY(desktop.open(QIODevice::ReadOnly));
-    QVERIFY(desktop.readAll().contains("Exec=\"" + prefix.filePath(QStringLiteral("lib/kavio/kavio")).toUtf8() + '"'));
+    QVERIFY(desktop.readAll().contains("Exec=\"" +
+                                       prefix.filePath(QStringLiteral("lib/kavio/kavio")).toUtf8() + '"'));
 
     // A second run replaces the installation as a whole and leaves no staging folder.
     QVERIFY(QFile(prefix.filePath(QStringLiteral("lib/kavio/stale"))).open(QIODevice::WriteOnly));
-    QCOMPARE(run(QStringLiteral("/bin/sh"), {m_installer, QStringLiteral("--prefix=") + prefix.path(),
-                                             QStringLiteral("--no-launch")})
+    QCOMPARE(run(QStringLiteral("/bin/sh"),
+                 {m_installer, QStringLiteral("--prefix=") + prefix.path(), QStringLiteral("--no-launch")})
                  .exitCode,
              0);
     QCOMPARE(treeOf(prefix.path()), m_debTree);
 
     QTemporaryDir installed;
     QVERIFY(installed.isValid());
-    const Run cmake = run(QStringLiteral("cmake"), {QStringLiteral("--install"), qEnvironmentVariable("KAVIO_BUILD_DIR"),
-                                                    QStringLiteral("--prefix"), installed.path()});
+    const Run cmake =
+        run(QStringLiteral("cmake"), {QStringLiteral("--install"), qEnvironmentVariable("KAVIO_BUILD_DIR"),
+                                      QStringLiteral("--prefix"), installed.path()});
     QVERIFY2(cmake.exitCode == 0, cmake.out.constData());
     QCOMPARE(treeOf(installed.path()), m_debTree);
 }

@@ -176,19 +176,21 @@ void TestUpdateE2e::initTestCase()
 {
     QVERIFY(m_work.isValid());
     QString error;
-    m_installer = PackageBuilder::build(QStringLiteral("STGZ"), m_work.filePath(QStringLiteral("packages")), &error);
+    m_installer =
+        PackageBuilder::build(QStringLiteral("STGZ"), m_work.filePath(QStringLiteral("packages")), &error);
     QVERIFY2(!m_installer.isEmpty(), qPrintable(error));
     const QString key = qEnvironmentVariable("KAVIO_DEV_SIGNING_KEY");
     QVERIFY2(QFile::exists(key), "KAVIO_DEV_SIGNING_KEY names no key");
     m_cloud = std::make_unique<DevCloudProcess>();
-    QVERIFY2(m_cloud->start(QString(), {QStringLiteral("--signing-key"), key, QStringLiteral("--release-installer"),
-                                        m_installer}),
+    QVERIFY2(m_cloud->start(QString(), {QStringLiteral("--signing-key"), key,
+                                        QStringLiteral("--release-installer"), m_installer}),
              qPrintable(m_cloud->errorString()));
 }
 
 void TestUpdateE2e::releaseHostServesTheInstaller()
 {
-    const QJsonObject release = m_cloud->call("GET", QStringLiteral("/apiv1/app/release")).value("data").toObject();
+    const QJsonObject release =
+        m_cloud->call("GET", QStringLiteral("/apiv1/app/release")).value("data").toObject();
     const QString path = release.value("update_path").toString();
     const Fetched yml = fetch(path + QStringLiteral("/latest.yml"));
     const Fetched signature = fetch(path + QStringLiteral("/latest.yml.sig"));
@@ -206,7 +208,8 @@ void TestUpdateE2e::releaseHostServesTheInstaller()
     QVERIFY(rest.body == installer.mid(1000));
     QCOMPARE(rest.contentRange, "bytes 1000-" + QByteArray::number(installer.size() - 1) + '/' +
                                     QByteArray::number(installer.size()));
-    QCOMPARE(fetch(path + QStringLiteral("/Kavio_Setup_1.3.0.sh"), "bytes=" + QByteArray::number(installer.size()) + '-')
+    QCOMPARE(fetch(path + QStringLiteral("/Kavio_Setup_1.3.0.sh"),
+                   "bytes=" + QByteArray::number(installer.size()) + '-')
                  .status,
              416);
 }

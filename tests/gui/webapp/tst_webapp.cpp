@@ -983,10 +983,14 @@ void WebAppTest::updateNotice()
 
 void WebAppTest::updateLaterIsRemembered()
 {
-    const QString version =
-        m_cloud->call("GET", QStringLiteral("/apiv1/app/release")).value("data").toObject().value("version").toString();
+    const QString version = m_cloud->call("GET", QStringLiteral("/apiv1/app/release"))
+                                .value("data")
+                                .toObject()
+                                .value("version")
+                                .toString();
     signIn();
-    QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("!!document.querySelector('.dialog [data-role=later]')")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("!!document.querySelector('.dialog [data-role=later]')")),
+                             kWaitMs);
     click(QStringLiteral(".dialog [data-role=later]"));
     QCOMPARE(js(QStringLiteral("window.localStorage.getItem('dismissedUpdateVersion')")).toString(), version);
 
@@ -1000,17 +1004,21 @@ void WebAppTest::updateLaterIsRemembered()
                           "document.getElementById('login-password').value='demo1234';"
                           "document.getElementById('login-submit').click();"));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("(function(){var b=document.getElementById('update-badge');"
-                                                   "return !!b && !b.hidden;})()")),
-                             kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        jsTrue(QStringLiteral("(function(){var b=document.getElementById('update-badge');"
+                              "return !!b && !b.hidden;})()")),
+        kWaitMs);
     QVERIFY(!jsTrue(QStringLiteral("!!document.querySelector('.dialog')")));
 
     // Settings keeps the offer.
     click(QStringLiteral(".nav-item[data-view=settings]"));
-    QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("(function(){var b=document.getElementById('settings-update-now');"
-                                                   "return !!b && !b.hidden;})()")),
-                             kWaitMs);
-    QVERIFY(js(QStringLiteral("document.getElementById('update-status').textContent")).toString().contains(version));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        jsTrue(QStringLiteral("(function(){var b=document.getElementById('settings-update-now');"
+                              "return !!b && !b.hidden;})()")),
+        kWaitMs);
+    QVERIFY(js(QStringLiteral("document.getElementById('update-status').textContent"))
+                .toString()
+                .contains(version));
     click(QStringLiteral("#settings-update-now"));
     QTRY_COMPARE_WITH_TIMEOUT(m_bridge->commands(QStringLiteral("updateNewVersion")).size(), 1, kWaitMs);
 }

@@ -64,14 +64,16 @@ void ReleaseServer::onReadyRead(QTcpSocket* socket)
         const int from = request.range.mid(6, request.range.size() - 7).toInt();
         if (from > 0 && from < file.body.size()) {
             extra = "Content-Range: bytes " + QByteArray::number(from) + '-' +
-                    QByteArray::number(file.body.size() - 1) + '/' + QByteArray::number(file.body.size()) + "\r\n";
+                    QByteArray::number(file.body.size() - 1) + '/' + QByteArray::number(file.body.size()) +
+                    "\r\n";
             file.status = 206;
             file.body = file.body.mid(from);
         }
     }
-    socket->write("HTTP/1.1 " + QByteArray::number(file.status) + " Status\r\nContent-Type: application/octet-stream\r\n"
-                  "Content-Length: " + QByteArray::number(file.body.size()) + "\r\n" + extra +
-                  "Connection: close\r\n\r\n");
+    socket->write("HTTP/1.1 " + QByteArray::number(file.status) +
+                  " Status\r\nContent-Type: application/octet-stream\r\n"
+                  "Content-Length: " +
+                  QByteArray::number(file.body.size()) + "\r\n" + extra + "Connection: close\r\n\r\n");
     if (file.cutAfter >= 0) {
         socket->write(file.body.left(file.cutAfter));
         socket->disconnectFromHost();

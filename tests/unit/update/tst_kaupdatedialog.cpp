@@ -85,7 +85,10 @@ private:
     // Publishes `installer` as `name` below /rel with a latest.yml signed by `signer`.
     void publish(const QByteArray& installer, const ReleaseSigner& signer, const QString& name = kName);
     KaUpdateDialog* start(const QString& path, const QJsonArray& files = fileInfo());
-    static bool settled(KaUpdateDialog* dialog) { return dialog->state() != KaUpdateDialog::State::Downloading; }
+    static bool settled(KaUpdateDialog* dialog)
+    {
+        return dialog->state() != KaUpdateDialog::State::Downloading;
+    }
 
     std::unique_ptr<ReleaseServer> m_server;
     QPointer<KaUpdateDialog> m_dialog;
@@ -110,7 +113,8 @@ void TestKaUpdateDialog::cleanup()
     m_server.reset();
 }
 
-void TestKaUpdateDialog::publish(const QByteArray& installer, const ReleaseSigner& signer, const QString& name)
+void TestKaUpdateDialog::publish(const QByteArray& installer, const ReleaseSigner& signer,
+                                 const QString& name)
 {
     const QByteArray yml = ReleaseSigner::describe(name, installer);
     m_server->setFile("/rel/latest.yml", {200, yml});

@@ -33,9 +33,10 @@ void TestUpdateRules::selectInstaller_data()
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("selected");
     QTest::newRow("1.2 then 1.3: the last wins")
-        << QStringList{"Kavio_Setup_1.2.exe", "Kavio_Setup_1.3.exe"} << ".exe" << "Kavio_Setup_1.3.exe";
-    QTest::newRow("another letter case") << QStringList{"kavio_setup_1.3.exe", "Kavio_Setup_1.3.EXE"} << ".exe"
-                                         << QString();
+        << QStringList{"Kavio_Setup_1.2.exe", "Kavio_Setup_1.3.exe"} << ".exe"
+        << "Kavio_Setup_1.3.exe";
+    QTest::newRow("another letter case")
+        << QStringList{"kavio_setup_1.3.exe", "Kavio_Setup_1.3.EXE"} << ".exe" << QString();
     QTest::newRow(".zip") << QStringList{"Kavio_Setup_1.3.zip"} << ".exe" << QString();
     QTest::newRow("no match") << QStringList{"notes.txt", "Other_Setup_1.3.exe"} << ".exe" << QString();
     QTest::newRow("linux suffix") << QStringList{"Kavio_Setup_1.3.exe", "Kavio_Setup_1.3.sh"} << ".sh"
@@ -134,7 +135,8 @@ void TestUpdateRules::signature_data()
     edited.replace("1.3.0", "1.3.1");
     QTest::newRow("signed") << yml << trusted.sign(yml) << true << trusted.publicKey();
     QTest::newRow("unsigned") << yml << QByteArray() << false << trusted.publicKey();
-    QTest::newRow("wrongly signed") << yml << QByteArray("bm90IGEgc2lnbmF0dXJl\n") << false << trusted.publicKey();
+    QTest::newRow("wrongly signed") << yml << QByteArray("bm90IGEgc2lnbmF0dXJl\n") << false
+                                    << trusted.publicKey();
     QTest::newRow("not Base64") << yml << QByteArray("%%%%") << false << trusted.publicKey();
     QTest::newRow("signed by another key") << yml << other.sign(yml) << false << trusted.publicKey();
     QTest::newRow("edited after signing") << edited << trusted.sign(yml) << false << trusted.publicKey();
@@ -167,8 +169,8 @@ void TestUpdateRules::description_data()
     QTest::newRow("no version") << QByteArray("sha512: AAA==\n") << false << QString() << qint64(-1);
     QTest::newRow("not a mapping") << QByteArray("- a\n- b\n") << false << QString() << qint64(-1);
     QTest::newRow("not YAML") << QByteArray("version: [1.3\nsha512: {\n") << false << QString() << qint64(-1);
-    QTest::newRow("sha512 not a scalar") << QByteArray("version: 1\nsha512: [a, b]\n") << false << QString()
-                                         << qint64(-1);
+    QTest::newRow("sha512 not a scalar")
+        << QByteArray("version: 1\nsha512: [a, b]\n") << false << QString() << qint64(-1);
 }
 
 void TestUpdateRules::description()
