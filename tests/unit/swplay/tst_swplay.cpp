@@ -10,6 +10,7 @@
 #include "swplay/wire/encoder.h"
 #include "testdevice.h"
 #include "testpattern.h"
+#include "transport.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -23,6 +24,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -266,6 +268,7 @@ private slots:
     void init();
     void cleanup();
 
+    void transportWaitsForSocketOrWakeUp();
     void loginSendsValuesAndAsksForKeyFrame();
     void refusalLeadsToRetries();
     void onePacketOneFrame();
@@ -349,6 +352,60 @@ QString TestSwplay::logText() const
         }
     }
     return text;
+}
+
+void TestSwplay::transportWaitsForSocketOrWakeUp()
+{
+    using swplay::Transport;
+    Transport transport;
+    QVERIFY(transport.valid());
+    // A wake-up before the wait ends it at once; one from another thread ends a wait under way.
+    transport.wake();
+    QCOMPARE(transport.wait(false, 30000), int(Transport::Woken));
+    std::thread waker([&transport] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        transport.wake();
+    });
+    QCOMPARE(transport.wait(false, 30000), int(Transport::Woken));
+    waker.join();
+
+    // A refused port fails with a reason; a wake-up that is not a cancel leaves a connect going.
+    std::atomic<bool> cancel{false};
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+    QVERIFY(!transport.connectTo("127.0.0.1", closedPort, kWait, cancel));
+    QVERIFY(transport.error() != 0);
+    transport.wake();
+    QVERIFY(transport.connectTo("127.0.0.1", m_device->port(), kWait, cancel));
+
+    // Bytes both ways: the hello out, the device's accept in once the socket is readable.
+    swwire::Hello hello;
+    hello.sessionId = "s";
+    hello.padCode = "p";
+    const std::vector<uint8_t> bytes = swwire::encode(hello);
+    size_t written = 0;
+    QCOMPARE(int(transport.write(bytes.data(), bytes.size(), written)), int(Transport::IoResult::Ok));
+    QCOMPARE(written, bytes.size());
+    swwire::Decoder decoder;
+    std::vector<swwire::Message> received;
+    auto readSome = [&] {
+        uint8_t buffer[256];
+        size_t n = 0;
+        if ((transport.wait(false, 0) & Transport::Readable) != 0 &&
+            transport.read(buffer, sizeof buffer, n) == Transport::IoResult::Ok) {
+            decoder.feed(buffer, n, received);
+        }
+        return !received.empty();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(readSome(), kWait);
+    QVERIFY(std::holds_alternative<swwire::Accept>(received[0]));
+
+    // A set cancel gives up before connecting.
+    cancel = true;
+    QVERIFY(!transport.connectTo("127.0.0.1", m_device->port(), kWait, cancel));
+    QVERIFY(!transport.connected());
 }
 
 void TestSwplay::loginSendsValuesAndAsksForKeyFrame()
