@@ -57,6 +57,9 @@ public:
     QJsonArray schemeList() const { return m_schemes; }
     QJsonObject schemeAt(int index) const;
     QString appliedConfig() const { return m_appliedConfig; }
+    // The scheme now in play when it did not come from Save here (applied with one click), so that
+    // leaving the editor without saving brings it back.
+    void setAppliedConfig(const QString& text) { m_appliedConfig = text; }
     QString currentMapId() const { return m_currentMapId; }
     void setCurrentMapId(const QString& id) { m_currentMapId = id; }
 

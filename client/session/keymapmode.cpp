@@ -202,6 +202,7 @@ void KeyMapMode::onApplyKeyBindingBtnClicked()
 {
     const QString value = LocalSchemeStore::read();
     qCDebug(lcSession).noquote() << "onApplyKeyBindingBtnClicked ---> " << value;
+    m_manager->setAppliedConfig(value);
     m_editor->loadScheme(QJsonDocument::fromJson(value.toUtf8()).object(), true);
 }
 

@@ -1,0 +1,504 @@
+#include "support/apiclient.h"
+#include "support/devcloudprocess.h"
+#include "support/devdevice.h"
+#include "support/webtest.h"
+
+#include "keymap/kaauxiliarycrosshair.h"
+#include "keymap/kaauxiliarykey.h"
+#include "keymap/kaauxiliarywalking.h"
+#include "keymap/keyboardmapeditor.h"
+#include "keymap/keyboardmapmgr.h"
+#include "keymap/shareconfigdlg.h"
+#include "net/httphelper.h"
+#include "session/keymapmode.h"
+#include "session/menubar.h"
+#include "session/singlecontroller.h"
+#include "session/streamcontroller.h"
+#include "session/videoview.h"
+#include "web/kamainwindowjsapi.h"
+#include "web/kawebcontainer.h"
+#include "web/kawebview.h"
+#include "widgets/kacombobox.h"
+#include "widgets/kamasktipsdialog.h"
+#include "widgets/kaslider.h"
+#include "widgets/menubutton.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEnginePage>
+
+#include <functional>
+#include <memory>
+
+using webtest::evalJs;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+const QString kServiceId = QStringLiteral("100001");
+const QSize kDevice(720, 1280);
+
+// Whether a touch of `action` whose pointers satisfy `match` arrived.
+bool hasTouch(const QJsonArray& events, int action, const std::function<bool(const QJsonArray&)>& match)
+{
+    for (const QJsonValue& value : events) {
+        const QJsonObject event = value.toObject();
+        if (event.value(QStringLiteral("type")).toString() == QLatin1String("touch") &&
+            event.value(QStringLiteral("action")).toInt() == action &&
+            match(event.value(QStringLiteral("pointers")).toArray())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool onePointerAt(const QJsonArray& pointers, const QPoint& p, int slack = 0)
+{
+    if (pointers.size() != 1) {
+        return false;
+    }
+    const QJsonObject q = pointers.at(0).toObject();
+    return qAbs(q.value(QStringLiteral("x")).toInt() - p.x()) <= slack &&
+           qAbs(q.value(QStringLiteral("y")).toInt() - p.y()) <= slack;
+}
+
+// The device point of a key's relative centre.
+QPoint devicePoint(const KaAuxiliaryKey* key)
+{
+    return QPoint(int(kDevice.width() * key->relX()), int(kDevice.height() * key->relY()));
+}
+
+// Runs `action` on the modal dialog of type T once the event loop shows it.
+template <typename T> void whenShown(QWidget* window, std::function<void(T*)> action)
+{
+    auto* timer = new QTimer(window);
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, window, [timer, window, action] {
+        for (T* dialog : window->findChildren<T*>()) {
+            if (dialog->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                action(dialog);
+                return;
+            }
+        }
+    });
+    timer->start();
+}
+
+QPushButton* buttonWithText(QWidget* parent, const QString& text)
+{
+    for (QPushButton* button : parent->findChildren<QPushButton*>()) {
+        if (button->text() == text) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// One device window opened from the real page; the tests run in order and share it.
+class KeymapEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void placeBindAndSave();
+    void reopenAndApplyWithOneClick();
+    void boundKeyTapsAtItsPlace();
+    void padGlidesAndFocusLossLiftsIt();
+    void crosshairDragsTheLookFinger();
+    void sharingCodeAddsAScheme();
+    void leavingWithUnsavedChangesAsks();
+
+private:
+    QVariant js(const QString& script) { return evalJs(m_container->webView()->page(), script); }
+    void openWindow();
+    MenuButton* barButton(const QString& tip) const;
+    void enterEditing();
+    // Drags a key by `delta` with real mouse events, as a user does in editing.
+    void drag(KaAuxiliaryKey* key, const QPoint& delta);
+    bool activate(QWidget* window);
+    KeyboardMapMgr* manager() const { return m_window->keyMapMode()->manager(); }
+    KeyboardMapEditor* editor() const { return m_window->keyMapMode()->editor(); }
+
+    QTemporaryDir m_data;
+    DevCloudProcess m_cloud;
+    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<DevDevice> m_device;
+    KaWebContainer* m_container = nullptr;
+    QPointer<KaMainWindowJsApi> m_bridge;
+    QPointer<SingleController> m_window;
+    QString m_mapId;
+    QVector<QPoint> m_savedPlaces;
+};
+
+void KeymapEndToEnd::initTestCase()
+{
+    QVERIFY(m_data.isValid());
+    QVERIFY(m_cloud.start(m_data.path()));
+    qputenv("KAVIO_API_BASE_URL", m_cloud.apiBaseUrl().toUtf8());
+    m_api = std::make_unique<ApiClient>(m_cloud.baseUrl());
+    const QString token = m_api->login(QStringLiteral("demo"), QStringLiteral("demo1234"));
+    QVERIFY(!token.isEmpty());
+    const QJsonObject login = m_cloud.login();
+    QString padCode;
+    for (const QJsonValue& value :
+         QJsonDocument::fromJson(m_api->fetch(QStringLiteral("/dev/devices")).body).array()) {
+        if (value.toObject().value(QStringLiteral("service_id")).toString() == kServiceId) {
+            padCode = value.toObject().value(QStringLiteral("pad_code")).toString();
+        }
+    }
+    QVERIFY(!padCode.isEmpty());
+    m_device = std::make_unique<DevDevice>(m_cloud.baseUrl(), padCode);
+
+    m_container = new KaWebContainer;
+    m_container->resize(1000, 720);
+    m_bridge = new KaMainWindowJsApi(m_container->webView());
+    m_container->setJsApi(m_bridge);
+    m_container->show();
+    QSignalSpy loaded(m_container->webView(), &QWebEngineView::loadFinished);
+    m_container->setUrl(QStringLiteral("qrc:/html/kavio/index.html"));
+    QVERIFY(loaded.wait(kWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(js(QStringLiteral("!!document.getElementById('login-submit')")).toBool(),
+                             kWaitMs);
+    js(QStringLiteral("localStorage.setItem('accessToken', '%1'); localStorage.setItem('loginId', '%2');"
+                      "localStorage.setItem('userName', 'demo');")
+           .arg(login.value(QStringLiteral("access_token")).toString(),
+                login.value(QStringLiteral("login_id")).toString()));
+    m_container->setUrl(QStringLiteral("qrc:/html/kavio/index.html"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        js(QStringLiteral("!!document.querySelector('tr[data-service-id=\"%1\"] [data-action=open]')")
+               .arg(kServiceId))
+            .toBool(),
+        kWaitMs);
+    openWindow();
+}
+
+void KeymapEndToEnd::cleanupTestCase()
+{
+    delete m_window;
+    delete m_container;
+}
+
+void KeymapEndToEnd::openWindow()
+{
+    QVERIFY(js(QStringLiteral("(function(){var e=document.querySelector('tr[data-service-id=\"%1\"] "
+                              "[data-action=open]'); if(!e) return false; e.click(); return true;})()")
+                   .arg(kServiceId))
+                .toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(m_bridge->deviceWindow(kServiceId), kWaitMs);
+    m_window = m_bridge->deviceWindow(kServiceId);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->isStreaming(), kWaitMs);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->streamController()->videoSize(), kDevice, kWaitMs);
+}
+
+MenuButton* KeymapEndToEnd::barButton(const QString& tip) const
+{
+    for (MenuButton* button : m_window->menuBar()->findChildren<MenuButton*>()) {
+        if (button->tipText() == tip) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+void KeymapEndToEnd::enterEditing()
+{
+    MenuButton* button = barButton(QStringLiteral("Key editing"));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(m_window->keyMapMode()->isActive());
+    QVERIFY(manager()->isRecording());
+    QVERIFY(editor()->isVisible());
+    QVERIFY(!m_window->menuBar()->isVisible());
+    // The view takes the design frame, where stored positions are measured.
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->videoView()->size(), QSize(340, 600), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(manager()->schemeList().size() >= 2, kWaitMs);
+}
+
+void KeymapEndToEnd::drag(KaAuxiliaryKey* key, const QPoint& delta)
+{
+    const QPoint start(key->width() / 2, key->height() / 2);
+    QTest::mousePress(key, Qt::LeftButton, Qt::NoModifier, start);
+    for (int step = 1; step <= 4; ++step) {
+        // Each step moves the mouse a quarter of the way from where the key now is.
+        const QPoint global = key->mapToGlobal(start) + delta * step / 4 - delta * (step - 1) / 4;
+        QMouseEvent move(QEvent::MouseMove, key->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(key, &move);
+    }
+    QTest::mouseRelease(key, Qt::LeftButton, Qt::NoModifier, key->mapFromGlobal(key->mapToGlobal(start)));
+}
+
+bool KeymapEndToEnd::activate(QWidget* window)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        window->activateWindow();
+        window->raise();
+        if (QTest::qWaitForWindowActive(window, 3000)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void KeymapEndToEnd::placeBindAndSave()
+{
+    enterEditing();
+    const int schemes = manager()->schemeList().size();
+    QTest::mouseClick(editor()->addSchemeButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(manager()->schemeList().size(), schemes + 1, kWaitMs);
+    m_mapId = manager()->currentMapId();
+    QVERIFY(!m_mapId.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(editor()->schemeBox()->currentIndex(), schemes, kWaitMs);
+    QVERIFY(editor()->clickButton()->isEnabled());
+
+    QTest::mouseClick(editor()->clickButton(), Qt::LeftButton);
+    KaAuxiliaryKey* click = manager()->lastClickKey();
+    QVERIFY(click);
+    QTest::keyClick(click, Qt::Key_W); // the pad's key: refused
+    QVERIFY(!click->hasKey());
+    QTest::mouseClick(editor()->clickButton(), Qt::LeftButton);
+    QCOMPARE(manager()->clickKeys().size(), 1); // no second key while the first is unbound
+    QTest::keyClick(click, Qt::Key_J);
+    QCOMPARE(click->keyText(), QStringLiteral("J"));
+    drag(click, QPoint(150, 250));
+
+    QTest::mouseClick(editor()->walkingButton(), Qt::LeftButton);
+    KaAuxiliaryKey* pad = manager()->walkingKey();
+    QVERIFY(pad);
+    drag(pad, QPoint(30, 450));
+
+    QTest::mouseClick(editor()->crosshairButton(), Qt::LeftButton);
+    KaAuxiliaryKey* crosshair = manager()->crosshairKey();
+    QVERIFY(crosshair);
+    QTest::keyClick(crosshair, Qt::Key_Q);
+    drag(crosshair, QPoint(200, 150));
+    QVERIFY(manager()->isModified());
+
+    m_savedPlaces = {click->pos(), pad->pos(), crosshair->pos()};
+    QVERIFY(m_savedPlaces[0] != QPoint(0, 0));
+    QTest::mouseClick(editor()->saveButton(), Qt::LeftButton);
+    QVERIFY(!m_window->keyMapMode()->isActive());
+    QVERIFY(!manager()->isRecording());
+
+    // The service holds the scheme with the keys where they were placed.
+    QJsonArray keys;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QJsonValue& value :
+                 m_api->get(QStringLiteral("/apiv1/keyboard_map/mapConfigList")).data().toArray()) {
+                const QJsonObject scheme = value.toObject();
+                if (scheme.value(QStringLiteral("map_id")).toString() == m_mapId) {
+                    keys = QJsonDocument::fromJson(
+                               QByteArray::fromBase64(
+                                   scheme.value(QStringLiteral("config")).toString().toLatin1()))
+                               .array();
+                }
+            }
+            return keys.size() == 3;
+        }(),
+        kWaitMs);
+    QCOMPARE(keys[0].toObject().value(QStringLiteral("key")).toString(), QStringLiteral("J"));
+    QCOMPARE(keys[1].toObject().value(QStringLiteral("key")), QJsonValue(true));
+    QCOMPARE(keys[2].toObject().value(QStringLiteral("isLockKey")), QJsonValue(true));
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject key = keys[i].toObject();
+        QCOMPARE(QPoint(key.value(QStringLiteral("x")).toInt(), key.value(QStringLiteral("y")).toInt()),
+                 m_savedPlaces[i]);
+    }
+}
+
+void KeymapEndToEnd::reopenAndApplyWithOneClick()
+{
+    QVERIFY(m_window);
+    m_window->close();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_bridge->deviceWindow(kServiceId), kWaitMs);
+    openWindow();
+    QVERIFY(manager()->clickKeys().isEmpty());
+    QTest::mouseClick(barButton(QStringLiteral("Apply Key Binding with One Click")), Qt::LeftButton);
+    QCOMPARE(manager()->clickKeys().size(), 1);
+    QVERIFY(manager()->walkingKey());
+    QVERIFY(manager()->crosshairKey());
+    QVERIFY(!manager()->isRecording());
+    QCOMPARE(manager()->lastClickKey()->keyText(), QStringLiteral("J"));
+    QVERIFY(manager()->lastClickKey()->isApplied());
+}
+
+void KeymapEndToEnd::boundKeyTapsAtItsPlace()
+{
+    KaAuxiliaryKey* click = manager()->lastClickKey();
+    QVERIFY(click);
+    const QPoint at = devicePoint(click);
+    m_device->clearEvents();
+    QTest::keyPress(m_window->videoView(), Qt::Key_J);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        hasTouch(m_device->events(), 0, [&](const QJsonArray& p) { return onePointerAt(p, at, 1); }),
+        kWaitMs);
+    QTest::keyRelease(m_window->videoView(), Qt::Key_J);
+    QTRY_VERIFY_WITH_TIMEOUT(hasTouch(m_device->events(), 1, [](const QJsonArray&) { return true; }),
+                             kWaitMs);
+    QVERIFY(!click->isPressed());
+}
+
+void KeymapEndToEnd::padGlidesAndFocusLossLiftsIt()
+{
+    auto* pad = qobject_cast<KaAuxiliaryWalking*>(manager()->walkingKey());
+    QVERIFY(pad);
+    const QPoint centre = devicePoint(pad);
+    const auto pushedUp = [&] {
+        return hasTouch(m_device->events(), 2,
+                        [&](const QJsonArray& p) { return onePointerAt(p, centre + QPoint(0, -100), 1); });
+    };
+    // Windows of tests running beside this one can take the activation (which rightly lifts the
+    // finger); the hold is tried again until one glide ran undisturbed.
+    bool glided = false;
+    for (int attempt = 0; attempt < 5 && !glided; ++attempt) {
+        QVERIFY(activate(m_window));
+        m_device->clearEvents();
+        QTest::keyPress(m_window->videoView(), Qt::Key_W);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            hasTouch(m_device->events(), 0, [&](const QJsonArray& p) { return onePointerAt(p, centre, 1); }),
+            kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(pushedUp() || !pad->isPressed(), kWaitMs);
+        glided = pad->isPressed();
+        if (!glided) {
+            QTest::keyRelease(m_window->videoView(), Qt::Key_W);
+        }
+    }
+    QVERIFY(glided);
+    // Another window takes the focus while W is still held: the finger is lifted.
+    QVERIFY(activate(m_container));
+    QTRY_VERIFY_WITH_TIMEOUT(hasTouch(m_device->events(), 1, [](const QJsonArray&) { return true; }),
+                             kWaitMs);
+    QVERIFY(!pad->isPressed());
+    QCOMPARE(pad->directionMask(), 0);
+    // The release that arrives later pushes nothing.
+    QTest::keyRelease(m_window->videoView(), Qt::Key_W);
+    QCOMPARE(pad->directionMask(), 0);
+    QVERIFY(!pad->isPressed());
+}
+
+void KeymapEndToEnd::crosshairDragsTheLookFinger()
+{
+    auto* crosshair = qobject_cast<KaAuxiliaryCrosshair*>(manager()->crosshairKey());
+    QVERIFY(crosshair);
+    VideoView* view = m_window->videoView();
+    const QPoint at = devicePoint(crosshair);
+    const QPoint centre(crosshair->x() + crosshair->width() / 2, crosshair->y() + crosshair->height() / 2);
+    const auto draggedRight = [&] {
+        return hasTouch(m_device->events(), 2, [&](const QJsonArray& p) {
+            return p.size() == 1 && p.at(0).toObject().value(QStringLiteral("x")).toInt() > at.x() + 20;
+        });
+    };
+    // As for the pad: a look ended by another test's window taking the activation is tried again.
+    bool dragged = false;
+    for (int attempt = 0; attempt < 5 && !dragged; ++attempt) {
+        QVERIFY(activate(m_window));
+        m_device->clearEvents();
+        QTest::keyClick(view, Qt::Key_Q);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            hasTouch(m_device->events(), 0, [&](const QJsonArray& p) { return onePointerAt(p, at, 1); }),
+            kWaitMs);
+        // The mouse moves 40 pixels right of the crosshair: the finger follows to the right.
+        QTest::mouseMove(view, centre + QPoint(40, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(draggedRight() || !crosshair->isPressed(), kWaitMs);
+        dragged = draggedRight();
+        if (crosshair->isPressed() && !dragged) {
+            QTest::keyClick(view, Qt::Key_Q);
+        }
+    }
+    QVERIFY(dragged);
+    if (crosshair->isPressed()) {
+        QCOMPARE(view->cursor().shape(), Qt::BlankCursor);
+        QTest::keyClick(view, Qt::Key_Q);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(hasTouch(m_device->events(), 1, [](const QJsonArray&) { return true; }),
+                             kWaitMs);
+    QVERIFY(!crosshair->isPressed());
+    QCOMPARE(view->cursor().shape(), Qt::ArrowCursor);
+}
+
+void KeymapEndToEnd::sharingCodeAddsAScheme()
+{
+    ApiClient second(m_cloud.baseUrl());
+    QVERIFY(!second.login(QStringLiteral("demo2"), QStringLiteral("demo1234")).isEmpty());
+    const QJsonArray theirs =
+        second.get(QStringLiteral("/apiv1/keyboard_map/mapConfigList")).data().toArray();
+    QVERIFY(!theirs.isEmpty());
+    const QString code = theirs.at(0).toObject().value(QStringLiteral("map_id")).toString();
+    const QString name = theirs.at(0).toObject().value(QStringLiteral("map_name")).toString();
+
+    enterEditing();
+    const int before = manager()->schemeList().size();
+    whenShown<ShareConfigDlg>(m_window, [code](ShareConfigDlg* dialog) {
+        dialog->codeEdit()->setText(code);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    });
+    QPushButton* upload = nullptr;
+    for (MenuButton* button : m_window->keyMapMode()->toolbar()->findChildren<MenuButton*>()) {
+        if (button->tipText() == QLatin1String("Upload scheme")) {
+            upload = button;
+        }
+    }
+    QVERIFY(upload);
+    QTest::mouseClick(upload, Qt::LeftButton); // returns when the dialog closed after the upload
+    QTRY_COMPARE_WITH_TIMEOUT(manager()->schemeList().size(), before + 1, kWaitMs);
+    QCOMPARE(manager()->schemeList().last().toObject().value(QStringLiteral("map_name")).toString(), name);
+}
+
+void KeymapEndToEnd::leavingWithUnsavedChangesAsks()
+{
+    QVERIFY(m_window->keyMapMode()->isActive());
+    // Select the saved scheme and change it.
+    const QJsonArray list = manager()->schemeList();
+    int index = -1;
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).toObject().value(QStringLiteral("map_id")).toString() == m_mapId) {
+            index = i;
+        }
+    }
+    QVERIFY(index >= 0);
+    editor()->schemeBox()->setCurrentIndex(index);
+    QTRY_COMPARE_WITH_TIMEOUT(manager()->clickKeys().size(), 1, kWaitMs);
+    QVERIFY(!manager()->isModified());
+    drag(manager()->lastClickKey(), QPoint(-40, 0));
+    QVERIFY(manager()->isModified());
+
+    bool asked = false;
+    whenShown<KaMaskTipsDialog>(m_window, [&asked](KaMaskTipsDialog* dialog) {
+        asked = true;
+        QTest::mouseClick(buttonWithText(dialog, QStringLiteral("Close")), Qt::LeftButton);
+    });
+    QPushButton* exit = buttonWithText(m_window->keyMapMode()->toolbar(), QStringLiteral("Exit"));
+    QVERIFY(exit);
+    QTest::mouseClick(exit, Qt::LeftButton);
+    QVERIFY(asked);
+    QVERIFY(!m_window->keyMapMode()->isActive());
+    // Not saved: the keys are those of the scheme applied last, where they were saved.
+    QCOMPARE(manager()->clickKeys().size(), 1);
+    QCOMPARE(manager()->lastClickKey()->designPosition(), m_savedPlaces[0]);
+    QVERIFY(!manager()->isModified());
+}
+
+int main(int argc, char* argv[])
+{
+    KeymapEndToEnd test;
+    return webtest::runWebTest(argc, argv, &test);
+}
+#include "tst_keymap_e2e.moc"
