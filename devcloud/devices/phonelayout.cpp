@@ -109,6 +109,17 @@ QRect PhoneLayout::gameExit()
     return QRect(16, kStatusHeight + 8, 88, 88);
 }
 
+QRect PhoneLayout::gameButton(int index)
+{
+    // Where a phone game puts its fire and jump buttons: bottom right, under the right thumb.
+    return index == 0 ? QRect(1060, 480, 150, 150) : QRect(1100, 300, 120, 120);
+}
+
+QString PhoneLayout::gameButtonName(int index)
+{
+    return index == 0 ? QStringLiteral("FIRE") : QStringLiteral("JUMP");
+}
+
 QPoint PhoneLayout::toUi(const QPoint& portrait, bool landscape)
 {
     if (!landscape)

@@ -31,6 +31,10 @@ public:
     static QString appName(PhoneState::App app);
     // The full-screen game's own exit button.
     static QRect gameExit();
+    // The game's on-screen action buttons (landscape UI), number index of kGameButtons, and their labels.
+    static constexpr int kGameButtons = 2;
+    static QRect gameButton(int index);
+    static QString gameButtonName(int index);
 
     // Portrait device pixels (as touches arrive) to UI coordinates of the orientation, and back.
     static QPoint toUi(const QPoint& portrait, bool landscape);

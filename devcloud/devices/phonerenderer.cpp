@@ -502,6 +502,17 @@ void PhoneRenderer::paintGame(QPainter& painter, const PhoneState& state)
     painter.drawLine(e.x() - 16, e.y() + 16, e.x() + 16, e.y() - 16);
 
     painter.setFont(font(28, QFont::DemiBold));
+    for (int i = 0; i < PhoneLayout::kGameButtons; ++i) {
+        const QRect button = PhoneLayout::gameButton(i);
+        const bool down = state.gameButtonsDown & (1 << i);
+        painter.setPen(QPen(QColor(255, 255, 255, 220), 5));
+        painter.setBrush(down ? QColor(0xff, 0xb3, 0x00, 230) : QColor(0, 0, 0, 90));
+        painter.drawEllipse(button);
+        painter.setPen(Qt::white);
+        painter.drawText(button.adjusted(0, 0, 0, -30), Qt::AlignCenter, PhoneLayout::gameButtonName(i));
+        painter.drawText(button.adjusted(0, 40, 0, 0), Qt::AlignCenter,
+                         QString::number(state.gameButtonPresses.value(i)));
+    }
     if (state.joystickActive) {
         painter.setPen(QPen(QColor(255, 255, 255, 200), 6));
         painter.setBrush(QColor(255, 255, 255, 50));

@@ -59,7 +59,9 @@ struct PhoneState
     bool joystickActive = false; // game: left-half finger
     QPoint joystickCentre;
     QPoint joystickKnob;
-    bool lookActive = false; // game: right-half finger
+    int gameButtonsDown = 0;              // game: bit per on-screen button held (PhoneLayout::gameButton)
+    QVector<int> gameButtonPresses{0, 0}; // game: presses of each button so far
+    bool lookActive = false;              // game: right-half finger
     QPoint lookPoint;
     QPoint lookCentre;
 

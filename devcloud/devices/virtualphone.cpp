@@ -358,6 +358,7 @@ void VirtualPhone::setLandscape(bool landscape)
     m_state.landscape = landscape;
     m_state.joystickActive = false;
     m_state.lookActive = false;
+    m_state.gameButtonsDown = 0;
     m_tapCandidate = false;
     emit orientationChanged(landscape);
 }
@@ -431,8 +432,19 @@ void VirtualPhone::updateGame(const QVector<QPoint>& uiPointers)
     const int half = PhoneLayout::uiSize(true).width() / 2;
     const QPoint* left = nullptr;
     const QPoint* right = nullptr;
+    int buttonsDown = 0;
     for (const QPoint& p : uiPointers) {
-        if (p.x() < half && !left)
+        int button = -1;
+        for (int i = 0; i < PhoneLayout::kGameButtons && button < 0; ++i) {
+            if (PhoneLayout::gameButton(i).contains(p))
+                button = i;
+        }
+        if (button >= 0) {
+            // A finger on a button presses it; it is neither the joystick nor the look finger.
+            if (!(m_state.gameButtonsDown & (1 << button)) && !(buttonsDown & (1 << button)))
+                ++m_state.gameButtonPresses[button];
+            buttonsDown |= 1 << button;
+        } else if (p.x() < half && !left)
             left = &p;
         else if (p.x() >= half && !right)
             right = &p;
@@ -458,6 +470,7 @@ void VirtualPhone::updateGame(const QVector<QPoint>& uiPointers)
     } else {
         m_state.lookActive = false;
     }
+    m_state.gameButtonsDown = buttonsDown;
 }
 
 void VirtualPhone::logKey(int action, int code)

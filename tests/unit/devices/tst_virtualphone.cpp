@@ -200,6 +200,37 @@ private slots:
         QCOMPARE(phone.state().app, PhoneState::App::Game); // a two-finger gesture is no tap
     }
 
+    // Fingers on the fire and jump buttons press them (counted once per press, shown lit); they are
+    // neither the joystick nor the look finger, which still work beside them.
+    void gameButtonsReactToTaps()
+    {
+        VirtualPhone phone(QStringLiteral("PAD1"), QStringLiteral("Phone 1"));
+        PhoneRenderer renderer;
+        openApp(phone, 3);
+        const QPoint fire = portraitCentre(PhoneLayout::gameButton(0), true);
+        const QPoint jump = portraitCentre(PhoneLayout::gameButton(1), true);
+        const QPoint move = PhoneLayout::toPortrait(QPoint(300, 500), true);
+        const QPoint idle = PhoneLayout::toPortrait(PhoneLayout::gameButton(0).topLeft() + QPoint(20, 75), true);
+        const QRgb unlit = renderer.render(phone.state()).pixel(idle);
+        phone.touch(VirtualPhone::TouchDown, {fire});
+        phone.touch(VirtualPhone::TouchMove, {fire});
+        phone.touch(VirtualPhone::TouchDown, {move, fire, jump});
+        QCOMPARE(phone.state().gameButtonsDown, 3);
+        QCOMPARE(phone.state().gameButtonPresses, (QVector<int>{1, 1}));
+        QVERIFY(phone.state().joystickActive);
+        QVERIFY(!phone.state().lookActive);
+        QVERIFY(renderer.render(phone.state()).pixel(idle) != unlit);
+        phone.touch(VirtualPhone::TouchUp, {move, jump});
+        QCOMPARE(phone.state().gameButtonsDown, 2);
+        phone.touch(VirtualPhone::TouchUp, {QPoint(-1, -1)});
+        tap(phone, fire);
+        QCOMPARE(phone.state().gameButtonPresses, (QVector<int>{2, 1}));
+        QCOMPARE(phone.state().gameButtonsDown, 0);
+        QCOMPARE(renderer.render(phone.state()).pixel(idle), unlit);
+        QCOMPARE(phone.state().app, PhoneState::App::Game);
+        snapshot(renderer, phone, QStringLiteral("game-buttons"));
+    }
+
     void cameraAppAsksForTheCameraAndShowsPictures()
     {
         VirtualPhone phone(QStringLiteral("PAD1"), QStringLiteral("Phone 1"));
