@@ -1,0 +1,294 @@
+// Mapped keys on the single-device window, measured where the user meets them:
+// - a key press on the window to the touch handed to the streaming library (the send queue that
+//   its network thread writes to the device), and to the end of the first paint whose frame shows
+//   the simulated device's touch mark at the key's place; a mouse press on the view is measured the
+//   same way in the same run for comparison;
+// - crosshair mouse moves sent to the window at 1,000 a second to the touch moves handed to the
+//   library: the delay of each and how many moves gave no touch move.
+// The local cloud runs as its own process on loopback; the device renders on input.
+
+#include "keymap/kaauxiliarykey.h"
+#include "keymap/keyboardmapmgr.h"
+#include "net/httphelper.h"
+#include "session/keymapmode.h"
+#include "session/singlecontroller.h"
+#include "session/streamcontroller.h"
+#include "session/videoview.h"
+#include "support/devcloudprocess.h"
+#include "support/framecompare.h"
+#include "support/webtestenvironment.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kPresses = 100;
+constexpr int kWarmUp = 10;
+constexpr int kMoves = 3000;
+constexpr int kWaitMs = 3000;
+constexpr int kPauseMs = 80;
+
+// Runs the event loop until `done` holds or `timeoutMs` passed; false on timeout.
+template <typename Done> bool waitUntil(Done done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+void idle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const size_t rank = size_t(std::max(1.0, std::ceil(p * double(values.size()))));
+    return values[std::min(values.size(), rank) - 1];
+}
+
+// The moment, in ms since `since`, of the first paint that shows (or no longer shows) the touch
+// mark at a device point; -1 after kWaitMs.
+double paintedAfter(VideoView* view, const QPoint& device, bool present, const QElapsedTimer& since)
+{
+    double result = -1;
+    const auto matches = [&] {
+        const QImage frame = view->lastFrame();
+        return !frame.isNull() && frame.rect().contains(device) &&
+               framecompare::isTouchMarker(frame.pixelColor(device)) == present;
+    };
+    // Paint events end in lastFrame; checked right after each paint has run.
+    struct Probe : QObject
+    {
+        std::function<void()> onPaint;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                QMetaObject::invokeMethod(
+                    this, [this] { onPaint(); }, Qt::QueuedConnection);
+            }
+            return false;
+        }
+    } probe;
+    QEventLoop loop;
+    probe.onPaint = [&] {
+        if (result < 0 && matches()) {
+            result = double(since.nsecsElapsed()) / 1e6;
+            loop.quit();
+        }
+    };
+    view->installEventFilter(&probe);
+    if (matches()) {
+        return double(since.nsecsElapsed()) / 1e6;
+    }
+    QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return result;
+}
+
+struct Figures
+{
+    std::vector<double> values;
+    int misses = 0;
+    // A measured value, or a miss when it is negative.
+    void add(double ms)
+    {
+        if (ms < 0) {
+            ++misses;
+        } else {
+            values.push_back(ms);
+        }
+    }
+};
+
+void printRow(const char* name, const Figures& f, const char* goal)
+{
+    std::printf("| %-44s | %7.3f | %7.3f | %7.3f | %5zu / %-4d | %-22s |\n", name, percentile(f.values, 0.5),
+                percentile(f.values, 0.99), percentile(f.values, 1.0), f.values.size(), f.misses, goal);
+}
+
+int fail(const char* what)
+{
+    std::fprintf(stderr, "bench_keymap: %s\n", what);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    WebTestEnvironment environment(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("kavio.*.debug=false\nkavio.*.info=false"));
+
+    DevCloudProcess cloud;
+    if (!cloud.start()) {
+        return fail("kavio-devcloud did not start");
+    }
+    qputenv("KAVIO_API_BASE_URL", cloud.apiBaseUrl().toUtf8());
+    const QJsonObject session = cloud.login();
+    HttpHelper::setLoginParams(session.value(QStringLiteral("access_token")).toString(),
+                               session.value(QStringLiteral("login_id")).toString());
+
+    QPointer<SingleController> window = new SingleController;
+    window->setStandbyTime(0);
+    window->show();
+    moveToScreenCenter(window);
+    window->applyDevice(QStringLiteral("100001"));
+    VideoView* view = window->videoView();
+    if (!waitUntil([&] { return window->isStreaming() && !view->lastFrame().isNull(); }, 30000)) {
+        return fail("the device window did not stream");
+    }
+    KeyboardMapMgr* manager = window->keyMapMode()->manager();
+
+    // A click key on blank wallpaper (a tap there opens nothing) and a crosshair in the middle.
+    window->onCreateAuxiliaryClickKey();
+    KaAuxiliaryKey* click = manager->lastClickKey();
+    click->setKeyText(QStringLiteral("J"));
+    click->setDesignPosition(150, 470);
+    window->onCreateAuxiliaryCrosshairKey();
+    KaAuxiliaryKey* crosshair = manager->crosshairKey();
+    crosshair->setKeyText(QStringLiteral("Q"));
+    crosshair->setDesignPosition(150, 280);
+    view->setFocus();
+
+    // Every touch the view hands to the controller; connected after the controller, so it runs once
+    // the controller has passed the touch to the library.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTouchNs = -1;
+    int lastTouchAction = -1;
+    int touchMoves = 0;
+    QObject::connect(view, &VideoView::touchEvent, [&](int action, QVector<int>&, QVector<int>&) {
+        lastTouchNs = clock.nsecsElapsed();
+        lastTouchAction = action;
+        touchMoves += action == 2 ? 1 : 0;
+    });
+
+    const QSize stream = window->streamController()->videoSize();
+    const QPoint keyPoint(int(stream.width() * click->relX()), int(stream.height() * click->relY()));
+    Figures keySent;
+    Figures keyPainted;
+    Figures mousePainted;
+    for (int i = 0; i < kWarmUp + kPresses; ++i) {
+        const bool measured = i >= kWarmUp;
+        idle(kPauseMs + QRandomGenerator::global()->bounded(kPauseMs));
+        QElapsedTimer since;
+        since.start();
+        const qint64 start = clock.nsecsElapsed();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_J, Qt::NoModifier, QStringLiteral("j"));
+        QCoreApplication::sendEvent(view, &press);
+        if (measured) {
+            keySent.add(lastTouchAction == 0 && lastTouchNs >= start ? double(lastTouchNs - start) / 1e6
+                                                                     : -1);
+        }
+        const double painted = paintedAfter(view, keyPoint, true, since);
+        if (measured) {
+            keyPainted.add(painted);
+        }
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_J, Qt::NoModifier, QStringLiteral("j"));
+        QCoreApplication::sendEvent(view, &release);
+        QElapsedTimer released;
+        released.start();
+        paintedAfter(view, keyPoint, false, released);
+
+        // The same place pressed with the mouse.
+        idle(kPauseMs + QRandomGenerator::global()->bounded(kPauseMs));
+        const QPoint local(int(view->width() * double(keyPoint.x()) / stream.width()),
+                           int(view->height() * double(keyPoint.y()) / stream.height()));
+        QElapsedTimer mouse;
+        mouse.start();
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, local);
+        const double mousePaint = paintedAfter(view, keyPoint, true, mouse);
+        if (measured) {
+            mousePainted.add(mousePaint);
+        }
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, local);
+        QElapsedTimer up;
+        up.start();
+        paintedAfter(view, keyPoint, false, up);
+    }
+
+    // Mouse look: moves of alternating direction at 1,000 a second, each sent to the window as the
+    // view passes it on, each measured to the touch move handed to the library.
+    QTest::keyPress(view, Qt::Key_Q);
+    const QPoint centre = view->mapToGlobal(
+        QPoint(crosshair->x() + crosshair->width() / 2, crosshair->y() + crosshair->height() / 2));
+    Figures moveSent;
+    int sent = 0;
+    touchMoves = 0;
+    QElapsedTimer lookClock;
+    QTimer pace;
+    pace.setTimerType(Qt::PreciseTimer);
+    pace.setInterval(1);
+    QEventLoop lookLoop;
+    QObject::connect(&pace, &QTimer::timeout, [&] {
+        // Catch up with the wall clock: one move per elapsed millisecond, so the rate is held even
+        // when a timer tick comes late.
+        const qint64 due = std::min<qint64>(kMoves, lookClock.elapsed() + 1);
+        while (sent < due) {
+            const QPoint global = centre + QPoint(sent % 2 == 0 ? 3 : -3, sent % 3 == 0 ? 2 : -1);
+            QMouseEvent move(QEvent::MouseMove, window->mapFromGlobal(global), global, Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            const qint64 start = clock.nsecsElapsed();
+            const int before = touchMoves;
+            QCoreApplication::sendEvent(window, &move);
+            moveSent.add(touchMoves > before ? double(lastTouchNs - start) / 1e6 : -1);
+            ++sent;
+        }
+        if (sent >= kMoves) {
+            lookLoop.quit();
+        }
+    });
+    lookClock.start();
+    pace.start();
+    lookLoop.exec();
+    const double lookSeconds = lookClock.elapsed() / 1000.0;
+    pace.stop();
+    QTest::keyPress(view, Qt::Key_Q);
+
+    std::printf("bench_keymap: mapped keys on the device window (loopback, %dx%d stream, %d presses after %d "
+                "warm-up; %d look moves in %.2f s)\n\n",
+                stream.width(), stream.height(), kPresses, kWarmUp, kMoves, lookSeconds);
+    std::printf(
+        "| figure (ms)                                  | median  | p99     | max     | n / missed   | "
+        "goal                   |\n");
+    std::printf(
+        "|----------------------------------------------|---------|---------|---------|--------------|"
+        "------------------------|\n");
+    printRow("key press -> touch handed to the library", keySent, "median <= 1 ms");
+    printRow("key press -> painted frame with the touch", keyPainted, "median as mouse, <= 12");
+    printRow("mouse press -> painted frame (comparison)", mousePainted, "<= 12 ms");
+    printRow("crosshair move -> touch move handed over", moveSent, "median <= 1, none lost");
+    std::printf("(look moves: %d sent at 1,000/s, %d touch moves; a missed move is one that gave no touch)\n",
+                sent, touchMoves);
+
+    delete window;
+    cloud.stop();
+    return 0;
+}
