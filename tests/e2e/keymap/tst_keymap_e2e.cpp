@@ -19,10 +19,12 @@
 #include "web/kawebcontainer.h"
 #include "web/kawebview.h"
 #include "widgets/kacombobox.h"
+#include "widgets/kacomboboxeditableitem.h"
 #include "widgets/kamasktipsdialog.h"
 #include "widgets/kaslider.h"
 #include "widgets/menubutton.h"
 
+#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -105,6 +107,18 @@ QPushButton* buttonWithText(QWidget* parent, const QString& text)
     return nullptr;
 }
 
+// Catches the addresses the client hands to the desktop's browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void openUrl(const QUrl& url) { urls.append(url); }
+};
+
 } // namespace
 
 // One device window opened from the real page; the tests run in order and share it.
@@ -121,6 +135,7 @@ private slots:
     void padGlidesAndFocusLossLiftsIt();
     void crosshairDragsTheLookFinger();
     void sharingCodeAddsAScheme();
+    void copyRenameDeleteAndTutorial();
     void leavingWithUnsavedChangesAsks();
 
 private:
@@ -132,6 +147,10 @@ private:
     void drag(KaAuxiliaryKey* key, const QPoint& delta);
     bool activate(QWidget* window);
     KeyboardMapMgr* manager() const { return m_window->keyMapMode()->manager(); }
+    // The scheme list's row of a scheme, and its action button with the given tip.
+    KaComboBoxEditableItem* row(const QString& mapId) const;
+    MenuButton* rowButton(const QString& mapId, const QString& tip) const;
+    int schemeIndex(const QString& name) const;
     KeyboardMapEditor* editor() const { return m_window->keyMapMode()->editor(); }
 
     QTemporaryDir m_data;
@@ -460,6 +479,79 @@ void KeymapEndToEnd::sharingCodeAddsAScheme()
     QTest::mouseClick(upload, Qt::LeftButton); // returns when the dialog closed after the upload
     QTRY_COMPARE_WITH_TIMEOUT(manager()->schemeList().size(), before + 1, kWaitMs);
     QCOMPARE(manager()->schemeList().last().toObject().value(QStringLiteral("map_name")).toString(), name);
+}
+
+KaComboBoxEditableItem* KeymapEndToEnd::row(const QString& mapId) const
+{
+    for (KaComboBoxEditableItem* item : editor()->schemeBox()->findChildren<KaComboBoxEditableItem*>()) {
+        if (item->property("map_id").toString() == mapId) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+MenuButton* KeymapEndToEnd::rowButton(const QString& mapId, const QString& tip) const
+{
+    KaComboBoxEditableItem* item = row(mapId);
+    for (MenuButton* button : item != nullptr ? item->findChildren<MenuButton*>() : QList<MenuButton*>()) {
+        if (button->tipText() == tip) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+int KeymapEndToEnd::schemeIndex(const QString& name) const
+{
+    const QJsonArray list = manager()->schemeList();
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).toObject().value(QStringLiteral("map_name")).toString() == name) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void KeymapEndToEnd::copyRenameDeleteAndTutorial()
+{
+    QVERIFY(m_window->keyMapMode()->isActive());
+    const int before = manager()->schemeList().size();
+    QVERIFY(rowButton(m_mapId, QStringLiteral("Create a copy")));
+    const QString name = row(m_mapId)->text();
+    rowButton(m_mapId, QStringLiteral("Create a copy"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(manager()->schemeList().size(), before + 1, kWaitMs);
+    const int copyIndex = schemeIndex(name + QStringLiteral(" (copy)"));
+    QVERIFY(copyIndex >= 0);
+    const QString copyId = manager()->schemeAt(copyIndex).value(QStringLiteral("map_id")).toString();
+
+    QTRY_VERIFY_WITH_TIMEOUT(rowButton(copyId, QStringLiteral("Rename")), kWaitMs);
+    rowButton(copyId, QStringLiteral("Rename"))->click();
+    KaComboBoxEditableItem* copyRow = row(copyId);
+    QVERIFY(copyRow->isEditing());
+    copyRow->lineEdit()->setText(QStringLiteral("Renamed copy"));
+    copyRow->setEditing(false);
+    QTRY_VERIFY_WITH_TIMEOUT(schemeIndex(QStringLiteral("Renamed copy")) >= 0, kWaitMs);
+
+    QTRY_VERIFY_WITH_TIMEOUT(rowButton(copyId, QStringLiteral("Delete")), kWaitMs);
+    rowButton(copyId, QStringLiteral("Delete"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(manager()->schemeList().size(), before, kWaitMs);
+    QCOMPARE(schemeIndex(QStringLiteral("Renamed copy")), -1);
+
+    // The tutorial opens the service's guide page in the browser.
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "openUrl");
+    QPushButton* tutorial = nullptr;
+    for (MenuButton* button : m_window->keyMapMode()->toolbar()->findChildren<MenuButton*>()) {
+        if (button->tipText() == QLatin1String("Tutorial")) {
+            tutorial = button;
+        }
+    }
+    QVERIFY(tutorial);
+    QTest::mouseClick(tutorial, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(catcher.urls.size(), 1, kWaitMs);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QVERIFY(catcher.urls.first().path().endsWith(QStringLiteral("/guide/keymap.html")));
 }
 
 void KeymapEndToEnd::leavingWithUnsavedChangesAsks()
