@@ -41,8 +41,7 @@ KaAuxiliaryKey::KaAuxiliaryKey(QWidget* parent, KeyboardMapMgr* manager, int typ
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_MouseTracking);
     setFocusPolicy(Qt::ClickFocus);
-    const int side = SchemeFormat::kDesignShort / 10 + 6; // until the editor's size arrives
-    resize(side, side);
+    resize(kMinKeySize + 10, kMinKeySize + 10); // until the window gives the editor's key size
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(0);
