@@ -137,6 +137,7 @@ private slots:
     void sharingCodeAddsAScheme();
     void copyRenameDeleteAndTutorial();
     void leavingWithUnsavedChangesAsks();
+    void landscapePadPushesAlongTheDevice();
 
 private:
     QVariant js(const QString& script) { return evalJs(m_container->webView()->page(), script); }
@@ -586,6 +587,44 @@ void KeymapEndToEnd::leavingWithUnsavedChangesAsks()
     QCOMPARE(manager()->clickKeys().size(), 1);
     QCOMPARE(manager()->lastClickKey()->designPosition(), m_savedPlaces[0]);
     QVERIFY(!manager()->isModified());
+}
+
+// The device turns to landscape, as the game does: the keys keep their place on the device and W
+// pushes the finger toward the device's +x, the view's up.
+void KeymapEndToEnd::landscapePadPushesAlongTheDevice()
+{
+    auto* pad = qobject_cast<KaAuxiliaryWalking*>(manager()->walkingKey());
+    QVERIFY(pad);
+    const QPoint centre = devicePoint(pad);
+    QVERIFY(m_device->rotate());
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->orientation(), Landscape, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(pad->orientation(), int(Landscape), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->videoView()->width() > m_window->videoView()->height(), kWaitMs);
+    QCOMPARE(devicePoint(pad), centre);
+    // On screen the pad now lies where the device point is shown: the view's x runs along the
+    // device's y, its y against the device's x.
+    const QSize view = m_window->videoView()->size();
+    const QPoint shown = pad->geometry().center();
+    QVERIFY(qAbs(shown.x() - view.width() * pad->relY()) <= 2);
+    QVERIFY(qAbs(shown.y() - view.height() * (1.0 - pad->relX())) <= 2);
+
+    bool pushed = false;
+    for (int attempt = 0; attempt < 5 && !pushed; ++attempt) {
+        QVERIFY(activate(m_window));
+        m_device->clearEvents();
+        QTest::keyPress(m_window->videoView(), Qt::Key_W);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            hasTouch(m_device->events(), 2,
+                     [&](const QJsonArray& p) { return onePointerAt(p, centre + QPoint(100, 0), 1); }) ||
+                !pad->isPressed(),
+            kWaitMs);
+        pushed = pad->isPressed();
+        QTest::keyRelease(m_window->videoView(), Qt::Key_W);
+    }
+    QVERIFY(pushed);
+    QVERIFY(!pad->isPressed());
+    QVERIFY(m_device->rotate());
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->orientation(), Portrait, kWaitMs);
 }
 
 int main(int argc, char* argv[])
