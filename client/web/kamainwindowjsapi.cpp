@@ -285,7 +285,13 @@ void KaMainWindowJsApi::releaseDevices(Context context)
         return;
     }
     const QString callback = context.callback();
-    const QStringList serviceIds = closeDeviceWindows();
+    QStringList serviceIds = closeDeviceWindows();
+    if (m_groupWindow) {
+        serviceIds += m_groupWindow->serviceIds();
+        m_groupWindow->close();
+    }
+    serviceIds.removeDuplicates();
+    qCDebug(lcWeb).noquote() << "releasing devices before sign-out:" << serviceIds.join(QLatin1Char(' '));
     QPointer<KaMainWindowJsApi> self(this);
     const auto answer = [self, callback, serviceIds](int code) {
         if (self) {

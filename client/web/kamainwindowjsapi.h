@@ -67,8 +67,9 @@ public slots:
     void setLoginParams(Context context);
     // Closes the group window and every device window, then emits sigLogout().
     void logout(Context context);
-    // {"callback"}: sign-out, before the page revokes its token. Closes every device window and
-    // releases those devices at the service in one "device_unbind" request, then answers
+    // {"callback"}: sign-out, before the page revokes its token. Closes every device window and the
+    // group window and releases their devices at the service in one "device_unbind" request, then
+    // answers
     // {"code": 0 released, 1 the request failed, "serviceIds": [...]} (at once when none is open).
     void releaseDevices(Context context);
     // Expiry notices belong to the group window; without one they are ignored.

@@ -6,6 +6,7 @@
 #include "support/uskeyboard.h"
 #include "support/webtest.h"
 
+#include "group/groupcontroller.h"
 #include "net/httphelper.h"
 #include "session/keyforwarder.h"
 #include "session/menubar.h"
@@ -25,6 +26,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
