@@ -4,10 +4,12 @@
 #include "net/httphelper.h"
 #include "session/singlecontroller.h"
 #include "web/weblogging.h"
+#include "web/websinglecontroller.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -26,6 +28,30 @@ KaMainWindowJsApi::~KaMainWindowJsApi()
             window->deleteLater();
         }
     }
+    for (const QPointer<WebSingleController>& window : qAsConst(m_webDeviceWindows)) {
+        if (window) {
+            window->deleteLater();
+        }
+    }
+}
+
+WebSingleController* KaMainWindowJsApi::webDeviceWindow(const QString& serviceId) const
+{
+    return m_webDeviceWindows.value(serviceId);
+}
+
+QString KaMainWindowJsApi::devicePageUrl(const StreamingData& data)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("deviceId"), data.deviceId);
+    query.addQueryItem(QStringLiteral("serviceId"), data.serviceId);
+    query.addQueryItem(QStringLiteral("nodeType"), QString::number(data.nodeType));
+    query.addQueryItem(QStringLiteral("payMode"), data.payMode);
+    query.addQueryItem(QStringLiteral("uuid"), data.uuid);
+    query.addQueryItem(QStringLiteral("apiHost"), data.apiHost);
+    query.addQueryItem(QStringLiteral("aliasName"), data.aliasName);
+    query.addQueryItem(QStringLiteral("ttl"), QString::number(data.ttl));
+    return QStringLiteral("qrc:/html/kavio/index.html#/deviceWin/?") + query.toString();
 }
 
 SingleController* KaMainWindowJsApi::deviceWindow(const QString& serviceId) const
@@ -371,9 +397,35 @@ void KaMainWindowJsApi::updateNewVersion(Context context)
     }
 }
 
+void KaMainWindowJsApi::openWebSingleControlWnd(Context context)
+{
+    if (!isCallerTrusted()) {
+        return;
+    }
+    StreamingData data;
+    data.serviceId = context.value(QStringLiteral("serviceId")).toString();
+    data.aliasName = context.value(QStringLiteral("aliasName")).toString();
+    data.deviceId = context.value(QStringLiteral("deviceId")).toString();
+    data.payMode = context.value(QStringLiteral("payMode")).toString();
+    onOpenWebSingleController(data);
+}
+
 void KaMainWindowJsApi::onOpenWebSingleController(StreamingData data)
 {
-    qCInfo(lcWeb).noquote() << "web device window for" << data.serviceId << "is not available yet";
+    if (!isCallerTrusted()) {
+        return;
+    }
+    if (WebSingleController* open = m_webDeviceWindows.value(data.serviceId)) {
+        open->showPage();
+        open->show();
+        moveToScreenCenter(open);
+        return;
+    }
+    auto* window = new WebSingleController;
+    window->loadPage(devicePageUrl(data));
+    m_webDeviceWindows.insert(data.serviceId, window);
+    window->show();
+    moveToScreenCenter(window);
 }
 
 void KaMainWindowJsApi::onUpdateGroup()

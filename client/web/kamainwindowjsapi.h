@@ -49,6 +49,10 @@ public:
     // The group window's records of the page's "children": one per object, keyed by service id (a
     // later entry of the same id replaces an earlier one).
     static QMap<QString, StreamingData> groupDevices(const QJsonArray& children);
+    // The live web device window opened for `serviceId`, or null.
+    WebSingleController* webDeviceWindow(const QString& serviceId) const;
+    // The device page URL for `data`: the page's fields as the URL query, in the contract's order.
+    static QString devicePageUrl(const StreamingData& data);
 
 signals:
     // The page logged out; the main window reloads the page at login size.
@@ -81,12 +85,16 @@ public slots:
     void setStandbyTime(Context context);
     // {"pc_update_info": {"update_path", "file_info"}}: emits sigUpdateNewVersion for a non-empty path.
     void updateNewVersion(Context context);
+    // {"serviceId", "aliasName", "deviceId", "payMode"}: opens (or brings forward) the web device
+    // window of that device (onOpenWebSingleController).
+    void openWebSingleControlWnd(Context context);
 
     // Opens a device window for `serviceId` titled `deviceName`, or brings the open one forward.
     // The window's standby time comes from the page's local storage ("standbyTime"). Refused, like
     // the commands, while the view shows no page of the application.
     void onOpenSingleController(QString serviceId, QString deviceName);
-    // The web device window is not available in this build: logged and ignored.
+    // Opens a web device window showing the device page for `data`, one per service id; an open
+    // one is shown again (its page loaded again if it was closed) and centred.
     void onOpenWebSingleController(StreamingData data);
     // Asks the page to reload its device list.
     void onUpdateGroup();

@@ -2,12 +2,17 @@
 
 #include "web/kawebpage.h"
 #include "web/kawebview.h"
+#include "web/weblogging.h"
+#include "web/weburlpolicy.h"
+
+#include <QFileInfo>
 
 #include <QSettings>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QWebEngineDownloadItem>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
@@ -28,6 +33,8 @@ KaWebContainer::KaWebContainer(QWidget* parent) : QWidget(parent)
     auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+I")), this, nullptr, nullptr,
                                    Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, this, &KaWebContainer::onDevToolsShortcut);
+    connect(sharedProfile(), &QWebEngineProfile::downloadRequested, this,
+            &KaWebContainer::onDownloadRequested);
 }
 
 KaWebContainer::~KaWebContainer()
@@ -64,6 +71,35 @@ void KaWebContainer::onLoadFinished(bool bOk)
     if (bOk) {
         m_stackedLayout->setCurrentWidget(m_webView);
     }
+}
+
+void KaWebContainer::allowDownloadTo(const QString& path)
+{
+    m_downloadPath = path;
+}
+
+void KaWebContainer::onDownloadRequested(QWebEngineDownloadItem* download)
+{
+    // Every container sees every download of the shared profile; only the page's own is handled.
+    // A download nobody accepts is cancelled by the engine.
+    if (download->page() != m_webView->page() ||
+        download->state() != QWebEngineDownloadItem::DownloadRequested) {
+        return;
+    }
+    const QString path = m_downloadPath;
+    m_downloadPath.clear();
+    const QString scheme = download->url().scheme();
+    if (path.isEmpty() || !WebUrlPolicy::isAppUrl(m_webView->page()->url()) ||
+        (scheme != QLatin1String("blob") && scheme != QLatin1String("data"))) {
+        qCWarning(lcWeb).noquote() << "download refused:" << WebUrlPolicy::redacted(download->url());
+        download->cancel();
+        return;
+    }
+    const QFileInfo target(path);
+    download->setDownloadDirectory(target.absolutePath());
+    download->setDownloadFileName(target.fileName());
+    download->accept();
+    qCInfo(lcWeb) << "saving the page's download to the chosen file";
 }
 
 void KaWebContainer::onDevToolsShortcut()

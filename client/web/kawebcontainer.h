@@ -5,6 +5,7 @@
 class KaJsApi;
 class KaWebView;
 class QStackedLayout;
+class QWebEngineDownloadItem;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -30,6 +31,12 @@ public:
     // Loads `url`, parsed tolerantly. Only the application's own web files are shown.
     void setUrl(const QString& url);
 
+    // The next download that this container's page starts while it shows one of the application's
+    // own pages is saved to exactly `path` (replacing a path allowed before). Every other download
+    // is refused.
+    void allowDownloadTo(const QString& path);
+    QString allowedDownloadPath() const { return m_downloadPath; }
+
     // The shared profile "kavio", created on first use. Never destroyed before the process ends.
     static QWebEngineProfile* sharedProfile();
 
@@ -39,10 +46,13 @@ public slots:
 
 private slots:
     void onDevToolsShortcut();
+    void onDownloadRequested(QWebEngineDownloadItem* download);
 
 private:
     KaWebView* m_webView = nullptr;
     QStackedLayout* m_stackedLayout = nullptr;
     // Top-level, created on first use; deleted with this container.
     QWebEngineView* m_devToolsView = nullptr;
+    // Where the page's next download may go; empty when none is allowed.
+    QString m_downloadPath;
 };

@@ -98,6 +98,14 @@
     deviceList: function () {
       return request('GET', '/apiv1/device/deviceList');
     },
+    // A new session for the device: {padCode, userId, sessionId, ...}.
+    applyDevice: function (serviceId) {
+      return request('POST', '/apiv1/device/actionDevice', { service_id: serviceId, action_type: 'device_apply' });
+    },
+    // Where the device's screen streams to a page: {url}.
+    webStream: function (serviceId) {
+      return request('POST', '/apiv1/device/webStream', { service_id: serviceId });
+    },
     renameDevice: function (serviceId, aliasName) {
       return request('POST', '/apiv1/device/renameDevice', { service_id: serviceId, alias_name: aliasName });
     },

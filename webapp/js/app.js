@@ -185,6 +185,15 @@
     Kavio.bridge.call('openSingleControlWnd', { serviceId: device.service_id, aliasName: device.alias_name });
   }
 
+  function openWebDevice(device) {
+    Kavio.bridge.call('openWebSingleControlWnd', {
+      serviceId: device.service_id,
+      aliasName: device.alias_name,
+      deviceId: device.device_id,
+      payMode: device.pay_mode,
+    });
+  }
+
   function groupChild(device) {
     return {
       service_id: device.service_id,
@@ -578,6 +587,7 @@
     remainingSeconds: remainingSeconds,
     deviceById: deviceById,
     openDevice: openDevice,
+    openWebDevice: openWebDevice,
     openGroup: openGroup,
     openSavedGroup: openSavedGroup,
     setSelected: function (serviceId, selected) {

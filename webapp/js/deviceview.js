@@ -202,6 +202,15 @@
           }, [icon('play'), h('span', { text: t('devices.open') })]),
           h('button', {
             className: 'btn-icon',
+            attrs: { type: 'button', 'data-action': 'open-web', title: t('devices.openWeb'), disabled: !canUse },
+            on: {
+              click: function () {
+                app.openWebDevice(device);
+              },
+            },
+          }, icon('window')),
+          h('button', {
+            className: 'btn-icon',
             attrs: { type: 'button', 'data-action': 'rename', title: t('devices.rename') },
             on: {
               click: function () {

@@ -1042,9 +1042,10 @@ void WebAppTest::devicePage()
     QTRY_COMPARE_WITH_TIMEOUT(
         js(QStringLiteral("document.getElementById('device-title').textContent")).toString(),
         QStringLiteral("<b>Phone</b>"), kWaitMs);
-    QVERIFY(js(QStringLiteral("document.querySelector('.device-facts').textContent"))
-                .toString()
-                .contains(QStringLiteral("D-0042")));
+    // The page shows the device's screen on its canvas, with its own screenshot and window buttons.
+    QVERIFY(jsTrue(QStringLiteral("!!document.getElementById('device-screen') && "
+                                  "!!document.querySelector('[data-action=screenshot]') && "
+                                  "!!document.querySelector('[data-action=close]')")));
     QVERIFY(jsTrue(
         QStringLiteral("!document.getElementById('login-submit') && !document.querySelector('#app b')")));
     QCOMPARE(m_bridge->count(QStringLiteral("setLoginParams")), 0);

@@ -1,0 +1,111 @@
+#include "web/websinglecontroller.h"
+
+#include "web/kawebcontainer.h"
+#include "web/kawebview.h"
+#include "web/websinglecontrollerjsapi.h"
+#include "widgets/kawindowbase.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QScreen>
+
+WebSingleController::WebSingleController() : QWidget(nullptr)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlags(Qt::FramelessWindowHint);
+    setFixedSize(340, kHeight);
+    m_layout = new QHBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void WebSingleController::loadPage(const QString& url)
+{
+    m_url = url;
+    m_pageReleased = false;
+    setFixedSize(kWidth, kHeight);
+
+    m_container = new KaWebContainer(this);
+    m_container->setAttribute(Qt::WA_TranslucentBackground);
+    m_container->setStyleSheet(QStringLiteral("border-radius:10px;"));
+    m_container->webView()->setAttribute(Qt::WA_MouseTracking);
+
+    auto* api = new WebSingleControllerJsApi(m_container->webView());
+    m_container->setJsApi(api);
+    connect(api, &KaJsApi::sigSetWindowSize, this, &WebSingleController::onSetWindowSize);
+    connect(api, &KaJsApi::sigMoveWindow, this, &WebSingleController::onMoveWindow);
+    connect(api, &KaJsApi::sigCloseWindow, this, &WebSingleController::onCloseWindow);
+    connect(api, &KaJsApi::sigMinimizeWindow, this, &WebSingleController::onMinimizeWindow);
+    connect(api, &KaJsApi::sigMaximizeWindow, this, &WebSingleController::onMaximizeWindow);
+    connect(api, &KaJsApi::sigRestoreWindow, this, &WebSingleController::onRestoreWindow);
+
+    m_layout->addWidget(m_container);
+    m_container->setUrl(url);
+}
+
+void WebSingleController::showPage()
+{
+    if (m_pageReleased && !m_url.isEmpty()) {
+        loadPage(m_url);
+    }
+}
+
+void WebSingleController::onSetWindowSize(int width, int height)
+{
+    m_requestedSize = QSize(width, height);
+    resize(m_requestedSize);
+    moveToScreenCenter(this);
+    raise();
+    repaint();
+}
+
+void WebSingleController::onMoveWindow(int x, int y)
+{
+    move(pos() + QPoint(x, y));
+    if (m_requestedSize.isValid()) {
+        resize(m_requestedSize);
+    }
+}
+
+void WebSingleController::onCloseWindow()
+{
+    close();
+    if (m_container) {
+        m_layout->removeWidget(m_container);
+        m_container->deleteLater();
+        m_container = nullptr;
+    }
+    m_pageReleased = true;
+}
+
+void WebSingleController::onMinimizeWindow()
+{
+    showMinimized();
+}
+
+void WebSingleController::onMaximizeWindow()
+{
+    if (m_maximized) {
+        return;
+    }
+    m_normalGeometry = QRect(pos(), size());
+    const QScreen* screen = QGuiApplication::screenAt(pos());
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (!screen) {
+        return;
+    }
+    const QRect a = screen->availableGeometry();
+    setGeometry(a.x() - kMaximizeOverhang, a.y() - kMaximizeOverhang, a.width() + 2 * kMaximizeOverhang,
+                a.height() + 2 * kMaximizeOverhang);
+    m_maximized = true;
+}
+
+void WebSingleController::onRestoreWindow()
+{
+    if (!m_maximized) {
+        return;
+    }
+    setGeometry(m_normalGeometry);
+    m_maximized = false;
+}

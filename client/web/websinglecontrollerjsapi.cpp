@@ -1,0 +1,36 @@
+#include "web/websinglecontrollerjsapi.h"
+
+#include "web/kawebcontainer.h"
+#include "web/kawebview.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QJsonObject>
+#include <QPointer>
+#include <QStandardPaths>
+
+WebSingleControllerJsApi::WebSingleControllerJsApi(QWebEngineView* view) : KaJsApi(view) {}
+
+void WebSingleControllerJsApi::getSavePath(Context context)
+{
+    if (!isCallerTrusted()) {
+        return;
+    }
+    const QString proposed = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) +
+                             QDir::separator() + tr("Screen capture");
+    QPointer<WebSingleControllerJsApi> self(this);
+    const QString path =
+        QFileDialog::getSaveFileName(nullptr, tr("Save File"), proposed, tr("Image(*.jpg *.png)"));
+    // The dialog runs its own event loop: the window may have released its page meanwhile.
+    if (!self) {
+        return;
+    }
+    if (!path.isEmpty()) {
+        auto* view = qobject_cast<KaWebView*>(webView());
+        auto* container = view ? qobject_cast<KaWebContainer*>(view->container()) : nullptr;
+        if (container) {
+            container->allowDownloadTo(path);
+        }
+    }
+    publishResult(context.callback(), toResultJson(QJsonObject{{QStringLiteral("savePath"), path}}));
+}
