@@ -12,6 +12,7 @@
 #include "store/secrets.h"
 #include "store/seeddata.h"
 #include "store/sessionregistry.h"
+#include "webstream/webstreamserver.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -42,7 +43,7 @@ bool DevCloudService::start(const DevCloudOptions& options)
                             options.releaseInstaller)) {
         return false;
     }
-    if (!startDevices(options)) {
+    if (!startDevices(options) || !startWebStream(options)) {
         return false;
     }
 
@@ -54,6 +55,7 @@ bool DevCloudService::start(const DevCloudOptions& options)
     context.sessions = m_sessions.get();
     context.hub = m_hub.get();
     context.release = m_release.get();
+    context.webStreamPort = m_webStream->port();
     m_api = std::make_unique<ServiceApi>(context);
     ServiceApi* api = m_api.get();
     m_server =
@@ -102,10 +104,30 @@ bool DevCloudService::startDevices(const DevCloudOptions& options)
     return true;
 }
 
+bool DevCloudService::startWebStream(const DevCloudOptions& options)
+{
+    // Pages reach the web stream where they reach the API; it logs in to the devices over loopback
+    // unless the devices listen on one address only.
+    const QHostAddress& bind = options.bindAddress;
+    const bool anyAddress =
+        bind == QHostAddress::Any || bind == QHostAddress::AnyIPv4 || bind == QHostAddress::AnyIPv6;
+    m_webStream = std::make_unique<WebStreamServer>(anyAddress ? QHostAddress(QHostAddress::LocalHost) : bind,
+                                                    m_hub->port());
+    if (!m_webStream->listen(bind, 0)) {
+        qCCritical(lcService).noquote() << "the web stream cannot listen on" << bind.toString();
+        return false;
+    }
+    qCInfo(lcService).noquote() << "web stream on" << bind.toString() << m_webStream->port();
+    return true;
+}
+
 void DevCloudService::stop()
 {
     if (m_server) {
         m_server->close();
+    }
+    if (m_webStream) {
+        m_webStream->close();
     }
 }
 

@@ -11,6 +11,7 @@ class HttpServer;
 class ReleaseHost;
 class ServiceApi;
 class SessionRegistry;
+class WebStreamServer;
 
 // The local cloud in one object: storage, seed data, the simulated devices, the service API with
 // its developer endpoints and the release host, and the HTTP server in front of it. Owns
@@ -35,11 +36,13 @@ public:
 
 private:
     bool startDevices(const DevCloudOptions& options);
+    bool startWebStream(const DevCloudOptions& options);
 
     std::unique_ptr<CloudStorage> m_storage;
     std::unique_ptr<SessionRegistry> m_sessions;
     std::unique_ptr<ReleaseHost> m_release;
     std::unique_ptr<DeviceHub> m_hub;
+    std::unique_ptr<WebStreamServer> m_webStream;
     std::unique_ptr<ServiceApi> m_api;
     std::unique_ptr<HttpServer> m_server;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 class DeviceHub;
 class DeviceStore;
 class GroupStore;
@@ -20,4 +22,6 @@ struct ApiContext
     SessionRegistry* sessions = nullptr;
     DeviceHub* hub = nullptr;
     ReleaseHost* release = nullptr;
+    // Port of the web stream (WebStreamServer), 0 when it does not run.
+    quint16 webStreamPort = 0;
 };

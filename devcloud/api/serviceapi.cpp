@@ -8,6 +8,7 @@
 #include "api/keymapapi.h"
 #include "api/releaseapi.h"
 #include "api/userapi.h"
+#include "api/webstreamapi.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ ServiceApi::ServiceApi(const ApiContext& context)
       m_deviceApi(std::make_unique<DeviceApi>(context)),
       m_deviceActionApi(std::make_unique<DeviceActionApi>(context)),
       m_groupApi(std::make_unique<GroupApi>(context)), m_keymapApi(std::make_unique<KeymapApi>(context)),
-      m_releaseApi(std::make_unique<ReleaseApi>(context)), m_devApi(std::make_unique<DevApi>(context))
+      m_releaseApi(std::make_unique<ReleaseApi>(context)), m_devApi(std::make_unique<DevApi>(context)),
+      m_webStreamApi(std::make_unique<WebStreamApi>(context))
 {
     registerRoutes();
 }
@@ -64,6 +66,7 @@ void ServiceApi::registerRoutes()
     KeymapApi* keymap = m_keymapApi.get();
     ReleaseApi* release = m_releaseApi.get();
     DevApi* dev = m_devApi.get();
+    WebStreamApi* webStream = m_webStreamApi.get();
 
     // clang-format off
     const Route routes[] = {
@@ -74,6 +77,7 @@ void ServiceApi::registerRoutes()
         {"POST", QStringLiteral("/apiv1/device/renewDevice"),          Access::Token,  bind(device, &DeviceApi::renewDevice)},
         {"POST", QStringLiteral("/apiv1/device/actionDevice"),         Access::Token,  bind(action, &DeviceActionApi::actionDevice)},
         {"POST", QStringLiteral("/apiv1/device/batchActionDevice"),    Access::Token,  bind(action, &DeviceActionApi::batchActionDevice)},
+        {"POST", QStringLiteral("/apiv1/device/webStream"),            Access::Token,  bind(webStream, &WebStreamApi::webStream)},
         {"GET",  QStringLiteral("/apiv1/device/ccGroupList"),          Access::Token,  bind(group, &GroupApi::groupList)},
         {"POST", QStringLiteral("/apiv1/device/actionCcGroup"),        Access::Token,  bind(group, &GroupApi::actionGroup)},
         {"GET",  QStringLiteral("/apiv1/keyboard_map/mapConfigList"),  Access::Token,  bind(keymap, &KeymapApi::mapConfigList)},

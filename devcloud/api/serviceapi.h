@@ -13,6 +13,7 @@ class GroupApi;
 class KeymapApi;
 class ReleaseApi;
 class UserApi;
+class WebStreamApi;
 
 // The service API as one request handler: owns the endpoint objects and registers each of their
 // endpoints from one route table (routes()). Routes that need a token sit behind the
@@ -40,4 +41,5 @@ private:
     std::unique_ptr<KeymapApi> m_keymapApi;
     std::unique_ptr<ReleaseApi> m_releaseApi;
     std::unique_ptr<DevApi> m_devApi;
+    std::unique_ptr<WebStreamApi> m_webStreamApi;
 };

@@ -6,19 +6,18 @@
 #include <QSignalSpy>
 #include <QUrl>
 
-QByteArray DevDevice::request(const QByteArray& method, const QString& path)
+QByteArray DevDevice::request(const QByteArray& method, const QString& path, const QByteArray& body)
 {
     QNetworkRequest request(QUrl(m_root + QStringLiteral("/dev/devices/") + m_padCode + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply* reply =
-        method == "GET" ? m_manager.get(request) : m_manager.post(request, QByteArray("{}"));
+    QNetworkReply* reply = method == "GET" ? m_manager.get(request) : m_manager.post(request, body);
     QSignalSpy finished(reply, &QNetworkReply::finished);
     if (!reply->isFinished()) {
         finished.wait(30000);
     }
-    const QByteArray body = reply->readAll();
+    const QByteArray answer = reply->readAll();
     reply->deleteLater();
-    return body;
+    return answer;
 }
 
 QJsonArray DevDevice::events()
@@ -52,4 +51,14 @@ QImage DevDevice::screen()
 bool DevDevice::rotate()
 {
     return QJsonDocument::fromJson(request("POST", QStringLiteral("/rotate"))).object().value("ok").toBool();
+}
+
+bool DevDevice::camera(bool on)
+{
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{QStringLiteral("on"), on}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument::fromJson(request("POST", QStringLiteral("/camera"), body))
+        .object()
+        .value("ok")
+        .toBool();
 }

@@ -22,9 +22,11 @@ public:
     QString notesText();
     QImage screen();
     bool rotate();
+    // The device asks for the PC's camera (on) or gives it back.
+    bool camera(bool on);
 
 private:
-    QByteArray request(const QByteArray& method, const QString& path);
+    QByteArray request(const QByteArray& method, const QString& path, const QByteArray& body = "{}");
 
     QNetworkAccessManager m_manager;
     QString m_root;

@@ -2,9 +2,13 @@
 
 #include "support/webtestenvironment.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 
 #include <memory>
@@ -44,6 +48,35 @@ bool loadAndWait(QWebEnginePage* page, const QUrl& url)
         return false;
     }
     return spy.constLast().value(0).toBool();
+}
+
+} // namespace webtest
+
+namespace webtest {
+
+void answerFileDialog(const QString& path)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, [timer, path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            name->setText(path);
+        } else {
+            dialog->selectFile(path);
+        }
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    timer->start();
 }
 
 } // namespace webtest

@@ -59,9 +59,10 @@
     showStatus(text);
   }
 
-  // The first value of the apply reply's control list, or null.
-  function sessionOf(info) {
-    info = info && typeof info === 'object' ? info : {};
+  // The session values of the apply reply ({padCode, serviceId, resultInfo: {sessionId, userId, ...}}),
+  // or null.
+  function sessionOf(data) {
+    var info = data && typeof data === 'object' && data.resultInfo && typeof data.resultInfo === 'object' ? data.resultInfo : {};
     if (!info.padCode || !info.sessionId) {
       return null;
     }
@@ -136,6 +137,10 @@
       canvas.getContext('2d').drawImage(bitmap, 0, 0);
       bitmap.close();
       stats.frames += 1;
+      // Benchmarks measure input to painted change with a probe of their own.
+      if (typeof window.kavioPaintProbe === 'function') {
+        window.kavioPaintProbe(canvas);
+      }
       if (stats.frames === 1) {
         showStatus('');
       }

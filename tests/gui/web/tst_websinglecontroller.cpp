@@ -34,33 +34,6 @@ namespace {
 
 constexpr int kWaitMs = 30000;
 
-// Answers the next modal file dialog: selects `path` and accepts, or cancels when `path` is empty.
-void answerFileDialog(const QString& path)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(50);
-    QObject::connect(timer, &QTimer::timeout, [timer, path] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (name) {
-            name->setText(path);
-        } else {
-            dialog->selectFile(path);
-        }
-        static_cast<QDialog*>(dialog)->accept();
-    });
-    timer->start();
-}
-
 } // namespace
 
 class TestWebSingleController : public QObject
@@ -192,7 +165,7 @@ void TestWebSingleController::savePathAnswer()
     QFETCH(bool, choose);
     QTemporaryDir dir;
     const QString path = choose ? dir.filePath(QStringLiteral("shot.png")) : QString();
-    answerFileDialog(path);
+    webtest::answerFileDialog(path);
     bridge()->getSavePath(Context(QJsonObject{{QStringLiteral("callback"), QStringLiteral("record")}}));
     QTRY_COMPARE_WITH_TIMEOUT(evalJs(page(), QStringLiteral("window.results.length")).toInt(), 1, kWaitMs);
     const QVariantMap answer = evalJs(page(), QStringLiteral("window.results[0]")).toMap();

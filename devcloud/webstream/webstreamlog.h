@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// The web stream's logging category ("kavio.devcloud.webstream").
+Q_DECLARE_LOGGING_CATEGORY(lcWebStream)

@@ -1,0 +1,208 @@
+#include "webstream/webstreamrelay.h"
+
+#include "webstream/framepump.h"
+#include "webstream/webstreamlog.h"
+
+#include "swplay/swdatasource.h"
+#include "swplay/swdatasourcelistener.h"
+#include "swplay/swplayer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QThread>
+#include <QWebSocket>
+
+#include <vector>
+
+// Forwards the data source's connection notices to the relay on the main thread. Called on the
+// library's network thread.
+class RelayListener : public SWDataSourceListener
+{
+public:
+    explicit RelayListener(WebStreamRelay* relay) : m_relay(relay) {}
+
+    void onConnectionStateChanged(int state, int reason) override
+    {
+        WebStreamRelay* relay = m_relay;
+        QMetaObject::invokeMethod(
+            relay, [relay, state, reason] { relay->onConnectionState(state, reason); }, Qt::QueuedConnection);
+    }
+    void onPlayInfo(const char*) override {}
+
+private:
+    WebStreamRelay* m_relay; // outlives the listener's callbacks: it stops the source first
+};
+
+namespace {
+
+// The JSON array as ints, or empty when it is not 1..max integers.
+std::vector<int> intArray(const QJsonValue& value, int max)
+{
+    const QJsonArray array = value.toArray();
+    std::vector<int> ints;
+    if (array.isEmpty() || array.size() > max) {
+        return ints;
+    }
+    for (const QJsonValue& item : array) {
+        if (!item.isDouble()) {
+            return {};
+        }
+        ints.push_back(item.toInt());
+    }
+    return ints;
+}
+
+} // namespace
+
+WebStreamRelay::WebStreamRelay(QWebSocket* socket, const QHostAddress& deviceHost, quint16 devicePort,
+                               QThread* encoderThread)
+    : m_socket(socket), m_deviceHost(deviceHost), m_devicePort(devicePort), m_encoderThread(encoderThread)
+{
+    m_socket->setParent(nullptr);
+    connect(m_socket.get(), &QWebSocket::textMessageReceived, this, &WebStreamRelay::onText);
+    connect(m_socket.get(), &QWebSocket::binaryMessageReceived, this,
+            [this] { fail(QStringLiteral("unexpected binary message")); });
+    connect(m_socket.get(), &QWebSocket::disconnected, this, [this] { emit sigFinished(this); });
+    m_loginTimer.setSingleShot(true);
+    connect(&m_loginTimer, &QTimer::timeout, this, [this] { fail(QStringLiteral("no login")); });
+    m_loginTimer.start(kLoginTimeoutMs);
+}
+
+WebStreamRelay::~WebStreamRelay()
+{
+    m_socket->disconnect(this);
+    if (m_player) {
+        m_player->detachDataSource();
+        m_player->stop();
+    }
+    if (m_source) {
+        m_source->stop();
+    }
+    m_player.reset();
+    m_source.reset();
+    if (m_pump) {
+        // Deleted on the encoder thread after any encoding still queued there.
+        FramePump* pump = m_pump.get();
+        QObject::disconnect(pump, nullptr, this, nullptr);
+        std::shared_ptr<FramePump> keep = std::move(m_pump);
+        QMetaObject::invokeMethod(
+            pump, [keep] {}, Qt::QueuedConnection);
+    }
+}
+
+void WebStreamRelay::onText(const QString& text)
+{
+    const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QString type = message.value(QStringLiteral("type")).toString();
+    if (!m_source) {
+        if (type == QLatin1String("login")) {
+            login(message);
+        } else {
+            fail(QStringLiteral("login expected"));
+        }
+        return;
+    }
+    if (type == QLatin1String("ack")) {
+        m_pump->acknowledge();
+        return;
+    }
+    if (m_ready) {
+        onInput(message);
+    }
+}
+
+void WebStreamRelay::login(const QJsonObject& message)
+{
+    const QString padCode = message.value(QStringLiteral("padCode")).toString();
+    const QString sessionId = message.value(QStringLiteral("sessionId")).toString();
+    bool userOk = false;
+    const int userId = message.value(QStringLiteral("userId")).toString().toInt(&userOk);
+    if (padCode.isEmpty() || padCode.size() > 64 || sessionId.isEmpty() || sessionId.size() > 128 ||
+        !userOk) {
+        fail(QStringLiteral("bad login"));
+        return;
+    }
+    m_loginTimer.stop();
+
+    m_pump = std::make_shared<FramePump>();
+    m_pump->moveToThread(m_encoderThread);
+    m_pump->setDstFormat(-1, 720, 1280, 0);
+    connect(m_pump.get(), &FramePump::sigPicture, this, [this](const QByteArray& jpeg) {
+        if (m_socket->sendBinaryMessage(jpeg) <= 0) {
+            m_pump->acknowledge();
+        }
+    });
+
+    m_listener = std::make_unique<RelayListener>(this);
+    m_player = std::make_shared<SWPlayer>();
+    m_source = std::make_shared<SWDataSource>(m_player->getId(), m_listener.get());
+    const QByteArray host = m_deviceHost.toString().toUtf8();
+    const QByteArray session = sessionId.toUtf8();
+    const QByteArray pad = padCode.toUtf8();
+    m_source->setLoginParams(host.constData(), m_devicePort, userId, session.constData(), pad.constData(), 0);
+    m_source->setPlayParams("", -1, 0, 0, 0, 0, 0, 0, -1, -1, 3, 1, 0);
+    m_source->setBusinessType(1);
+    m_source->screenCast(3);
+    m_source->setVideoLevel(2, 0, 720, 1280, 0, 4096, 25);
+    m_player->setDataSource(m_source);
+    m_player->setDisplay(m_pump.get());
+    m_player->start();
+    qCInfo(lcWebStream).noquote() << "page streams" << padCode;
+}
+
+void WebStreamRelay::onConnectionState(int state, int reason)
+{
+    if (state == SWDataSourceListener::StateConnected && !m_ready) {
+        m_ready = true;
+        sendControl(QJsonObject{{QStringLiteral("type"), QStringLiteral("ready")}});
+    } else if (state == SWDataSourceListener::StateReconnecting && reason >= 0x200) {
+        fail(QStringLiteral("the device refused the session"));
+    }
+}
+
+void WebStreamRelay::onInput(const QJsonObject& message)
+{
+    const QString type = message.value(QStringLiteral("type")).toString();
+    const int action = message.value(QStringLiteral("action")).toInt(-1);
+    if (type == QLatin1String("touch")) {
+        const std::vector<int> xs = intArray(message.value(QStringLiteral("x")), kMaxPointers);
+        const std::vector<int> ys = intArray(message.value(QStringLiteral("y")), kMaxPointers);
+        if (action < 0 || action > 2 || xs.empty() || xs.size() != ys.size()) {
+            qCWarning(lcWebStream) << "malformed touch dropped";
+            return;
+        }
+        const std::vector<float> pressures(xs.size(), 0.0f);
+        m_source->sendTouchEvent(action, int(xs.size()), xs.data(), ys.data(), pressures.data());
+    } else if (type == QLatin1String("key")) {
+        const int code = message.value(QStringLiteral("code")).toInt(-1);
+        if (action < 1 || action > 3 || code < 0 || code > 0x2ff) {
+            qCWarning(lcWebStream) << "malformed key dropped";
+            return;
+        }
+        m_source->sendKeyEvent(action, code);
+    } else if (type == QLatin1String("text")) {
+        const QByteArray utf8 = message.value(QStringLiteral("text")).toString().toUtf8();
+        if (utf8.isEmpty() || utf8.size() > kMaxTextBytes) {
+            qCWarning(lcWebStream) << "malformed text dropped";
+            return;
+        }
+        m_source->sendInputString(utf8.constData(), utf8.size() + 1);
+    } else {
+        qCWarning(lcWebStream) << "unknown message dropped";
+    }
+}
+
+void WebStreamRelay::sendControl(const QJsonObject& message)
+{
+    m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+}
+
+void WebStreamRelay::fail(const QString& reason)
+{
+    qCInfo(lcWebStream).noquote() << "web stream closed:" << reason;
+    sendControl(
+        QJsonObject{{QStringLiteral("type"), QStringLiteral("error")}, {QStringLiteral("reason"), reason}});
+    m_socket->close(QWebSocketProtocol::CloseCodePolicyViolated, reason.left(100));
+}

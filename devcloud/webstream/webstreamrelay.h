@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+class FramePump;
+class QThread;
+class QWebSocket;
+class RelayListener;
+class SWDataSource;
+class SWPlayer;
+
+// One web page streaming one device. The page's first message names the device session
+// ({"type": "login", "padCode", "sessionId", "userId"}); the relay then logs in to the device on
+// the device port like any client, so the device checks the session exactly as it checks the
+// client's. After the device accepts, the page gets {"type": "ready"} and the screen as JPEG
+// binary messages, one in flight at a time ({"type": "ack"} asks for the next). The page's input
+// messages become the client's input: {"type": "touch", "action": 0|1|2, "x": [..], "y": [..]},
+// {"type": "key", "action": 1|2|3, "code"}, {"type": "text", "text"}. A refused login answers
+// {"type": "error", "reason"} and closes; malformed messages are logged and dropped.
+//
+// Owned by the WebStreamServer; owns its socket, player, data source and listener. When the page
+// goes away (or is closed for a fault) it emits sigFinished, and the server drops it later.
+// Lives on the main thread; encoding runs on `encoderThread`.
+class WebStreamRelay : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kLoginTimeoutMs = 10000;
+    static constexpr int kMaxPointers = 10;
+    static constexpr int kMaxTextBytes = 4096;
+
+    // Takes over `socket`.
+    WebStreamRelay(QWebSocket* socket, const QHostAddress& deviceHost, quint16 devicePort,
+                   QThread* encoderThread);
+    ~WebStreamRelay() override;
+
+    // The device connection changed state (SWDataSourceListener's values). Main thread.
+    void onConnectionState(int state, int reason);
+
+signals:
+    // The page's connection has ended; the relay may be destroyed (not from inside this signal).
+    void sigFinished(WebStreamRelay* relay);
+
+private:
+    void onText(const QString& text);
+    void login(const QJsonObject& message);
+    void onInput(const QJsonObject& message);
+    void sendControl(const QJsonObject& message);
+    void fail(const QString& reason);
+
+    std::unique_ptr<QWebSocket> m_socket;
+    QHostAddress m_deviceHost;
+    quint16 m_devicePort;
+    QThread* m_encoderThread;
+    QTimer m_loginTimer;
+    bool m_ready = false;
+    std::unique_ptr<RelayListener> m_listener;
+    std::shared_ptr<FramePump> m_pump;
+    std::shared_ptr<SWPlayer> m_player;
+    std::shared_ptr<SWDataSource> m_source;
+};

@@ -1,0 +1,296 @@
+// Camera forwarding and the web device window end to end: the real client classes, the real web
+// application and a kavio-devcloud process on free ports. The camera is the test picture
+// (KAVIO_CAMERA=test), which travels through the real capture, encoder and send path.
+
+#include "support/apiclient.h"
+#include "support/devcloudprocess.h"
+#include "support/devdevice.h"
+#include "support/framecompare.h"
+#include "support/webtest.h"
+
+#include "net/httphelper.h"
+#include "session/multimediamgr.h"
+#include "session/singlecontroller.h"
+#include "web/kamainwindowjsapi.h"
+#include "web/kawebcontainer.h"
+#include "web/kawebview.h"
+#include "web/websinglecontroller.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+
+#include <memory>
+
+using framecompare::meanDifference;
+using webtest::evalJs;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+const QString kServiceId = QStringLiteral("100002");
+
+QList<QJsonObject> eventsOfType(const QJsonArray& events, const QString& type)
+{
+    QList<QJsonObject> found;
+    for (const QJsonValue& value : events) {
+        if (value.toObject().value(QStringLiteral("type")).toString() == type) {
+            found.append(value.toObject());
+        }
+    }
+    return found;
+}
+
+// Share of the pixels of `image` close to the test picture's blue field.
+double blueShare(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    int blue = 0;
+    for (int y = 0; y < rgb.height(); y += 4) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); x += 4) {
+            blue += (qAbs(qRed(line[x]) - 20) < 30 && qAbs(qGreen(line[x]) - 60) < 30 &&
+                     qAbs(qBlue(line[x]) - 200) < 35)
+                        ? 1
+                        : 0;
+        }
+    }
+    return double(blue) / double((rgb.width() / 4) * (rgb.height() / 4));
+}
+
+QString textOf(const QJsonArray& events)
+{
+    QString text;
+    for (const QJsonObject& event : eventsOfType(events, QStringLiteral("text"))) {
+        text += event.value(QStringLiteral("text")).toString();
+    }
+    return text;
+}
+
+} // namespace
+
+class WebDeviceTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cameraPicturesReachThePhone();
+    void webWindowShowsTheScreen();
+    void webWindowInput();
+    void webWindowScreenshotGoesWhereChosen();
+    void webWindowReopensWithItsPage();
+
+private:
+    QVariant mainJs(const QString& script) { return evalJs(m_container->webView()->page(), script); }
+    QVariant deviceJs(const QString& script)
+    {
+        return evalJs(m_webWindow->webContainer()->webView()->page(), script);
+    }
+    QImage canvasPicture();
+    // The point of the web view at device pixel (x, y) of the canvas.
+    QPoint viewPointForDevice(int x, int y);
+    void clickOpenWeb();
+
+    QTemporaryDir m_data;
+    DevCloudProcess m_cloud;
+    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<DevDevice> m_device;
+    QString m_padCode;
+    KaWebContainer* m_container = nullptr;
+    QPointer<KaMainWindowJsApi> m_bridge;
+    QPointer<WebSingleController> m_webWindow;
+};
+
+void WebDeviceTest::initTestCase()
+{
+    QVERIFY(m_data.isValid());
+    QVERIFY(m_cloud.start(m_data.path()));
+    qputenv("KAVIO_API_BASE_URL", m_cloud.apiBaseUrl().toUtf8());
+    m_api = std::make_unique<ApiClient>(m_cloud.baseUrl());
+    const QString token = m_api->login(QStringLiteral("demo"), QStringLiteral("demo1234"));
+    QVERIFY(!token.isEmpty());
+    const QJsonObject login = m_cloud.login();
+    for (const QJsonValue& value :
+         QJsonDocument::fromJson(m_api->fetch(QStringLiteral("/dev/devices")).body).array()) {
+        if (value.toObject().value(QStringLiteral("service_id")).toString() == kServiceId) {
+            m_padCode = value.toObject().value(QStringLiteral("pad_code")).toString();
+        }
+    }
+    QVERIFY(!m_padCode.isEmpty());
+    m_device = std::make_unique<DevDevice>(m_cloud.baseUrl(), m_padCode);
+
+    // The main page signed in from a stored session, as after a restart of the client.
+    m_container = new KaWebContainer;
+    m_container->resize(1200, 760);
+    m_bridge = new KaMainWindowJsApi(m_container->webView());
+    m_container->setJsApi(m_bridge);
+    m_container->show();
+    QVERIFY(webtest::loadAndWait(m_container->webView()->page(),
+                                 QUrl(QStringLiteral("qrc:/html/kavio/index.html"))));
+    QTRY_VERIFY_WITH_TIMEOUT(mainJs(QStringLiteral("!!document.getElementById('login-submit')")).toBool(),
+                             kWaitMs);
+    mainJs(QStringLiteral("localStorage.setItem('accessToken', '%1'); localStorage.setItem('loginId', '%2');"
+                          "localStorage.setItem('userName', 'demo');")
+               .arg(login.value(QStringLiteral("access_token")).toString(),
+                    login.value(QStringLiteral("login_id")).toString()));
+    m_container->setUrl(QStringLiteral("qrc:/html/kavio/index.html"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        mainJs(QStringLiteral("!!document.querySelector('tr[data-service-id=\"%1\"] [data-action=open-web]')")
+                   .arg(kServiceId))
+            .toBool(),
+        kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!HttpHelper::accessToken().isEmpty(), kWaitMs);
+}
+
+void WebDeviceTest::cleanupTestCase()
+{
+    delete m_webWindow;
+    delete m_container;
+}
+
+void WebDeviceTest::cameraPicturesReachThePhone()
+{
+    auto* window = new SingleController;
+    QPointer<SingleController> guard(window);
+    window->applyDevice(kServiceId);
+    window->show();
+    QTRY_VERIFY_WITH_TIMEOUT(window->isStreaming(), kWaitMs);
+    m_device->clearEvents();
+
+    // The phone's camera app asks for the camera: the test picture arrives, 1280 x 720, and shows.
+    QVERIFY(m_device->camera(true));
+    QTRY_VERIFY_WITH_TIMEOUT(eventsOfType(m_device->events(), QStringLiteral("picture")).size() >= 3,
+                             kWaitMs);
+    const QJsonObject picture = eventsOfType(m_device->events(), QStringLiteral("picture")).last();
+    QCOMPARE(picture.value(QStringLiteral("valid")).toBool(), true);
+    QCOMPARE(picture.value(QStringLiteral("width")).toInt(), 1280);
+    QCOMPARE(picture.value(QStringLiteral("height")).toInt(), 720);
+    QTRY_VERIFY_WITH_TIMEOUT(blueShare(m_device->screen()) > 0.05, kWaitMs);
+
+    // Turning the camera off on the phone stops the pictures.
+    QVERIFY(m_device->camera(false));
+    QTRY_VERIFY_WITH_TIMEOUT(!MultimediaMgr::instance()->isCapturing(), kWaitMs);
+    const int sent = eventsOfType(m_device->events(), QStringLiteral("picture")).size();
+    QTest::qWait(5 * MultimediaMgr::kCapturePeriodMs);
+    QCOMPARE(eventsOfType(m_device->events(), QStringLiteral("picture")).size(), sent);
+    delete guard;
+}
+
+void WebDeviceTest::clickOpenWeb()
+{
+    QVERIFY(
+        mainJs(QStringLiteral("(function(){var e=document.querySelector('tr[data-service-id=\"%1\"] "
+                              "[data-action=open-web]'); if(!e) return false; e.click(); return true;})()")
+                   .arg(kServiceId))
+            .toBool());
+}
+
+QImage WebDeviceTest::canvasPicture()
+{
+    const QString url =
+        deviceJs(QStringLiteral("document.getElementById('device-screen').toDataURL('image/png')"))
+            .toString();
+    const int comma = url.indexOf(QLatin1Char(','));
+    return QImage::fromData(QByteArray::fromBase64(url.mid(comma + 1).toLatin1()), "PNG");
+}
+
+QPoint WebDeviceTest::viewPointForDevice(int x, int y)
+{
+    const QVariantMap rect =
+        deviceJs(
+            QStringLiteral("(function(){var c=document.getElementById('device-screen');"
+                           "var r=c.getBoundingClientRect();return {l:r.left,t:r.top,w:r.width,h:r.height,"
+                           "cw:c.width,ch:c.height};})()"))
+            .toMap();
+    const double scaleX = rect.value("w").toDouble() / rect.value("cw").toDouble();
+    const double scaleY = rect.value("h").toDouble() / rect.value("ch").toDouble();
+    return QPoint(int(rect.value("l").toDouble() + (x + 0.5) * scaleX),
+                  int(rect.value("t").toDouble() + (y + 0.5) * scaleY));
+}
+
+void WebDeviceTest::webWindowShowsTheScreen()
+{
+    clickOpenWeb();
+    QTRY_VERIFY_WITH_TIMEOUT(m_bridge->webDeviceWindow(kServiceId), kWaitMs);
+    m_webWindow = m_bridge->webDeviceWindow(kServiceId);
+    QVERIFY(QTest::qWaitForWindowExposed(m_webWindow));
+    QCOMPARE(m_webWindow->size(), QSize(WebSingleController::kWidth, WebSingleController::kHeight));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        deviceJs(QStringLiteral("!!window.Kavio && Kavio.devicePage.stats.frames > 0")).toBool(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(meanDifference(canvasPicture().convertToFormat(QImage::Format_RGB32),
+                                            m_device->screen().convertToFormat(QImage::Format_RGB32)) < 12.0,
+                             kWaitMs);
+    // A second request for the same device shows the same window.
+    clickOpenWeb();
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->webDeviceWindow(kServiceId), m_webWindow.data(), kWaitMs);
+}
+
+void WebDeviceTest::webWindowInput()
+{
+    QVERIFY(m_webWindow);
+    m_device->clearEvents();
+    QWidget* target = m_webWindow->webContainer()->webView()->focusProxy();
+    QVERIFY(target);
+    // A blank part of the home screen's wallpaper, so the tap opens nothing.
+    const int x = 360;
+    const int y = 1000;
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, viewPointForDevice(x, y));
+    QTRY_VERIFY_WITH_TIMEOUT(!eventsOfType(m_device->events(), QStringLiteral("touch")).isEmpty(), kWaitMs);
+    const QJsonObject down = eventsOfType(m_device->events(), QStringLiteral("touch")).first();
+    QCOMPARE(down.value(QStringLiteral("action")).toInt(), 0);
+    const QJsonObject pointer = down.value(QStringLiteral("pointers")).toArray().at(0).toObject();
+    QVERIFY2(qAbs(pointer.value(QStringLiteral("x")).toInt() - x) <= 2 &&
+                 qAbs(pointer.value(QStringLiteral("y")).toInt() - y) <= 2,
+             qPrintable(QJsonDocument(pointer).toJson(QJsonDocument::Compact)));
+    QTRY_VERIFY_WITH_TIMEOUT(eventsOfType(m_device->events(), QStringLiteral("touch")).size() >= 2, kWaitMs);
+
+    QTest::keyClicks(target, QStringLiteral("hello"));
+    QTRY_COMPARE_WITH_TIMEOUT(textOf(m_device->events()), QStringLiteral("hello"), kWaitMs);
+}
+
+void WebDeviceTest::webWindowScreenshotGoesWhereChosen()
+{
+    QVERIFY(m_webWindow);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("phone.png"));
+    webtest::answerFileDialog(path);
+    QVERIFY(deviceJs(QStringLiteral("document.querySelector('[data-action=screenshot]').click(); true"))
+                .toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!QImage(path).isNull(), kWaitMs);
+    const QImage saved(path);
+    QCOMPARE(saved.size(), QSize(720, 1280));
+    QVERIFY(meanDifference(saved.convertToFormat(QImage::Format_RGB32),
+                           m_device->screen().convertToFormat(QImage::Format_RGB32)) < 12.0);
+}
+
+void WebDeviceTest::webWindowReopensWithItsPage()
+{
+    QVERIFY(m_webWindow);
+    // Clicked after the script returns: the close releases the page that runs it.
+    QVERIFY(
+        deviceJs(
+            QStringLiteral(
+                "setTimeout(function(){document.querySelector('[data-action=close]').click();}, 0); true"))
+            .toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_webWindow->isVisible(), kWaitMs);
+    QVERIFY(m_webWindow->isPageReleased());
+    clickOpenWeb();
+    QTRY_VERIFY_WITH_TIMEOUT(m_webWindow->isVisible() && m_webWindow->webContainer(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        deviceJs(QStringLiteral("!!window.Kavio && Kavio.devicePage.stats.frames > 0")).toBool(), kWaitMs);
+}
+
+int main(int argc, char** argv)
+{
+    WebDeviceTest test;
+    return webtest::runWebTest(argc, argv, &test);
+}
+
+#include "tst_webdevice.moc"
