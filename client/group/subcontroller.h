@@ -31,8 +31,10 @@ public:
     // Initial size until the page sets one.
     static constexpr int kInitialWidth = 172;
     static constexpr int kInitialHeight = 282;
-    // Play-information reports in a row without a decoded frame before the tile says so.
-    static constexpr int kStaleReports = 5;
+    // Play-information reports (about one a second) in a row without a decoded frame before the tile
+    // says so. A phone whose screen does not change sends no frames; its status-bar clock changes
+    // once a minute, so only a longer silence means the picture is stuck.
+    static constexpr int kStaleReports = 90;
 
     // What the status line says about the tile's stream.
     enum class Status
