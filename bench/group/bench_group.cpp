@@ -1,6 +1,6 @@
 // Group control over loopback, as the user meets it.
 //
-// Latency: a mouse press on the real master view of a real GroupController (groups of 20 and 50) to
+// Latency: a mouse press on the real master view of a real GroupController (groups of 20, 50, 100) to
 // the touch arriving at the master's own device and at the last member's device. The simulated
 // devices run in a child process that watches those two devices' input and prints the arrival time
 // of every touch-down on the system's monotonic clock, which this process shares.
@@ -362,7 +362,8 @@ bool runGroup(const QString& program, int members, GroupFigures* figures)
             return false;
         }
         for (SubController* tile : page->visibleTiles()) {
-            if (tile->status() != SubController::Status::Connected) {
+            if (tile->status() != SubController::Status::Connected &&
+                tile->status() != SubController::Status::NoPicture) {
                 return false;
             }
         }
@@ -480,7 +481,7 @@ int main(int argc, char** argv)
     std::printf("bench_group (loopback; the machine is shared, figures vary with its load)\n");
     std::printf("single device window, drag %d s: cpu %.0f%% of one core, resident %ld MiB\n", kLoadSeconds,
                 singleCpu * 100.0, singleKiB / 1024);
-    for (int members : {20, 50}) {
+    for (int members : {20, 50, 100}) {
         GroupFigures f;
         if (!runGroup(program, members, &f)) {
             return 1;
