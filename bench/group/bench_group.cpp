@@ -357,20 +357,32 @@ bool runGroup(const QString& program, int members, GroupFigures* figures)
     }
     VideoView* view = window->mainController()->videoView();
     SubControlPage* page = window->subControlPage();
-    const bool streaming = waitFor([&] {
-        if (view->lastFrame().isNull()) {
-            return false;
-        }
-        for (SubController* tile : page->visibleTiles()) {
-            if (tile->status() != SubController::Status::Connected &&
-                tile->status() != SubController::Status::NoPicture) {
+    // Generous: on a loaded machine dozens of sessions take a while to log in and show a picture.
+    const bool streaming = waitFor(
+        [&] {
+            if (view->lastFrame().isNull()) {
                 return false;
             }
-        }
-        return true;
-    });
+            for (SubController* tile : page->visibleTiles()) {
+                if (tile->status() != SubController::Status::Connected &&
+                    tile->status() != SubController::Status::NoPicture) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        4 * kWaitMs);
     if (!streaming) {
-        std::fprintf(stderr, "bench_group: not every member streams\n");
+        std::map<int, int> statuses;
+        for (SubController* tile : page->visibleTiles()) {
+            ++statuses[int(tile->status())];
+        }
+        std::fprintf(stderr, "bench_group: not every member streams (master frame %s; tiles by status:",
+                     view->lastFrame().isNull() ? "missing" : "shown");
+        for (const auto& entry : statuses) {
+            std::fprintf(stderr, " %d: %d", entry.first, entry.second);
+        }
+        std::fprintf(stderr, ")\n");
         return false;
     }
 
