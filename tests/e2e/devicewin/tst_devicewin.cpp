@@ -1,6 +1,7 @@
 #include "support/apiclient.h"
 #include "support/devcloudprocess.h"
 #include "support/devdevice.h"
+#include "support/deviceevents.h"
 #include "support/framecompare.h"
 #include "support/logcapture.h"
 #include "support/uskeyboard.h"
@@ -40,6 +41,9 @@
 #include <cmath>
 #include <memory>
 
+using deviceevents::hasKey;
+using deviceevents::hasText;
+using deviceevents::hasTouch;
 using framecompare::isTouchMarker;
 using framecompare::meanDifference;
 using webtest::evalJs;
@@ -49,42 +53,6 @@ namespace {
 constexpr int kWaitMs = 30000;
 const QString kServiceId = QStringLiteral("100001");
 const QString kAlias = QStringLiteral("Game phone A");
-
-// Whether `events` holds an event of `type` for which `match` is true.
-template <typename Match> bool hasEvent(const QJsonArray& events, const QString& type, Match match)
-{
-    for (const QJsonValue& value : events) {
-        const QJsonObject event = value.toObject();
-        if (event.value(QStringLiteral("type")).toString() == type && match(event)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool hasKey(const QJsonArray& events, int action, int code)
-{
-    return hasEvent(events, QStringLiteral("key"), [&](const QJsonObject& e) {
-        return e.value(QStringLiteral("action")).toInt() == action &&
-               e.value(QStringLiteral("code")).toInt() == code;
-    });
-}
-
-bool hasText(const QJsonArray& events, const QString& text)
-{
-    return hasEvent(events, QStringLiteral("text"),
-                    [&](const QJsonObject& e) { return e.value(QStringLiteral("text")).toString() == text; });
-}
-
-bool hasTouch(const QJsonArray& events, int action, int x, int y)
-{
-    return hasEvent(events, QStringLiteral("touch"), [&](const QJsonObject& e) {
-        const QJsonArray pointers = e.value(QStringLiteral("pointers")).toArray();
-        return e.value(QStringLiteral("action")).toInt() == action && pointers.size() == 1 &&
-               pointers.at(0).toObject().value(QStringLiteral("x")).toInt() == x &&
-               pointers.at(0).toObject().value(QStringLiteral("y")).toInt() == y;
-    });
-}
 
 // Records the connection states a data source reports; called on the library's network thread.
 class StateListener : public SWDataSourceListener

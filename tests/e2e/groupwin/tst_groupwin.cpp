@@ -1,6 +1,7 @@
 #include "support/apiclient.h"
 #include "support/devcloudprocess.h"
 #include "support/devdevice.h"
+#include "support/deviceevents.h"
 #include "support/framecompare.h"
 #include "support/logcapture.h"
 #include "support/webtest.h"
@@ -41,6 +42,9 @@
 
 #include <memory>
 
+using deviceevents::hasKey;
+using deviceevents::hasText;
+using deviceevents::hasTouch;
 using framecompare::meanDifference;
 using webtest::evalJs;
 
@@ -50,41 +54,6 @@ constexpr int kWaitMs = 30000;
 // Members that do not expire during the run, in ascending id order.
 const QStringList kMembers{QStringLiteral("100001"), QStringLiteral("100002"), QStringLiteral("100003"),
                            QStringLiteral("100004")};
-
-template <typename Match> bool hasEvent(const QJsonArray& events, const QString& type, Match match)
-{
-    for (const QJsonValue& value : events) {
-        const QJsonObject event = value.toObject();
-        if (event.value(QStringLiteral("type")).toString() == type && match(event)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool hasTouch(const QJsonArray& events, int action, int x, int y)
-{
-    return hasEvent(events, QStringLiteral("touch"), [&](const QJsonObject& e) {
-        const QJsonArray pointers = e.value(QStringLiteral("pointers")).toArray();
-        return e.value(QStringLiteral("action")).toInt() == action && pointers.size() == 1 &&
-               pointers.at(0).toObject().value(QStringLiteral("x")).toInt() == x &&
-               pointers.at(0).toObject().value(QStringLiteral("y")).toInt() == y;
-    });
-}
-
-bool hasKey(const QJsonArray& events, int action, int code)
-{
-    return hasEvent(events, QStringLiteral("key"), [&](const QJsonObject& e) {
-        return e.value(QStringLiteral("action")).toInt() == action &&
-               e.value(QStringLiteral("code")).toInt() == code;
-    });
-}
-
-bool hasText(const QJsonArray& events, const QString& text)
-{
-    return hasEvent(events, QStringLiteral("text"),
-                    [&](const QJsonObject& e) { return e.value(QStringLiteral("text")).toString() == text; });
-}
 
 // The shown screen against the device's own, both reduced to the same small size (a tile's stream
 // is a fraction of the device's resolution).
