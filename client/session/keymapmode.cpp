@@ -204,6 +204,10 @@ void KeyMapMode::onApplyKeyBindingBtnClicked()
     qCDebug(lcSession).noquote() << "onApplyKeyBindingBtnClicked ---> " << value;
     m_manager->setAppliedConfig(value);
     m_editor->loadScheme(QJsonDocument::fromJson(value.toUtf8()).object(), true);
+    // The new keys took the focus as they were made; typing and input-method text belong to the view.
+    if (m_view) {
+        m_view->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 HttpHelper* KeyMapMode::api()

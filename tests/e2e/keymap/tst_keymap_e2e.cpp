@@ -358,6 +358,7 @@ void KeymapEndToEnd::reopenAndApplyWithOneClick()
     QVERIFY(!manager()->isRecording());
     QCOMPARE(manager()->lastClickKey()->keyText(), QStringLiteral("J"));
     QVERIFY(manager()->lastClickKey()->isApplied());
+    QCOMPARE(m_window->focusWidget(), m_window->videoView());
 }
 
 void KeymapEndToEnd::boundKeyTapsAtItsPlace()
