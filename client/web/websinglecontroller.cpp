@@ -23,6 +23,7 @@ void WebSingleController::loadPage(const QString& url)
     m_url = url;
     m_pageReleased = false;
     setFixedSize(kWidth, kHeight);
+    releaseContainer();
 
     m_container = new KaWebContainer(this);
     m_container->setAttribute(Qt::WA_TranslucentBackground);
@@ -69,12 +70,17 @@ void WebSingleController::onMoveWindow(int x, int y)
 void WebSingleController::onCloseWindow()
 {
     close();
+    releaseContainer();
+    m_pageReleased = true;
+}
+
+void WebSingleController::releaseContainer()
+{
     if (m_container) {
         m_layout->removeWidget(m_container);
         m_container->deleteLater();
         m_container = nullptr;
     }
-    m_pageReleased = true;
 }
 
 void WebSingleController::onMinimizeWindow()

@@ -31,6 +31,7 @@ public:
     WebSingleController();
 
     // Builds the content (container, bridge, window connections) and loads `url`, parsed tolerantly.
+    // A page already shown is released first.
     void loadPage(const QString& url);
     // Loads the last page again when onCloseWindow released it; otherwise nothing.
     void showPage();
@@ -50,6 +51,9 @@ public slots:
     void onRestoreWindow();
 
 private:
+    // Schedules the deletion of the current container, if any (it may be running a bridge call).
+    void releaseContainer();
+
     bool m_maximized = false;
     bool m_pageReleased = false;
     QHBoxLayout* m_layout = nullptr;

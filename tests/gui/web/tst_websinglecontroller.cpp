@@ -151,6 +151,10 @@ void TestWebSingleController::closeReleasesThePageAndReopenLoadsIt()
     QPointer<KaWebContainer> second = m_window->webContainer();
     m_window->showPage();
     QCOMPARE(m_window->webContainer(), second.data());
+    // Loading another page replaces the container instead of adding a second one.
+    m_window->loadPage(fixtureUrl(QStringLiteral("bridge.html")).toString());
+    QTRY_VERIFY_WITH_TIMEOUT(second.isNull(), kWaitMs);
+    QCOMPARE(m_window->findChildren<KaWebContainer*>().size(), 1);
 }
 
 void TestWebSingleController::savePathAnswer_data()
