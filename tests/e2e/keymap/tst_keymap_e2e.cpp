@@ -1,6 +1,7 @@
 #include "support/apiclient.h"
 #include "support/devcloudprocess.h"
 #include "support/devdevice.h"
+#include "support/deviceevents.h"
 #include "support/webtest.h"
 
 #include "keymap/kaauxiliarycrosshair.h"
@@ -52,15 +53,10 @@ const QSize kDevice(720, 1280);
 // Whether a touch of `action` whose pointers satisfy `match` arrived.
 bool hasTouch(const QJsonArray& events, int action, const std::function<bool(const QJsonArray&)>& match)
 {
-    for (const QJsonValue& value : events) {
-        const QJsonObject event = value.toObject();
-        if (event.value(QStringLiteral("type")).toString() == QLatin1String("touch") &&
-            event.value(QStringLiteral("action")).toInt() == action &&
-            match(event.value(QStringLiteral("pointers")).toArray())) {
-            return true;
-        }
-    }
-    return false;
+    return deviceevents::hasEvent(events, QStringLiteral("touch"), [&](const QJsonObject& event) {
+        return event.value(QStringLiteral("action")).toInt() == action &&
+               match(event.value(QStringLiteral("pointers")).toArray());
+    });
 }
 
 bool onePointerAt(const QJsonArray& pointers, const QPoint& p, int slack = 0)
