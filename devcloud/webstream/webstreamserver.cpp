@@ -3,17 +3,21 @@
 #include "webstream/webstreamlog.h"
 #include "webstream/webstreamrelay.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
 #include <algorithm>
 
 WebStreamServer::WebStreamServer(const QHostAddress& deviceHost, quint16 devicePort)
-    : m_server(std::make_unique<QWebSocketServer>(QStringLiteral("kavio-devcloud"),
+    : m_listener(std::make_unique<QTcpServer>()),
+      m_server(std::make_unique<QWebSocketServer>(QStringLiteral("kavio-devcloud"),
                                                   QWebSocketServer::NonSecureMode)),
       m_deviceHost(deviceHost), m_devicePort(devicePort)
 {
     m_server->setMaxPendingConnections(kMaxConnections);
+    connect(m_listener.get(), &QTcpServer::newConnection, this, &WebStreamServer::onNewTcpConnection);
     connect(m_server.get(), &QWebSocketServer::newConnection, this, &WebStreamServer::onNewConnection);
     m_encoderThread.setObjectName(QStringLiteral("webstream encoder"));
     m_encoderThread.start();
@@ -30,17 +34,26 @@ WebStreamServer::~WebStreamServer()
 
 bool WebStreamServer::listen(const QHostAddress& address, quint16 port)
 {
-    return m_server->listen(address, port);
+    return m_listener->listen(address, port);
 }
 
 quint16 WebStreamServer::port() const
 {
-    return m_server->isListening() ? m_server->serverPort() : 0;
+    return m_listener->isListening() ? m_listener->serverPort() : 0;
 }
 
 void WebStreamServer::close()
 {
-    m_server->close();
+    m_listener->close();
+}
+
+void WebStreamServer::onNewTcpConnection()
+{
+    while (QTcpSocket* socket = m_listener->nextPendingConnection()) {
+        // Pictures and input are small, latency-bound messages: no Nagle delay behind delayed ACKs.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        m_server->handleConnection(socket);
+    }
 }
 
 void WebStreamServer::onNewConnection()

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class QTcpServer;
 class QWebSocketServer;
 class WebStreamRelay;
 
@@ -34,9 +35,11 @@ public:
     void close();
 
 private:
+    void onNewTcpConnection();
     void onNewConnection();
     void drop(WebStreamRelay* relay);
 
+    std::unique_ptr<QTcpServer> m_listener; // accepts with TCP_NODELAY, then hands over to m_server
     std::unique_ptr<QWebSocketServer> m_server;
     QThread m_encoderThread;
     std::vector<std::unique_ptr<WebStreamRelay>> m_relays;
