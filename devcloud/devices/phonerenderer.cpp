@@ -69,10 +69,17 @@ const QColor kStrokeColours[] = {QColor(0x3d, 0x5a, 0xfe), QColor(0x00, 0x96, 0x
                                  QColor(0x6a, 0x1b, 0x9a), QColor(0x2e, 0x7d, 0x32)};
 } // namespace
 
-QImage PhoneRenderer::render(const PhoneState& state)
+QImage PhoneRenderer::render(const PhoneState& state, const QRect& damage)
 {
-    QImage& frame = takeFrame();
+    const int slot = takeSlot();
+    QImage& frame = m_pool[slot];
+    const QRect clip = (m_stale[slot] | damage) & frame.rect();
+    for (QRect& stale : m_stale)
+        stale |= damage;
+    m_stale[slot] = QRect();
     QPainter painter(&frame);
+    // Every pixel is painted opaquely from the state alone, so painting the clip is enough.
+    painter.setClipRect(clip);
     if (state.landscape) {
         painter.translate(PhoneLayout::kPortraitWidth, 0);
         painter.rotate(90);
@@ -89,6 +96,8 @@ void PhoneRenderer::releaseBuffers()
 {
     for (QImage& image : m_pool)
         image = QImage();
+    for (QRect& stale : m_stale)
+        stale = QRect();
     m_canvas = QImage();
     m_homeLayer = QImage();
 }
@@ -99,15 +108,16 @@ QRect PhoneRenderer::touchMarkerRect(const QPoint& pointer)
     return QRect(pointer.x() - kReach, pointer.y() - kReach, 2 * kReach + 1, 2 * kReach + 1);
 }
 
-QImage& PhoneRenderer::takeFrame()
+int PhoneRenderer::takeSlot()
 {
-    for (QImage& image : m_pool) {
-        if (!image.isNull() && image.isDetached())
-            return image;
+    for (int i = 0; i < kPoolSize; ++i) {
+        if (!m_pool[i].isNull() && m_pool[i].isDetached())
+            return i;
     }
-    QImage& slot = m_pool[m_nextSlot];
+    const int slot = m_nextSlot;
     m_nextSlot = (m_nextSlot + 1) % kPoolSize;
-    slot = QImage(PhoneLayout::kPortraitWidth, PhoneLayout::kPortraitHeight, QImage::Format_RGB32);
+    m_pool[slot] = QImage(PhoneLayout::kPortraitWidth, PhoneLayout::kPortraitHeight, QImage::Format_RGB32);
+    m_stale[slot] = m_pool[slot].rect();
     return slot;
 }
 

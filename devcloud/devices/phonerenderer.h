@@ -22,8 +22,10 @@ public:
     static constexpr int kTouchMarkerRadius = 30;
 
     // Paints into a frame buffer of the pool that nobody else holds, in place, and returns it
-    // (shared with the pool, which takes it again once every other holder let go).
-    QImage render(const PhoneState& state);
+    // (shared with the pool, which takes it again once every other holder let go). damage: where
+    // this state's screen differs from the previous render's (the whole screen when unknown); only
+    // that, and what the reused buffer missed since it was last painted, is painted again.
+    QImage render(const PhoneState& state, const QRect& damage);
     // The pixels a pressed pointer's marker covers (portrait device pixels), with its outline.
     static QRect touchMarkerRect(const QPoint& pointer);
     // Lets go of the reusable frame buffers and cached layers (while nobody watches the phone).
@@ -32,9 +34,9 @@ public:
 private:
     static constexpr int kPoolSize = 4;
 
-    // A slot of the pool whose buffer nobody else holds any more (reused, so that no frame pays for
-    // fresh pages), or one given a new buffer.
-    QImage& takeFrame();
+    // The index of a pool slot whose buffer nobody else holds any more (reused, so that no frame pays
+    // for fresh pages), or of one given a new buffer.
+    int takeSlot();
     void paintUi(QPainter& painter, const PhoneState& state);
     void paintStatusBar(QPainter& painter, const PhoneState& state, bool overWallpaper);
     void paintNavBar(QPainter& painter, const PhoneState& state);
@@ -55,6 +57,7 @@ private:
     static const QImage& wallpaper(bool landscape);
 
     QImage m_pool[kPoolSize];
+    QRect m_stale[kPoolSize]; // where each buffer differs from the latest render
     int m_nextSlot = 0;
     QImage m_canvas; // drawing app: grid and the first m_canvasStrokes strokes
     bool m_canvasLandscape = false;

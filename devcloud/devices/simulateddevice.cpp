@@ -260,7 +260,7 @@ void SimulatedDevice::renderNow()
     // A screen rendered afresh (after a time without clients) has no previous frame to differ from.
     const QRect damage = m_screen.isNull() ? QRect(0, 0, PhoneLayout::kPortraitWidth, PhoneLayout::kPortraitHeight)
                                            : m_damage;
-    m_screen = m_renderer.render(m_phone->state());
+    m_screen = m_renderer.render(m_phone->state(), damage);
     m_shownPointers = m_phone->state().pointers;
     m_screenTimestampUs = monotonicUs();
     m_dirty = false;

@@ -19,6 +19,8 @@ private:
     {
         return PhoneLayout::toPortrait(ui.center(), landscape);
     }
+    static constexpr QRect kScreen{0, 0, 720, 1280};
+
     static void tap(VirtualPhone& phone, const QPoint& portrait)
     {
         phone.touch(VirtualPhone::TouchDown, {portrait});
@@ -38,7 +40,7 @@ private:
     {
         const QString dir = qEnvironmentVariable("KAVIO_DEVICES_SNAPSHOT_DIR");
         if (!dir.isEmpty())
-            renderer.render(phone.state()).save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+            renderer.render(phone.state(), kScreen).save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
 private slots:
@@ -168,16 +170,46 @@ private slots:
             phone.toggleOrientation();
         const QVector<QPoint> pointers = {QPoint(200, 500), QPoint(500, 900), QPoint(100, 1100)};
         phone.touch(VirtualPhone::TouchDown, pointers);
-        const QImage frame = renderer.render(phone.state());
+        const QImage frame = renderer.render(phone.state(), kScreen);
         QCOMPARE(frame.size(), QSize(720, 1280));
         for (const QPoint& p : pointers)
             QVERIFY2(isMarker(frame.pixel(p)),
                      qPrintable(QStringLiteral("no marker at %1,%2").arg(p.x()).arg(p.y())));
         phone.touch(VirtualPhone::TouchUp, {QPoint(-1, -1)});
-        const QImage released = renderer.render(phone.state());
+        const QImage released = renderer.render(phone.state(), kScreen);
         for (const QPoint& p : pointers)
             QVERIFY(!isMarker(released.pixel(p)));
         QCOMPARE(phone.state().strokes.size(), 3);
+    }
+
+    // Frames painted only where they changed (while other holders keep older buffers of the pool) are
+    // the frames a full paint gives.
+    void damagedPaintsMatchFullPaints()
+    {
+        VirtualPhone phone(QStringLiteral("PAD1"), QStringLiteral("Phone 1"));
+        PhoneRenderer renderer;
+        std::vector<QImage> held; // as encoders hold the frames they have not converted yet
+        QVector<QPoint> shown;
+        held.push_back(renderer.render(phone.state(), kScreen));
+        const QVector<QVector<QPoint>> steps = {
+            {QPoint(100, 300)}, {QPoint(140, 320)}, {QPoint(140, 320), QPoint(600, 1200)}, {QPoint(610, 1190)}, {}};
+        for (int i = 0; i < steps.size(); ++i) {
+            QRect damage;
+            for (const QPoint& p : shown + steps[i])
+                damage |= PhoneRenderer::touchMarkerRect(p);
+            phone.touch(i == 0 ? VirtualPhone::TouchDown : VirtualPhone::TouchMove,
+                        steps[i].isEmpty() ? QVector<QPoint>{QPoint(-1, -1)} : steps[i]);
+            shown = steps[i];
+            held.push_back(renderer.render(phone.state(), damage));
+            if (held.size() > 2)
+                held.erase(held.begin());
+            PhoneRenderer fresh;
+            QCOMPARE(held.back(), fresh.render(phone.state(), kScreen));
+        }
+        phone.setClock(QStringLiteral("12:34")); // a change of unknown extent
+        const QImage whole = renderer.render(phone.state(), kScreen);
+        PhoneRenderer fresh;
+        QCOMPARE(whole, fresh.render(phone.state(), kScreen));
     }
 
     void gameShowsJoystickAndLookFingers()
@@ -211,7 +243,7 @@ private slots:
         const QPoint jump = portraitCentre(PhoneLayout::gameButton(1), true);
         const QPoint move = PhoneLayout::toPortrait(QPoint(300, 500), true);
         const QPoint idle = PhoneLayout::toPortrait(PhoneLayout::gameButton(0).topLeft() + QPoint(20, 75), true);
-        const QRgb unlit = renderer.render(phone.state()).pixel(idle);
+        const QRgb unlit = renderer.render(phone.state(), kScreen).pixel(idle);
         phone.touch(VirtualPhone::TouchDown, {fire});
         phone.touch(VirtualPhone::TouchMove, {fire});
         phone.touch(VirtualPhone::TouchDown, {move, fire, jump});
@@ -219,14 +251,14 @@ private slots:
         QCOMPARE(phone.state().gameButtonPresses, (QVector<int>{1, 1}));
         QVERIFY(phone.state().joystickActive);
         QVERIFY(!phone.state().lookActive);
-        QVERIFY(renderer.render(phone.state()).pixel(idle) != unlit);
+        QVERIFY(renderer.render(phone.state(), kScreen).pixel(idle) != unlit);
         phone.touch(VirtualPhone::TouchUp, {move, jump});
         QCOMPARE(phone.state().gameButtonsDown, 2);
         phone.touch(VirtualPhone::TouchUp, {QPoint(-1, -1)});
         tap(phone, fire);
         QCOMPARE(phone.state().gameButtonPresses, (QVector<int>{2, 1}));
         QCOMPARE(phone.state().gameButtonsDown, 0);
-        QCOMPARE(renderer.render(phone.state()).pixel(idle), unlit);
+        QCOMPARE(renderer.render(phone.state(), kScreen).pixel(idle), unlit);
         QCOMPARE(phone.state().app, PhoneState::App::Game);
         snapshot(renderer, phone, QStringLiteral("game-buttons"));
     }
@@ -264,7 +296,7 @@ private slots:
         QCOMPARE(phone.state().pictureCount, 2);
 
         PhoneRenderer renderer;
-        const QImage frame = renderer.render(phone.state());
+        const QImage frame = renderer.render(phone.state(), kScreen);
         const QRgb centre = frame.pixel(360, 600);
         QVERIFY(qGreen(centre) > 150 && qRed(centre) < 60);
 
