@@ -45,7 +45,8 @@ ProcessFigures processFigures(qint64 pid)
         const QByteArray text = stat.readAll();
         const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
         if (fields.size() > 12)
-            figures.cpuSeconds = (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+            figures.cpuSeconds =
+                (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
     }
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (status.open(QIODevice::ReadOnly)) {
@@ -122,7 +123,8 @@ private:
             ++m_frames;
             if (m_pendingSinceUs >= 0) {
                 if (m_measuring)
-                    m_latenciesMs.push_back(double(m_clock.nsecsElapsed() / 1000 - m_pendingSinceUs) / 1000.0);
+                    m_latenciesMs.push_back(double(m_clock.nsecsElapsed() / 1000 - m_pendingSinceUs) /
+                                            1000.0);
                 m_pendingSinceUs = -1;
             }
         }
@@ -226,19 +228,22 @@ int main(int argc, char** argv)
     waitMs(1000);
     const Result interactive = run(server, kTiles, kInteractive, false);
 
-    std::printf("bench_devices: %d tile phones (144x218, 5 fps), then %d interactive phones (720x1280, 25 fps), "
-                "a touch move per frame interval each\n",
-                kTiles, kInteractive);
+    std::printf(
+        "bench_devices: %d tile phones (144x218, 5 fps), then %d interactive phones (720x1280, 25 fps), "
+        "a touch move per frame interval each\n",
+        kTiles, kInteractive);
     std::printf("  the phones run in a child process; %d s windows after %d s warm-up; idle hub: %.0f MiB\n",
                 kMeasureMs / 1000, kWarmUpMs / 1000, idle.residentMiB);
     warnIfBusy();
     std::printf("  | %-44s | %14s | %10s |\n", "measure", "value", "goal");
     std::printf("  |%s|%s|%s|\n", "----------------------------------------------", "----------------",
                 "------------");
-    std::printf("  | %-44s | %5.2f / %6.2f | %10s |\n", "tile phones: fps per phone, min / median", tiles.minFps,
-                tiles.medianFps, "5");
-    std::printf("  | %-44s | %12.0f %% | %10s |\n", "tile phones: device CPU (share of one core)", tiles.cpuShare, "");
-    std::printf("  | %-44s | %10.0f MiB | %10s |\n", "tile phones: device resident memory", tiles.residentMiB, "");
+    std::printf("  | %-44s | %5.2f / %6.2f | %10s |\n", "tile phones: fps per phone, min / median",
+                tiles.minFps, tiles.medianFps, "5");
+    std::printf("  | %-44s | %12.0f %% | %10s |\n", "tile phones: device CPU (share of one core)",
+                tiles.cpuShare, "");
+    std::printf("  | %-44s | %10.0f MiB | %10s |\n", "tile phones: device resident memory", tiles.residentMiB,
+                "");
     std::printf("  | %-44s | %5.1f / %6.1f | %10s |\n", "tile phones: touch to video sent, p50 / p99 ms",
                 tiles.latencyP50, tiles.latencyP99, "");
     std::printf("  | %-44s | %5.2f / %6.2f | %10s |\n", "interactive: fps per phone, min / median",

@@ -29,12 +29,8 @@ swwire::StreamLevel clampLevel(const swwire::StreamLevel& requested)
 
 DeviceConnection::DeviceConnection(QTcpSocket* socket, quint64 id, qint64 maxWriteBytes,
                                    std::function<void()> onFinished, QObject* parent)
-    : QObject(parent),
-      m_socket(socket),
-      m_handshakeTimer(new QTimer(this)),
-      m_id(id),
-      m_maxWriteBytes(maxWriteBytes),
-      m_onFinished(std::move(onFinished)),
+    : QObject(parent), m_socket(socket), m_handshakeTimer(new QTimer(this)), m_id(id),
+      m_maxWriteBytes(maxWriteBytes), m_onFinished(std::move(onFinished)),
       m_peer(socket->peerAddress().toString())
 {
     m_socket->setParent(this);

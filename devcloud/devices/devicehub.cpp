@@ -41,7 +41,8 @@ DeviceHub::~DeviceHub()
     // its own thread, so that no device still refers to a connection being destroyed.
     if (m_port) {
         DevicePort* port = m_port;
-        QMetaObject::invokeMethod(port, [port] { delete port; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            port, [port] { delete port; }, Qt::BlockingQueuedConnection);
         m_portThread->quit();
         m_portThread->wait();
     }
@@ -66,16 +67,15 @@ bool DeviceHub::listen(const QHostAddress& address, quint16 port)
     if (m_port)
         return false;
     auto limiter = std::make_shared<PeerLimiter>(m_limits.maxConnections, m_limits.maxConnectionsPerPeer);
-    auto* devicePort = new DevicePort(limiter, m_limits.maxWriteBytes,
-                                      [this](quint64 id, const swwire::Hello& hello) {
-                                          // On the port thread: the decision is taken on the hub's.
-                                          const QString pad = QString::fromStdString(hello.padCode);
-                                          const QString session = QString::fromStdString(hello.sessionId);
-                                          const QString user = QString::number(hello.userId);
-                                          QMetaObject::invokeMethod(
-                                              this, [=] { onLogin(id, pad, session, user); },
-                                              Qt::QueuedConnection);
-                                      });
+    auto* devicePort =
+        new DevicePort(limiter, m_limits.maxWriteBytes, [this](quint64 id, const swwire::Hello& hello) {
+            // On the port thread: the decision is taken on the hub's.
+            const QString pad = QString::fromStdString(hello.padCode);
+            const QString session = QString::fromStdString(hello.sessionId);
+            const QString user = QString::number(hello.userId);
+            QMetaObject::invokeMethod(
+                this, [=] { onLogin(id, pad, session, user); }, Qt::QueuedConnection);
+        });
     if (!devicePort->listen(address, port)) {
         qCWarning(lcDevices) << "cannot listen for devices on" << address.toString() << port << ":"
                              << devicePort->errorString();
@@ -105,7 +105,8 @@ void DeviceHub::addDevice(const QString& padCode, const QString& label)
 {
     if (const Device* existing = find(padCode)) {
         SimulatedDevice* device = existing->device;
-        QMetaObject::invokeMethod(device, [device, label] { device->setLabel(label); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            device, [device, label] { device->setLabel(label); }, Qt::QueuedConnection);
         return;
     }
     auto* device = new SimulatedDevice(padCode, label);
@@ -128,7 +129,8 @@ void DeviceHub::rebootDevice(const QString& padCode)
     entry.back.setRemainingTime(m_rebootMs);
     SimulatedDevice* device = entry.device;
     const QDeadlineTimer back = entry.back;
-    QMetaObject::invokeMethod(device, [device, back] { device->reboot(back); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        device, [device, back] { device->reboot(back); }, Qt::QueuedConnection);
     QTimer::singleShot(m_rebootMs, this, [this, padCode] { decideParked(padCode); });
 }
 
@@ -155,7 +157,8 @@ void DeviceHub::clearEvents(const QString& padCode)
 {
     if (const Device* entry = find(padCode)) {
         SimulatedDevice* device = entry->device;
-        QMetaObject::invokeMethod(device, [device] { device->clearEvents(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            device, [device] { device->clearEvents(); }, Qt::QueuedConnection);
     }
 }
 
@@ -186,7 +189,8 @@ bool DeviceHub::requestCamera(const QString& padCode, bool on)
     if (!entry)
         return false;
     SimulatedDevice* device = entry->device;
-    QMetaObject::invokeMethod(device, [device, on] { device->requestCamera(on); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        device, [device, on] { device->requestCamera(on); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -196,7 +200,8 @@ bool DeviceHub::rotate(const QString& padCode)
     if (!entry)
         return false;
     SimulatedDevice* device = entry->device;
-    QMetaObject::invokeMethod(device, [device] { device->rotate(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        device, [device] { device->rotate(); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -215,7 +220,8 @@ void DeviceHub::onLogin(quint64 id, const QString& padCode, const QString& sessi
     auto it = m_devices.find(padCode);
     if (it == m_devices.end()) {
         qCInfo(lcDevices) << "login for unknown device" << padCode << "refused";
-        refuse(id, int(swwire::RefuseReason::UnknownDevice), QStringLiteral("unknown device %1").arg(padCode));
+        refuse(id, int(swwire::RefuseReason::UnknownDevice),
+               QStringLiteral("unknown device %1").arg(padCode));
         return;
     }
     Device& entry = it->second;
@@ -241,10 +247,9 @@ void DeviceHub::onLogin(quint64 id, const QString& padCode, const QString& sessi
     QMetaObject::invokeMethod(
         port,
         [port, id, device, maxStreams] {
-            port->handOver(id, device,
-                           [device, maxStreams](DeviceConnection* connection) {
-                               device->attach(connection, maxStreams);
-                           });
+            port->handOver(id, device, [device, maxStreams](DeviceConnection* connection) {
+                device->attach(connection, maxStreams);
+            });
         },
         Qt::QueuedConnection);
 }
@@ -277,7 +282,8 @@ void DeviceHub::onTick()
     const QString clock = clockText();
     for (auto& entry : m_devices) {
         SimulatedDevice* device = entry.second.device;
-        QMetaObject::invokeMethod(device, [device, clock] { device->tick(clock); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            device, [device, clock] { device->tick(clock); }, Qt::QueuedConnection);
     }
 }
 

@@ -9,9 +9,7 @@
 #include <QThread>
 
 DevicePort::DevicePort(std::shared_ptr<PeerLimiter> limiter, qint64 maxWriteBytes, LoginHandler onLogin)
-    : m_server(new QTcpServer(this)),
-      m_limiter(std::move(limiter)),
-      m_maxWriteBytes(maxWriteBytes),
+    : m_server(new QTcpServer(this)), m_limiter(std::move(limiter)), m_maxWriteBytes(maxWriteBytes),
       m_onLogin(std::move(onLogin))
 {
     connect(m_server, &QTcpServer::newConnection, this, &DevicePort::onNewConnection);

@@ -19,7 +19,8 @@ EncodeWorker::EncodeWorker() = default;
 
 EncodeWorker::~EncodeWorker() = default;
 
-bool EncodeWorker::post(const QImage& frame, qint64 timestampUs, const QRect& damage, bool keyFrame, bool urgent)
+bool EncodeWorker::post(const QImage& frame, qint64 timestampUs, const QRect& damage, bool keyFrame,
+                        bool urgent)
 {
     QMutexLocker lock(&m_mutex);
     m_damage = m_frame.isNull() ? damage : m_damage.united(damage);

@@ -52,8 +52,9 @@ void SimulatedDevice::attach(DeviceConnection* connection, int maxStreamsPerSess
         return;
     }
     const QString& session = connection->sessionId();
-    const auto sameSession = std::count_if(m_connections.cbegin(), m_connections.cend(),
-                                           [&](const DeviceConnection* c) { return c->sessionId() == session; });
+    const auto sameSession =
+        std::count_if(m_connections.cbegin(), m_connections.cend(),
+                      [&](const DeviceConnection* c) { return c->sessionId() == session; });
     if (sameSession >= maxStreamsPerSession) {
         qCInfo(lcDevices) << m_padCode << "refuses a stream: its session has" << sameSession << "open";
         connection->refuse(swwire::RefuseReason::Busy,
@@ -258,8 +259,8 @@ void SimulatedDevice::scheduleRender()
 void SimulatedDevice::renderNow()
 {
     // A screen rendered afresh (after a time without clients) has no previous frame to differ from.
-    const QRect damage = m_screen.isNull() ? QRect(0, 0, PhoneLayout::kPortraitWidth, PhoneLayout::kPortraitHeight)
-                                           : m_damage;
+    const QRect damage =
+        m_screen.isNull() ? QRect(0, 0, PhoneLayout::kPortraitWidth, PhoneLayout::kPortraitHeight) : m_damage;
     m_screen = m_renderer.render(m_phone->state(), damage);
     m_shownPointers = m_phone->state().pointers;
     m_screenTimestampUs = monotonicUs();

@@ -23,7 +23,8 @@ void StreamEncoder::setLevel(int width, int height, int bitrateKbps, int fps)
     m_worker->setLevel(EncodeWorker::Level{width, height, bitrateKbps, fps});
 }
 
-void StreamEncoder::submit(const QImage& frame, qint64 timestampUs, const QRect& damage, bool keyFrame, bool urgent)
+void StreamEncoder::submit(const QImage& frame, qint64 timestampUs, const QRect& damage, bool keyFrame,
+                           bool urgent)
 {
     if (m_worker->post(frame, timestampUs, damage, keyFrame, urgent))
         QMetaObject::invokeMethod(m_worker, &EncodeWorker::process, Qt::QueuedConnection);

@@ -25,7 +25,8 @@ public:
     // Queues a frame captured at timestampUs (device clock). damage: the part that changed since the
     // previous submitted frame (frame.rect() when unknown, empty when nothing changed); keyFrame
     // forces an IDR; urgent: the frame answers input and is not held back by the frame interval.
-    void submit(const QImage& frame, qint64 timestampUs, const QRect& damage, bool keyFrame, bool urgent = false);
+    void submit(const QImage& frame, qint64 timestampUs, const QRect& damage, bool keyFrame,
+                bool urgent = false);
 
     // Drops a waiting frame and stops refining the last one, until the next submit().
     void pause();

@@ -22,8 +22,8 @@ private:
     static constexpr const char* kPad = "PAD-A";
     static constexpr const char* kOtherPad = "PAD-B";
 
-    static swwire::Hello hello(const char* pad, const QString& session = QStringLiteral("s"), int castMode = 3,
-                               qint64 userId = 42)
+    static swwire::Hello hello(const char* pad, const QString& session = QStringLiteral("s"),
+                               int castMode = 3, qint64 userId = 42)
     {
         swwire::Hello h;
         h.userId = uint64_t(userId);
@@ -116,8 +116,8 @@ private slots:
             more.push_back(connectFrom(QStringLiteral("127.0.0.3"), m_hub->port()));
             QVERIFY(more.back());
         }
-        QTRY_VERIFY_WITH_TIMEOUT(connectedCount(more) == 6 && connectedCount(idle) + connectedCount(more) <= 12 - 1,
-                                 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            connectedCount(more) == 6 && connectedCount(idle) + connectedCount(more) <= 12 - 1, 15000);
         QVERIFY(client.isConnected());
         QVERIFY(client.roundTrip());
         idle.clear();
@@ -158,7 +158,8 @@ private slots:
         const auto refuse = extra.waitFor<swwire::Refuse>();
         QVERIFY(refuse);
         QCOMPARE(int(refuse->reason), int(swwire::RefuseReason::Busy));
-        QCOMPARE(QString::fromStdString(refuse->message), QStringLiteral("this session has 3 streams open already"));
+        QCOMPARE(QString::fromStdString(refuse->message),
+                 QStringLiteral("this session has 3 streams open already"));
         QVERIFY(extra.waitForDisconnect());
 
         WireClient other;
@@ -196,8 +197,8 @@ private slots:
         const auto helloFor = [](const QJsonObject& data, int castMode) {
             const QJsonObject info = data.value(QStringLiteral("resultInfo")).toObject();
             const QByteArray pad = data.value(QStringLiteral("padCode")).toString().toUtf8();
-            swwire::Hello h = hello(pad.constData(), info.value(QStringLiteral("sessionId")).toString(), castMode,
-                                    qint64(info.value(QStringLiteral("userId")).toDouble()));
+            swwire::Hello h = hello(pad.constData(), info.value(QStringLiteral("sessionId")).toString(),
+                                    castMode, qint64(info.value(QStringLiteral("userId")).toDouble()));
             return h;
         };
         const QJsonObject flooded = apply("100001");
@@ -226,7 +227,8 @@ private slots:
         for (int probe = 0; probe < 20; ++probe) {
             QElapsedTimer answered;
             answered.start();
-            const QJsonObject reply = cloud.call("GET", QStringLiteral("/apiv1/device/deviceList"), {}, token, loginId);
+            const QJsonObject reply =
+                cloud.call("GET", QStringLiteral("/apiv1/device/deviceList"), {}, token, loginId);
             QCOMPARE(reply.value(QStringLiteral("code")).toInt(), 200);
             QVERIFY2(answered.elapsed() < 2000, qPrintable(QString::number(answered.elapsed())));
             QTest::qWait(50);
@@ -240,7 +242,8 @@ private slots:
         WireClient client;
         QVERIFY(loginAndStream(client, cloud.devicePort(), helloFor(watched, 3)));
         attacker.abort();
-        const QJsonObject reply = cloud.call("GET", QStringLiteral("/apiv1/device/deviceList"), {}, token, loginId);
+        const QJsonObject reply =
+            cloud.call("GET", QStringLiteral("/apiv1/device/deviceList"), {}, token, loginId);
         QCOMPARE(reply.value(QStringLiteral("code")).toInt(), 200);
         QVERIFY(cloud.stop());
     }

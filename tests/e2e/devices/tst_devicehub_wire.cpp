@@ -434,7 +434,8 @@ private slots:
             return !picture.isNull() && meanDifference(picture, rendered) < 2.0;
         };
         QTRY_VERIFY_WITH_TIMEOUT(converged(), 30000);
-        QVERIFY2(firstError >= 2.0, qPrintable(QString::number(firstError))); // refinement made the difference
+        QVERIFY2(firstError >= 2.0,
+                 qPrintable(QString::number(firstError))); // refinement made the difference
         QCOMPARE(decoder.errors(), 0);
         QVERIFY(!isMarker(picture.pixel(400, 1000)));
         QVERIFY(!isMarker(picture.pixel(200, 900)));

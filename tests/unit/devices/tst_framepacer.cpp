@@ -18,12 +18,16 @@ private slots:
         QTest::addColumn<int>("due");
         QTest::newRow("first frame at once") << 25 << QList<int>{} << 100 << false << 100;
         QTest::newRow("a change waits for the interval") << 25 << QList<int>{100} << 105 << false << 140;
-        QTest::newRow("a change after the interval goes at once") << 25 << QList<int>{100} << 150 << false << 140;
-        QTest::newRow("input right after a frame goes at once") << 25 << QList<int>{100} << 115 << true << 112;
-        QTest::newRow("input within the shortest gap waits for it") << 25 << QList<int>{100} << 104 << true << 112;
+        QTest::newRow("a change after the interval goes at once")
+            << 25 << QList<int>{100} << 150 << false << 140;
+        QTest::newRow("input right after a frame goes at once")
+            << 25 << QList<int>{100} << 115 << true << 112;
+        QTest::newRow("input within the shortest gap waits for it")
+            << 25 << QList<int>{100} << 104 << true << 112;
         QTest::newRow("the interval counts from the input frame")
             << 25 << QList<int>{100, 115} << 120 << false << 155;
-        QTest::newRow("a drag every 16 ms is never held back") << 25 << QList<int>{100, 116, 132} << 148 << true << 144;
+        QTest::newRow("a drag every 16 ms is never held back")
+            << 25 << QList<int>{100, 116, 132} << 148 << true << 144;
         QTest::newRow("a level faster than the shortest gap") << 100 << QList<int>{100} << 102 << true << 110;
         QTest::newRow("one frame a second") << 1 << QList<int>{100} << 500 << false << 1100;
     }

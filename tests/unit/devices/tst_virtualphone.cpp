@@ -40,7 +40,8 @@ private:
     {
         const QString dir = qEnvironmentVariable("KAVIO_DEVICES_SNAPSHOT_DIR");
         if (!dir.isEmpty())
-            renderer.render(phone.state(), kScreen).save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+            renderer.render(phone.state(), kScreen)
+                .save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
 private slots:
@@ -191,8 +192,11 @@ private slots:
         std::vector<QImage> held; // as encoders hold the frames they have not converted yet
         QVector<QPoint> shown;
         held.push_back(renderer.render(phone.state(), kScreen));
-        const QVector<QVector<QPoint>> steps = {
-            {QPoint(100, 300)}, {QPoint(140, 320)}, {QPoint(140, 320), QPoint(600, 1200)}, {QPoint(610, 1190)}, {}};
+        const QVector<QVector<QPoint>> steps = {{QPoint(100, 300)},
+                                                {QPoint(140, 320)},
+                                                {QPoint(140, 320), QPoint(600, 1200)},
+                                                {QPoint(610, 1190)},
+                                                {}};
         for (int i = 0; i < steps.size(); ++i) {
             QRect damage;
             for (const QPoint& p : shown + steps[i])
