@@ -67,6 +67,37 @@ QString streamSummary(const PhoneState::StreamFigures& s)
 
 const QColor kStrokeColours[] = {QColor(0x3d, 0x5a, 0xfe), QColor(0x00, 0x96, 0x88), QColor(0xff, 0x6d, 0x00),
                                  QColor(0x6a, 0x1b, 0x9a), QColor(0x2e, 0x7d, 0x32)};
+QImage makeWallpaper(bool landscape)
+{
+    const QSize size = PhoneLayout::uiSize(landscape);
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient base(0, 0, size.width(), size.height());
+    base.setColorAt(0, QColor(0x24, 0x1e, 0x5c));
+    base.setColorAt(0.55, QColor(0x3b, 0x2f, 0x8f));
+    base.setColorAt(1, QColor(0x0f, 0x76, 0x8a));
+    p.fillRect(image.rect(), base);
+    const struct
+    {
+        double x, y, r;
+        QColor colour;
+    } blobs[] = {{0.15, 0.2, 0.55, QColor(0xff, 0x7a, 0xb6, 90)},
+                 {0.9, 0.55, 0.6, QColor(0x4d, 0xd0, 0xe1, 80)},
+                 {0.35, 0.95, 0.5, QColor(0x7c, 0x4d, 0xff, 90)}};
+    for (const auto& blob : blobs) {
+        const QPointF centre(blob.x * size.width(), blob.y * size.height());
+        const double radius = blob.r * qMax(size.width(), size.height()) * 0.6;
+        QRadialGradient glow(centre, radius);
+        glow.setColorAt(0, blob.colour);
+        glow.setColorAt(1, QColor(blob.colour.red(), blob.colour.green(), blob.colour.blue(), 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(glow);
+        p.drawEllipse(centre, radius, radius);
+    }
+    p.end();
+    return image;
+}
 } // namespace
 
 QImage PhoneRenderer::render(const PhoneState& state, const QRect& damage)
@@ -153,38 +184,9 @@ void PhoneRenderer::paintUi(QPainter& painter, const PhoneState& state)
 
 const QImage& PhoneRenderer::wallpaper(bool landscape)
 {
-    // Shared by every phone of the process; only ever read after it is made.
-    static QImage wallpapers[2];
-    QImage& image = wallpapers[landscape ? 1 : 0];
-    if (!image.isNull())
-        return image;
-    const QSize size = PhoneLayout::uiSize(landscape);
-    image = QImage(size, QImage::Format_RGB32);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient base(0, 0, size.width(), size.height());
-    base.setColorAt(0, QColor(0x24, 0x1e, 0x5c));
-    base.setColorAt(0.55, QColor(0x3b, 0x2f, 0x8f));
-    base.setColorAt(1, QColor(0x0f, 0x76, 0x8a));
-    p.fillRect(image.rect(), base);
-    const struct
-    {
-        double x, y, r;
-        QColor colour;
-    } blobs[] = {{0.15, 0.2, 0.55, QColor(0xff, 0x7a, 0xb6, 90)},
-                 {0.9, 0.55, 0.6, QColor(0x4d, 0xd0, 0xe1, 80)},
-                 {0.35, 0.95, 0.5, QColor(0x7c, 0x4d, 0xff, 90)}};
-    for (const auto& blob : blobs) {
-        const QPointF centre(blob.x * size.width(), blob.y * size.height());
-        const double radius = blob.r * qMax(size.width(), size.height()) * 0.6;
-        QRadialGradient glow(centre, radius);
-        glow.setColorAt(0, blob.colour);
-        glow.setColorAt(1, QColor(blob.colour.red(), blob.colour.green(), blob.colour.blue(), 0));
-        p.setPen(Qt::NoPen);
-        p.setBrush(glow);
-        p.drawEllipse(centre, radius, radius);
-    }
-    return image;
+    // Shared by every phone of the process, made once by whichever device thread comes first.
+    static const QImage wallpapers[2] = {makeWallpaper(false), makeWallpaper(true)};
+    return wallpapers[landscape ? 1 : 0];
 }
 
 void PhoneRenderer::paintStatusBar(QPainter& painter, const PhoneState& state, bool overWallpaper)

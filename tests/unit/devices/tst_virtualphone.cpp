@@ -6,8 +6,13 @@
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <memory>
+#include <vector>
 
 // The virtual phone's reactions to input and what its frames show.
 class TestVirtualPhone : public QObject
@@ -214,6 +219,33 @@ private slots:
         const QImage whole = renderer.render(phone.state(), kScreen);
         PhoneRenderer fresh;
         QCOMPARE(whole, fresh.render(phone.state(), kScreen));
+    }
+
+    // Phones render on several device threads at once, the first frames included.
+    void phonesRenderOnSeveralThreadsAtOnce()
+    {
+        constexpr int kThreads = 8;
+        std::vector<QImage> frames(kThreads);
+        std::vector<std::unique_ptr<QThread>> threads;
+        QSemaphore ready;
+        QSemaphore go;
+        for (int i = 0; i < kThreads; ++i) {
+            threads.emplace_back(QThread::create([&, i] {
+                VirtualPhone phone(QStringLiteral("PAD1"), QStringLiteral("Phone 1"));
+                phone.setClock(QStringLiteral("09:41"));
+                PhoneRenderer renderer;
+                ready.release();
+                go.acquire();
+                frames[size_t(i)] = renderer.render(phone.state(), kScreen).copy();
+            }));
+            threads.back()->start();
+        }
+        ready.acquire(kThreads);
+        go.release(kThreads);
+        for (auto& thread : threads)
+            QVERIFY(thread->wait(60000));
+        for (const QImage& frame : frames)
+            QCOMPARE(frame, frames.front());
     }
 
     void gameShowsJoystickAndLookFingers()
