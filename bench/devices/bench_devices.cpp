@@ -29,6 +29,7 @@ constexpr int kTiles = 200;
 constexpr int kInteractive = 50;
 constexpr int kWarmUpMs = 3000;
 constexpr int kMeasureMs = 10000;
+constexpr int kBatch = 25;
 
 struct ProcessFigures
 {
@@ -88,6 +89,7 @@ public:
     }
 
     int frames() const { return m_frames; }
+
     void startMeasuring()
     {
         m_framesAtStart = m_frames;
@@ -173,9 +175,24 @@ Result run(const BenchDeviceServer& server, int first, int count, bool tile)
 {
     std::vector<std::unique_ptr<Probe>> probes;
     const int interval = tile ? 200 : 40;
-    for (int i = 0; i < count; ++i)
+    // Connections are opened a batch at a time: the port's accept queue holds 50, and a probe does not
+    // retry as the streaming library does. Every phone streams before the warm-up starts.
+    QElapsedTimer started;
+    started.start();
+    const auto allStream = [&] {
+        return std::all_of(probes.begin(), probes.end(),
+                           [](const auto& probe) { return probe->frames() > 0; });
+    };
+    for (int i = 0; i < count; ++i) {
         probes.push_back(std::make_unique<Probe>(server.port(), BenchDeviceServer::padCode(first + i), tile,
                                                  interval, (i * 7) % interval));
+        while ((i + 1) % kBatch == 0 && !allStream() && started.elapsed() < 60000)
+            waitMs(20);
+    }
+    while (!allStream() && started.elapsed() < 60000)
+        waitMs(100);
+    if (!allStream())
+        std::fprintf(stderr, "bench_devices: not every phone streams\n");
     waitMs(kWarmUpMs);
     for (auto& probe : probes)
         probe->startMeasuring();
