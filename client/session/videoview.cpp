@@ -306,21 +306,39 @@ void VideoView::inputMethodEvent(QInputMethodEvent* event)
 void VideoView::paintEvent(QPaintEvent* event)
 {
     Q_UNUSED(event)
+    // The frame is converted at the size the view covers on the screen (in the stream's own,
+    // portrait orientation) and drawn 1:1, without scaling in the paint.
+    const qreal ratio = devicePixelRatioF();
+    const QSize covered = (QSizeF(size()) * ratio).toSize();
+    const QSize paintSize = m_orientation == Landscape ? covered.transposed() : covered;
     QMutexLocker locker(&m_frameMutex);
-    lockFrameBuffer();
-    if (m_frameBuffer != nullptr && m_frameWidth > 0 && m_frameHeight > 0) {
-        const QImage frame(m_frameBuffer, m_frameWidth, m_frameHeight, m_frameWidth * 4,
-                           QImage::Format_ARGB32);
+    setPaintSize(paintSize.width(), paintSize.height());
+    lockPaintBuffer();
+    if (m_paintBuffer != nullptr) {
+        QImage frame(m_paintBuffer, m_paintWidth, m_paintHeight, m_paintWidth * 4, QImage::Format_ARGB32);
         if (m_orientation == Landscape) {
-            m_lastFrame = frame.transformed(QTransform().rotate(-90.0), Qt::FastTransformation);
-        } else {
-            m_lastFrame = frame.copy();
+            frame = frame.transformed(QTransform().rotate(-90.0), Qt::FastTransformation);
         }
+        frame.setDevicePixelRatio(ratio);
         QPainter painter(this);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        painter.drawImage(rect(), m_lastFrame);
+        painter.drawImage(QPointF(0, 0), frame);
     }
     unlockFrameBuffer();
+}
+
+QImage VideoView::lastFrame() const
+{
+    // Converting the held picture for a copy changes nothing the view shows.
+    auto* display = const_cast<VideoView*>(this);
+    display->lockFrameBufferForCopy();
+    QImage frame;
+    if (m_frameBuffer != nullptr) {
+        const QImage full(m_frameBuffer, m_frameWidth, m_frameHeight, m_frameWidth * 4, QImage::Format_ARGB32);
+        frame = m_orientation == Landscape ? full.transformed(QTransform().rotate(-90.0), Qt::FastTransformation)
+                                           : full.copy();
+    }
+    display->unlockFrameBuffer();
+    return frame;
 }
 
 void VideoView::showEvent(QShowEvent* event)
@@ -428,7 +446,8 @@ QString VideoView::captureTarget(const QString& path)
 
 bool VideoView::saveLastFrame(const QString& path) const
 {
-    return !m_lastFrame.isNull() && m_lastFrame.save(captureTarget(path));
+    const QImage frame = lastFrame();
+    return !frame.isNull() && frame.save(captureTarget(path));
 }
 
 bool VideoView::saveCapture(const QString& path)

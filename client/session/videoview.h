@@ -52,8 +52,10 @@ public:
     // Last mouse position as fractions of the device screen, -1 before the first press.
     float percentX() const { return m_percentX; }
     float percentY() const { return m_percentY; }
-    // Copy of the last painted frame (null before the first frame).
-    QImage lastFrame() const { return m_lastFrame; }
+    // The newest frame at the stream's full size, turned like the view (null before the first
+    // frame). Converted from the decoded picture on request: the view itself paints a frame
+    // converted at its own size.
+    QImage lastFrame() const;
     // Saves lastFrame() to path in the format its suffix names, at the default quality. A path
     // without a suffix (the proposed "Screen capture" accepted as it stands) gets ".jpg", the save
     // dialog's first filter. False when there is no frame yet or the file cannot be written.
@@ -118,7 +120,6 @@ private:
     float m_percentY = -1.0f;
     ScreenOrientation m_orientation = Portrait;
     int m_viewMode = 1;
-    QImage m_lastFrame;
     QMutex m_frameMutex;
     QTimer* m_gestureTimer = nullptr;
     QPoint m_gestureTarget;

@@ -27,14 +27,12 @@ bool LatestPicture::empty() const
     return m_frame == nullptr || m_frame->buf[0] == nullptr;
 }
 
-bool LatestPicture::convertInto(uint8_t* dst, int width, int height)
+bool LatestPicture::convertInto(FrameConverter& converter, uint8_t* dst, int width, int height)
 {
     if (empty()) {
         return false;
     }
-    const bool converted = m_converter.convert(m_frame, dst, width, height);
-    av_frame_unref(m_frame);
-    return converted;
+    return converter.convert(m_frame, dst, width, height);
 }
 
 void LatestPicture::release()

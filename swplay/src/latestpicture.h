@@ -8,9 +8,10 @@ struct AVFrame;
 
 namespace swplay {
 
-// The newest decoded picture of a display that has not been converted yet: a reference to the
-// decoder's picture (no copy of the pixels), converted into the display's format on demand.
-// Owns its reference and its converter. Not thread-safe: the owner serialises every call (the
+// The newest decoded picture of a display: a reference to the decoder's picture (no copy of the
+// pixels), converted into the display's format on demand, as often and at as many sizes as asked.
+// Owns its reference; the caller brings the converter (one per target size keeps each converter's
+// scaler set up). Not thread-safe: the owner serialises every call (the
 // display calls it under its frame-buffer lock only).
 class LatestPicture
 {
@@ -24,15 +25,14 @@ public:
     // holding nothing, when the reference cannot be taken.
     bool hold(const AVFrame* picture);
     bool empty() const;
-    // Converts the held picture into dst (width x height B,G,R,A pixels, stride width x 4) and
-    // releases it. False when nothing is held or the picture's format cannot be converted; dst is
+    // Converts the held picture into dst (width x height B,G,R,A pixels, stride width x 4) and keeps
+    // holding it. False when nothing is held or the picture's format cannot be converted; dst is
     // left untouched when the conversion cannot be set up.
-    bool convertInto(uint8_t* dst, int width, int height);
+    bool convertInto(FrameConverter& converter, uint8_t* dst, int width, int height);
     void release();
 
 private:
     AVFrame* m_frame = nullptr;
-    FrameConverter m_converter;
 };
 
 } // namespace swplay

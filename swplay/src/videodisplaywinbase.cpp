@@ -1,6 +1,17 @@
 #include "swplay/videodisplaywinbase.h"
 
+#include "frameconverter.h"
 #include "latestpicture.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int kMaxSide = 8192;
+}
+
+VideoDisplayWinBase::Target::Target() : converter(std::make_unique<swplay::FrameConverter>()) {}
+
+VideoDisplayWinBase::Target::~Target() = default;
 
 VideoDisplayWinBase::VideoDisplayWinBase() : m_picture(std::make_unique<swplay::LatestPicture>()) {}
 
@@ -9,7 +20,7 @@ VideoDisplayWinBase::~VideoDisplayWinBase() = default;
 int VideoDisplayWinBase::setDstFormat(int format, int width, int height, int rotate)
 {
     (void)rotate;
-    if ((format != -1 && format != 0) || width <= 0 || height <= 0 || width > 8192 || height > 8192) {
+    if ((format != -1 && format != 0) || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
         return -1;
     }
     std::lock_guard<std::mutex> lock(m_lock);
@@ -21,35 +32,86 @@ int VideoDisplayWinBase::setDstFormat(int format, int width, int height, int rot
     m_frameBuffer = nullptr;
     m_frameWidth = 0;
     m_frameHeight = 0;
+    m_paintBuffer = nullptr;
+    m_paintWidth = 0;
+    m_paintHeight = 0;
     m_picture->release();
-    m_readSincePublished = false;
-    std::vector<uint8_t>().swap(m_buffer);
+    for (Target* target : {&m_full, &m_paint}) {
+        target->current = false;
+        target->readSincePublished = false;
+        std::vector<uint8_t>().swap(target->buffer);
+    }
     return 0;
+}
+
+void VideoDisplayWinBase::setPaintSize(int width, int height)
+{
+    width = std::clamp(width, 1, kMaxSide);
+    height = std::clamp(height, 1, kMaxSide);
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (width != m_paintRequestWidth || height != m_paintRequestHeight) {
+        m_paintRequestWidth = width;
+        m_paintRequestHeight = height;
+        m_paint.current = false;
+    }
 }
 
 void VideoDisplayWinBase::lockFrameBuffer()
 {
     m_lock.lock();
-    convertPending();
-    m_readSincePublished = true;
+    convertFull();
+    m_full.readSincePublished = true;
 }
 
-void VideoDisplayWinBase::convertPending()
+void VideoDisplayWinBase::lockPaintBuffer()
 {
-    if (m_picture->empty() || m_width == 0) {
-        return;
+    m_lock.lock();
+    convertPaint();
+    m_paint.readSincePublished = true;
+}
+
+void VideoDisplayWinBase::lockFrameBufferForCopy()
+{
+    m_lock.lock();
+    convertFull();
+}
+
+bool VideoDisplayWinBase::convertInto(Target& target, int width, int height, uint8_t*& buffer, int& bufferWidth,
+                                      int& bufferHeight)
+{
+    if (target.current || m_picture->empty() || width == 0) {
+        return false;
     }
-    // Converting in place is safe: readers only look at the frame under this lock.
-    const size_t size = static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * 4;
-    if (m_buffer.size() != size) {
-        m_buffer.assign(size, 0);
+    // Converting in place is safe: readers only look at a buffer under this lock.
+    target.current = true;
+    const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    if (target.buffer.size() != size) {
+        buffer = nullptr;
+        bufferWidth = 0;
+        bufferHeight = 0;
+        target.buffer.assign(size, 0);
     }
-    if (!m_picture->convertInto(m_buffer.data(), m_width, m_height)) {
-        return; // an unconvertible picture is dropped; the previous frame, if any, stays current
+    // An unconvertible picture is dropped; the previous frame, if still the same size, stays current.
+    if (!m_picture->convertInto(*target.converter, target.buffer.data(), width, height)) {
+        return false;
     }
-    m_frameBuffer = m_buffer.data();
-    m_frameWidth = m_width;
-    m_frameHeight = m_height;
+    buffer = target.buffer.data();
+    bufferWidth = width;
+    bufferHeight = height;
+    return true;
+}
+
+void VideoDisplayWinBase::convertFull()
+{
+    convertInto(m_full, m_width, m_height, m_frameBuffer, m_frameWidth, m_frameHeight);
+}
+
+void VideoDisplayWinBase::convertPaint()
+{
+    if (m_width != 0) {
+        convertInto(m_paint, m_paintRequestWidth, m_paintRequestHeight, m_paintBuffer, m_paintWidth,
+                    m_paintHeight);
+    }
 }
 
 void VideoDisplayWinBase::presentPicture(const AVFrame* picture)
@@ -60,11 +122,17 @@ void VideoDisplayWinBase::presentPicture(const AVFrame* picture)
             return;
         }
         ++m_frameCount;
-        if (m_readSincePublished) {
-            // Someone is painting this display: convert here, on the decoder thread, so the reader
-            // finds the frame ready instead of converting it on its own (GUI) thread.
-            convertPending();
-            m_readSincePublished = false;
+        m_full.current = false;
+        m_paint.current = false;
+        // Someone is painting this display: convert here, on the decoder thread, so the reader
+        // finds the frame ready instead of converting it on its own (GUI) thread.
+        if (m_paint.readSincePublished) {
+            convertPaint();
+            m_paint.readSincePublished = false;
+        }
+        if (m_full.readSincePublished) {
+            convertFull();
+            m_full.readSincePublished = false;
         }
     }
     onNewFrame();

@@ -3,6 +3,7 @@
 #include "keymap/keytouchsource.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
+#include "support/windowpixels.h"
 #include "testpattern.h"
 #include "testpicture.h"
 #include "widgets/katoast.h"
@@ -484,11 +485,14 @@ void TestVideoView::everyNewFrameIsPainted()
 {
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-    // Only the frame notices drive the repaints here: each frame reaches the screen in turn.
+    // Only the frame notices drive the repaints here: each frame reaches the window in turn, as the
+    // display server shows it, up to the far corner.
+    const QPoint corner(m_view->width() - 2, m_view->height() - 2);
     for (const QColor& colour : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue), QColor(Qt::red)}) {
         publishSolidFrame(colour);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !m_view->lastFrame().isNull() && near(m_view->lastFrame().pixel(5, 5), colour), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(near(windowpixels::shownColour(m_view.get(), QPoint(5, 5)).rgb(), colour) &&
+                                     near(windowpixels::shownColour(m_view.get(), corner).rgb(), colour),
+                                 5000);
     }
 }
 

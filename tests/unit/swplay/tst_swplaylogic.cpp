@@ -82,6 +82,12 @@ int uniformGrey(VideoDisplayWinBase& display)
     return grey;
 }
 
+// Sets every luma sample of picture (the display may hold a reference to the same pixels).
+void setLuma(const Picture& picture, uint8_t luma)
+{
+    std::memset(picture->data[0], luma, size_t(picture->linesize[0]) * size_t(picture->height));
+}
+
 class CountingDisplay : public VideoDisplayWinBase
 {
 public:
@@ -105,6 +111,8 @@ private slots:
     void displayConvertsNewestPictureWhenRead_data();
     void displayConvertsNewestPictureWhenRead();
     void displayConvertsAheadOnlyWhenRead();
+    void displayPaintsAtPaintSize_data();
+    void displayPaintsAtPaintSize();
     void displayDropsPicturesItCannotShow();
     void displayReadersSeeCompleteFrames();
 };
@@ -396,34 +404,79 @@ void TestSwplayLogic::displayConvertsNewestPictureWhenRead()
 
 void TestSwplayLogic::displayConvertsAheadOnlyWhenRead()
 {
-    // Whether the display still holds a decoded picture shows in the picture's reference count.
+    // The display holds a reference to the caller's pixels, so overwriting them after presenting
+    // tells whether the picture was converted when it came (the old grey) or on the read (the new).
     CountingDisplay display;
     QCOMPARE(display.setDstFormat(-1, 720, 1280, 0), 0);
-    const Picture first = greyPicture(144, 218, 50);
-    const Picture second = greyPicture(144, 218, 200);
-    auto held = [](const Picture& picture) { return av_buffer_get_ref_count(picture->buf[0]) > 1; };
+    const Picture picture = greyPicture(144, 218, 50);
 
-    // Nobody reads: each picture is kept unconverted, the newest replacing the one before.
-    display.presentPicture(first.get());
-    QVERIFY(held(first));
-    display.presentPicture(second.get());
-    QVERIFY(!held(first));
-    QVERIFY(held(second));
+    // Nobody read yet: the picture waits for its reader.
+    display.presentPicture(picture.get());
+    setLuma(picture, 200);
     const int light = uniformGrey(display);
     QVERIFY(light >= 0);
-    QVERIFY(!held(second));
 
-    // Read since the last frame: the next picture is converted at once and not kept.
-    display.presentPicture(first.get());
-    QVERIFY(!held(first));
+    // Read since the last frame: the next picture is converted at once.
+    display.presentPicture(picture.get());
+    setLuma(picture, 50);
+    QCOMPARE(uniformGrey(display), light);
+    // Read again, so this one is converted at once too; the one after waits, as nobody read since.
+    display.presentPicture(picture.get());
+    setLuma(picture, 200);
+    display.presentPicture(picture.get());
+    setLuma(picture, 50);
     const int dark = uniformGrey(display);
     QVERIFY(dark >= 0 && dark < light);
-    // Not read again: the frame after that waits for a reader.
-    display.presentPicture(second.get());
-    display.presentPicture(first.get());
-    QVERIFY(held(first));
-    QCOMPARE(uniformGrey(display), dark);
-    QCOMPARE(display.m_notices.load(), 5);
+    QCOMPARE(display.m_notices.load(), 4);
+}
+
+void TestSwplayLogic::displayPaintsAtPaintSize_data()
+{
+    QTest::addColumn<QSize>("stream");
+    QTest::addColumn<QSize>("paint");
+    QTest::newRow("window, smaller") << QSize(720, 1280) << QSize(405, 720);
+    QTest::newRow("tile, slightly larger") << QSize(144, 218) << QSize(150, 266);
+    QTest::newRow("tile, enlarged") << QSize(144, 218) << QSize(720, 1280);
+}
+
+void TestSwplayLogic::displayPaintsAtPaintSize()
+{
+    QFETCH(QSize, stream);
+    QFETCH(QSize, paint);
+    CountingDisplay display;
+    QCOMPARE(display.setDstFormat(-1, 720, 1280, 0), 0);
+    display.setPaintSize(paint.width(), paint.height());
+    const Picture picture = greyPicture(stream.width(), stream.height(), 50);
+    display.presentPicture(picture.get());
+
+    display.lockPaintBuffer();
+    QVERIFY(display.m_paintBuffer != nullptr);
+    QCOMPARE(display.m_paintWidth, paint.width());
+    QCOMPARE(display.m_paintHeight, paint.height());
+    const int dark = display.m_paintBuffer[0];
+    display.unlockFrameBuffer();
+
+    // The painter reads every frame and gets it converted ahead; the full-size frame, asked for
+    // once, is converted on request from the same picture and not ahead.
+    display.presentPicture(picture.get());
+    setLuma(picture, 200);
+    const int light = uniformGrey(display);
+    QVERIFY(light > dark + 100);
+    display.lockFrameBuffer();
+    QCOMPARE(display.m_frameWidth, 720);
+    QCOMPARE(display.m_frameHeight, 1280);
+    display.unlockFrameBuffer();
+    display.lockPaintBuffer();
+    QCOMPARE(int(display.m_paintBuffer[0]), dark);
+    display.unlockFrameBuffer();
+
+    // A new paint size converts the current picture again, at that size.
+    display.setPaintSize(paint.height(), paint.width());
+    display.lockPaintBuffer();
+    QCOMPARE(display.m_paintWidth, paint.height());
+    QCOMPARE(display.m_paintHeight, paint.width());
+    QVERIFY(std::abs(int(display.m_paintBuffer[0]) - light) <= 4);
+    display.unlockFrameBuffer();
 }
 
 void TestSwplayLogic::displayDropsPicturesItCannotShow()
