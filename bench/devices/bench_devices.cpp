@@ -7,6 +7,7 @@
 // phones the time from a touch sent to the next video message (p50 / p99).
 
 #include "benchdeviceserver.h"
+#include "processfigures.h"
 
 #include "swplay/wire/decoder.h"
 #include "swplay/wire/encoder.h"
@@ -30,36 +31,6 @@ constexpr int kInteractive = 50;
 constexpr int kWarmUpMs = 3000;
 constexpr int kMeasureMs = 10000;
 constexpr int kBatch = 25;
-
-struct ProcessFigures
-{
-    double cpuSeconds = 0;
-    double residentMiB = 0;
-    int threads = 0;
-};
-
-ProcessFigures processFigures(qint64 pid)
-{
-    ProcessFigures figures;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (stat.open(QIODevice::ReadOnly)) {
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 12)
-            figures.cpuSeconds =
-                (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
-    }
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                figures.residentMiB = line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-            else if (line.startsWith("Threads:"))
-                figures.threads = line.mid(8).trimmed().toInt();
-        }
-    }
-    return figures;
-}
 
 // One phone's client: logs in, sends a touch move at its interval, counts the video messages and
 // times each touch to the next video message.
@@ -155,14 +126,6 @@ struct Result
     double latencyP99 = 0;
 };
 
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
-}
-
 void waitMs(int ms)
 {
     QElapsedTimer timer;
@@ -196,12 +159,12 @@ Result run(const BenchDeviceServer& server, int first, int count, bool tile)
     waitMs(kWarmUpMs);
     for (auto& probe : probes)
         probe->startMeasuring();
-    const ProcessFigures before = processFigures(server.processId());
+    const ProcessFigures before = ProcessFigures::of(server.processId());
     QElapsedTimer wall;
     wall.start();
     waitMs(kMeasureMs);
     const double seconds = double(wall.elapsed()) / 1000.0;
-    const ProcessFigures after = processFigures(server.processId());
+    const ProcessFigures after = ProcessFigures::of(server.processId());
     Result result;
     std::vector<double> fps;
     std::vector<double> latencies;
@@ -240,7 +203,7 @@ int main(int argc, char** argv)
     BenchDeviceServer server;
     if (!server.start(QCoreApplication::applicationFilePath(), kTiles + kInteractive))
         return 1;
-    const ProcessFigures idle = processFigures(server.processId());
+    const ProcessFigures idle = ProcessFigures::of(server.processId());
     const Result tiles = run(server, 0, kTiles, true);
     waitMs(1000);
     const Result interactive = run(server, kTiles, kInteractive, false);

@@ -7,15 +7,13 @@
 
 #include "benchdeviceserver.h"
 #include "benchsession.h"
+#include "processfigures.h"
 
 #include "swplay/swruntime.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -31,31 +29,6 @@ constexpr int kCycles = 200;
 // library backs off further between logins that held for less than a second).
 constexpr int kHoldMs = 1200;
 constexpr int kRebootMs = 500;
-
-struct Figures
-{
-    int fds = 0;
-    int threads = 0;
-    double residentMiB = 0;
-};
-
-Figures figuresOf(qint64 pid)
-{
-    Figures figures;
-    const QString proc = QStringLiteral("/proc/%1").arg(pid);
-    figures.fds =
-        int(QDir(proc + QStringLiteral("/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
-    QFile status(proc + QStringLiteral("/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                figures.residentMiB = line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-            else if (line.startsWith("Threads:"))
-                figures.threads = line.mid(8).trimmed().toInt();
-        }
-    }
-    return figures;
-}
 
 // Waits until the display has had no new frame for quietMs (the device's screen is still).
 bool waitForQuiet(ProbeDisplay& display, int quietMs, int timeoutMs)
@@ -86,15 +59,7 @@ bool waitForFrame(ProbeDisplay& display, int after, int timeoutMs)
     return true;
 }
 
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
-}
-
-void printFigures(const char* what, const Figures& start, const Figures& end)
+void printFigures(const char* what, const ProcessFigures& start, const ProcessFigures& end)
 {
     std::printf("  | %-34s | %6d -> %-6d | %5d -> %-5d | %7.0f -> %-7.0f |\n", what, start.fds, end.fds,
                 start.threads, end.threads, start.residentMiB, end.residentMiB);
@@ -120,8 +85,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_soak: the session received no video\n");
         return 1;
     }
-    const Figures clientStart = figuresOf(getpid());
-    const Figures deviceStart = figuresOf(server.processId());
+    const ProcessFigures clientStart = ProcessFigures::of(getpid());
+    const ProcessFigures deviceStart = ProcessFigures::of(server.processId());
 
     std::vector<double> rebootToFrameMs;
     int lost = 0;
@@ -137,16 +102,16 @@ int main(int argc, char** argv)
         rebootToFrameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - rebooted).count());
         std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs));
     }
-    const Figures clientAfterReboots = figuresOf(getpid());
-    const Figures deviceAfterReboots = figuresOf(server.processId());
+    const ProcessFigures clientAfterReboots = ProcessFigures::of(getpid());
+    const ProcessFigures deviceAfterReboots = ProcessFigures::of(server.processId());
 
     int unopened = 0;
-    Figures clientHalfway;
-    Figures deviceHalfway;
+    ProcessFigures clientHalfway;
+    ProcessFigures deviceHalfway;
     for (int i = 0; i < kCycles; ++i) {
         if (i == kCycles / 2) {
-            clientHalfway = figuresOf(getpid());
-            deviceHalfway = figuresOf(server.processId());
+            clientHalfway = ProcessFigures::of(getpid());
+            deviceHalfway = ProcessFigures::of(server.processId());
         }
         BenchSession cycle("127.0.0.1", server.port(), BenchDeviceServer::padCode(1).toStdString(),
                            i % 2 ? BenchSession::Mode::Tile : BenchSession::Mode::Interactive);
@@ -155,8 +120,8 @@ int main(int argc, char** argv)
     }
     // Closed sessions and connections wind down on their threads.
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const Figures clientEnd = figuresOf(getpid());
-    const Figures deviceEnd = figuresOf(server.processId());
+    const ProcessFigures clientEnd = ProcessFigures::of(getpid());
+    const ProcessFigures deviceEnd = ProcessFigures::of(server.processId());
 
     std::printf("bench_soak: %d reboots of a streamed device (down %d ms each), then %d sessions opened "
                 "(first frame) and closed\n",

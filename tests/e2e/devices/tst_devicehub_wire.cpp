@@ -1,6 +1,7 @@
 #include "../../unit/devices/h264testdecoder.h"
 #include "devices/devicehub.h"
 #include "devices/phonerenderer.h"
+#include "support/framecompare.h"
 #include "swplay/wire/encoder.h"
 #include "wireclient.h"
 
@@ -51,23 +52,6 @@ private:
             }
         }
         return last;
-    }
-    // Mean absolute difference per channel, on every second pixel of every second row.
-    static double meanDifference(const QImage& a, const QImage& b)
-    {
-        if (a.size() != b.size())
-            return 255;
-        qint64 sum = 0;
-        qint64 count = 0;
-        for (int y = 0; y < a.height(); y += 2) {
-            for (int x = 0; x < a.width(); x += 2) {
-                const QRgb p = a.pixel(x, y);
-                const QRgb q = b.pixel(x, y);
-                sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
-                count += 3;
-            }
-        }
-        return double(sum) / double(count);
     }
     // Logs in and waits for the accept; fails the test otherwise.
     static bool login(WireClient& client, quint16 port, const swwire::Hello& h = hello())
@@ -429,9 +413,9 @@ private slots:
                     continue;
                 picture = image;
                 if (decoded > from && firstError < 0)
-                    firstError = meanDifference(picture, rendered);
+                    firstError = framecompare::meanDifference(picture, rendered);
             }
-            return !picture.isNull() && meanDifference(picture, rendered) < 2.0;
+            return !picture.isNull() && framecompare::meanDifference(picture, rendered) < 2.0;
         };
         QTRY_VERIFY_WITH_TIMEOUT(converged(), 30000);
         QVERIFY2(firstError >= 2.0,
