@@ -95,8 +95,6 @@ QPushButton* SubController::addAction(const QString& text)
 void SubController::setStreamingData(const StreamingData& data)
 {
     m_data = data;
-    m_screenWidth = data.screenWidth;
-    m_screenHeight = data.screenHeight;
     m_nameLabel->setText(QStringLiteral("<p><font color='#333333' style='font-size: 13px'>%1\n</font><br>"
                                         "<font color='#999999' style='font-size: 12px'>%2</font></p>")
                              .arg(data.aliasName.toHtmlEscaped(), data.payMode.toHtmlEscaped()));
@@ -202,10 +200,11 @@ QPoint SubController::touchPoint(int action, float percentX, float percentY, con
 
 void SubController::onSubControlTouchEvent(int action, float percentX, float percentY)
 {
-    if (!m_controller || !m_controller->videoSize().isValid()) {
+    const QSize screen = m_controller ? m_controller->touchSize() : QSize();
+    if (!screen.isValid()) {
         return;
     }
-    const QPoint point = touchPoint(action, percentX, percentY, QSize(m_screenWidth, m_screenHeight));
+    const QPoint point = touchPoint(action, percentX, percentY, screen);
     QVector<int> xs{point.x()};
     QVector<int> ys{point.y()};
     m_controller->onTouchEvent(action, xs, ys);

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <atomic>
 
 class QLabel;
 class QPushButton;
@@ -22,7 +21,7 @@ class VideoView;
 // input slots (onSubControlTouchEvent, onFunctionBtnClicked, onKeyPressEvent, onKeyReleaseEvent,
 // onInputEvent) run on the batch worker's thread. They touch only m_controller (set in the
 // constructor and never reassigned; the controller dies with the tile, which the worker never
-// outlives in use), the controller's locked operations, and the atomic screen size.
+// outlives in use) and the controller's locked operations (touchSize among them).
 class SubController : public QWidget
 {
     Q_OBJECT
@@ -109,7 +108,4 @@ private:
     StreamingData m_data;
     Status m_status = Status::Connecting;
     int m_reportsWithoutFrames = 0;
-    // Portrait screen of the device shown now; written on the GUI thread, read by the worker.
-    std::atomic<int> m_screenWidth{0};
-    std::atomic<int> m_screenHeight{0};
 };

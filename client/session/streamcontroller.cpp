@@ -69,6 +69,7 @@ void StreamController::startSession(const StreamingData& data, SessionMode mode)
                     }
                 });
         m_dataSource = m_factory(m_player->getId(), m_listener);
+        m_screen = QSize(data.screenWidth, data.screenHeight);
 
         const QByteArray host = data.controlIp.toUtf8();
         const QByteArray session = data.sessionId.toUtf8();
@@ -161,6 +162,21 @@ QSize StreamController::videoSize()
     VideoLevel level = {2, 432, 768, 20, 15, 1024, 45, 3, 3, 0, 0};
     m_dataSource->getVideoLevelResult(&level);
     return QSize(level.width, level.height);
+}
+
+QSize StreamController::touchSize()
+{
+    Lock lock(m_mutex);
+    if (!m_dataSource) {
+        return QSize();
+    }
+    int width = 0;
+    int height = 0;
+    m_dataSource->getScreenSize(&width, &height);
+    if (width > 0 && height > 0) {
+        return QSize(width, height);
+    }
+    return m_screen.isValid() ? m_screen : QSize();
 }
 
 void StreamController::onTouchEvent(int action, QVector<int>& vecPosX, QVector<int>& vecPosY)

@@ -53,6 +53,10 @@ public:
     // Width and height of the running stream, or an invalid size without a session. Takes the
     // mutex: do not call it from inside a send.
     QSize videoSize();
+    // The size touches are given in: the device's portrait screen in device pixels, as the device
+    // reported it when it accepted the session, or before that as its connection values give it.
+    // An invalid size without a session. Takes the mutex like videoSize.
+    QSize touchSize();
     // Stops rendering into view (the view is going away). Called by VideoView's destructor.
     void releaseView(VideoView* view);
 
@@ -105,6 +109,7 @@ private:
     Mutex m_mutex;
     std::shared_ptr<SWPlayer> m_player;
     std::shared_ptr<SWDataSource> m_dataSource;
+    QSize m_screen; // the device's screen as its connection values give it; under m_mutex
     QPointer<VideoView> m_view;
     DataSourceListener* m_listener = nullptr; // Qt child; earlier sessions' listeners stay children
     DataSourceFactory m_factory;

@@ -86,7 +86,7 @@ void VideoView::buildTouchVectors(QVector<int>& vecPosX, QVector<int>& vecPosY)
     if (!m_controller) {
         return;
     }
-    const QSize size = m_controller->videoSize();
+    const QSize size = m_controller->touchSize();
     const bool wasEmpty = vecPosX.isEmpty();
     if (m_keyMapMgr) {
         m_keyMapMgr->appendTouches(vecPosX, vecPosY, size);
@@ -179,7 +179,7 @@ int VideoView::gestureStepSize()
     if (!m_controller) {
         return 0;
     }
-    const QSize size = m_controller->videoSize();
+    const QSize size = m_controller->touchSize();
     if (!size.isValid()) {
         return 0;
     }
@@ -205,7 +205,7 @@ void VideoView::wheelEvent(QWheelEvent* event)
     if (s <= 0) {
         return;
     }
-    const QSize size = m_controller->videoSize();
+    const QSize size = m_controller->touchSize();
     const int W = size.width();
     const int H = size.height();
     const int w = qMax(1, width());

@@ -134,6 +134,13 @@ void Connection::streamSize(int& width, int& height) const
     height = level.height;
 }
 
+void Connection::screenSize(int& width, int& height) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    width = m_screenWidth;
+    height = m_screenHeight;
+}
+
 void Connection::setCastMode(uint8_t mode)
 {
     std::vector<uint8_t> bytes;
@@ -327,6 +334,8 @@ void Connection::onAccepted(const swwire::Accept& accept, const swwire::Hello& h
     bool reconnect = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_screenWidth = accept.width;
+        m_screenHeight = accept.height;
         // Values changed while the login was under way were not in the hello.
         if (m_castMode != hello.castMode) {
             out.put(swwire::ScreenCast{m_castMode});

@@ -63,6 +63,8 @@ public:
     void selectFixed(const swwire::StreamLevel& level);
     // Width and height of the running stream (the requested one until the device reports it).
     void streamSize(int& width, int& height) const;
+    // The device's portrait screen in device pixels, from its last accept; 0 x 0 before the first.
+    void screenSize(int& width, int& height) const;
 
     void setCastMode(uint8_t mode);
 
@@ -107,6 +109,8 @@ private:
     LevelController m_levels;
     uint8_t m_castMode = 3;
     swwire::StreamLevel m_running; // as reported by the device
+    uint16_t m_screenWidth = 0;    // from the device's last accept
+    uint16_t m_screenHeight = 0;
     int64_t m_lastKeyRequestMs = 0;
     bool m_keyFramePending = false;
     swwire::KeyFrameReason m_keyFrameReason = swwire::KeyFrameReason::DecoderError;

@@ -116,6 +116,15 @@ int SWDataSource::getVideoLevelResult(VideoLevel* level) const
     return 0;
 }
 
+int SWDataSource::getScreenSize(int* width, int* height) const
+{
+    if (width == nullptr || height == nullptr) {
+        return -1;
+    }
+    m_connection->screenSize(*width, *height);
+    return 0;
+}
+
 int SWDataSource::screenCast(int mode)
 {
     if (mode < 0 || mode > 3) {

@@ -50,6 +50,10 @@ public:
     // Fills level->width and level->height with the size of the stream running now (the requested
     // one before the first frame); the other columns are left as they are. Returns 0 (-1 for null).
     int getVideoLevelResult(VideoLevel* level) const;
+    // The device's portrait screen in device pixels, as its accept reported it; 0 x 0 before the
+    // first login. Touches are sent in these pixels, whatever size the stream has. Returns 0 (-1
+    // for null). Any thread.
+    int getScreenSize(int* width, int* height) const;
 
     int screenCast(int mode) override;
     int stop() override;

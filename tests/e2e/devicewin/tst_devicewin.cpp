@@ -321,6 +321,18 @@ void DeviceWinTest::qualityChangesStreamSize()
                              kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(controller->videoSize(), QSize(240, 424), kWaitMs);
 
+    // A smaller stream does not move touches: they stay in the device's screen pixels.
+    QCOMPARE(controller->touchSize(), QSize(720, 1280));
+    VideoView* view = m_window->videoView();
+    m_device->clearEvents();
+    const QPoint p = viewPointFor(0.5, 0.78);
+    const int x = int(720.0f * float(double(p.x()) / view->width()));
+    const int y = int(1280.0f * float(double(p.y()) / view->height()));
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, p);
+    QTRY_VERIFY_WITH_TIMEOUT(hasTouch(m_device->events(), 0, x, y), kWaitMs);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, p);
+    QTRY_VERIFY_WITH_TIMEOUT(hasTouch(m_device->events(), 1, -1, -1), kWaitMs);
+
     box->setCurrentIndex(1);
     QTRY_COMPARE_WITH_TIMEOUT(controller->videoSize(), QSize(720, 1280), kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_device->stats().value(QStringLiteral("height")).toInt(), 1280, kWaitMs);
