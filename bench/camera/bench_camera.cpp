@@ -11,6 +11,8 @@
 #include "support/devcloudprocess.h"
 #include "support/devdevice.h"
 
+#include "benchreport.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -113,5 +115,8 @@ int main(int argc, char** argv)
     std::printf("| pictures delivered and decoded per second    | %7.2f /s | 10 /s     |\n", pictures / wall);
     std::printf("| client CPU (capture, encode, send)           | %7.2f %%  | < 10 %%    |\n",
                 100.0 * cpu / wall);
+    benchreport::figure("camera.pictures_per_s", pictures / wall, "/s", ">=10");
+    benchreport::figure("camera.client_cpu", 100.0 * cpu / wall, "%", "<10");
+    benchreport::warnIfBusy("bench_camera");
     return 0;
 }

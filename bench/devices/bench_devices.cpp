@@ -7,6 +7,7 @@
 // phones the time from a touch sent to the next video message (p50 / p99).
 
 #include "benchdeviceserver.h"
+#include "benchreport.h"
 #include "processfigures.h"
 
 #include "swplay/wire/decoder.h"
@@ -182,16 +183,6 @@ Result run(const BenchDeviceServer& server, int first, int count, bool tile)
     return result;
 }
 
-void warnIfBusy()
-{
-    QFile loadavg(QStringLiteral("/proc/loadavg"));
-    if (!loadavg.open(QIODevice::ReadOnly))
-        return;
-    const double load = loadavg.readAll().split(' ').first().toDouble();
-    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    if (load > 0.5 * double(cores))
-        std::printf("  warning: load average %.1f on %ld cores; figures need a quiet machine\n", load, cores);
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -214,7 +205,7 @@ int main(int argc, char** argv)
         kTiles, kInteractive);
     std::printf("  the phones run in a child process; %d s windows after %d s warm-up; idle hub: %.0f MiB\n",
                 kMeasureMs / 1000, kWarmUpMs / 1000, idle.residentMiB);
-    warnIfBusy();
+    benchreport::warnIfBusy("bench_devices");
     std::printf("  | %-44s | %14s | %10s |\n", "measure", "value", "goal");
     std::printf("  |%s|%s|%s|\n", "----------------------------------------------", "----------------",
                 "------------");
@@ -235,6 +226,9 @@ int main(int argc, char** argv)
     std::printf("  | %-44s | %5.1f / %6.1f | %10s |\n", "interactive: touch to video sent, p50 / p99 ms",
                 interactive.latencyP50, interactive.latencyP99, "");
     std::printf("  | %-44s | %14d | %10s |\n", "device process threads", interactive.threads, "");
+    benchreport::figure("devices.tile.fps_min", tiles.minFps, "fps", ">=5");
+    benchreport::figure("devices.interactive.fps_min", interactive.minFps, "fps", ">=25");
+    benchreport::figure("devices.interactive.touch_to_sent.p50", interactive.latencyP50, "ms", "-", 1);
     server.stop();
     return 0;
 }

@@ -21,6 +21,8 @@
 #include "support/testhttpserver.h"
 #include "swplay/swdatasource.h"
 
+#include "benchreport.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -490,6 +492,7 @@ int main(int argc, char** argv)
     if (!runSingle(program, &singleCpu, &singleKiB)) {
         return 1;
     }
+    benchreport::warnIfBusy("bench_group");
     std::printf("bench_group (loopback; the machine is shared, figures vary with its load)\n");
     std::printf("single device window, drag %d s: cpu %.0f%% of one core, resident %ld MiB\n", kLoadSeconds,
                 singleCpu * 100.0, singleKiB / 1024);
@@ -513,6 +516,9 @@ int main(int argc, char** argv)
                     "(%.1f MiB per tile above the single window)\n",
                     members, kLoadSeconds, f.cpuShare * 100.0, singleCpu * 100.0, f.residentKiB / 1024,
                     double(f.residentKiB - singleKiB) / 1024.0 / double(members - 1));
+        const std::string group = "group." + std::to_string(members);
+        benchreport::figure(group + ".press_to_last_member.p50", f.lastMedian, "ms", "-");
+        benchreport::figure(group + ".drag_cpu", f.cpuShare * 100.0, "%", "-", 0);
     }
     return 0;
 }

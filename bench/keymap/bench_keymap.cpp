@@ -18,6 +18,8 @@
 #include "support/framecompare.h"
 #include "support/webtestenvironment.h"
 
+#include "benchreport.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -285,6 +287,9 @@ int main(int argc, char* argv[])
     printRow("key press -> painted frame with the touch", keyPainted, "median as mouse, <= 12");
     printRow("mouse press -> painted frame (comparison)", mousePainted, "<= 12 ms");
     printRow("crosshair move -> touch move handed over", moveSent, "median <= 1, none lost");
+    benchreport::figure("keymap.key_to_painted.p50", percentile(keyPainted.values, 0.5), "ms", "<=12");
+    benchreport::figure("keymap.key_to_library.p50", percentile(keySent.values, 0.5), "ms", "<=1", 3);
+    benchreport::warnIfBusy("bench_keymap");
     std::printf("(look moves: %d sent at 1,000/s, %d touch moves; a missed move is one that gave no touch)\n",
                 sent, touchMoves);
 

@@ -4,6 +4,7 @@
 // under the press shows the device's touch marker.
 
 #include "benchdeviceserver.h"
+#include "benchreport.h"
 #include "benchsession.h"
 
 #include "swplay/swdatasource.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     if (BenchDeviceServer::serveIfAsked(argc, argv, &exitCode))
         return exitCode;
     QCoreApplication app(argc, argv);
+    benchreport::warnIfBusy("bench_latency");
     const int touches = qMax(500, qEnvironmentVariableIntValue("KAVIO_BENCH_TOUCHES"));
     const int warmUp = 20;
 
@@ -99,13 +101,15 @@ int main(int argc, char** argv)
     std::printf("  |%s|%s|%s|\n", "------------------------", "------------", "------------");
     std::printf("  | %-22s | %10zu | %10s |\n", "presses measured", samples.size(), ">= 500");
     std::printf("  | %-22s | %10d | %10s |\n", "presses not seen (2 s)", misses, "0");
-    std::printf("  | %-22s | %7.2f ms | %10s |\n", "median", median, "<= 8 ms");
+    std::printf("  | %-22s | %7.2f ms | %10s |\n", "median", median, "<= 7 ms");
     std::printf("  | %-22s | %7.2f ms | %10s |\n", "p95", percentile(samples, 95), "");
     std::printf("  | %-22s | %7.2f ms | %10s |\n", "p99", p99, "<= 15 ms");
     std::printf("  | %-22s | %7.2f ms | %10s |\n", "mean", sum / double(samples.size()), "");
     std::printf("  | %-22s | %7.2f ms | %10s |\n", "min", percentile(samples, 0), "");
     std::printf("  | %-22s | %7.2f ms | %10s |\n", "max", percentile(samples, 100), "");
-    std::printf("  goals %s\n", median <= 8.0 && p99 <= 15.0 && misses == 0 ? "met" : "NOT met");
-    std::fflush(stdout);
+    std::printf("  goals %s\n", median <= 7.0 && p99 <= 15.0 && misses == 0 ? "met" : "NOT met");
+    benchreport::figure("touch_to_buffer.p50", median, "ms", "<=7");
+    benchreport::figure("touch_to_buffer.p99", p99, "ms", "<=15");
+    benchreport::warnIfBusy("bench_latency");
     return 0;
 }

@@ -8,6 +8,8 @@
 #include "update/kaupdatedialog.h"
 #include "update/pendinginstaller.h"
 
+#include "benchreport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -61,6 +63,7 @@ void printRow(const char* name, std::vector<double> values, const char* unit)
 
 int main(int argc, char* argv[])
 {
+    benchreport::warnIfBusy("bench_update_download");
     QTemporaryDir home;
     if (!home.isValid()) {
         return 1;
@@ -127,5 +130,10 @@ int main(int argc, char* argv[])
     printRow("peak rise over the start of a run", rises, "MiB");
     std::printf("goal: the installer streams to disk, the rise stays far below its 50 MB: %s\n",
                 *std::max_element(rises.begin(), rises.end()) < 25.0 ? "met" : "MISSED");
+    std::sort(seconds.begin(), seconds.end());
+    std::sort(rises.begin(), rises.end());
+    benchreport::figure("update.time_to_ready.median", seconds[seconds.size() / 2], "s", "-");
+    benchreport::figure("update.memory_rise.max", rises.back(), "MiB", "<25", 1);
+    benchreport::warnIfBusy("bench_update_download");
     return 0;
 }

@@ -12,6 +12,8 @@
 #include "web/kawebview.h"
 #include "web/websinglecontroller.h"
 
+#include "benchreport.h"
+
 #include <QApplication>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -173,6 +175,8 @@ int main(int argc, char* argv[])
     std::printf("|----------------------------------------------|------------|\n");
     std::printf("| press -> painted mark, median                | %7.2f ms |\n", percentile(latencies, 0.5));
     std::printf("| press -> painted mark, p99                   | %7.2f ms |\n", percentile(latencies, 0.99));
+    benchreport::figure("webdevice.press_to_painted.p50", percentile(latencies, 0.5), "ms", "-");
+    benchreport::warnIfBusy("bench_webdevice_click");
     std::printf("| press -> painted mark, min / max             | %4.1f / %4.1f ms |\n",
                 latencies.empty() ? 0.0 : *std::min_element(latencies.begin(), latencies.end()),
                 latencies.empty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()));
