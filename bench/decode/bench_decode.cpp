@@ -1,21 +1,24 @@
 // Decode plus conversion time per 720 x 1280 frame on the library's decoder thread path
 // (libavcodec H.264 with low delay, libswscale to B,G,R,A, publish into the display base), for a
-// phone-UI-like and a motion-heavy stream generated here with libx264, compared with the ffmpeg
-// command-line tool decoding the same stream on one thread in the same run.
+// phone-UI-like and a motion-heavy stream generated here with libx264, compared with libavcodec and
+// libswscale called directly on the same packets in the same run.
 
 #include "h264decoder.h"
 #include "h264testencoder.h"
 #include "swplay/videodisplaywinbase.h"
 #include "testpattern.h"
 
-#include <algorithm>
+#include "benchreport.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -48,116 +51,114 @@ Stream makeStream(bool motion, int bitrateKbps)
 
 struct Figures
 {
-    double medianMs = 0; // decode + convert + publish
+    double meanMs = 0; // decode + convert (+ publish, for the library)
+    double medianMs = 0;
     double p99Ms = 0;
-    double decodeMedianMs = 0; // the decode step alone
     int frames = 0;
 };
 
-double percentile(std::vector<double>& times, int percent)
+double mean(const std::vector<double>& times)
 {
-    if (times.empty()) {
-        return 0;
+    double sum = 0;
+    for (double t : times) {
+        sum += t;
     }
-    std::sort(times.begin(), times.end());
-    return times[std::min(times.size() - 1, times.size() * size_t(percent) / 100)];
+    return times.empty() ? 0 : sum / double(times.size());
 }
 
+Figures summarise(const std::vector<double>& times, int frames)
+{
+    Figures f;
+    f.frames = frames;
+    f.meanMs = mean(times);
+    f.medianMs = benchreport::percentile(times, 0.5);
+    f.p99Ms = benchreport::percentile(times, 0.99);
+    return f;
+}
+
+double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The library's decoder thread path: decode, publish into a display that is being read (so the
+// picture converts to the full size on presentation), read.
 Figures measureLibrary(const Stream& stream)
 {
     VideoDisplayWinBase display;
     display.setDstFormat(-1, kWidth, kHeight, 0);
     std::vector<double> times;
-    std::vector<double> decodeTimes;
     for (int pass = 0; pass < kPasses; ++pass) {
         swplay::H264Decoder decoder;
         for (const std::vector<uint8_t>& packet : stream) {
             const auto start = std::chrono::steady_clock::now();
-            const bool frame =
-                decoder.decode(packet.data(), packet.size()) == swplay::H264Decoder::Result::Frame;
-            const auto decoded = std::chrono::steady_clock::now();
-            if (frame) {
-                // As a painted view: the picture converts on presentation, the read finds it ready.
+            if (decoder.decode(packet.data(), packet.size()) == swplay::H264Decoder::Result::Frame) {
                 display.presentPicture(decoder.frame());
                 display.lockFrameBuffer();
                 display.unlockFrameBuffer();
             }
-            const auto end = std::chrono::steady_clock::now();
             if (pass > 0) { // the first pass warms caches and the allocator
-                times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-                decodeTimes.push_back(std::chrono::duration<double, std::milli>(decoded - start).count());
+                times.push_back(msSince(start));
             }
         }
     }
-    Figures f;
-    f.frames = int(display.m_frameCount) / kPasses;
-    f.medianMs = percentile(times, 50);
-    f.p99Ms = percentile(times, 99);
-    f.decodeMedianMs = percentile(decodeTimes, 50);
-    return f;
+    return summarise(times, int(display.m_frameCount) / kPasses);
 }
 
-bool writeStream(const Stream& stream, size_t count, const std::string& path)
+// libavcodec and libswscale called directly on the same packets, set up as plainly as the library
+// sets them up (one thread, low delay; the same-size fast conversion to B,G,R,A).
+Figures measureDirect(const Stream& stream)
 {
-    std::ofstream out(path, std::ios::binary);
-    for (size_t i = 0; i < count && i < stream.size(); ++i) {
-        out.write(reinterpret_cast<const char*>(stream[i].data()), std::streamsize(stream[i].size()));
-    }
-    return bool(out);
-}
-
-// Wall time ffmpeg reports for decoding the file on one thread ("bench: ... rtime=<s>"), in ms;
-// negative when the tool is missing or fails.
-double ffmpegMs(const std::string& path, bool convert)
-{
-    const std::string command = "ffmpeg -hide_banner -nostdin -benchmark -threads 1 -f h264 -i '" + path +
-                                "'" + (convert ? " -pix_fmt bgra" : "") + " -f null - 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return -1;
-    }
-    double rtime = -1;
-    char line[1024];
-    while (std::fgets(line, sizeof line, pipe) != nullptr) {
-        const char* at = std::strstr(line, "rtime=");
-        if (std::strncmp(line, "bench:", 6) == 0 && at != nullptr) {
-            rtime = std::atof(at + 6) * 1000.0;
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    std::vector<uint8_t> bgra(size_t(kWidth) * kHeight * 4);
+    std::vector<double> times;
+    int frames = 0;
+    for (int pass = 0; pass < kPasses && codec != nullptr; ++pass) {
+        AVCodecContext* context = avcodec_alloc_context3(codec);
+        context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        context->thread_count = 1;
+        if (avcodec_open2(context, codec, nullptr) < 0) {
+            avcodec_free_context(&context);
+            break;
         }
-    }
-    return ::pclose(pipe) == 0 ? rtime : -1;
-}
-
-// ffmpeg's time per frame: the whole stream minus a one-frame run (start-up and probing).
-double ffmpegPerFrameMs(const Stream& stream, const std::string& dir, bool convert)
-{
-    const std::string full = dir + "/stream.h264";
-    const std::string one = dir + "/first.h264";
-    if (!writeStream(stream, stream.size(), full) || !writeStream(stream, 1, one)) {
-        return -1;
-    }
-    double best = -1;
-    for (int run = 0; run < kPasses; ++run) {
-        const double all = ffmpegMs(full, convert);
-        const double startup = ffmpegMs(one, convert);
-        if (all < 0 || startup < 0) {
-            return -1;
+        AVPacket* packet = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        SwsContext* scaler = nullptr;
+        for (const std::vector<uint8_t>& data : stream) {
+            const auto start = std::chrono::steady_clock::now();
+            packet->data = const_cast<uint8_t*>(data.data());
+            packet->size = int(data.size());
+            if (avcodec_send_packet(context, packet) == 0 && avcodec_receive_frame(context, frame) == 0) {
+                scaler = sws_getCachedContext(scaler, frame->width, frame->height,
+                                              AVPixelFormat(frame->format), kWidth, kHeight, AV_PIX_FMT_BGRA,
+                                              SWS_POINT, nullptr, nullptr, nullptr);
+                uint8_t* planes[4] = {bgra.data(), nullptr, nullptr, nullptr};
+                int strides[4] = {kWidth * 4, 0, 0, 0};
+                if (scaler != nullptr &&
+                    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) ==
+                        kHeight &&
+                    pass == 0) {
+                    ++frames;
+                }
+                av_frame_unref(frame);
+            }
+            if (pass > 0) {
+                times.push_back(msSince(start));
+            }
         }
-        const double perFrame = (all - startup) / double(stream.size() - 1);
-        best = best < 0 ? perFrame : std::min(best, perFrame);
+        sws_freeContext(scaler);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&context);
     }
-    return best;
+    return summarise(times, frames);
 }
 
 } // namespace
 
 int main()
 {
-    char dirTemplate[] = "/tmp/bench_decode_XXXXXX";
-    const char* dir = ::mkdtemp(dirTemplate);
-    if (dir == nullptr) {
-        std::fprintf(stderr, "bench_decode: cannot create a temporary folder\n");
-        return 1;
-    }
+    benchreport::warnIfBusy("bench_decode");
     struct Row
     {
         const char* name;
@@ -166,10 +167,12 @@ int main()
     };
     const Row rows[] = {{"ui", false, 4096}, {"motion", true, 6144}};
 
-    std::printf("decode + convert to BGRA per %dx%d frame, %d frames, single thread\n", kWidth, kHeight,
-                kFrames);
-    std::printf("%-7s %8s %10s %8s %10s %10s %14s %6s %6s\n", "stream", "kB/frame", "median ms", "p99 ms",
-                "decode ms", "ffmpeg ms", "ffmpeg+bgra ms", "ratio", "ratio2");
+    std::printf(
+        "bench_decode: decode + convert to B,G,R,A per %dx%d frame, %d frames, one thread; the library\n"
+        "against libavcodec + libswscale called directly on the same stream\n",
+        kWidth, kHeight, kFrames);
+    std::printf("  %-7s %8s | %-26s | %-26s | %-13s\n", "stream", "kB/frame", "library mean/median/p99 ms",
+                "direct mean/median/p99 ms", "ratio mean/med");
     bool ok = true;
     for (const Row& row : rows) {
         const Stream stream = makeStream(row.motion, row.kbps);
@@ -182,29 +185,25 @@ int main()
             bytes += p.size();
         }
         const Figures lib = measureLibrary(stream);
-        const double tool = ffmpegPerFrameMs(stream, dir, false);
-        const double toolBgra = ffmpegPerFrameMs(stream, dir, true);
-        const double ratio = toolBgra > 0 ? lib.medianMs / toolBgra : 0;
-        const double decodeRatio = tool > 0 ? lib.decodeMedianMs / tool : 0;
-        std::printf("%-7s %8.1f %10.3f %8.3f %10.3f %10.3f %14.3f %6.2f %6.2f\n", row.name,
-                    double(bytes) / 1024.0 / double(stream.size()), lib.medianMs, lib.p99Ms,
-                    lib.decodeMedianMs, tool, toolBgra, ratio, decodeRatio);
-        if (lib.frames != kFrames) {
-            std::printf("  %s: %d of %d frames came out\n", row.name, lib.frames, kFrames);
+        const Figures direct = measureDirect(stream);
+        const double meanRatio = direct.meanMs > 0 ? lib.meanMs / direct.meanMs : 0;
+        const double medianRatio = direct.medianMs > 0 ? lib.medianMs / direct.medianMs : 0;
+        std::printf("  %-7s %8.1f | %7.3f %7.3f %7.3f    | %7.3f %7.3f %7.3f    | %5.2f %5.2f\n", row.name,
+                    double(bytes) / 1024.0 / double(stream.size()), lib.meanMs, lib.medianMs, lib.p99Ms,
+                    direct.meanMs, direct.medianMs, direct.p99Ms, meanRatio, medianRatio);
+        const std::string prefix = std::string("decode.") + row.name;
+        benchreport::figure(prefix + ".library.median", lib.medianMs, "ms", row.motion ? "-" : "<=1.5", 3);
+        benchreport::figure(prefix + ".direct.median", direct.medianMs, "ms", "-", 3);
+        benchreport::figure(prefix + ".ratio.mean", meanRatio, "x", "<=1.00");
+        benchreport::figure(prefix + ".ratio.median", medianRatio, "x", "<=1.00");
+        if (lib.frames != kFrames || direct.frames != kFrames) {
+            std::printf("  %s: %d (library) and %d (direct) of %d frames came out\n", row.name, lib.frames,
+                        direct.frames, kFrames);
             ok = false;
-        }
-        if (!row.motion) {
-            std::printf("  goal ui median <= 1.5 ms: %s; no slower than ffmpeg decode+bgra: %s\n",
-                        lib.medianMs <= 1.5 ? "met" : "MISSED",
-                        toolBgra < 0 ? "ffmpeg missing" : (ratio <= 1.0 ? "met" : "MISSED"));
         }
     }
     std::printf(
-        "ratio = median (decode+convert) / ffmpeg decode+bgra; ratio2 = decode alone / ffmpeg decode alone\n"
-        "(ffmpeg -benchmark -threads 1 -f h264 -i stream.h264 [-pix_fmt bgra] -f null -, per frame,\n"
-        " its start-up measured on a one-frame file and subtracted)\n");
-    std::remove((std::string(dir) + "/stream.h264").c_str());
-    std::remove((std::string(dir) + "/first.h264").c_str());
-    ::rmdir(dir);
+        "  ratio = library / direct (mean against mean, median against median; at most 1 is the goal)\n");
+    benchreport::warnIfBusy("bench_decode");
     return ok ? 0 : 1;
 }

@@ -1,9 +1,14 @@
-// Input-to-display latency of the single-device window: from a mouse press on the real VideoView
-// to the end of the first paint whose frame shows the simulated device's touch mark under the
-// pressed point. The local cloud runs as its own process on loopback; the device renders on input.
-// Presses are spaced like a person's taps (longer apart than the stream's frame interval), with the
-// main page loaded beside the window as in the client. Also prints the client's resident memory (this
-// process and its web engine helpers): at start-up, with the main page, and with one device window.
+// Input-to-window latency of the single-device window: from a mouse press (or move) on the real
+// VideoView to the first moment the window, as the display server shows it, has the simulated
+// device's touch mark under the pointer. The window's pixels are read back from the server after
+// each paint of the view, not from a copy the paint makes. Three input patterns: single taps spaced
+// like a person's (longer apart than the stream's frame interval), taps 10 ms apart (each press
+// 10 ms after the previous release), and continuous drags (press, a move every 16 ms, release),
+// for which each move counts until the mark is shown at its point or beyond. The local cloud runs as
+// its own process on loopback, with the signed-in device list loaded beside the window as in the
+// client. Also prints the client's memory as the proportional set size of its processes (this one
+// and its web engine helpers; shared pages counted once): at start-up, on the signed-in device
+// list, and with one device window.
 
 #include "net/httphelper.h"
 #include "session/singlecontroller.h"
@@ -11,135 +16,101 @@
 #include "session/videoview.h"
 #include "support/devcloudprocess.h"
 #include "support/framecompare.h"
+#include "support/webtest.h"
 #include "support/webtestenvironment.h"
+#include "support/windowpixels.h"
 #include "web/kamainwindowjsapi.h"
 #include "web/kawebcontainer.h"
 #include "web/kawebview.h"
 
+#include "benchreport.h"
+
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
 
-constexpr int kPresses = 240;
-constexpr int kWarmUpPresses = 10;
+constexpr int kTaps = 200;
+constexpr int kWarmUpTaps = 10;
+constexpr int kDrags = 30;
+constexpr int kDragMoveMs = 16;
+constexpr int kRapidGapMs = 10;
 constexpr int kWaitMs = 3000;
 constexpr int kPauseMs = 80;
 
-// Resident set size of process `pid` in KiB, from /proc/<pid>/status; 0 when unreadable.
-long residentKiB(qint64 pid)
+// Proportional memory of this process and every process below it except skip (the local cloud), KiB.
+long clientKiB(qint64 skip)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    const QRegularExpression rss(QStringLiteral("^VmRSS:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch m = rss.match(QString::fromLatin1(status.readAll()));
-    return m.hasMatch() ? m.captured(1).toLong() : 0;
-}
-
-// Resident memory of `pid` and all its descendants except `skip` (the local cloud), in KiB: the
-// client's own process plus its web engine helper processes.
-long treeResidentKiB(qint64 pid, qint64 skip)
-{
-    long total = residentKiB(pid);
-    const QStringList tasks =
-        QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& task : tasks) {
-        QFile children(QStringLiteral("/proc/%1/task/%2/children").arg(pid).arg(task));
-        if (!children.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        const QList<QByteArray> pids = children.readAll().simplified().split(' ');
-        for (const QByteArray& child : pids) {
-            const qint64 id = child.toLongLong();
-            if (id > 0 && id != skip) {
-                total += treeResidentKiB(id, skip);
-            }
-        }
+    long total = 0;
+    for (pid_t pid : benchreport::processTree(pid_t(QCoreApplication::applicationPid()), pid_t(skip))) {
+        total += benchreport::proportionalKiB(pid);
     }
     return total;
 }
 
-// Watches the view's paints and tells, right after each one, whether the painted frame shows the
-// mark at the point under test.
-class PaintProbe : public QObject
+// Calls a check once each paint of the view has reached the window (queued after the paint and the
+// flush that follows it in the same event).
+class PaintWatcher : public QObject
 {
 public:
-    explicit PaintProbe(VideoView* view) : m_view(view) { view->installEventFilter(this); }
-
-    // Waits (running the event loop) until a paint shows the mark at (x, y) in device pixels when
-    // `present`, or no longer shows it otherwise. Returns the milliseconds from `since` to the end of
-    // that paint, or -1 on timeout.
-    double waitFor(int x, int y, bool present, const QElapsedTimer& since)
+    PaintWatcher(VideoView* view, std::function<void()> check) : m_view(view), m_check(std::move(check))
     {
-        m_x = x;
-        m_y = y;
-        m_present = present;
-        m_since = &since;
-        m_result = -1;
-        if (matches()) {
-            return double(since.nsecsElapsed()) / 1e6;
-        }
-        QEventLoop loop;
-        m_loop = &loop;
-        QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
-        loop.exec();
-        m_loop = nullptr;
-        return m_result;
+        view->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_view && event->type() == QEvent::Paint && m_loop) {
-            // Runs once the paint (and the flush that follows it) has finished.
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (m_loop && matches()) {
-                        m_result = double(m_since->nsecsElapsed()) / 1e6;
-                        m_loop->quit();
-                    }
-                },
-                Qt::QueuedConnection);
+        if (watched == m_view && event->type() == QEvent::Paint) {
+            QMetaObject::invokeMethod(this, m_check, Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    bool matches() const
-    {
-        const QImage frame = m_view->lastFrame();
-        if (frame.isNull() || m_x < 0 || m_y < 0 || m_x >= frame.width() || m_y >= frame.height()) {
-            return false;
-        }
-        return framecompare::isTouchMarker(frame.pixelColor(m_x, m_y)) == m_present;
-    }
-
     QPointer<VideoView> m_view;
-    QEventLoop* m_loop = nullptr;
-    const QElapsedTimer* m_since = nullptr;
-    int m_x = 0;
-    int m_y = 0;
-    bool m_present = true;
-    double m_result = -1;
+    std::function<void()> m_check;
 };
+
+// Whether the window shows the device's touch mark at pos of the view.
+bool shownMark(VideoView* view, const QPoint& pos)
+{
+    const QColor shown = windowpixels::shownColour(view, pos);
+    return shown.isValid() && framecompare::isTouchMarker(shown);
+}
+
+// Runs the event loop until shownMark(view, pos) == present, checking after every paint. Returns the
+// milliseconds from since to the paint that showed it, or -1 after kWaitMs.
+double waitForMark(VideoView* view, const QPoint& pos, bool present, const QElapsedTimer& since)
+{
+    if (shownMark(view, pos) == present) {
+        return double(since.nsecsElapsed()) / 1e6;
+    }
+    QEventLoop loop;
+    double result = -1;
+    PaintWatcher watcher(view, [&] {
+        if (result < 0 && shownMark(view, pos) == present) {
+            result = double(since.nsecsElapsed()) / 1e6;
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return result;
+}
 
 // Waits until `done` holds, running the event loop; false on timeout.
 template <typename Done> bool waitUntil(Done done, int timeoutMs)
@@ -163,14 +134,140 @@ void idle(int ms)
     loop.exec();
 }
 
-double percentile(std::vector<double> values, double p)
+void sendMouse(VideoView* view, QEvent::Type type, const QPoint& pos)
 {
-    if (values.empty()) {
-        return 0;
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, pos, view->mapToGlobal(pos),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(view, &event);
+}
+
+struct Series
+{
+    std::vector<double> ms;
+    int misses = 0;
+};
+
+// A point on blank wallpaper between the app icons and the navigation bar (a tap there opens
+// nothing), at a horizontal share of the view between xFrom and xTo.
+QPoint blankPoint(VideoView* view, double xFrom, double xTo)
+{
+    auto* random = QRandomGenerator::global();
+    return QPoint(int(view->width() * (xFrom + (xTo - xFrom) * random->generateDouble())),
+                  int(view->height() * (0.74 + 0.1 * random->generateDouble())));
+}
+
+// Taps: press, wait for the mark, release. Spaced like a person's when gapMs is 0 (the release's
+// mark gone, then a pause longer than the frame interval); otherwise each press comes gapMs after
+// the previous release.
+Series taps(VideoView* view, int gapMs)
+{
+    Series series;
+    QPoint previous(-1000, -1000);
+    for (int i = 0; i < kWarmUpTaps + kTaps; ++i) {
+        QPoint p = blankPoint(view, 0.15, 0.85);
+        // Far from the previous tap, whose mark may still be shown when the taps come fast.
+        while ((p - previous).manhattanLength() < view->width() / 4) {
+            p = blankPoint(view, 0.15, 0.85);
+        }
+        previous = p;
+        idle(gapMs > 0 ? gapMs : kPauseMs + int(QRandomGenerator::global()->bounded(kPauseMs)));
+        QElapsedTimer since;
+        since.start();
+        sendMouse(view, QEvent::MouseButtonPress, p);
+        const double ms = waitForMark(view, p, true, since);
+        if (i >= kWarmUpTaps) {
+            if (ms < 0) {
+                ++series.misses;
+            } else {
+                series.ms.push_back(ms);
+            }
+        }
+        sendMouse(view, QEvent::MouseButtonRelease, p);
+        if (gapMs == 0) {
+            QElapsedTimer released;
+            released.start();
+            waitForMark(view, p, false, released);
+        }
     }
-    std::sort(values.begin(), values.end());
-    const size_t rank = size_t(std::max(1.0, std::ceil(p * double(values.size()))));
-    return values[std::min(values.size(), rank) - 1];
+    return series;
+}
+
+// Drags: press, then a move every kDragMoveMs to the right by more than the mark's width, release.
+// A move counts from when it was sent until the window shows the mark at its point or at the point
+// of a later move (the finger has been caught up with).
+Series drags(VideoView* view, const QSize& stream)
+{
+    Series series;
+    // The mark's diameter (60 device pixels) and its outline, in view pixels.
+    const int step = 72 * view->width() / qMax(1, stream.width()) + 2;
+    for (int d = 0; d < kDrags; ++d) {
+        const QPoint start = blankPoint(view, 0.1, 0.2);
+        idle(kPauseMs + int(QRandomGenerator::global()->bounded(kPauseMs)));
+        QElapsedTimer pressed;
+        pressed.start();
+        sendMouse(view, QEvent::MouseButtonPress, start);
+        if (waitForMark(view, start, true, pressed) < 0) {
+            sendMouse(view, QEvent::MouseButtonRelease, start);
+            continue;
+        }
+        struct Move
+        {
+            QPoint pos;
+            qint64 sentNs;
+        };
+        std::vector<Move> pending;
+        QElapsedTimer clock;
+        clock.start();
+        QEventLoop loop;
+        auto resolve = [&] {
+            for (size_t j = pending.size(); j-- > 0;) {
+                if (shownMark(view, pending[j].pos)) {
+                    const qint64 now = clock.nsecsElapsed();
+                    for (size_t k = 0; k <= j; ++k) {
+                        series.ms.push_back(double(now - pending[k].sentNs) / 1e6);
+                    }
+                    pending.erase(pending.begin(), pending.begin() + qint64(j) + 1);
+                    break;
+                }
+            }
+        };
+        PaintWatcher watcher(view, resolve);
+        QTimer mover;
+        mover.setTimerType(Qt::PreciseTimer);
+        QPoint pos = start;
+        QObject::connect(&mover, &QTimer::timeout, [&] {
+            pos.rx() += step;
+            if (pos.x() > view->width() * 9 / 10) {
+                mover.stop();
+                QTimer::singleShot(kWaitMs / 3, &loop, &QEventLoop::quit);
+                return;
+            }
+            pending.push_back({pos, clock.nsecsElapsed()});
+            sendMouse(view, QEvent::MouseMove, pos);
+        });
+        mover.start(kDragMoveMs);
+        loop.exec();
+        series.misses += int(pending.size());
+        sendMouse(view, QEvent::MouseButtonRelease, pos);
+        QElapsedTimer released;
+        released.start();
+        waitForMark(view, pending.empty() ? pos : pending.back().pos, false, released);
+    }
+    return series;
+}
+
+void printSeries(const char* name, const char* label, const Series& series, const char* p50Goal,
+                 const char* p99Goal)
+{
+    std::printf("  %-34s %4zu measured, %3d without a mark; min %5.1f  p50 %5.1f  p99 %5.1f  max %5.1f ms\n",
+                label, series.ms.size(), series.misses, benchreport::percentile(series.ms, 0),
+                benchreport::percentile(series.ms, 0.5), benchreport::percentile(series.ms, 0.99),
+                benchreport::percentile(series.ms, 1));
+    benchreport::figure(std::string("press_to_painted.") + name + ".p50",
+                        benchreport::percentile(series.ms, 0.5), "ms", p50Goal);
+    benchreport::figure(std::string("press_to_painted.") + name + ".p99",
+                        benchreport::percentile(series.ms, 0.99), "ms", p99Goal);
 }
 
 int fail(const char* what)
@@ -186,6 +283,7 @@ int main(int argc, char* argv[])
     // The client's web engine arguments and flags; the sandbox is off only when running as root.
     WebTestEnvironment environment(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("kavio.*.debug=false\nkavio.*.info=false"));
+    benchreport::warnIfBusy("bench_input_to_paint");
 
     DevCloudProcess cloud;
     if (!cloud.start()) {
@@ -200,21 +298,34 @@ int main(int argc, char* argv[])
         return fail("sign-in failed");
     }
 
-    const qint64 self = QCoreApplication::applicationPid();
-    const long rssStart = treeResidentKiB(self, cloud.processId());
-    // The main page as the client shows it, with its bridge (the page's own session is not needed).
+    const long memStart = clientKiB(cloud.processId());
+    // The main page as the client shows it, with its bridge, signed in on the device list.
     auto* page = new KaWebContainer;
     page->resize(1000, 720);
     page->setJsApi(new KaMainWindowJsApi(page->webView()));
     page->show();
-    bool pageLoaded = false;
-    QObject::connect(page->webView(), &QWebEngineView::loadFinished, [&](bool ok) { pageLoaded = ok; });
-    page->setUrl(QStringLiteral("qrc:/html/kavio/index.html"));
-    if (!waitUntil([&] { return pageLoaded; }, 30000)) {
+    QWebEnginePage* web = page->webView()->page();
+    if (!webtest::loadAndWait(web, QUrl(QStringLiteral("qrc:/html/kavio/index.html")))) {
         return fail("the main page did not load");
     }
+    const auto jsTrue = [web](const QString& script) { return webtest::evalJs(web, script).toBool(); };
+    if (!waitUntil([&] { return jsTrue(QStringLiteral("!!document.getElementById('login-submit')")); },
+                   30000)) {
+        return fail("the login page did not appear");
+    }
+    webtest::evalJs(web, QStringLiteral("document.getElementById('login-user').value='demo';"
+                                        "document.getElementById('login-password').value='demo1234';"
+                                        "document.getElementById('login-submit').click();"));
+    if (!waitUntil(
+            [&] {
+                return jsTrue(
+                    QStringLiteral("document.querySelectorAll('.device-table tbody tr').length > 0"));
+            },
+            30000)) {
+        return fail("the signed-in device list did not appear");
+    }
     idle(2000);
-    const long rssPage = treeResidentKiB(self, cloud.processId());
+    const long memList = clientKiB(cloud.processId());
 
     QPointer<SingleController> window = new SingleController;
     window->setStandbyTime(0);
@@ -225,63 +336,32 @@ int main(int argc, char* argv[])
     if (!waitUntil([&] { return window->isStreaming() && !view->lastFrame().isNull(); }, 30000)) {
         return fail("the device window did not stream");
     }
-    PaintProbe probe(view);
+    idle(1000);
+    const QSize stream = window->streamController()->videoSize();
+    const Series single = taps(view, 0);
+    const Series rapid = taps(view, kRapidGapMs);
+    const Series drag = drags(view, stream);
+    const long memWindow = clientKiB(cloud.processId());
 
-    std::vector<double> latencies;
-    int misses = 0;
-    auto* random = QRandomGenerator::global();
-    for (int i = 0; i < kWarmUpPresses + kPresses; ++i) {
-        // Blank wallpaper between the app icons and the navigation bar: a tap there opens nothing.
-        const QPoint p(int(view->width() * (0.15 + 0.7 * random->generateDouble())),
-                       int(view->height() * (0.74 + 0.1 * random->generateDouble())));
-        const QSize stream = window->streamController()->videoSize();
-        const int x = int(float(stream.width()) * float(double(p.x()) / view->width()));
-        const int y = int(float(stream.height()) * float(double(p.y()) / view->height()));
-        // A pause longer than the stream's frame interval, as between a person's taps: the press then
-        // finds the device idle instead of waiting behind the release frame's interval.
-        idle(kPauseMs + random->bounded(kPauseMs));
-        QElapsedTimer since;
-        since.start();
-        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, p);
-        const double ms = probe.waitFor(x, y, true, since);
-        if (i >= kWarmUpPresses) {
-            if (ms < 0) {
-                ++misses;
-            } else {
-                latencies.push_back(ms);
-            }
-        }
-        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, p);
-        QElapsedTimer released;
-        released.start();
-        probe.waitFor(x, y, false, released);
-    }
-    const long rssWindow = treeResidentKiB(self, cloud.processId());
-
-    const double median = percentile(latencies, 0.5);
-    const double p99 = percentile(latencies, 0.99);
-    std::printf("bench_input_to_paint: mouse press on the device window's view -> first painted frame with\n"
-                "the device's touch mark (loopback, 720x1280 stream, %d presses after %d warm-up)\n\n",
-                kPresses, kWarmUpPresses);
-    std::printf("| figure                                       | value      | goal      |\n");
-    std::printf("|----------------------------------------------|------------|-----------|\n");
-    std::printf("| press -> painted mark, median                | %7.2f ms | <= 12 ms  |\n", median);
-    std::printf("| press -> painted mark, p99                   | %7.2f ms | <= 25 ms  |\n", p99);
-    std::printf("| press -> painted mark, min / max             | %4.1f / %4.1f ms |      |\n",
-                percentile(latencies, 0.0), percentile(latencies, 1.0));
-    std::printf("| presses measured / without a mark in %d ms | %4zu / %-3d |           |\n", kWaitMs,
-                latencies.size(), misses);
-    std::printf("| resident memory, Qt start-up                 | %6.1f MiB |           |\n",
-                rssStart / 1024.0);
-    std::printf("| resident memory, main page loaded            | %6.1f MiB |           |\n",
-                rssPage / 1024.0);
-    std::printf("| resident memory, main page + device window   | %6.1f MiB |           |\n",
-                rssWindow / 1024.0);
     std::printf(
-        "(resident memory: this process and its web engine helper processes, the local cloud excluded)\n");
+        "bench_input_to_paint: mouse input on the device window's %dx%d view -> the touch mark shown on the "
+        "window (read back from the display server; loopback, %dx%d stream)\n",
+        view->width(), view->height(), stream.width(), stream.height());
+    printSeries("taps", "single taps (80-160 ms pauses)", single, "<=10", "<=16");
+    printSeries("taps_10ms", "taps 10 ms apart", rapid, "<=12", "-");
+    printSeries("drag", "drag moves every 16 ms", drag, "<=12", "-");
+    std::printf(
+        "  client memory (proportional set size, this process and its web engine helpers, the local cloud "
+        "excluded):\n    start-up %.1f MiB, signed-in device list %.1f MiB, with one device window %.1f "
+        "MiB\n",
+        memStart / 1024.0, memList / 1024.0, memWindow / 1024.0);
+    benchreport::figure("client_pss.device_list", memList / 1024.0, "MiB", "-", 1);
+    benchreport::figure("client_pss.device_window", memWindow / 1024.0, "MiB", "-", 1);
+    benchreport::warnIfBusy("bench_input_to_paint");
 
     delete window;
     delete page;
     cloud.stop();
-    return misses > kPresses / 10 ? 1 : 0;
+    const int misses = single.misses + rapid.misses;
+    return misses > kTaps / 5 ? 1 : 0;
 }

@@ -23,9 +23,10 @@ public:
 };
 } // namespace
 
-BenchSession::BenchSession(const std::string& host, int port, const std::string& padCode, Mode mode)
+BenchSession::BenchSession(const std::string& host, int port, const std::string& padCode, Mode mode,
+                           VideoDisplayWinBase* display)
     : m_listener(std::make_unique<QuietListener>()), m_display(std::make_unique<ProbeDisplay>()),
-      m_player(std::make_shared<SWPlayer>())
+      m_shown(display != nullptr ? display : m_display.get()), m_player(std::make_shared<SWPlayer>())
 {
     m_source = std::make_shared<SWDataSource>(m_player->getId(), m_listener.get());
     m_source->setLoginParams(host.c_str(), port, 1, "bench", padCode.c_str(), 0);
@@ -38,7 +39,7 @@ BenchSession::BenchSession(const std::string& host, int port, const std::string&
     else
         m_source->setVideoLevel(2, 0, 144, 218, 0, 256, 5);
     m_player->setDataSource(m_source);
-    m_player->setDisplay(m_display.get());
+    m_player->setDisplay(m_shown);
     m_player->start();
 }
 

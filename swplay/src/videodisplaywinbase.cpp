@@ -70,14 +70,20 @@ void VideoDisplayWinBase::lockPaintBuffer()
     m_paint.readSincePublished = true;
 }
 
+uint64_t VideoDisplayWinBase::framesPublished()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_frameCount;
+}
+
 void VideoDisplayWinBase::lockFrameBufferForCopy()
 {
     m_lock.lock();
     convertFull();
 }
 
-bool VideoDisplayWinBase::convertInto(Target& target, int width, int height, uint8_t*& buffer, int& bufferWidth,
-                                      int& bufferHeight)
+bool VideoDisplayWinBase::convertInto(Target& target, int width, int height, uint8_t*& buffer,
+                                      int& bufferWidth, int& bufferHeight)
 {
     if (target.current || m_picture->empty() || width == 0) {
         return false;

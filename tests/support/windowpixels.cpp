@@ -16,7 +16,8 @@ QColor shownColour(QWidget* widget, const QPoint& pos)
         return {};
     }
     const QPoint inWindow = widget->mapTo(top, pos);
-    const QPixmap shown = top->windowHandle()->screen()->grabWindow(top->winId(), inWindow.x(), inWindow.y(), 1, 1);
+    const QPixmap shown =
+        top->windowHandle()->screen()->grabWindow(top->winId(), inWindow.x(), inWindow.y(), 1, 1);
     if (shown.isNull()) {
         return {};
     }

@@ -70,8 +70,9 @@ public:
     int m_paintHeight = 0;
 
     // Frames published so far, converted or not (for statistics and tests). Thread-safe to read
-    // under the lock.
+    // under the lock, or through framesPublished() from any thread.
     uint64_t m_frameCount = 0;
+    uint64_t framesPublished();
 
 private:
     // One converted form of the current picture. Under m_lock.
