@@ -3,6 +3,7 @@
 #include "http/httprequestparser.h"
 #include "http/httpresponse.h"
 
+#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -18,6 +19,13 @@ class QTcpSocket;
 // Protocol errors are answered with their status and close the connection. The connection owns its
 // socket and emits finished() once the socket has closed; its owner (the server) then destroys it
 // from the event loop. Lives on the server's thread.
+//
+// Bounds against peers that misbehave: a request must arrive in full within RequestDeadlineMs of
+// its first byte (else 408 and close); input is taken from the socket only while the request at
+// the front is incomplete, so pipelined requests wait in the kernel and not in memory; and the
+// next request is read only once earlier replies have left, down to MaxQueuedOutput, so a peer
+// that does not take its replies is no longer read or answered. A connection that makes no
+// progress (no request completed, no reply bytes taken) for IdleTimeoutMs is closed.
 class HttpConnection : public QObject
 {
     Q_OBJECT
@@ -28,15 +36,32 @@ public:
     using Reply = std::function<void(const HttpResponse&)>;
     using Handler = std::function<void(const HttpRequest&, const Reply&)>;
 
-    static constexpr int IdleTimeoutMs = 60000;
-    // Reading pauses while this much unparsed input or unsent output is queued (the peer then
-    // meets TCP back-pressure), so a peer that floods or never reads cannot grow memory.
-    static constexpr qint64 MaxQueuedInput =
-        HttpRequestParser::DefaultHeaderCap + HttpRequestParser::DefaultBodyCap;
-    static constexpr qint64 MaxQueuedOutput = 4 * 1024 * 1024;
+    enum class Phase
+    {
+        Idle,      // waiting for the peer's next request, nothing of it received
+        Receiving, // part of a request has arrived
+        Busy       // a request is with the handler, or its reply is still being written
+    };
 
-    HttpConnection(std::unique_ptr<QTcpSocket> socket, Handler handler);
+    static constexpr int IdleTimeoutMs = 60000;
+    static constexpr int RequestDeadlineMs = 10000;
+    static constexpr qint64 ReadChunk = 64 * 1024;
+    static constexpr qint64 MaxQueuedOutput = 64 * 1024;
+    // The kernel send buffer asked for (the kernel may double it), so that the replies a peer
+    // leaves untaken stay small there too.
+    static constexpr int KernelSendBuffer = 256 * 1024;
+
+    HttpConnection(quint64 id, std::unique_ptr<QTcpSocket> socket, Handler handler);
     ~HttpConnection() override;
+
+    quint64 id() const { return m_id; }
+    // The peer's address as text, IPv4-mapped addresses as plain IPv4: the key of per-peer limits.
+    QString peerKey() const { return m_peerKey; }
+    Phase phase() const;
+    // Milliseconds on the steady clock since the current phase began (for Idle and Receiving).
+    qint64 phaseAgeMs() const;
+    // Drops the connection at once (finished() follows).
+    void abort();
 
 signals:
     // The peer closed the connection while a request of it was still with the handler (emitted
@@ -46,18 +71,26 @@ signals:
     void finished();
 
 private:
-    void onReadyRead();
-    // Moves received bytes into the parser, up to MaxQueuedInput.
-    void pullInput();
     void processNext();
+    // Takes the next complete request off the socket; NeedMore when it has not fully arrived.
+    HttpRequestParser::Status takeRequest(HttpRequest* request);
     void send(quint64 sequence, const HttpResponse& response, bool keepAlive);
+    void onDeadline();
+    void onIdleTimeout();
+    void onBytesWritten();
     void closeAfterWrite();
     void onDisconnected();
+    void markProgress();
 
+    quint64 m_id;
     std::unique_ptr<QTcpSocket> m_socket;
     Handler m_handler;
+    QString m_peerKey;
     HttpRequestParser m_parser;
     QTimer m_idleTimer;
+    QTimer m_deadline;
+    qint64 m_progressAtMs = 0;
+    qint64 m_requestStartedAtMs = 0;
     quint64 m_sequence = 0;
     bool m_busy = false;
     bool m_closing = false;

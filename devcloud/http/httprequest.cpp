@@ -20,3 +20,10 @@ QString HttpRequest::localOrigin() const
     }
     return QStringLiteral("http://%1:%2").arg(host).arg(localPort);
 }
+
+QString HttpRequest::addressKey(const QHostAddress& address)
+{
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : address.toString();
+}

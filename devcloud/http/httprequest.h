@@ -30,6 +30,9 @@ public:
     // Whether the peer is on this machine (IPv4 127/8, ::1 or an IPv4-mapped loopback address).
     bool isLoopbackPeer() const;
 
+    // An address as text with IPv4-mapped IPv6 addresses as plain IPv4: one key per peer machine.
+    static QString addressKey(const QHostAddress& address);
+
     // "http://<local address>:<local port>": the origin the peer reached, for links in replies.
     QString localOrigin() const;
 };

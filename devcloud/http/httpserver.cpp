@@ -2,6 +2,7 @@
 
 #include "http/httplog.h"
 
+#include <QDeadlineTimer>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -31,28 +32,86 @@ void HttpServer::onNewConnection()
 {
     while (QTcpSocket* pending = m_server.nextPendingConnection()) {
         pending->setParent(nullptr);
-        std::unique_ptr<QTcpSocket> socket(pending);
-        if (m_connections.size() >= std::size_t(MaxConnections)) {
-            qCWarning(lcHttp).noquote()
-                << "connection limit reached, refusing" << socket->peerAddress().toString();
-            socket->abort();
+        auto connection =
+            std::make_unique<HttpConnection>(m_nextId++, std::unique_ptr<QTcpSocket>(pending), m_handler);
+        const QString peer = connection->peerKey();
+        if (countFor(peer) >= MaxConnectionsPerPeer && !makeRoom(peer)) {
+            noteRefusal(peer, "connection limit of the peer reached");
             continue;
         }
-        m_connections.push_back(std::make_unique<HttpConnection>(std::move(socket), m_handler));
-        HttpConnection* connection = m_connections.back().get();
-        connect(connection, &HttpConnection::abandoned, this, &HttpServer::requestAbandoned);
+        if (m_connections.size() >= std::size_t(MaxConnections) && !makeRoom(QString())) {
+            noteRefusal(peer, "connection limit reached");
+            continue;
+        }
+        HttpConnection* added = connection.get();
+        const quint64 id = added->id();
+        m_connections.push_back(std::move(connection));
+        connect(added, &HttpConnection::abandoned, this, &HttpServer::requestAbandoned);
         // Queued: the connection announces its end from inside its socket's signal.
         connect(
-            connection, &HttpConnection::finished, this, [this, connection] { remove(connection); },
-            Qt::QueuedConnection);
+            added, &HttpConnection::finished, this, [this, id] { remove(id); }, Qt::QueuedConnection);
     }
 }
 
-void HttpServer::remove(HttpConnection* connection)
+int HttpServer::countFor(const QString& peerKey) const
 {
-    const auto it = std::find_if(
+    return int(std::count_if(
         m_connections.begin(), m_connections.end(),
-        [connection](const std::unique_ptr<HttpConnection>& owned) { return owned.get() == connection; });
+        [&peerKey](const std::unique_ptr<HttpConnection>& c) { return c->peerKey() == peerKey; }));
+}
+
+bool HttpServer::makeRoom(const QString& peerKey)
+{
+    auto victim = m_connections.end();
+    bool victimIdle = false;
+    qint64 victimAge = -1;
+    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+        HttpConnection* c = it->get();
+        if (!peerKey.isEmpty() && c->peerKey() != peerKey) {
+            continue;
+        }
+        const HttpConnection::Phase phase = c->phase();
+        if (phase == HttpConnection::Phase::Busy) {
+            continue;
+        }
+        const bool idle = phase == HttpConnection::Phase::Idle;
+        const qint64 age = c->phaseAgeMs();
+        if ((idle && !victimIdle) || (idle == victimIdle && age > victimAge)) {
+            victim = it;
+            victimIdle = idle;
+            victimAge = age;
+        }
+    }
+    if (victim == m_connections.end()) {
+        return false;
+    }
+    qCDebug(lcHttp).noquote() << "closing" << (victimIdle ? "an idle" : "a slow") << "connection of"
+                              << (*victim)->peerKey() << "to make room";
+    std::unique_ptr<HttpConnection> closed = std::move(*victim);
+    m_connections.erase(victim);
+    closed->abort();
+    return true;
+}
+
+void HttpServer::noteRefusal(const QString& peerKey, const char* what)
+{
+    // One warning a second at most: a flood must not become a flood of log lines.
+    ++m_unreportedRefusals;
+    const qint64 now = QDeadlineTimer::current().deadline();
+    if (now - m_lastWarningMs < 1000) {
+        return;
+    }
+    qCWarning(lcHttp).noquote() << what << "- refused" << m_unreportedRefusals << "connection(s), latest from"
+                                << peerKey;
+    m_lastWarningMs = now;
+    m_unreportedRefusals = 0;
+}
+
+void HttpServer::remove(quint64 id)
+{
+    const auto it =
+        std::find_if(m_connections.begin(), m_connections.end(),
+                     [id](const std::unique_ptr<HttpConnection>& owned) { return owned->id() == id; });
     if (it != m_connections.end()) {
         m_connections.erase(it);
     }
