@@ -20,12 +20,17 @@ const Texts kTexts[] = {
     {ApiCode::WrongType, "Parameter has the wrong type: %1", "参数类型错误：%1"},
     {ApiCode::InvalidValue, "Invalid parameter value: %1", "参数值无效：%1"},
     {ApiCode::UnknownAction, "Unsupported action: %1", "不支持的操作：%1"},
+    {ApiCode::InvalidText, "Invalid text in parameter: %1 (not valid Unicode)",
+     "参数文本无效：%1（不是有效的 Unicode）"},
+    {ApiCode::TooManyAttempts, "Too many failed sign-ins, please try again in %1 s",
+     "登录失败次数过多，请在 %1 秒后重试"},
     {ApiCode::DeviceNotFound, "Device not found: %1", "设备不存在：%1"},
     {ApiCode::DeviceExpired, "The device has expired: %1", "设备已到期：%1"},
     {ApiCode::SchemeNotFound, "Key mapping scheme not found", "键位方案不存在"},
     {ApiCode::InvalidShareCode, "Invalid sharing code", "分享码无效"},
     {ApiCode::GroupNotFound, "Group not found", "分组不存在"},
     {ApiCode::InternalError, "Service error, please try again later", "服务异常，请稍后再试"},
+    {ApiCode::Busy, "The service is busy, please try again", "服务繁忙，请重试"},
 };
 
 } // namespace

@@ -16,12 +16,15 @@ enum Code
     WrongType = 1004,        // a member has the wrong JSON type (%1 = its name)
     InvalidValue = 1005,     // a member is out of range or malformed (%1 = its name)
     UnknownAction = 1006,    // unsupported "action_type" (%1 = the value)
+    InvalidText = 1007,      // a string holds a lone UTF-16 surrogate (%1 = the member's name)
+    TooManyAttempts = 1008,  // sign-ins refused for a while after repeated failures (%1 = seconds)
     DeviceNotFound = 1101,   // no such device for this user (%1 = the service id)
     DeviceExpired = 1102,    // the rental has ended (%1 = the service id)
     SchemeNotFound = 1201,   // no such key-map scheme for this user
     InvalidShareCode = 1202, // the sharing code names no scheme
     GroupNotFound = 1301,    // no such group for this user
-    InternalError = 1500     // storage failure
+    InternalError = 1500,    // storage failure
+    Busy = 1501              // too much work queued (password checks); the caller may retry soon
 };
 }
 

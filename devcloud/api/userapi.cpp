@@ -8,15 +8,45 @@
 #include "store/userstore.h"
 
 #include <QJsonObject>
+#include <QThread>
 
-UserApi::UserApi(const ApiContext& context) : m_context(context)
+#include <chrono>
+
+namespace {
+
+qint64 nowMs()
 {
-    m_pool.setMaxThreadCount(2);
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+UserApi::UserApi(const ApiContext& context)
+    : m_context(context), m_decoyHash(Secrets::hashPassword(Secrets::randomHex(16).toLatin1())),
+      m_accountFailures(5, 1000, 60000), m_peerFailures(20, 1000, 60000)
+{
+    m_pool.setMaxThreadCount(qBound(2, QThread::idealThreadCount() / 2, 4));
 }
 
 UserApi::~UserApi()
 {
     m_pool.waitForDone();
+}
+
+std::optional<HttpResponse> UserApi::throttled(const Attempt& attempt) const
+{
+    const qint64 now = nowMs();
+    const qint64 waitMs = qMax(m_accountFailures.retryAfterMs(attempt.name, now),
+                               m_peerFailures.retryAfterMs(attempt.peer, now));
+    if (waitMs <= 0) {
+        return std::nullopt;
+    }
+    const QByteArray seconds = QByteArray::number((waitMs + 999) / 1000);
+    HttpResponse response =
+        ApiReply::error(ApiCode::TooManyAttempts, attempt.lang, QString::fromLatin1(seconds));
+    response.headers.append(qMakePair(QByteArray("Retry-After"), seconds));
+    return response;
 }
 
 void UserApi::login(const HttpRequest& request, qint64, const HttpConnection::Reply& reply)
@@ -28,43 +58,93 @@ void UserApi::login(const HttpRequest& request, qint64, const HttpConnection::Re
         reply(args.errorReply());
         return;
     }
-    const QString lang = args.lang();
-    const std::optional<UserStore::User> user = m_context.users->findByName(name);
-    if (!user) {
-        qCInfo(lcApi).noquote() << "sign-in refused: unknown user";
-        reply(ApiReply::error(ApiCode::BadCredentials, lang));
+    const Attempt attempt{name, password.toUtf8(), HttpRequest::addressKey(request.peerAddress), args.lang(),
+                          reply};
+    if (const std::optional<HttpResponse> refused = throttled(attempt)) {
+        qCInfo(lcApi).noquote() << "sign-in throttled for a peer:" << attempt.peer;
+        reply(*refused);
         return;
     }
-    const UserStore::User account = *user;
-    const QByteArray secret = password.toUtf8();
-    m_pool.start([this, account, secret, lang, reply] {
-        const bool match = Secrets::verifyPassword(secret, account.passwordHash);
+    QList<Attempt>& queue = m_waiting[attempt.peer];
+    if (m_queued >= MaxQueued || queue.size() >= MaxQueuedPerPeer) {
+        if (queue.isEmpty()) {
+            m_waiting.remove(attempt.peer);
+        }
+        qCInfo(lcApi).noquote() << "sign-in refused, too many waiting; peer:" << attempt.peer;
+        HttpResponse busy = ApiReply::error(ApiCode::Busy, attempt.lang);
+        busy.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("1")));
+        reply(busy);
+        return;
+    }
+    if (queue.isEmpty()) {
+        m_turns.append(attempt.peer);
+    }
+    queue.append(attempt);
+    ++m_queued;
+    startChecks();
+}
+
+void UserApi::startChecks()
+{
+    while (m_running < m_pool.maxThreadCount() && !m_turns.isEmpty()) {
+        const QString peer = m_turns.takeFirst();
+        QList<Attempt>& queue = m_waiting[peer];
+        const Attempt attempt = queue.takeFirst();
+        --m_queued;
+        if (queue.isEmpty()) {
+            m_waiting.remove(peer);
+        } else {
+            m_turns.append(peer);
+        }
+        check(attempt);
+    }
+}
+
+void UserApi::check(const Attempt& attempt)
+{
+    if (const std::optional<HttpResponse> refused = throttled(attempt)) {
+        attempt.reply(*refused);
+        return;
+    }
+    const std::optional<UserStore::User> user = m_context.users->findByName(attempt.name);
+    const QByteArray hash = user ? user->passwordHash : m_decoyHash;
+    ++m_running;
+    m_pool.start([this, hash, attempt, user] {
+        const bool match = Secrets::verifyPassword(attempt.secret, hash) && user.has_value();
         QMetaObject::invokeMethod(
-            this, [this, match, account, lang, reply] { finishLogin(match, account, lang, reply); },
-            Qt::QueuedConnection);
+            this, [this, match, attempt, user] { finishLogin(match, attempt, user); }, Qt::QueuedConnection);
     });
 }
 
-void UserApi::finishLogin(bool match, const UserStore::User& user, const QString& lang,
-                          const HttpConnection::Reply& reply)
+void UserApi::finishLogin(bool match, const Attempt& attempt, const std::optional<UserStore::User>& user)
 {
+    --m_running;
+    startChecks();
     if (!match) {
-        qCInfo(lcApi).noquote() << "sign-in refused for" << user.name;
-        reply(ApiReply::error(ApiCode::BadCredentials, lang));
+        const qint64 now = nowMs();
+        m_accountFailures.recordFailure(attempt.name, now);
+        m_peerFailures.recordFailure(attempt.peer, now);
+        if (user) {
+            qCInfo(lcApi).noquote() << "sign-in refused for" << user->name;
+        } else {
+            qCInfo(lcApi).noquote() << "sign-in refused: unknown user";
+        }
+        attempt.reply(ApiReply::error(ApiCode::BadCredentials, attempt.lang));
         return;
     }
-    const QString token = m_context.users->issueToken(user.id);
+    const QString token = m_context.users->issueToken(user->id);
     if (token.isEmpty()) {
-        reply(ApiReply::error(ApiCode::InternalError, lang));
+        attempt.reply(ApiReply::error(ApiCode::InternalError, attempt.lang));
         return;
     }
-    qCInfo(lcApi).noquote() << "signed in:" << user.name;
+    m_accountFailures.clear(attempt.name);
+    qCInfo(lcApi).noquote() << "signed in:" << user->name;
     QJsonObject data;
     data.insert(QStringLiteral("access_token"), token);
-    data.insert(QStringLiteral("login_id"), QString::number(user.id));
-    data.insert(QStringLiteral("user_name"), user.name);
-    data.insert(QStringLiteral("user_id"), user.id);
-    reply(ApiReply::ok(data, lang));
+    data.insert(QStringLiteral("login_id"), QString::number(user->id));
+    data.insert(QStringLiteral("user_name"), user->name);
+    data.insert(QStringLiteral("user_id"), user->id);
+    attempt.reply(ApiReply::ok(data, attempt.lang));
 }
 
 void UserApi::logout(const HttpRequest& request, qint64, const HttpConnection::Reply& reply)
