@@ -7,7 +7,48 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <cmath>
+
+namespace {
+
+// Whether `text` holds a UTF-16 surrogate without its partner (JSON's "\ud800" escapes make them);
+// such text has no UTF-8 form and would be stored damaged.
+bool hasLoneSurrogate(const QString& text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool holdsLoneSurrogate(const QJsonValue& value)
+{
+    if (value.isString()) {
+        return hasLoneSurrogate(value.toString());
+    }
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return std::any_of(array.begin(), array.end(),
+                           [](const QJsonValue& item) { return holdsLoneSurrogate(item); });
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (hasLoneSurrogate(it.key()) || holdsLoneSurrogate(it.value())) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 RequestArgs::RequestArgs(const HttpRequest& request) : m_lang(QString::fromUtf8(request.header("lang")))
 {
@@ -21,6 +62,12 @@ RequestArgs::RequestArgs(const HttpRequest& request) : m_lang(QString::fromUtf8(
         return;
     }
     m_object = document.object();
+    for (auto it = m_object.constBegin(); it != m_object.constEnd(); ++it) {
+        if (hasLoneSurrogate(it.key()) || holdsLoneSurrogate(it.value())) {
+            fail(ApiCode::InvalidText, QString::fromUtf8(it.key().toUtf8()));
+            return;
+        }
+    }
 }
 
 HttpResponse RequestArgs::errorReply() const

@@ -10,7 +10,8 @@
 
 // Typed access to the JSON object body of a request. The first problem met (a body that is not an
 // object, a missing member, a wrong type, a value out of range) is remembered; handlers read what
-// they need and then answer errorReply() when ok() is false. An empty body reads as {}.
+// they need and then answer errorReply() when ok() is false. An empty body reads as {}. Text holding
+// a lone UTF-16 surrogate, anywhere in the body, is refused before any member is read.
 class RequestArgs
 {
 public:
