@@ -18,8 +18,8 @@ public:
     CloudStorage(const CloudStorage&) = delete;
     CloudStorage& operator=(const CloudStorage&) = delete;
 
-    // Creates the data folder when missing and opens "devcloud.sqlite" in it; false (logged) on
-    // failure.
+    // Creates the data folder when missing and opens "devcloud.sqlite" in it, both owner-only
+    // (see PrivateFiles); false (logged) on failure.
     bool open(const QString& dataDir);
 
     CloudDatabase* database() { return &m_database; }

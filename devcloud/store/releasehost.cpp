@@ -1,5 +1,6 @@
 #include "store/releasehost.h"
 
+#include "store/privatefiles.h"
 #include "store/storelog.h"
 
 #include <QCryptographicHash>
@@ -29,7 +30,9 @@ QByteArray installerBytes(const QString& version)
 bool ReleaseHost::writeFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(bytes) != bytes.size() || !file.commit()) {
         qCCritical(lcStore).noquote() << "cannot write" << path << ":" << file.errorString();
         return false;
     }
@@ -107,8 +110,7 @@ bool ReleaseHost::loadInstaller(const QString& path, QByteArray* bytes)
 
 bool ReleaseHost::prepare(const QString& dir, const QString& signingKeyFile, const QString& installerFile)
 {
-    if (!QDir().mkpath(dir)) {
-        qCCritical(lcStore).noquote() << "cannot create" << dir;
+    if (!PrivateFiles::makeFolder(dir)) {
         return false;
     }
     const QString version = QString::fromLatin1(Version);
@@ -154,8 +156,7 @@ bool ReleaseHost::prepare(const QString& dir, const QString& signingKeyFile, con
         }
     }
     QFile::setPermissions(QDir(dir).filePath(m_installerName),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                              QFileDevice::ReadGroup | QFileDevice::ReadOther);
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return true;
 }
 
