@@ -2,6 +2,7 @@
 
 #include "devcloudoptions.h"
 #include "devcloudservice.h"
+#include "localtimezone.h"
 #include "shutdownsignals.h"
 
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 
 int main(int argc, char* argv[])
 {
+    LocalTimeZone::pin();
     // The virtual phones render with QPainter and need a GUI application, but never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
