@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 bool isTokenChar(char c)
@@ -45,16 +47,32 @@ HttpRequestParser::HttpRequestParser(int headerCap, int bodyCap) : m_headerCap(h
 
 void HttpRequestParser::feed(const QByteArray& bytes)
 {
-    if (m_errorStatus == 0) {
-        m_buffer += bytes;
+    if (m_errorStatus != 0) {
+        return;
     }
+    // Requests already taken stay at the front until they are half the buffer: removing them
+    // after every request would move the rest of a long pipeline each time.
+    if (m_start > 0 && m_start >= m_buffer.size() / 2) {
+        m_buffer.remove(0, m_start);
+        m_start = 0;
+    }
+    m_buffer += bytes;
 }
 
 HttpRequestParser::Status HttpRequestParser::fail(int status)
 {
     m_errorStatus = status;
     m_buffer.clear();
+    m_start = 0;
     return Status::Failed;
+}
+
+int HttpRequestParser::find(const char* needle, int from, int to) const
+{
+    const char* data = m_buffer.constData();
+    const int length = int(qstrlen(needle));
+    const char* found = std::search(data + from, data + to, needle, needle + length);
+    return found == data + to ? -1 : int(found - data);
 }
 
 HttpRequestParser::Status HttpRequestParser::next(HttpRequest* request)
@@ -63,45 +81,51 @@ HttpRequestParser::Status HttpRequestParser::next(HttpRequest* request)
         return Status::Failed;
     }
     // Empty lines between requests are ignored.
-    int skip = 0;
-    while (skip < m_buffer.size() && (m_buffer.at(skip) == '\r' || m_buffer.at(skip) == '\n')) {
-        ++skip;
+    const int size = m_buffer.size();
+    while (m_start < size && (m_buffer.at(m_start) == '\r' || m_buffer.at(m_start) == '\n')) {
+        ++m_start;
     }
-    if (skip > 0) {
-        m_buffer.remove(0, skip);
-    }
-    if (m_buffer.isEmpty()) {
+    if (m_start == size) {
+        m_buffer.clear();
+        m_start = 0;
         return Status::NeedMore;
     }
 
-    int headEnd = m_buffer.indexOf("\r\n\r\n");
+    // The head's end is looked for only as far as a head may reach, so a long pipeline behind the
+    // front request is never scanned.
+    const int limit = qMin(size, m_start + m_headerCap + 4);
+    int headEnd = find("\r\n\r\n", m_start, limit);
     int separator = 4;
-    const int lfEnd = m_buffer.indexOf("\n\n");
+    const int lfEnd = find("\n\n", m_start, headEnd >= 0 ? headEnd + 2 : limit);
     if (lfEnd >= 0 && (headEnd < 0 || lfEnd < headEnd)) {
         headEnd = lfEnd;
         separator = 2;
     }
     if (headEnd < 0) {
-        return m_buffer.size() > m_headerCap ? fail(431) : Status::NeedMore;
+        return size - m_start > m_headerCap ? fail(431) : Status::NeedMore;
     }
-    if (headEnd + separator > m_headerCap) {
+    if (headEnd + separator - m_start > m_headerCap) {
         return fail(431);
     }
 
     HttpRequest parsed;
     qint64 contentLength = 0;
-    if (!parseHead(m_buffer.left(headEnd), &parsed, &contentLength)) {
+    if (!parseHead(m_buffer.mid(m_start, headEnd - m_start), &parsed, &contentLength)) {
         return Status::Failed;
     }
     if (contentLength > m_bodyCap) {
         return fail(413);
     }
     const int bodyStart = headEnd + separator;
-    if (m_buffer.size() - bodyStart < contentLength) {
+    if (size - bodyStart < contentLength) {
         return Status::NeedMore;
     }
     parsed.body = m_buffer.mid(bodyStart, int(contentLength));
-    m_buffer.remove(0, bodyStart + int(contentLength));
+    m_start = bodyStart + int(contentLength);
+    if (m_start == size) {
+        m_buffer.clear();
+        m_start = 0;
+    }
     *request = parsed;
     return Status::Ready;
 }

@@ -31,13 +31,17 @@ public:
     Status next(HttpRequest* request);
 
     int errorStatus() const { return m_errorStatus; }
-    int bufferedBytes() const { return m_buffer.size(); }
+    int bufferedBytes() const { return m_buffer.size() - m_start; }
 
 private:
     Status fail(int status);
     bool parseHead(const QByteArray& head, HttpRequest* request, qint64* contentLength);
 
+    // The offset of the first byte in [from, to) of `needle`, or -1.
+    int find(const char* needle, int from, int to) const;
+
     QByteArray m_buffer;
+    int m_start = 0; // bytes at the front of m_buffer that belong to requests already taken
     int m_headerCap;
     int m_bodyCap;
     int m_errorStatus = 0;
