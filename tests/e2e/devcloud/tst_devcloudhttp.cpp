@@ -2,6 +2,7 @@
 // errors, and malformed or oversized requests answered with their status without harm.
 
 #include "support/devcloudprocess.h"
+#include "support/rawhttp.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,51 +12,9 @@
 
 namespace {
 
-struct RawReply
-{
-    int status = 0;
-    QMap<QByteArray, QByteArray> headers; // lower-case names
-    QByteArray body;
-};
-
-// Reads one reply with a Content-Length body from the socket (waits up to 30 s).
-bool readReply(QTcpSocket& socket, QByteArray& buffer, RawReply* reply)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 30000) {
-        const int headEnd = buffer.indexOf("\r\n\r\n");
-        if (headEnd >= 0) {
-            const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
-            *reply = RawReply();
-            reply->status = lines.first().split(' ').value(1).toInt();
-            for (int i = 1; i < lines.size(); ++i) {
-                const QByteArray line = lines[i].trimmed();
-                const int colon = line.indexOf(':');
-                reply->headers.insert(line.left(colon).toLower(), line.mid(colon + 1).trimmed());
-            }
-            const int length = reply->headers.value("content-length").toInt();
-            if (buffer.size() >= headEnd + 4 + length) {
-                reply->body = buffer.mid(headEnd + 4, length);
-                buffer.remove(0, headEnd + 4 + length);
-                return true;
-            }
-        }
-        if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0) {
-            return false;
-        }
-        socket.waitForReadyRead(1000);
-        buffer += socket.readAll();
-    }
-    return false;
-}
-
-QByteArray request(const QByteArray& method, const QByteArray& path, const QByteArray& body = QByteArray(),
-                   const QByteArray& extraHeaders = QByteArray())
-{
-    return method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
-           extraHeaders + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
+using RawReply = RawHttp::Reply;
+using RawHttp::readReply;
+using RawHttp::request;
 
 } // namespace
 

@@ -1,0 +1,93 @@
+// bench_api: how many requests per second kavio-devcloud answers, one after the other over one
+// keep-alive connection from loopback: the signed-in device list (12 records with local times)
+// and the release announcement. Three runs each; prints min/median/max.
+
+#include "support/apiclient.h"
+#include "support/devcloudprocess.h"
+#include "support/rawhttp.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kRequests = 3000;
+constexpr int kRuns = 3;
+
+// Requests per second for kRequests sequential requests; negative on failure.
+double requestsPerSecond(quint16 port, const QByteArray& request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(10000)) {
+        return -1;
+    }
+    QByteArray buffer;
+    RawHttp::Reply reply;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < kRequests; ++i) {
+        socket.write(request);
+        if (!RawHttp::readReply(socket, buffer, &reply, 10000) || reply.status != 200) {
+            return -1;
+        }
+    }
+    return kRequests * 1000.0 / double(qMax<qint64>(1, timer.elapsed()));
+}
+
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : 0.0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    DevCloudProcess cloud;
+    if (!cloud.start()) {
+        std::fprintf(stderr, "bench_api: kavio-devcloud did not start\n");
+        return 1;
+    }
+    ApiClient client(cloud.baseUrl());
+    const QString token = client.login(QStringLiteral("demo"), QStringLiteral("demo1234"));
+    if (token.isEmpty()) {
+        std::fprintf(stderr, "bench_api: sign-in failed\n");
+        return 1;
+    }
+    const double load = loadAverage();
+    if (load > 2.0) {
+        std::printf("warning: load average %.1f; the figures are only comparable on a quiet machine\n", load);
+    }
+    const struct
+    {
+        const char* name;
+        QByteArray request;
+    } cases[] = {
+        {"device list", RawHttp::request("GET", "/api/apiv1/device/deviceList", {}, "access-token: " + token.toUtf8() + "\r\n")},
+        {"release announcement", RawHttp::request("GET", "/api/apiv1/app/release")},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> runs;
+        for (int i = 0; i < kRuns; ++i) {
+            runs.push_back(requestsPerSecond(cloud.apiPort(), c.request));
+        }
+        std::sort(runs.begin(), runs.end());
+        if (runs.front() < 0) {
+            std::fprintf(stderr, "bench_api: %s requests failed\n", c.name);
+            return 1;
+        }
+        std::printf("%-22s requests/s  min %.0f  median %.0f  max %.0f  (%d sequential requests per run)\n", c.name,
+                    runs[0], runs[1], runs[2], kRequests);
+    }
+    return 0;
+}

@@ -1,0 +1,421 @@
+// kavio-devcloud against hostile peers over real sockets: connection floods and slow requests,
+// pipelined requests whose replies are never read, sign-in floods, text that is not valid Unicode,
+// and the privacy of the data folder. Each case asserts the bound that holds the attack and that a
+// legitimate request is answered meanwhile. Attackers connect from other loopback addresses
+// (127.0.0.2, ...) than the legitimate client (127.0.0.1), as they would from other machines.
+
+#include "support/apiclient.h"
+#include "support/devcloudprocess.h"
+#include "support/rawhttp.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString kPassword = QStringLiteral("demo1234");
+// The answer a legitimate request must get while an attack runs (generous: it takes milliseconds).
+constexpr int kAnswerWithinMs = 1000;
+// The server's own limits (HttpServer, HttpConnection), as this test relies on them.
+constexpr int kMaxPerPeer = 64;
+constexpr int kRequestDeadlineMs = 10000;
+
+using Sockets = std::vector<std::unique_ptr<QTcpSocket>>;
+
+// Opens `count` connections from `source` to the port, in batches so that the listen queue never
+// overflows; returns when each is connected or refused.
+Sockets openFrom(const QString& source, quint16 port, int count)
+{
+    Sockets sockets;
+    for (int i = 0; i < count; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->bind(QHostAddress(source));
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        sockets.push_back(std::move(socket));
+        if (i % 100 == 99 || i == count - 1) {
+            QElapsedTimer timer;
+            timer.start();
+            while (timer.elapsed() < 30000 &&
+                   !std::all_of(sockets.begin(), sockets.end(), [](const std::unique_ptr<QTcpSocket>& s) {
+                       return s->state() == QAbstractSocket::ConnectedState ||
+                              s->state() == QAbstractSocket::UnconnectedState;
+                   })) {
+                QTest::qWait(20);
+            }
+        }
+    }
+    return sockets;
+}
+
+int openCount(const Sockets& sockets)
+{
+    return int(std::count_if(sockets.begin(), sockets.end(), [](const std::unique_ptr<QTcpSocket>& s) {
+        return s->state() == QAbstractSocket::ConnectedState;
+    }));
+}
+
+long residentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return -1;
+}
+
+QByteArray loginBody(const QString& user, const QString& password)
+{
+    return QJsonDocument(
+               QJsonObject{{QStringLiteral("user_name"), user}, {QStringLiteral("password"), password}})
+        .toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+class TestDevCloudHostile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void connectionFloodAndSlowRequests();
+    void unreadPipelinedReplies();
+    void signInFlood();
+    void repeatedFailuresSlowDown();
+    void loneSurrogatesRefused_data();
+    void loneSurrogatesRefused();
+    void dataFolderIsOwnerOnly();
+
+private:
+    // A request from the legitimate peer on a new connection: its status, or 0 when no answer
+    // came within kAnswerWithinMs.
+    int legitimateStatus(const QByteArray& request, quint16 port = 0);
+    int legitimateCode(const QByteArray& request, quint16 port = 0);
+
+    QTemporaryDir m_dataDir;
+    DevCloudProcess m_cloud;
+    std::unique_ptr<ApiClient> m_demo;
+};
+
+void TestDevCloudHostile::initTestCase()
+{
+    QVERIFY(m_dataDir.isValid());
+    QVERIFY(m_cloud.start(m_dataDir.path()));
+    m_demo = std::make_unique<ApiClient>(m_cloud.baseUrl());
+    QVERIFY(!m_demo->login(QStringLiteral("demo"), kPassword).isEmpty());
+}
+
+int TestDevCloudHostile::legitimateStatus(const QByteArray& request, quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port ? port : m_cloud.apiPort());
+    QElapsedTimer timer;
+    timer.start();
+    if (!socket.waitForConnected(kAnswerWithinMs)) {
+        return 0;
+    }
+    socket.write(request);
+    QByteArray buffer;
+    RawHttp::Reply reply;
+    if (!RawHttp::readReply(socket, buffer, &reply,
+                            int(qMax<qint64>(1, kAnswerWithinMs - timer.elapsed())))) {
+        return 0;
+    }
+    return reply.status;
+}
+
+int TestDevCloudHostile::legitimateCode(const QByteArray& request, quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port ? port : m_cloud.apiPort());
+    QElapsedTimer timer;
+    timer.start();
+    if (!socket.waitForConnected(kAnswerWithinMs)) {
+        return 0;
+    }
+    socket.write(request);
+    QByteArray buffer;
+    RawHttp::Reply reply;
+    if (!RawHttp::readReply(socket, buffer, &reply,
+                            int(qMax<qint64>(1, kAnswerWithinMs - timer.elapsed())))) {
+        return 0;
+    }
+    return QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("code")).toInt();
+}
+
+void TestDevCloudHostile::connectionFloodAndSlowRequests()
+{
+    const QByteArray deviceList = RawHttp::request("GET", "/api/apiv1/device/deviceList", {},
+                                                   "access-token: " + m_demo->token().toUtf8() + "\r\n");
+
+    // 600 slow requests from one peer: a head that grows by one byte every half second.
+    Sockets slow = openFrom(QStringLiteral("127.0.0.2"), m_cloud.apiPort(), 600);
+    for (const auto& socket : slow) {
+        socket->write("GET /api/apiv1/app/release HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
+    }
+    QTimer drip;
+    connect(&drip, &QTimer::timeout, this, [&slow] {
+        for (const auto& socket : slow) {
+            if (socket->state() == QAbstractSocket::ConnectedState) {
+                socket->write("x");
+            }
+        }
+    });
+    drip.start(500);
+    // 2,000 connections from another peer that send nothing at all.
+    Sockets silent = openFrom(QStringLiteral("127.0.0.3"), m_cloud.apiPort(), 2000);
+
+    // Each peer keeps at most its share of connections; the rest were closed or refused.
+    QTRY_VERIFY_WITH_TIMEOUT(openCount(slow) <= kMaxPerPeer, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(openCount(silent) <= kMaxPerPeer, 20000);
+    // Legitimate requests are answered during the attack.
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(legitimateStatus(RawHttp::request("GET", "/api/apiv1/app/release")), 200);
+        QCOMPARE(legitimateStatus(deviceList), 200);
+        QTest::qWait(200);
+    }
+    // A request head that never completes is answered 408 and closed at its deadline, however
+    // steadily its bytes come.
+    QTRY_COMPARE_WITH_TIMEOUT(openCount(slow), 0, kRequestDeadlineMs + 15000);
+    drip.stop();
+    QCOMPARE(legitimateStatus(deviceList), 200);
+}
+
+void TestDevCloudHostile::unreadPipelinedReplies()
+{
+    // 50 peers' connections each send about 1 MiB of pipelined requests and never read a reply.
+    const QByteArray one = RawHttp::request("GET", "/api/apiv1/app/release");
+    QByteArray flood;
+    while (flood.size() < 1024 * 1024) {
+        flood += one;
+    }
+    const long rssBefore = residentKiB(m_cloud.processId());
+    Sockets hostile = openFrom(QStringLiteral("127.0.0.4"), m_cloud.apiPort(), 50);
+    for (const auto& socket : hostile) {
+        socket->setReadBufferSize(1); // take (almost) nothing off the kernel
+        socket->write(flood);
+    }
+    for (int i = 0; i < 10; ++i) {
+        QTest::qWait(300);
+        QCOMPARE(legitimateStatus(one), 200);
+    }
+    const long rssDuring = residentKiB(m_cloud.processId());
+
+    // The server stopped reading each connection once its replies were not taken: its memory
+    // stays far below what buffering the answers to 50 MiB of requests would take.
+    QVERIFY2(rssDuring - rssBefore < 100 * 1024,
+             qPrintable(QStringLiteral("resident memory grew by %1 KiB").arg(rssDuring - rssBefore)));
+    hostile.clear();
+    QCOMPARE(legitimateStatus(one), 200);
+}
+
+void TestDevCloudHostile::signInFlood()
+{
+    // A cloud of its own: the failures recorded here must not slow down other cases.
+    DevCloudProcess cloud;
+    QVERIFY(cloud.start());
+    // One peer floods wrong passwords, for a real account and for invented names, on 40
+    // connections with 5 sign-ins pipelined on each.
+    Sockets hostile = openFrom(QStringLiteral("127.0.0.5"), cloud.apiPort(), 40);
+    for (int i = 0; i < int(hostile.size()); ++i) {
+        QByteArray pipelined;
+        for (int j = 0; j < 5; ++j) {
+            const QString name =
+                (i + j) % 2 ? QStringLiteral("demo2") : QStringLiteral("nobody%1x%2").arg(i).arg(j);
+            pipelined +=
+                RawHttp::request("POST", "/api/apiv1/user/login", loginBody(name, QStringLiteral("wrong")));
+        }
+        hostile[size_t(i)]->write(pipelined);
+    }
+    // Meanwhile the real user signs in and applies for a device.
+    QCOMPARE(legitimateCode(RawHttp::request("POST", "/api/apiv1/user/login", loginBody("demo", kPassword)),
+                            cloud.apiPort()),
+             200);
+    ApiClient client(cloud.baseUrl());
+    QVERIFY(client.signInAndApply(QStringLiteral("demo"), kPassword, QStringLiteral("100001")).isValid());
+
+    // Every flooding sign-in gets a clear answer, and most of them never reach a password check:
+    // the peer is slowed down after 20 failures, and its waiting line is bounded.
+    QHash<int, int> codes;
+    for (const auto& socket : hostile) {
+        QByteArray buffer;
+        for (int j = 0; j < 5; ++j) {
+            RawHttp::Reply reply;
+            QVERIFY(RawHttp::readReply(*socket, buffer, &reply, 60000));
+            ++codes[QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("code")).toInt()];
+        }
+    }
+    QCOMPARE(codes.value(1001) + codes.value(1008) + codes.value(1501), 200);
+    QVERIFY2(codes.value(1001) <= 40,
+             qPrintable(QStringLiteral("%1 password checks").arg(codes.value(1001))));
+    QVERIFY(codes.value(1008) > 0);
+}
+
+void TestDevCloudHostile::repeatedFailuresSlowDown()
+{
+    DevCloudProcess cloud;
+    QVERIFY(cloud.start());
+    // Five wrong passwords for an account from a peer of its own, one after the other: then even the
+    // right password waits until the account's pause is over, and unknown names count the same.
+    const QByteArray wrong = RawHttp::request("POST", "/api/apiv1/user/login", loginBody("demo", "wrong"));
+    QTcpSocket socket;
+    socket.bind(QHostAddress(QStringLiteral("127.0.0.6")));
+    socket.connectToHost(QHostAddress::LocalHost, cloud.apiPort());
+    QVERIFY(socket.waitForConnected(10000));
+    auto codeOf = [&socket](const QByteArray& request, RawHttp::Reply* reply) {
+        socket.write(request);
+        QByteArray buffer;
+        if (!RawHttp::readReply(socket, buffer, reply, 30000)) {
+            return 0;
+        }
+        return QJsonDocument::fromJson(reply->body).object().value(QStringLiteral("code")).toInt();
+    };
+    RawHttp::Reply reply;
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(codeOf(wrong, &reply), 1001);
+    }
+    const QByteArray right = RawHttp::request("POST", "/api/apiv1/user/login", loginBody("demo", kPassword));
+    QCOMPARE(codeOf(right, &reply), 1008);
+    QVERIFY(reply.headers.value("retry-after").toInt() >= 1);
+    QVERIFY(QJsonDocument::fromJson(reply.body).object().value("msg").toString().contains("try again"));
+    // Another peer's sign-in to another account is not slowed down.
+    QCOMPARE(legitimateCode(RawHttp::request("POST", "/api/apiv1/user/login", loginBody("demo2", kPassword)),
+                            cloud.apiPort()),
+             200);
+    // After the pause the right password works again.
+    QTRY_COMPARE_WITH_TIMEOUT(codeOf(right, &reply), 200, 10000);
+
+    // Unknown names take the same path as real ones: they fail, and a flood of them is slowed down.
+    QTcpSocket other;
+    other.bind(QHostAddress(QStringLiteral("127.0.0.7")));
+    other.connectToHost(QHostAddress::LocalHost, cloud.apiPort());
+    QVERIFY(other.waitForConnected(10000));
+    QList<int> answers;
+    for (int i = 0; i < 25; ++i) {
+        other.write(RawHttp::request("POST", "/api/apiv1/user/login",
+                                     loginBody(QStringLiteral("ghost%1").arg(i), QStringLiteral("x"))));
+        QByteArray buffer;
+        QVERIFY(RawHttp::readReply(other, buffer, &reply, 30000));
+        answers.append(QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("code")).toInt());
+    }
+    QCOMPARE(answers.mid(0, 20), QVector<int>(20, 1001).toList());
+    QCOMPARE(answers.last(), 1008);
+}
+
+void TestDevCloudHostile::loneSurrogatesRefused_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("member");
+    // Bodies as raw JSON text: the escapes are what a hostile client sends.
+    QTest::newRow("device name, high half")
+        << QByteArray("/api/apiv1/device/renameDevice")
+        << QByteArray(R"({"service_id":"100001","alias_name":"A\ud800"})") << "alias_name";
+    QTest::newRow("device name, low half")
+        << QByteArray("/api/apiv1/device/renameDevice")
+        << QByteArray(R"({"service_id":"100001","alias_name":"\udc00B"})") << "alias_name";
+    QTest::newRow("halves reversed") << QByteArray("/api/apiv1/device/renameDevice")
+                                     << QByteArray(R"({"service_id":"100001","alias_name":"\ude00\ud83d"})")
+                                     << "alias_name";
+    QTest::newRow("group member list") << QByteArray("/api/apiv1/device/actionCcGroup")
+                                       << QByteArray(R"({"action_type":"create","cc_group_name":"G",)"
+                                                     R"("service_ids":["100001","\ud800"]})")
+                                       << "service_ids";
+    QTest::newRow("sign-in name") << QByteArray("/api/apiv1/user/login")
+                                  << QByteArray(R"({"user_name":"\ud800","password":"x"})") << "user_name";
+}
+
+void TestDevCloudHostile::loneSurrogatesRefused()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, member);
+
+    // What a refused request could have changed (remaining_seconds moves on by itself).
+    auto names = [this] {
+        QStringList list;
+        for (const QJsonValue& device :
+             m_demo->get(QStringLiteral("/apiv1/device/deviceList")).data().toArray()) {
+            list.append(device.toObject().value(QStringLiteral("alias_name")).toString());
+        }
+        return list;
+    };
+    const QStringList before = names();
+    const QJsonArray groupsBefore = m_demo->get(QStringLiteral("/apiv1/device/ccGroupList")).data().toArray();
+    const ApiClient::Result result = m_demo->postRaw(QString::fromLatin1(path.mid(4)), body);
+    QCOMPARE(result.code(), 1007);
+    QVERIFY2(result.msg().contains(member), qPrintable(result.msg()));
+    QCOMPARE(names(), before);
+    QCOMPARE(m_demo->get(QStringLiteral("/apiv1/device/ccGroupList")).data().toArray(), groupsBefore);
+
+    // A complete pair (an emoji) is fine and comes back intact.
+    const QString emoji = QString::fromUtf8("Phone \xF0\x9F\x98\x80");
+    const ApiClient::Result renamed =
+        m_demo->post(QStringLiteral("/apiv1/device/renameDevice"),
+                     QJsonObject{{QStringLiteral("service_id"), QStringLiteral("100002")},
+                                 {QStringLiteral("alias_name"), emoji}});
+    QCOMPARE(renamed.code(), 200);
+    QCOMPARE(renamed.data().toObject().value(QStringLiteral("alias_name")).toString(), emoji);
+}
+
+void TestDevCloudHostile::dataFolderIsOwnerOnly()
+{
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    auto openToOthers = [others](const QString& root) {
+        QStringList found;
+        if (QFileInfo(root).permissions() & others) {
+            found.append(root);
+        }
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (QFileInfo(path).permissions() & others) {
+                found.append(path);
+            }
+        }
+        return found;
+    };
+    // The running cloud's folder (its database has been written to by now).
+    QCOMPARE(openToOthers(m_dataDir.path()), QStringList());
+
+    // A folder left readable by an older version is closed on the next start, its data kept.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    {
+        DevCloudProcess first;
+        QVERIFY(first.start(dir.path()));
+        QVERIFY(first.stop());
+    }
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755)));
+    QVERIFY(QFile::setPermissions(dir.filePath("devcloud.sqlite"), QFileDevice::Permissions(0x6644)));
+    QVERIFY(!openToOthers(dir.path()).isEmpty());
+    DevCloudProcess second;
+    QVERIFY(second.start(dir.path()));
+    ApiClient client(second.baseUrl());
+    QVERIFY(!client.login(QStringLiteral("demo"), kPassword).isEmpty());
+    QCOMPARE(client.get(QStringLiteral("/apiv1/device/deviceList")).data().toArray().size(), 12);
+    QCOMPARE(openToOthers(dir.path()), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestDevCloudHostile)
+#include "tst_devcloudhostile.moc"
