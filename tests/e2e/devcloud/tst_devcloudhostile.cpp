@@ -104,8 +104,10 @@ private slots:
     void dataFolderIsOwnerOnly();
 
 private:
-    // A request from the legitimate peer on a new connection: its status, or 0 when no answer
-    // came within kAnswerWithinMs.
+    // A request from the legitimate peer on a new connection (to this case's cloud, or to `port`):
+    // the reply, empty (status 0) when none came within kAnswerWithinMs.
+    RawHttp::Reply legitimateReply(const QByteArray& request, quint16 port = 0);
+    // Its HTTP status, and the envelope's code.
     int legitimateStatus(const QByteArray& request, quint16 port = 0);
     int legitimateCode(const QByteArray& request, quint16 port = 0);
 
@@ -122,42 +124,36 @@ void TestDevCloudHostile::initTestCase()
     QVERIFY(!m_demo->login(QStringLiteral("demo"), kPassword).isEmpty());
 }
 
-int TestDevCloudHostile::legitimateStatus(const QByteArray& request, quint16 port)
+RawHttp::Reply TestDevCloudHostile::legitimateReply(const QByteArray& request, quint16 port)
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port ? port : m_cloud.apiPort());
     QElapsedTimer timer;
     timer.start();
+    RawHttp::Reply reply;
     if (!socket.waitForConnected(kAnswerWithinMs)) {
-        return 0;
+        return reply;
     }
     socket.write(request);
     QByteArray buffer;
-    RawHttp::Reply reply;
     if (!RawHttp::readReply(socket, buffer, &reply,
                             int(qMax<qint64>(1, kAnswerWithinMs - timer.elapsed())))) {
-        return 0;
+        return RawHttp::Reply();
     }
-    return reply.status;
+    return reply;
+}
+
+int TestDevCloudHostile::legitimateStatus(const QByteArray& request, quint16 port)
+{
+    return legitimateReply(request, port).status;
 }
 
 int TestDevCloudHostile::legitimateCode(const QByteArray& request, quint16 port)
 {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port ? port : m_cloud.apiPort());
-    QElapsedTimer timer;
-    timer.start();
-    if (!socket.waitForConnected(kAnswerWithinMs)) {
-        return 0;
-    }
-    socket.write(request);
-    QByteArray buffer;
-    RawHttp::Reply reply;
-    if (!RawHttp::readReply(socket, buffer, &reply,
-                            int(qMax<qint64>(1, kAnswerWithinMs - timer.elapsed())))) {
-        return 0;
-    }
-    return QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("code")).toInt();
+    return QJsonDocument::fromJson(legitimateReply(request, port).body)
+        .object()
+        .value(QStringLiteral("code"))
+        .toInt();
 }
 
 void TestDevCloudHostile::connectionFloodAndSlowRequests()
@@ -165,6 +161,8 @@ void TestDevCloudHostile::connectionFloodAndSlowRequests()
     const QByteArray deviceList = RawHttp::request("GET", "/api/apiv1/device/deviceList", {},
                                                    "access-token: " + m_demo->token().toUtf8() + "\r\n");
 
+    // 2,000 connections from another peer that send nothing at all.
+    Sockets silent = openFrom(QStringLiteral("127.0.0.3"), m_cloud.apiPort(), 2000);
     // 600 slow requests from one peer: a head that grows by one byte every half second.
     Sockets slow = openFrom(QStringLiteral("127.0.0.2"), m_cloud.apiPort(), 600);
     for (const auto& socket : slow) {
@@ -179,8 +177,6 @@ void TestDevCloudHostile::connectionFloodAndSlowRequests()
         }
     });
     drip.start(500);
-    // 2,000 connections from another peer that send nothing at all.
-    Sockets silent = openFrom(QStringLiteral("127.0.0.3"), m_cloud.apiPort(), 2000);
 
     // Each peer keeps at most its share of connections; the rest were closed or refused.
     QTRY_VERIFY_WITH_TIMEOUT(openCount(slow) <= kMaxPerPeer, 20000);
@@ -220,8 +216,13 @@ void TestDevCloudHostile::unreadPipelinedReplies()
 
     // The server stopped reading each connection once its replies were not taken: its memory
     // stays far below what buffering the answers to 50 MiB of requests would take.
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizer's quarantine keeps freed memory resident
     QVERIFY2(rssDuring - rssBefore < 100 * 1024,
              qPrintable(QStringLiteral("resident memory grew by %1 KiB").arg(rssDuring - rssBefore)));
+#else
+    Q_UNUSED(rssBefore)
+    Q_UNUSED(rssDuring)
+#endif
     hostile.clear();
     QCOMPARE(legitimateStatus(one), 200);
 }
