@@ -26,6 +26,9 @@ HttpConnection::HttpConnection(quint64 id, std::unique_ptr<QTcpSocket> socket, H
     m_idleTimer.setInterval(IdleTimeoutMs);
     m_deadline.setSingleShot(true);
     m_deadline.setInterval(RequestDeadlineMs);
+    m_continue.setSingleShot(true);
+    m_continue.setInterval(0);
+    connect(&m_continue, &QTimer::timeout, this, &HttpConnection::processNext);
     connect(&m_idleTimer, &QTimer::timeout, this, &HttpConnection::onIdleTimeout);
     connect(&m_deadline, &QTimer::timeout, this, &HttpConnection::onDeadline);
     connect(m_socket.get(), &QTcpSocket::readyRead, this, &HttpConnection::processNext);
@@ -127,8 +130,10 @@ void HttpConnection::send(quint64 sequence, const HttpResponse& response, bool k
         closeAfterWrite();
         return;
     }
-    // Continue with pipelined requests from the event loop, so a synchronous handler never recurses.
-    QMetaObject::invokeMethod(this, &HttpConnection::processNext, Qt::QueuedConnection);
+    // Continue with pipelined requests on a zero timer: from the event loop, so a synchronous
+    // handler never recurses, and after the loop has looked at every socket, so one pipelining
+    // peer is answered a request per turn, like every other.
+    m_continue.start();
 }
 
 void HttpConnection::onBytesWritten()

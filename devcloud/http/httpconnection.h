@@ -49,7 +49,7 @@ public:
     static constexpr qint64 MaxQueuedOutput = 64 * 1024;
     // The kernel send buffer asked for (the kernel may double it), so that the replies a peer
     // leaves untaken stay small there too.
-    static constexpr int KernelSendBuffer = 256 * 1024;
+    static constexpr int KernelSendBuffer = 128 * 1024;
 
     HttpConnection(quint64 id, std::unique_ptr<QTcpSocket> socket, Handler handler);
     ~HttpConnection() override;
@@ -89,6 +89,7 @@ private:
     HttpRequestParser m_parser;
     QTimer m_idleTimer;
     QTimer m_deadline;
+    QTimer m_continue;
     qint64 m_progressAtMs = 0;
     qint64 m_requestStartedAtMs = 0;
     quint64 m_sequence = 0;

@@ -26,8 +26,13 @@
 namespace {
 
 const QString kPassword = QStringLiteral("demo1234");
-// The answer a legitimate request must get while an attack runs (generous: it takes milliseconds).
+// The answer a legitimate request must get while an attack runs (generous: it takes milliseconds;
+// the address sanitizer makes the whole cloud a few times slower).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kAnswerWithinMs = 3000;
+#else
 constexpr int kAnswerWithinMs = 1000;
+#endif
 // The server's own limits (HttpServer, HttpConnection), as this test relies on them.
 constexpr int kMaxPerPeer = 64;
 constexpr int kRequestDeadlineMs = 10000;
