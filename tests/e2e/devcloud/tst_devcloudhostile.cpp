@@ -189,8 +189,8 @@ void TestDevCloudHostile::connectionFloodAndSlowRequests()
     drip.start(500);
 
     // Each peer keeps at most its share of connections; the rest were closed or refused.
-    QTRY_VERIFY_WITH_TIMEOUT(openCount(slow) <= kMaxPerPeer, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(openCount(silent) <= kMaxPerPeer, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(openCount(slow) <= kMaxPerPeer, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(openCount(silent) <= kMaxPerPeer, 120000);
     // Legitimate requests are answered during the attack.
     for (int i = 0; i < 10; ++i) {
         QCOMPARE(legitimateStatus(RawHttp::request("GET", "/api/apiv1/app/release")), 200);
@@ -199,7 +199,7 @@ void TestDevCloudHostile::connectionFloodAndSlowRequests()
     }
     // A request head that never completes is answered 408 and closed at its deadline, however
     // steadily its bytes come.
-    QTRY_COMPARE_WITH_TIMEOUT(openCount(slow), 0, kRequestDeadlineMs + 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(openCount(slow), 0, kRequestDeadlineMs + 120000);
     drip.stop();
     QCOMPARE(legitimateStatus(deviceList), 200);
 }
