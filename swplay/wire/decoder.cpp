@@ -150,6 +150,36 @@ bool readMessage(uint8_t type, ByteReader& r, Message& out)
         out = m;
         return true;
     }
+    case MessageType::FileBegin: {
+        FileBegin m;
+        m.transferId = r.u32();
+        m.size = r.u64();
+        m.name = r.shortText(kMaxFileName);
+        out = std::move(m);
+        return true;
+    }
+    case MessageType::FilePiece: {
+        FilePiece m;
+        m.transferId = r.u32();
+        m.data = r.rest();
+        out = std::move(m);
+        return true;
+    }
+    case MessageType::FileEnd:
+        out = FileEnd{r.u32()};
+        return true;
+    case MessageType::FileCancel:
+        out = FileCancel{r.u32()};
+        return true;
+    case MessageType::FileAnswer: {
+        FileAnswer m;
+        m.transferId = r.u32();
+        m.status = r.u8();
+        m.reason = r.u16();
+        m.message = r.shortText(kMaxShortText);
+        out = std::move(m);
+        return true;
+    }
     }
     return false;
 }
@@ -285,6 +315,9 @@ DecodeError Decoder::feed(const uint8_t* data, size_t size, std::vector<Message>
         m_buffer.clear();
         if (e != DecodeError::None) {
             return fail(e);
+        }
+        if (auto* accept = std::get_if<Accept>(&message)) {
+            accept->features = m_header.flags;
         }
         m_closed = std::holds_alternative<Close>(message);
         out.push_back(std::move(message));

@@ -133,6 +133,43 @@ void writePayload(ByteWriter& w, const Pong& m)
     w.u64(m.timeUs);
 }
 
+void writePayload(ByteWriter& w, const FileBegin& m)
+{
+    w.u32(m.transferId);
+    w.u64(m.size);
+    w.shortText(m.name);
+}
+
+void writePayload(ByteWriter& w, const FilePiece& m)
+{
+    w.u32(m.transferId);
+    w.bytes(m.data.data(), m.data.size());
+}
+
+void writePayload(ByteWriter& w, const FileEnd& m)
+{
+    w.u32(m.transferId);
+}
+
+void writePayload(ByteWriter& w, const FileCancel& m)
+{
+    w.u32(m.transferId);
+}
+
+void writePayload(ByteWriter& w, const FileAnswer& m)
+{
+    w.u32(m.transferId);
+    w.u8(m.status);
+    w.u16(m.reason);
+    w.shortText(m.message);
+}
+
+uint8_t headerFlags(const Message& message)
+{
+    const auto* accept = std::get_if<Accept>(&message);
+    return accept ? accept->features : 0;
+}
+
 } // namespace
 
 bool encodeInto(const Message& message, std::vector<uint8_t>& out)
@@ -144,7 +181,7 @@ bool encodeInto(const Message& message, std::vector<uint8_t>& out)
     ByteWriter w(out);
     w.u16(kMagic);
     w.u8(static_cast<uint8_t>(messageType(message)));
-    w.u8(0);
+    w.u8(headerFlags(message));
     w.u32(0); // length, patched below
     std::visit([&w](const auto& m) { writePayload(w, m); }, message);
     const size_t length = out.size() - start - kHeaderSize;

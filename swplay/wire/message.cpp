@@ -46,9 +46,19 @@ MessageType messageType(const Message& message)
                 return MessageType::KeyFrameRequest;
             } else if constexpr (std::is_same_v<T, Ping>) {
                 return MessageType::Ping;
-            } else {
-                static_assert(std::is_same_v<T, Pong>);
+            } else if constexpr (std::is_same_v<T, Pong>) {
                 return MessageType::Pong;
+            } else if constexpr (std::is_same_v<T, FileBegin>) {
+                return MessageType::FileBegin;
+            } else if constexpr (std::is_same_v<T, FilePiece>) {
+                return MessageType::FilePiece;
+            } else if constexpr (std::is_same_v<T, FileEnd>) {
+                return MessageType::FileEnd;
+            } else if constexpr (std::is_same_v<T, FileCancel>) {
+                return MessageType::FileCancel;
+            } else {
+                static_assert(std::is_same_v<T, FileAnswer>);
+                return MessageType::FileAnswer;
             }
         },
         message);
@@ -93,6 +103,16 @@ const char* messageTypeName(uint8_t type)
         return "ping";
     case MessageType::Pong:
         return "pong";
+    case MessageType::FileBegin:
+        return "file begin";
+    case MessageType::FilePiece:
+        return "file piece";
+    case MessageType::FileEnd:
+        return "file end";
+    case MessageType::FileCancel:
+        return "file cancel";
+    case MessageType::FileAnswer:
+        return "file answer";
     }
     return kUnknownName;
 }

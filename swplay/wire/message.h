@@ -24,6 +24,11 @@ constexpr uint32_t kMaxPayloadSize = 2u * 1024u * 1024u;
 constexpr size_t kMaxPointers = 32;
 // Longest session id, pad code, play text or refusal text in bytes.
 constexpr size_t kMaxShortText = 1024;
+// Longest file name in a file begin, in bytes.
+constexpr size_t kMaxFileName = 255;
+// Bits of an accept's header flags: what the device takes beyond version 1's messages. A client sends
+// a message of a feature only to a device whose accept set its bit; older devices set none.
+constexpr uint8_t kFeatureFileTransfer = 0x01; // file begin, piece, end and cancel
 
 enum class MessageType : uint8_t
 {
@@ -45,6 +50,11 @@ enum class MessageType : uint8_t
     KeyFrameRequest = 0x32, // client -> device
     Ping = 0x40,            // either way; the receiver answers with a pong
     Pong = 0x41,            // either way, echoes the ping
+    FileBegin = 0x50,       // client -> device, a file transfer starts
+    FilePiece = 0x51,       // client -> device, the next bytes of a file
+    FileEnd = 0x52,         // client -> device, every byte of the file was sent
+    FileCancel = 0x53,      // client -> device, the transfer is given up
+    FileAnswer = 0x58,      // device -> client, how a transfer stands
 };
 
 // A requested or running stream configuration.
@@ -82,6 +92,7 @@ struct Accept
     uint16_t width = 0;   // screen width in device pixels, portrait
     uint16_t height = 0;  // screen height in device pixels, portrait
     uint8_t rotation = 0; // 0..3, quarter turns; even values are portrait
+    uint8_t features = 0; // kFeature* bits, carried in the header's flags byte
 };
 
 enum class RefuseReason : uint16_t
@@ -225,8 +236,59 @@ struct Pong
     uint64_t timeUs = 0; // copied from the ping
 };
 
+// A file the client sends to the device's downloads: a begin, its bytes in pieces in order, then an
+// end (or a cancel). The client picks the transfer id; one transfer is open per connection at a time.
+struct FileBegin
+{
+    uint32_t transferId = 0;
+    uint64_t size = 0; // bytes the pieces will carry in total
+    std::string name;  // UTF-8, 1 .. kMaxFileName bytes; the device checks it
+};
+
+struct FilePiece
+{
+    uint32_t transferId = 0;
+    std::vector<uint8_t> data; // non-empty
+};
+
+struct FileEnd
+{
+    uint32_t transferId = 0;
+};
+
+struct FileCancel
+{
+    uint32_t transferId = 0;
+};
+
+enum class FileStatus : uint8_t
+{
+    Accepted = 1, // the begin was taken; pieces may follow (they may also be sent before this)
+    Stored = 2,   // the whole file is in the downloads under `message`, its stored name
+    Refused = 3,  // nothing is kept; `reason` and `message` say why
+};
+
+enum class FileRefusal : uint16_t
+{
+    None = 0,
+    BadName = 1,      // a path, "..", a hidden or otherwise unusable name
+    TooLarge = 2,     // above the device's size cap
+    Busy = 3,         // another transfer is open on this connection
+    SizeMismatch = 4, // the pieces did not add up to the announced size
+    WriteFailed = 5,  // the device could not store the bytes
+};
+
+struct FileAnswer
+{
+    uint32_t transferId = 0;
+    uint8_t status = 0;  // a FileStatus value
+    uint16_t reason = 0; // a FileRefusal value with Refused, otherwise 0; receivers accept unknown values
+    std::string message; // UTF-8, at most kMaxShortText bytes, may be empty
+};
+
 using Message = std::variant<Hello, Accept, Refuse, Close, Video, PlayInfo, Rotation, SensorRequest, Touch,
-                             Key, Text, Picture, Audio, ScreenCast, VideoLevel, KeyFrameRequest, Ping, Pong>;
+                             Key, Text, Picture, Audio, ScreenCast, VideoLevel, KeyFrameRequest, Ping, Pong,
+                             FileBegin, FilePiece, FileEnd, FileCancel, FileAnswer>;
 
 // The wire type of a message.
 MessageType messageType(const Message& message);

@@ -120,6 +120,30 @@ DecodeError validate(const Pong&)
     return DecodeError::None;
 }
 
+DecodeError validate(const FileBegin& m)
+{
+    return checkText(m.name, kMaxFileName, false);
+}
+DecodeError validate(const FilePiece& m)
+{
+    return check(!m.data.empty());
+}
+DecodeError validate(const FileEnd&)
+{
+    return DecodeError::None;
+}
+DecodeError validate(const FileCancel&)
+{
+    return DecodeError::None;
+}
+DecodeError validate(const FileAnswer& m)
+{
+    if (m.status < uint8_t(FileStatus::Accepted) || m.status > uint8_t(FileStatus::Refused)) {
+        return DecodeError::MalformedPayload;
+    }
+    return checkText(m.message, kMaxShortText, true);
+}
+
 } // namespace
 
 DecodeError validateMessage(const Message& message)

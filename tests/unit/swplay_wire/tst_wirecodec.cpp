@@ -135,6 +135,24 @@ void TestWireCodec::golden_data()
                                  " 00000005"           // sequence
                                  " 00000000000003e8"); // time us
     QTest::newRow("pong") << Message(Pong{5, 1000}) << hex("5357 41 00 0000000c 00000005 00000000000003e8");
+    QTest::newRow("accept with file transfer") << Message(Accept{1, 720, 1280, 0, kFeatureFileTransfer})
+                                               << hex("5357 02 01 00000007 0001 02d0 0500 00"); // flags 01
+    QTest::newRow("file begin") << Message(FileBegin{9, 0x100000000ull, "a.txt"})
+                                << hex("5357 50 00 00000013"
+                                       " 00000009"          // transfer id
+                                       " 0000000100000000"  // size 4 GiB
+                                       " 0005 612e747874"); // name "a.txt"
+    QTest::newRow("file piece") << Message(FilePiece{9, {0xde, 0xad}})
+                                << hex("5357 51 00 00000006 00000009 dead");
+    QTest::newRow("file end") << Message(FileEnd{9}) << hex("5357 52 00 00000004 00000009");
+    QTest::newRow("file cancel") << Message(FileCancel{9}) << hex("5357 53 00 00000004 00000009");
+    QTest::newRow("file answer") << Message(FileAnswer{9, uint8_t(FileStatus::Refused),
+                                                       uint16_t(FileRefusal::TooLarge), "big"})
+                                 << hex("5357 58 00 0000000c"
+                                        " 00000009"      // transfer id
+                                        " 03"            // refused
+                                        " 0002"          // too large
+                                        " 0003 626967"); // "big"
 }
 
 void TestWireCodec::golden()
@@ -207,6 +225,20 @@ void TestWireCodec::errors_data()
     QTest::newRow("level of zero size")
         << hex("5357 31 00 0000000a 0000 0500 00001000 0019") << DecodeError::MalformedPayload;
     QTest::newRow("data after close") << hex("5357 04 00 00000002 0000 ff") << DecodeError::DataAfterClose;
+    QTest::newRow("file begin without name")
+        << hex("5357 50 00 0000000e 00000001 0000000000000001 0000") << DecodeError::MalformedPayload;
+    QTest::newRow("file name above 255 bytes")
+        << hex("5357 50 00 0000000f 00000001 0000000000000001 0100 61") << DecodeError::MalformedPayload;
+    QTest::newRow("file name not utf-8")
+        << hex("5357 50 00 0000000f 00000001 0000000000000001 0001 ff") << DecodeError::InvalidUtf8;
+    QTest::newRow("file piece without bytes")
+        << hex("5357 51 00 00000004 00000001") << DecodeError::MalformedPayload;
+    QTest::newRow("file end with trailing byte")
+        << hex("5357 52 00 00000005 00000001 00") << DecodeError::MalformedPayload;
+    QTest::newRow("file answer status 0")
+        << hex("5357 58 00 00000009 00000001 00 0000 0000") << DecodeError::MalformedPayload;
+    QTest::newRow("file answer status 4")
+        << hex("5357 58 00 00000009 00000001 04 0000 0000") << DecodeError::MalformedPayload;
 }
 
 void TestWireCodec::errors()
@@ -268,6 +300,9 @@ void TestWireCodec::encoderRefusesInvalid_data()
     QTest::newRow("pressure above 1000") << Message(Touch{0, {{1, 1, 1001}}});
     QTest::newRow("empty picture") << Message(Picture{});
     QTest::newRow("oversize picture") << Message(Picture{std::vector<uint8_t>(kMaxPayloadSize + 1, 1)});
+    QTest::newRow("file without name") << Message(FileBegin{1, 1, ""});
+    QTest::newRow("long file name") << Message(FileBegin{1, 1, std::string(kMaxFileName + 1, 'f')});
+    QTest::newRow("empty file piece") << Message(FilePiece{1, {}});
     QTest::newRow("long pad code") << Message([] {
         Hello h;
         h.padCode.assign(kMaxShortText + 1, 'p');
