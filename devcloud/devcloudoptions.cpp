@@ -60,8 +60,15 @@ DevCloudOptions::Outcome DevCloudOptions::parse(const QStringList& arguments)
         QStringLiteral("release-installer"),
         QStringLiteral("Installer file the release host serves. Default: a stand-in script."),
         QStringLiteral("file"));
+    const QCommandLineOption downloadOption(
+        QStringLiteral("max-download-mib"),
+        QStringLiteral("Largest file, in MiB, a client may send to a simulated device's downloads (0..%1). "
+                       "Default: %2.")
+            .arg(kMaxDownloadMiB)
+            .arg(kDefaultMaxDownloadMiB),
+        QStringLiteral("n"));
     parser.addOptions({help, data, bind, apiPortOption, devicePortOption, userOption, passwordOption,
-                       signingKeyOption, installerOption, devicesOption});
+                       signingKeyOption, installerOption, devicesOption, downloadOption});
 
     if (!parser.parse(arguments)) {
         message = parser.errorText();
@@ -116,6 +123,17 @@ DevCloudOptions::Outcome DevCloudOptions::parse(const QStringList& arguments)
                           .arg(parser.value(devicesOption));
             return Outcome::Invalid;
         }
+    }
+    if (parser.isSet(downloadOption)) {
+        bool ok = false;
+        const int mib = parser.value(downloadOption).toInt(&ok);
+        if (!ok || mib < 0 || mib > kMaxDownloadMiB) {
+            message = QStringLiteral("--max-download-mib: not a number from 0 to %1: %2")
+                          .arg(kMaxDownloadMiB)
+                          .arg(parser.value(downloadOption));
+            return Outcome::Invalid;
+        }
+        maxDownloadBytes = qint64(mib) * 1024 * 1024;
     }
     if (demoUser.isEmpty() || demoUser.size() > 60 || demoPassword.isEmpty()) {
         message = QStringLiteral("--demo-user (1..60 characters) and --demo-password must not be empty");

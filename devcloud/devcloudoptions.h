@@ -11,6 +11,9 @@ public:
     // How many devices the demo user rents by default, and at most.
     static constexpr int kDefaultDemoDevices = 12;
     static constexpr int kMaxDemoDevices = 200;
+    // Largest file a client may send to a simulated device, in MiB, by default.
+    static constexpr int kDefaultMaxDownloadMiB = 1024;
+    static constexpr int kMaxDownloadMiB = 1024 * 1024;
 
     enum class Outcome
     {
@@ -28,6 +31,7 @@ public:
     QString signingKeyFile;                            // --signing-key, empty = the data folder's own key
     QString releaseInstaller;                          // --release-installer, empty = the stand-in
     int demoDevices = kDefaultDemoDevices;             // --demo-devices
+    qint64 maxDownloadBytes = qint64(kDefaultMaxDownloadMiB) * 1024 * 1024; // --max-download-mib
     QString message;
 
     // Parses the arguments (the first is the program name).

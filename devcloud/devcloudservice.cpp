@@ -73,6 +73,8 @@ bool DevCloudService::start(const DevCloudOptions& options)
 bool DevCloudService::startDevices(const DevCloudOptions& options)
 {
     m_hub = std::make_unique<DeviceHub>();
+    m_hub->setDownloads(QDir(options.dataDir).filePath(QStringLiteral("downloads")),
+                        options.maxDownloadBytes);
     DeviceStore* devices = m_storage->devices();
     SessionRegistry* sessions = m_sessions.get();
     m_hub->setSessionValidator([devices, sessions](const QString& padCode, const QString& sessionId,

@@ -74,6 +74,8 @@ void DevApi::handle(const HttpRequest& request, qint64, const HttpConnection::Re
     } else if (!get && what == QLatin1String("rotate")) {
         const bool ok = hub->rotate(padCode);
         reply(HttpResponse::json(QJsonDocument(QJsonObject{{QStringLiteral("ok"), ok}})));
+    } else if (get && what == QLatin1String("downloads")) {
+        reply(HttpResponse::json(QJsonDocument(hub->downloads(padCode))));
     } else if (get && what == QLatin1String("stats")) {
         reply(HttpResponse::json(QJsonDocument(hub->stats(padCode))));
     } else {

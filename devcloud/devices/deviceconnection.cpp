@@ -1,6 +1,7 @@
 #include "devices/deviceconnection.h"
 
 #include "devices/devicelog.h"
+#include "devices/filereceiver.h"
 #include "devices/streamencoder.h"
 #include "swplay/wire/encoder.h"
 
@@ -55,6 +56,11 @@ DeviceConnection::~DeviceConnection()
         m_onFinished();
 }
 
+void DeviceConnection::setDownloads(const QString& folder, qint64 maxBytes)
+{
+    m_files = std::make_unique<FileReceiver>(folder, maxBytes);
+}
+
 void DeviceConnection::accept(int rotation)
 {
     if (m_state != State::AwaitingLogin)
@@ -65,6 +71,7 @@ void DeviceConnection::accept(int rotation)
     accept.width = kScreenWidth;
     accept.height = kScreenHeight;
     accept.rotation = uint8_t(rotation & 3);
+    accept.features = m_files ? swwire::kFeatureFileTransfer : 0;
     send(accept);
     m_encoder = new StreamEncoder(this);
     connect(m_encoder, &StreamEncoder::packetReady, this, &DeviceConnection::onPacket);
@@ -257,12 +264,39 @@ void DeviceConnection::handle(const swwire::Message& message)
         return;
     case swwire::MessageType::Pong:
         return;
+    case swwire::MessageType::FileBegin:
+    case swwire::MessageType::FilePiece:
+    case swwire::MessageType::FileEnd:
+    case swwire::MessageType::FileCancel:
+        if (m_files) {
+            handleFile(message);
+            return;
+        }
+        break;
     default:
-        qCInfo(lcDevices) << "unexpected message from" << m_peer << ":"
-                          << swwire::messageTypeName(uint8_t(swwire::messageType(message)));
-        protocolError(swwire::DecodeError::MalformedPayload);
-        return;
+        break;
     }
+    qCInfo(lcDevices) << "unexpected message from" << m_peer << ":"
+                      << swwire::messageTypeName(uint8_t(swwire::messageType(message)));
+    protocolError(swwire::DecodeError::MalformedPayload);
+}
+
+void DeviceConnection::handleFile(const swwire::Message& message)
+{
+    std::optional<swwire::FileAnswer> answer;
+    if (const auto* begin = std::get_if<swwire::FileBegin>(&message))
+        answer = m_files->begin(*begin);
+    else if (const auto* piece = std::get_if<swwire::FilePiece>(&message))
+        answer = m_files->piece(*piece);
+    else if (const auto* end = std::get_if<swwire::FileEnd>(&message))
+        answer = m_files->end(*end);
+    else
+        m_files->cancel(std::get<swwire::FileCancel>(message));
+    if (!answer)
+        return;
+    send(*answer);
+    if (answer->status == uint8_t(swwire::FileStatus::Stored))
+        emit fileStored(QString::fromStdString(answer->message));
 }
 
 void DeviceConnection::handleHello(const swwire::Hello& hello)
@@ -349,6 +383,7 @@ void DeviceConnection::finish()
     m_finished = true;
     m_state = State::Closing;
     m_held.clear();
+    m_files.reset(); // an unfinished file leaves nothing behind
     m_handshakeTimer->stop();
     if (m_onFinished) {
         m_onFinished();

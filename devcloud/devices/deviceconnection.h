@@ -9,8 +9,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+class FileReceiver;
 class QTcpSocket;
 class QTimer;
 class StreamEncoder;
@@ -50,6 +52,9 @@ public:
     // The hello's session id and user id (empty and 0 before the hello).
     const QString& sessionId() const { return m_sessionId; }
 
+    // Takes files from this client into folder (files up to maxBytes); the accept then announces
+    // file transfer. Call before accept(). Without it file messages end the connection.
+    void setDownloads(const QString& folder, qint64 maxBytes);
     // Accepts the pending login: sends the accept and the running level, then goes on reading;
     // video starts with the next submitted frame. rotation is 0 (portrait) or 1 (landscape).
     void accept(int rotation);
@@ -88,6 +93,8 @@ signals:
     void frameWanted();
     // The stream's level or mode changed (for the device's figures).
     void streamChanged();
+    // A file was stored whole in the downloads under name.
+    void fileStored(const QString& name);
     void closed(DeviceConnection* connection);
 
 private:
@@ -105,6 +112,7 @@ private:
     void handleAll(std::vector<swwire::Message>& messages);
     void handle(const swwire::Message& message);
     void handleHello(const swwire::Hello& hello);
+    void handleFile(const swwire::Message& message);
     void setLevel(const swwire::StreamLevel& requested);
     void onPacket(const QByteArray& data, bool keyFrame, quint64 timestampUs, int width, int height);
     bool send(const swwire::Message& message);
@@ -116,6 +124,7 @@ private:
     QTcpSocket* m_socket;
     QTimer* m_handshakeTimer;
     StreamEncoder* m_encoder = nullptr;
+    std::unique_ptr<FileReceiver> m_files; // null: this connection takes no files
     const quint64 m_id;
     const qint64 m_maxWriteBytes;
     std::function<void()> m_onFinished;

@@ -6,6 +6,10 @@
 #include "devices/peerlimiter.h"
 #include "devices/simulateddevice.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <QTime>
 #include <QTimer>
@@ -110,9 +114,35 @@ void DeviceHub::addDevice(const QString& padCode, const QString& label)
         return;
     }
     auto* device = new SimulatedDevice(padCode, label);
+    if (!m_downloadsRoot.isEmpty())
+        device->setDownloads(QDir(m_downloadsRoot).filePath(padCode), m_maxDownloadBytes);
     device->tick(clockText());
     device->moveToThread(m_deviceThreads[m_devices.size() % m_deviceThreads.size()].get());
     m_devices[padCode].device = device;
+}
+
+void DeviceHub::setDownloads(const QString& root, qint64 maxBytes)
+{
+    m_downloadsRoot = root;
+    m_maxDownloadBytes = maxBytes;
+}
+
+QJsonArray DeviceHub::downloads(const QString& padCode) const
+{
+    QJsonArray list;
+    if (m_downloadsRoot.isEmpty() || !find(padCode))
+        return list;
+    const QDir folder(QDir(m_downloadsRoot).filePath(padCode));
+    for (const QFileInfo& info : folder.entryInfoList(QDir::Files, QDir::Name)) {
+        QFile file(info.filePath());
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+            continue;
+        list.append(QJsonObject{{QStringLiteral("name"), info.fileName()},
+                                {QStringLiteral("size"), double(info.size())},
+                                {QStringLiteral("sha256"), QString::fromLatin1(hash.result().toHex())}});
+    }
+    return list;
 }
 
 bool DeviceHub::hasDevice(const QString& padCode) const

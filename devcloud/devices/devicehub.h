@@ -58,6 +58,12 @@ public:
     quint16 port() const;
     // Without a validator every login with a known pad code is accepted.
     void setSessionValidator(SessionValidator validator);
+    // Devices added from now on store the files their clients send in root/<pad code>, each file up
+    // to maxBytes. Without it devices take no files.
+    void setDownloads(const QString& root, qint64 maxBytes);
+    // The files stored in a device's downloads, by name: [{"name","size","sha256"}] (hex digest);
+    // empty for an unknown device or one without downloads. Partial files are not listed.
+    QJsonArray downloads(const QString& padCode) const;
     // Idempotent; label is shown on the phone's status bar (an existing device keeps running and
     // takes the new label).
     void addDevice(const QString& padCode, const QString& label);
@@ -120,6 +126,8 @@ private:
     SessionValidator m_validator;
     Limits m_limits;
     int m_rebootMs = kRebootMs;
+    QString m_downloadsRoot;
+    qint64 m_maxDownloadBytes = 0;
     std::unique_ptr<QThread> m_portThread;
     DevicePort* m_port = nullptr; // lives on m_portThread
     quint16 m_listeningPort = 0;

@@ -2,9 +2,11 @@
 
 #include "devices/deviceconnection.h"
 #include "devices/devicelog.h"
+#include "devices/filereceiver.h"
 #include "devices/phonelayout.h"
 #include "devices/virtualphone.h"
 
+#include <QDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -43,6 +45,13 @@ int SimulatedDevice::rotation() const
     return m_phone->state().landscape ? 1 : 0;
 }
 
+void SimulatedDevice::setDownloads(const QString& folder, qint64 maxBytes)
+{
+    m_downloads = folder;
+    m_maxDownloadBytes = maxBytes;
+    QDir(FileReceiver::partialFolder(folder)).removeRecursively();
+}
+
 void SimulatedDevice::attach(DeviceConnection* connection, int maxStreamsPerSession)
 {
     connection->setParent(this);
@@ -61,6 +70,8 @@ void SimulatedDevice::attach(DeviceConnection* connection, int maxStreamsPerSess
                            QStringLiteral("this session has %1 streams open already").arg(sameSession));
         return;
     }
+    if (!m_downloads.isEmpty())
+        connection->setDownloads(m_downloads, m_maxDownloadBytes);
     connection->accept(rotation());
     if (!connection->isLoggedIn())
         return;

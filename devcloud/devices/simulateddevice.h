@@ -42,6 +42,9 @@ public:
     ~SimulatedDevice() override;
 
     QString padCode() const { return m_padCode; }
+    // Connections attached from now on may send files into folder, each up to maxBytes. Partial
+    // files an earlier run left there are removed.
+    void setDownloads(const QString& folder, qint64 maxBytes);
     void setLabel(const QString& label);
     // 0 portrait, 1 landscape (quarter turns, as the wire carries them).
     int rotation() const;
@@ -88,6 +91,8 @@ private:
     void recordEvent(const QJsonObject& event);
 
     QString m_padCode;
+    QString m_downloads; // empty: no file transfer
+    qint64 m_maxDownloadBytes = 0;
     VirtualPhone* m_phone;
     PhoneRenderer m_renderer;
     QImage m_screen;
