@@ -2,13 +2,13 @@
 // keep-alive connection from loopback: the signed-in device list (12 records with local times)
 // and the release announcement. Three runs each; prints min/median/max.
 
+#include "benchreport.h"
 #include "support/apiclient.h"
 #include "support/devcloudprocess.h"
 #include "support/rawhttp.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHostAddress>
 #include <QTcpSocket>
 
@@ -42,12 +42,6 @@ double requestsPerSecond(quint16 port, const QByteArray& request)
     return kRequests * 1000.0 / double(qMax<qint64>(1, timer.elapsed()));
 }
 
-double loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : 0.0;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -64,17 +58,18 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "bench_api: sign-in failed\n");
         return 1;
     }
-    const double load = loadAverage();
-    if (load > 2.0) {
-        std::printf("warning: load average %.1f; the figures are only comparable on a quiet machine\n", load);
-    }
+    benchreport::warnIfBusy("bench_api");
     const struct
     {
         const char* name;
+        const char* figure;
         QByteArray request;
     } cases[] = {
-        {"device list", RawHttp::request("GET", "/api/apiv1/device/deviceList", {}, "access-token: " + token.toUtf8() + "\r\n")},
-        {"release announcement", RawHttp::request("GET", "/api/apiv1/app/release")},
+        {"device list", "api_device_list_requests_per_s",
+         RawHttp::request("GET", "/api/apiv1/device/deviceList", {},
+                          "access-token: " + token.toUtf8() + "\r\n")},
+        {"release announcement", "api_release_requests_per_s",
+         RawHttp::request("GET", "/api/apiv1/app/release")},
     };
     for (const auto& c : cases) {
         std::vector<double> runs;
@@ -86,8 +81,9 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "bench_api: %s requests failed\n", c.name);
             return 1;
         }
-        std::printf("%-22s requests/s  min %.0f  median %.0f  max %.0f  (%d sequential requests per run)\n", c.name,
-                    runs[0], runs[1], runs[2], kRequests);
+        std::printf("%-22s requests/s  min %.0f  median %.0f  max %.0f  (%d sequential requests per run)\n",
+                    c.name, runs[0], runs[1], runs[2], kRequests);
+        benchreport::figure(c.figure, runs[1], "1/s", "-", 0);
     }
     return 0;
 }
