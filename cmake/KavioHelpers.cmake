@@ -54,16 +54,21 @@ endfunction()
 #                [TIMEOUT <s>] [ENV <VAR=value...>] [WEBENGINE])
 # One QtTest executable, registered with CTest under its label. Every test gets its own empty
 # HOME and XDG folders below the build tree, so no test ever touches a user's real data.
-# unit tests run on the offscreen platform; gui and e2e tests use the display the test run provides
-# (`./kavio test` starts Xvfb when there is none). WEBENGINE marks a test that runs the web engine
-# in its own process or in a client it starts; linking one of the web targets implies it.
+# unit tests run on the offscreen platform; gui and e2e tests each run on an X server of their own
+# (tests/support/privatedisplay.sh), so tests side by side share no keyboard focus or clipboard.
+# WEBENGINE marks a test that runs the web engine in its own process or in a client it starts;
+# linking one of the web targets implies it.
 function(kavio_add_test)
     cmake_parse_arguments(T "WEBENGINE" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     kavio_target_defaults(${T_NAME})
     target_link_libraries(${T_NAME} PRIVATE Qt5::Test ${T_LIBS})
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    if(T_LABEL STREQUAL "gui" OR T_LABEL STREQUAL "e2e")
+        add_test(NAME ${T_NAME} COMMAND "${CMAKE_SOURCE_DIR}/tests/support/privatedisplay.sh" $<TARGET_FILE:${T_NAME}>)
+    else()
+        add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    endif()
     set(home "${CMAKE_BINARY_DIR}/testhome/${T_NAME}")
     set(env "HOME=${home}" "XDG_DATA_HOME=${home}/.local/share" "XDG_CONFIG_HOME=${home}/.config"
             "XDG_CACHE_HOME=${home}/.cache" "XDG_RUNTIME_DIR=${home}/.runtime"

@@ -297,16 +297,12 @@ void DeviceWinTest::pasteSendsClipboard()
     const QString text = QStringLiteral("Grüße aus 42");
     QGuiApplication::clipboard()->setText(text);
     QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), text, kWaitMs);
-    // The shortcut needs the window active; tests running beside this one may take the activation
-    // away, so the press is repeated until the text arrives.
-    bool arrived = false;
-    for (int attempt = 0; attempt < 5 && !arrived; ++attempt) {
-        m_window->activateWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->isActiveWindow(), kWaitMs);
-        QTest::keyClick(m_window->videoView(), Qt::Key_V, Qt::ControlModifier);
-        arrived = QTest::qWaitFor([&] { return hasText(m_device->events(), text); }, 5000);
-    }
-    QVERIFY(arrived);
+    // The shortcut needs the window active. The test has an X server of its own, so nothing else
+    // takes the activation or the clipboard away: one press has to deliver the text.
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window, kWaitMs));
+    QTest::keyClick(m_window->videoView(), Qt::Key_V, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(hasText(m_device->events(), text), kWaitMs);
 }
 
 void DeviceWinTest::qualityChangesStreamSize()

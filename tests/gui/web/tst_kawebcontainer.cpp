@@ -321,7 +321,7 @@ void TestKaWebContainer::devTools()
     container.resize(300, 200);
     container.show();
     container.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&container));
+    QVERIFY(QTest::qWaitForWindowActive(&container, 30000));
     QVERIFY(webtest::loadAndWait(container.webView()->page(), fixtureUrl("bridge.html")));
 
     QTest::keyClick(&container, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
@@ -332,7 +332,7 @@ void TestKaWebContainer::devTools()
     QWidget* first = visibleDevToolsViews(container).first();
     first->hide();
     container.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&container));
+    QVERIFY(QTest::qWaitForWindowActive(&container, 30000));
     QTest::keyClick(&container, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(visibleDevToolsViews(container), QList<QWidget*>{first});
 }
