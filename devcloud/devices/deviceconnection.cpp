@@ -326,6 +326,7 @@ void DeviceConnection::setLevel(const swwire::StreamLevel& requested)
     m_level = level;
     m_encoder->setLevel(level.width, level.height, int(level.bitrateKbps), level.fps);
     send(swwire::PlayInfo{level});
+    m_levelStarted = false;
     m_needKeyFrame = true;
     m_wantsFrame = true;
     emit streamChanged();
@@ -335,10 +336,15 @@ void DeviceConnection::setLevel(const swwire::StreamLevel& requested)
 void DeviceConnection::onPacket(const QByteArray& data, bool keyFrame, quint64 timestampUs, int width,
                                 int height)
 {
-    Q_UNUSED(width)
-    Q_UNUSED(height)
     if (!isStreaming() || data.isEmpty())
         return;
+    // Packets the encoder's thread made at the previous level may still be queued: after a PlayInfo
+    // the client gets the new stream only, from its first key frame on.
+    if (!m_levelStarted) {
+        if (!keyFrame || width != int(m_level.width) || height != int(m_level.height))
+            return;
+        m_levelStarted = true;
+    }
     swwire::Video video;
     video.timestampUs = timestampUs;
     video.keyFrame = keyFrame;
