@@ -223,8 +223,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(written > 4 * 1024 * 1024, 30000);
         const qint64 residentBefore = residentKiB(cloud.processId());
 
+        // The API is probed while the flood goes on: at least 20 times, and until another MiB of it
+        // was sent, however slowly a busy machine lets it through.
         const qint64 floodStart = written;
-        for (int probe = 0; probe < 20; ++probe) {
+        QElapsedTimer flooding;
+        flooding.start();
+        for (int probe = 0; probe < 20 || (written - floodStart <= 1024 * 1024 && flooding.elapsed() < 90000);
+             ++probe) {
             QElapsedTimer answered;
             answered.start();
             const QJsonObject reply =
