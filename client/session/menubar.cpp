@@ -3,6 +3,7 @@
 #include "widgets/menubutton.h"
 
 #include <QIcon>
+#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -34,7 +35,22 @@ MenuBar::MenuBar(QWidget* parent) : QWidget(parent)
             &MenuBar::keyboardMapBtnClicked);
     connect(addButton(":icon/svg/useLastConfig.svg", tr("Apply Key Binding with One Click")),
             &QPushButton::clicked, this, &MenuBar::applyKeyBindingBtnClicked);
+    m_record = addButton(":/icon/svg/record.svg", tr("Record screen (Ctrl+Alt+R)"));
+    connect(m_record, &QPushButton::clicked, this, &MenuBar::recordBtnClicked);
+    m_recordTime = new QLabel(this);
+    m_recordTime->setAlignment(Qt::AlignCenter);
+    m_recordTime->setStyleSheet(QStringLiteral("color: #ff4d4f; font-size: 11px; background: transparent;"));
+    m_recordTime->hide();
+    layout->addWidget(m_recordTime);
     layout->addStretch();
+}
+
+void MenuBar::setRecording(bool on, const QString& elapsed)
+{
+    m_record->setIcon(QIcon(on ? ":/icon/svg/recordStop.svg" : ":/icon/svg/record.svg"));
+    m_record->setTipText(on ? tr("Stop recording (Ctrl+Alt+R)") : tr("Record screen (Ctrl+Alt+R)"));
+    m_recordTime->setText(elapsed);
+    m_recordTime->setVisible(on);
 }
 
 MenuButton* MenuBar::addButton(const QString& icon, const QString& tip)

@@ -3,10 +3,12 @@
 #include <QWidget>
 
 class MenuButton;
+class QLabel;
 
 // The narrow function bar beside a device's video: hardware keys (home, volume up and down),
-// screen capture, rotation, key editing and applying the last key binding. It only emits; the
-// window connects the signals. Never takes focus. GUI thread.
+// screen capture, rotation, key editing, applying the last key binding and screen recording (its
+// running time under the button). It only emits; the window connects the signals. Never takes
+// focus. GUI thread.
 class MenuBar : public QWidget
 {
     Q_OBJECT
@@ -19,10 +21,16 @@ public:
 
     explicit MenuBar(QWidget* parent = nullptr);
 
+    // Shows the record button as running with elapsed ("mm:ss") under it, or as idle.
+    void setRecording(bool on, const QString& elapsed = QString());
+    MenuButton* recordButton() const { return m_record; }
+    QLabel* recordTime() const { return m_recordTime; }
+
 signals:
     // A hardware key to send as one click.
     void functionBtnClicked(int keyType);
     void screenCaptureBtnClicked();
+    void recordBtnClicked();
     void screenRotateBtnClicked();
     void keyboardMapBtnClicked();
     void applyKeyBindingBtnClicked();
@@ -32,4 +40,7 @@ protected:
 
 private:
     MenuButton* addButton(const QString& icon, const QString& tip);
+
+    MenuButton* m_record = nullptr;
+    QLabel* m_recordTime = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "session/loadingpage.h"
 #include "session/menubar.h"
 #include "session/reconnectwidget.h"
+#include "session/recordingcontrol.h"
 #include "session/sessionlogging.h"
 #include "session/standbywidget.h"
 #include "session/streamcontroller.h"
@@ -103,6 +104,7 @@ SingleController::SingleController(QWidget* parent) : KaWindowBase(parent)
 
     connectController();
     connectKeyMapping();
+    m_recording = new RecordingControl(this, m_menuBar, m_controller, m_view);
 
     auto* paste = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_V), this);
     connect(paste, &QShortcut::activated, this, &SingleController::onPasteText);

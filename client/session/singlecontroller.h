@@ -15,6 +15,7 @@ class MenuBar;
 class QLabel;
 class QStackedLayout;
 class ReconnectWidget;
+class RecordingControl;
 class StandbyWidget;
 class StreamController;
 class VideoView;
@@ -81,6 +82,8 @@ public:
     KeyForwarder* keyForwarder() const { return m_keys; }
     // The key-mapping mode (its editor, manager and toolbar).
     KeyMapMode* keyMapMode() const { return m_keyMap; }
+    // The screen recording (record button, Ctrl+Alt+R).
+    RecordingControl* recording() const { return m_recording; }
     // Sets the content size the next layout pass applies.
     void setContentSize(const QSize& size) { m_contentSize = size; }
 
@@ -175,4 +178,5 @@ private:
     QWidget* m_videoPage = nullptr;
     QWidget* m_titleTools = nullptr;
     KeyMapMode* m_keyMap = nullptr;
+    RecordingControl* m_recording = nullptr;
 };

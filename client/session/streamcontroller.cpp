@@ -68,7 +68,11 @@ void StreamController::startSession(const StreamingData& data, SessionMode mode)
                         emit sigConnectionStateChanged(state, reason);
                     }
                 });
+        if (m_dataSource) {
+            m_dataSource->setAccessUnitObserver(nullptr);
+        }
         m_dataSource = m_factory(m_player->getId(), m_listener);
+        m_dataSource->setAccessUnitObserver(m_observer);
         m_screen = QSize(data.screenWidth, data.screenHeight);
 
         const QByteArray host = data.controlIp.toUtf8();
@@ -124,6 +128,23 @@ void StreamController::releaseSessionLocked()
     if (m_dataSource) {
         m_dataSource->stop();
         m_dataSource.reset();
+    }
+}
+
+void StreamController::setAccessUnitObserver(swplay::AccessUnitObserver* observer)
+{
+    Lock lock(m_mutex);
+    m_observer = observer;
+    if (m_dataSource) {
+        m_dataSource->setAccessUnitObserver(observer);
+    }
+}
+
+void StreamController::requestKeyFrame()
+{
+    Lock lock(m_mutex);
+    if (m_dataSource) {
+        m_dataSource->requestKeyFrame(0); // reason: start (of a recording)
     }
 }
 

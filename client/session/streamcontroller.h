@@ -20,6 +20,10 @@ class SWDataSourceListener;
 class SWPlayer;
 class VideoView;
 
+namespace swplay {
+class AccessUnitObserver;
+}
+
 // Owns one streaming session with one device: the library's player and data source, the listener,
 // and the binding to the VideoView that shows the stream. Lives on the GUI thread: session start,
 // stop, mode and quality changes are called there. The sending slots may also be called from one
@@ -59,6 +63,13 @@ public:
     QSize touchSize();
     // Stops rendering into view (the view is going away). Called by VideoView's destructor.
     void releaseView(VideoView* view);
+
+    // The running session and every later one also show their stream to observer (nullptr: none),
+    // on their network thread; see SWDataSource::setAccessUnitObserver. The observer must outlive
+    // the setting.
+    void setAccessUnitObserver(swplay::AccessUnitObserver* observer);
+    // Asks the running session's device for a key frame; nothing without a session.
+    void requestKeyFrame();
 
     // For tests: replaces how data sources are created. Call before startSession.
     void setDataSourceFactory(DataSourceFactory factory);
@@ -113,4 +124,5 @@ private:
     QPointer<VideoView> m_view;
     DataSourceListener* m_listener = nullptr; // Qt child; earlier sessions' listeners stay children
     DataSourceFactory m_factory;
+    swplay::AccessUnitObserver* m_observer = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "link.h"
 #include "logger.h"
 #include "outbox.h"
+#include "swplay/accessunitobserver.h"
 #include "swplay/streamsink.h"
 #include "swplay/swdatasourcelistener.h"
 #include "swplay/wire/encoder.h"
@@ -196,6 +197,12 @@ void Connection::detach()
     m_sink = nullptr;
 }
 
+void Connection::setObserver(AccessUnitObserver* observer)
+{
+    std::lock_guard<std::mutex> lock(m_observerMutex);
+    m_observer = observer;
+}
+
 bool Connection::start()
 {
     std::lock_guard<std::mutex> lock(m_threadMutex);
@@ -356,6 +363,12 @@ void Connection::onAccepted(const swwire::Accept& accept, const swwire::Hello& h
             m_sink->onRotation(accept.rotation);
         }
     }
+    {
+        std::lock_guard<std::mutex> lock(m_observerMutex);
+        if (m_observer != nullptr) {
+            m_observer->onStreamRestart(accept.rotation);
+        }
+    }
     reportState(SWDataSourceListener::StateConnected, 0);
 }
 
@@ -374,6 +387,12 @@ void Connection::onVideo(const swwire::Video& video)
         if (m_sink != nullptr) {
             taken = m_sink->onVideoPacket(video.data.data(), video.data.size(), video.keyFrame,
                                           video.timestampUs);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_observerMutex);
+        if (m_observer != nullptr) {
+            m_observer->onAccessUnit(video.data.data(), video.data.size(), video.keyFrame, video.timestampUs);
         }
     }
     if (!taken) {
@@ -426,6 +445,10 @@ void Connection::onRotation(const swwire::Rotation& rotation)
     std::lock_guard<std::mutex> lock(m_sinkMutex);
     if (m_sink != nullptr) {
         m_sink->onRotation(rotation.rotation);
+    }
+    std::lock_guard<std::mutex> observerLock(m_observerMutex);
+    if (m_observer != nullptr) {
+        m_observer->onRotation(rotation.rotation);
     }
 }
 

@@ -18,6 +18,7 @@ class SWDataSourceListener;
 
 namespace swplay {
 
+class AccessUnitObserver;
 class StreamSink;
 
 // Login and play values sent in the hello.
@@ -74,6 +75,8 @@ public:
 
     void attach(StreamSink* sink);
     void detach();
+    // nullptr: none. Waits for a call to the previous observer to end.
+    void setObserver(AccessUnitObserver* observer);
 
     // Starts the network thread (once). False without login values.
     bool start();
@@ -120,6 +123,8 @@ private:
 
     std::mutex m_sinkMutex; // held while calling the sink
     StreamSink* m_sink = nullptr;
+    std::mutex m_observerMutex; // held while calling the observer
+    AccessUnitObserver* m_observer = nullptr;
 
     Transport m_transport; // its wake-up serves every thread; its socket the network thread
     std::atomic<bool> m_stopping{false};

@@ -203,6 +203,11 @@ int SWDataSource::sendAudio(int format, const char* data, int length)
                : -1;
 }
 
+void SWDataSource::setAccessUnitObserver(swplay::AccessUnitObserver* observer)
+{
+    m_connection->setObserver(observer);
+}
+
 void SWDataSource::attach(swplay::StreamSink* sink)
 {
     m_connection->attach(sink);

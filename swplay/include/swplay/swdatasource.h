@@ -9,6 +9,7 @@
 class SWDataSourceListener;
 
 namespace swplay {
+class AccessUnitObserver;
 class Connection;
 }
 
@@ -70,6 +71,11 @@ public:
     void detach() override;
     int startStreaming() override;
     void requestKeyFrame(int reason) override;
+
+    // Shows every received access unit, rotation and new connection to observer as well (nullptr:
+    // none), on the network thread (see AccessUnitObserver). When this returns, no call to the
+    // previous observer is running or will start.
+    void setAccessUnitObserver(swplay::AccessUnitObserver* observer);
 
     int playerId() const { return m_playerId; }
 

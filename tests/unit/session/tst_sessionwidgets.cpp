@@ -74,6 +74,8 @@ void TestSessionWidgets::menuButtons_data()
                                  << "keyboardMapBtnClicked" << -1;
     QTest::newRow("apply binding") << 6 << "Apply Key Binding with One Click"
                                    << "applyKeyBindingBtnClicked" << -1;
+    QTest::newRow("record") << 7 << "Record screen (Ctrl+Alt+R)"
+                            << "recordBtnClicked" << -1;
 }
 
 void TestSessionWidgets::menuButtons()
@@ -84,7 +86,7 @@ void TestSessionWidgets::menuButtons()
     QFETCH(int, keyCode);
     MenuBar bar;
     const auto buttons = bar.findChildren<MenuButton*>();
-    QCOMPARE(buttons.size(), 7);
+    QCOMPARE(buttons.size(), 8);
     MenuButton* button = buttons[index];
     QCOMPARE(button->tipText(), tip);
     QVERIFY(!button->icon().isNull());
@@ -94,12 +96,14 @@ void TestSessionWidgets::menuButtons()
     QSignalSpy rotate(&bar, &MenuBar::screenRotateBtnClicked);
     QSignalSpy keyEditing(&bar, &MenuBar::keyboardMapBtnClicked);
     QSignalSpy apply(&bar, &MenuBar::applyKeyBindingBtnClicked);
+    QSignalSpy record(&bar, &MenuBar::recordBtnClicked);
     QTest::mouseClick(button, Qt::LeftButton);
     const QMap<QString, int> counts{{"functionBtnClicked", function.size()},
                                     {"screenCaptureBtnClicked", capture.size()},
                                     {"screenRotateBtnClicked", rotate.size()},
                                     {"keyboardMapBtnClicked", keyEditing.size()},
-                                    {"applyKeyBindingBtnClicked", apply.size()}};
+                                    {"applyKeyBindingBtnClicked", apply.size()},
+                                    {"recordBtnClicked", record.size()}};
     for (auto it = counts.begin(); it != counts.end(); ++it) {
         QCOMPARE(it.value(), it.key() == signal ? 1 : 0);
     }

@@ -1,0 +1,217 @@
+#include "support/devcloudprocess.h"
+#include "support/devdevice.h"
+#include "support/mp4probe.h"
+
+#include "net/httphelper.h"
+#include "session/menubar.h"
+#include "session/reconnectwidget.h"
+#include "session/recordingcontrol.h"
+#include "session/screenrecorder.h"
+#include "session/singlecontroller.h"
+#include "session/streamcontroller.h"
+#include "session/videoview.h"
+#include "widgets/menubutton.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QShortcut>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+const QString kServiceId = QStringLiteral("100002");
+
+} // namespace
+
+// Screen recording in a real device window streaming from a kavio-devcloud: the button, the
+// shortcut and the running time; the files read back whole with libavformat, whatever ended the
+// recording (the button, a turn of the device, the stream lost, the window closed). The tests run in
+// order on one window.
+class DeviceRecordingTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void recordButtonWritesThePicturesShown();
+    void deviceTurnFinishesThePartAndGoesOn();
+    void lostStreamLeavesAPlayableFile();
+    void closingTheWindowLeavesAPlayableFile();
+
+private:
+    void openWindow();
+    // Taps the view n times and waits until the device has sent the pictures that answer them.
+    void tap(int n);
+    RecordingControl* recording() const { return m_window->recording(); }
+    qint64 keyFrames() { return qint64(m_device->stats().value(QStringLiteral("keyFrames")).toDouble()); }
+    // A recording starts at the key frame it asks for; waits until the device has sent it.
+    void waitForKeyFrameAfter(qint64 count) { QTRY_VERIFY_WITH_TIMEOUT(keyFrames() > count, kWaitMs); }
+
+    QTemporaryDir m_data;
+    QTemporaryDir m_out;
+    DevCloudProcess m_cloud;
+    std::unique_ptr<DevDevice> m_device;
+    QPointer<SingleController> m_window;
+};
+
+void DeviceRecordingTest::initTestCase()
+{
+    QVERIFY(m_data.isValid() && m_out.isValid());
+    QVERIFY(m_cloud.start(m_data.path()));
+    qputenv("KAVIO_API_BASE_URL", m_cloud.apiBaseUrl().toUtf8());
+    const QJsonObject login = m_cloud.login();
+    HttpHelper::setLoginParams(login.value(QStringLiteral("access_token")).toString(),
+                               login.value(QStringLiteral("login_id")).toString());
+    openWindow();
+}
+
+void DeviceRecordingTest::cleanupTestCase()
+{
+    delete m_window;
+}
+
+void DeviceRecordingTest::openWindow()
+{
+    m_window = new SingleController;
+    m_window->applyDevice(kServiceId);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->isStreaming(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->videoView()->lastFrame().isNull(), kWaitMs);
+    m_device = std::make_unique<DevDevice>(m_cloud.baseUrl(), m_window->device().padCode);
+}
+
+void DeviceRecordingTest::tap(int n)
+{
+    VideoView* view = m_window->videoView();
+    for (int i = 0; i < n; ++i) {
+        // Blank wallpaper of the home screen (or the game's middle): the tap opens nothing. The
+        // touch mark comes and goes; a painted picture has been seen by the recorder before.
+        const QPoint p(view->width() / 2, view->height() * (70 + 3 * i) / 100);
+        QImage before = view->lastFrame();
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, p);
+        QTRY_VERIFY_WITH_TIMEOUT(view->lastFrame() != before, kWaitMs);
+        before = view->lastFrame();
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, p);
+        QTRY_VERIFY_WITH_TIMEOUT(view->lastFrame() != before, kWaitMs);
+    }
+}
+
+void DeviceRecordingTest::recordButtonWritesThePicturesShown()
+{
+    MenuBar* bar = m_window->menuBar();
+    QVERIFY(bar->recordTime()->isHidden());
+    const qint64 keys = keyFrames();
+    QTest::mouseClick(bar->recordButton(), Qt::LeftButton);
+    QVERIFY(recording()->isRecording());
+    QVERIFY(bar->recordTime()->isVisible());
+    QCOMPARE(bar->recordTime()->text(), QStringLiteral("00:00"));
+    waitForKeyFrameAfter(keys);
+    tap(4);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->recordTime()->text() >= QStringLiteral("00:01"), kWaitMs);
+    QTest::mouseClick(bar->recordButton(), Qt::LeftButton);
+    QVERIFY(!recording()->isRecording());
+    QVERIFY(bar->recordTime()->isHidden());
+
+    const QStringList files = recording()->recorder()->files();
+    QCOMPARE(files.size(), 1);
+    QVERIFY(files.at(0).endsWith(QStringLiteral(".mp4")));
+    QVERIFY(QFileInfo(files.at(0)).absolutePath().startsWith(QDir::homePath()));
+    const Mp4Probe probe = Mp4Probe::read(files.at(0));
+    QVERIFY2(probe.opened, qPrintable(probe.error));
+    QCOMPARE(probe.size, QSize(720, 1280));
+    // Every received picture after the first key frame is in the file and decodes: at least the
+    // key frame and the answer to each tap.
+    QCOMPARE(probe.packets, recording()->recorder()->framesWritten());
+    QCOMPARE(probe.decoded, probe.packets);
+    QVERIFY2(probe.packets >= 9, qPrintable(QString::number(probe.packets)));
+    QVERIFY(probe.keyFrames >= 1);
+    QVERIFY(probe.seconds > 0);
+    QFile::remove(files.at(0));
+}
+
+void DeviceRecordingTest::deviceTurnFinishesThePartAndGoesOn()
+{
+    // Ctrl+Alt+R starts and stops as the button does (activated here without depending on which
+    // window a busy display makes active).
+    QShortcut* shortcut = nullptr;
+    for (QShortcut* s : m_window->findChildren<QShortcut*>()) {
+        if (s->key() == QKeySequence(Qt::CTRL + Qt::ALT + Qt::Key_R)) {
+            shortcut = s;
+        }
+    }
+    QVERIFY(shortcut);
+    qint64 keys = keyFrames();
+    emit shortcut->activated();
+    QVERIFY(recording()->isRecording());
+    waitForKeyFrameAfter(keys);
+    tap(2);
+    keys = keyFrames();
+    QVERIFY(m_device->rotate());
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->orientation(), Landscape, kWaitMs);
+    // The turn asks for a key frame, which starts the second part.
+    waitForKeyFrameAfter(keys);
+    tap(2);
+    emit shortcut->activated();
+    QVERIFY(!recording()->isRecording());
+
+    const QStringList files = recording()->recorder()->files();
+    QCOMPARE(files.size(), 2);
+    QCOMPARE(files.at(1), ScreenRecorder::partPath(files.at(0), 2));
+    const Mp4Probe portrait = Mp4Probe::read(files.at(0));
+    const Mp4Probe landscape = Mp4Probe::read(files.at(1));
+    QVERIFY2(portrait.opened && landscape.opened, qPrintable(portrait.error + landscape.error));
+    QCOMPARE(portrait.rotation, 0.0);
+    QCOMPARE(qAbs(landscape.rotation), 90.0);
+    QCOMPARE(portrait.decoded + landscape.decoded, recording()->recorder()->framesWritten());
+    QVERIFY(portrait.decoded >= 5 && landscape.decoded >= 5);
+}
+
+void DeviceRecordingTest::lostStreamLeavesAPlayableFile()
+{
+    const QString path = m_out.filePath(QStringLiteral("lost.mp4"));
+    const qint64 keys = keyFrames();
+    QVERIFY(recording()->start(path));
+    waitForKeyFrameAfter(keys);
+    tap(2);
+    QVERIFY(m_cloud.stop());
+    QTRY_VERIFY_WITH_TIMEOUT(!recording()->isRecording(), kWaitMs);
+    const Mp4Probe probe = Mp4Probe::read(path);
+    QVERIFY2(probe.opened, qPrintable(probe.error));
+    QVERIFY(probe.decoded >= 5);
+    QCOMPARE(probe.decoded, recording()->recorder()->framesWritten());
+    // The window started in landscape (the device turned before): the file says so.
+    QCOMPARE(qAbs(probe.rotation), 90.0);
+
+    QVERIFY(m_cloud.restart());
+    m_device = std::make_unique<DevDevice>(m_cloud.baseUrl(), m_window->device().padCode);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->reconnectWidget()->state(), ReconnectWidget::State::Hidden, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_device->stats().value(QStringLiteral("streaming")).toBool(), kWaitMs);
+}
+
+void DeviceRecordingTest::closingTheWindowLeavesAPlayableFile()
+{
+    const QString path = m_out.filePath(QStringLiteral("closed.mp4"));
+    const qint64 keys = keyFrames();
+    QVERIFY(recording()->start(path));
+    waitForKeyFrameAfter(keys);
+    tap(3);
+    m_window->close(); // deletes the window
+    QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), kWaitMs);
+    const Mp4Probe probe = Mp4Probe::read(path);
+    QVERIFY2(probe.opened, qPrintable(probe.error));
+    QVERIFY(probe.decoded >= 7);
+    QCOMPARE(probe.decoded, probe.packets);
+}
+
+QTEST_MAIN(DeviceRecordingTest)
+
+#include "tst_devicerecording.moc"
