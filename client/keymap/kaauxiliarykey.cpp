@@ -48,6 +48,8 @@ KaAuxiliaryKey::KaAuxiliaryKey(QWidget* parent, KeyboardMapMgr* manager, int typ
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setAlignment(Qt::AlignCenter);
     m_keyLabel = new QLabel(this);
+    // Key texts and notes come from schemes, shared ones included: never read as rich text.
+    m_keyLabel->setTextFormat(Qt::PlainText);
     m_keyLabel->setAlignment(Qt::AlignCenter);
     m_keyLabel->setStyleSheet(QStringLiteral("background-color: transparent; color: #606266;"));
     layout->addWidget(m_keyLabel);
@@ -66,6 +68,7 @@ KaAuxiliaryKey::KaAuxiliaryKey(QWidget* parent, KeyboardMapMgr* manager, int typ
     noteLayout->setContentsMargins(0, 0, 0, 0);
     noteLayout->setSpacing(0);
     m_noteLabel = new QLabel(m_noteWidget);
+    m_noteLabel->setTextFormat(Qt::PlainText);
     m_noteLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_noteLabel->setFixedWidth(kNoteWidth);
     m_noteLabel->setWordWrap(true);

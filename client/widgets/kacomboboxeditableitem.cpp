@@ -29,6 +29,8 @@ KaComboBoxEditableItem::KaComboBoxEditableItem(QWidget* parent) : QWidget(parent
     m_layout->addWidget(m_lineEdit);
 
     m_label = new QLabel(this);
+    // Row names come from the service (scheme names): never read as rich text.
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setStyleSheet(QLatin1String(kTextStyle));
     m_layout->addWidget(m_label);
 }

@@ -33,6 +33,8 @@ KaMaskTipsDialog::KaMaskTipsDialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(m_titleLabel);
 
     m_textLabel = new QLabel(m_panel);
+    // Questions can quote names from the service: never read as rich text.
+    m_textLabel->setTextFormat(Qt::PlainText);
     m_textLabel->setWordWrap(true);
     m_textLabel->setStyleSheet(QStringLiteral("background: transparent; color: #606266; font-size: 14px;"));
     layout->addWidget(m_textLabel);

@@ -43,6 +43,8 @@ KaTitleBarBase::KaTitleBarBase(QWidget* parent) : QWidget(parent)
     m_iconLabel->setMouseTracking(true);
 
     m_titleLabel = new QLabel(this);
+    // Titles carry names from the service (a device's name): never read as rich text.
+    m_titleLabel->setTextFormat(Qt::PlainText);
     m_titleLabel->setMouseTracking(true);
 
     m_customLayout = new QHBoxLayout;

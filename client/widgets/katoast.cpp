@@ -44,6 +44,8 @@ KaToast::KaToast(QWidget* parent) : QWidget(parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_label = new QLabel(this);
+    // Toasts show the service's messages: never read as rich text.
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     m_label->setMaximumWidth(kMaxTextWidth);
     m_label->setAlignment(Qt::AlignCenter);

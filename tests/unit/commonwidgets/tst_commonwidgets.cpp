@@ -4,6 +4,7 @@
 #include "widgets/kacomboboxlistview.h"
 #include "widgets/kamasktipsdialog.h"
 #include "widgets/kaslider.h"
+#include "widgets/katitlebarbase.h"
 #include "widgets/katoast.h"
 
 #include <QElapsedTimer>
@@ -67,6 +68,9 @@ private slots:
     void comboSetEditingTwiceActsOnce();
     void comboInputMethodReachesRenamedRow();
     void comboRowPaintsHoverAndOutline();
+
+    void serviceTextShownAsPlainText_data();
+    void serviceTextShownAsPlainText();
 };
 
 void TestCommonWidgets::toastGeometry_data()
@@ -505,6 +509,63 @@ void TestCommonWidgets::comboRowPaintsHoverAndOutline()
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&row, &leave);
     QCOMPARE(rgbAt(inside), QColor(Qt::white).rgb());
+}
+
+void TestCommonWidgets::serviceTextShownAsPlainText_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::newRow("toast") << "toast";
+    QTest::newRow("title bar") << "title bar";
+    QTest::newRow("question") << "question";
+    QTest::newRow("combo row") << "combo row";
+}
+
+// A name from the service that looks like markup is shown as the characters it is: its label is
+// as wide as a plain-text label of the same text, not as the one bold word it would render to.
+void TestCommonWidgets::serviceTextShownAsPlainText()
+{
+    QFETCH(QString, widget);
+    const QString name = QStringLiteral("<b>Phone</b><img src=x>");
+    auto window = makeWindow();
+    QWidget* shown = nullptr;
+    if (widget == QLatin1String("toast")) {
+        auto* toast = new KaToast(window.get());
+        toast->showMessage(name, 3);
+        shown = toast;
+    } else if (widget == QLatin1String("title bar")) {
+        auto* bar = new KaTitleBarBase(window.get());
+        bar->setTitle(name, 14, false, Qt::black);
+        shown = bar;
+    } else if (widget == QLatin1String("question")) {
+        auto* dialog = new KaMaskTipsDialog(window.get());
+        dialog->setText(name);
+        shown = dialog;
+    } else {
+        auto* row = new KaComboBoxEditableItem(window.get());
+        row->setText(name);
+        shown = row;
+    }
+    QLabel* label = nullptr;
+    for (QLabel* candidate : shown->findChildren<QLabel*>()) {
+        if (candidate->text() == name) {
+            label = candidate;
+        }
+    }
+    QVERIFY(label);
+    label->ensurePolished();
+    QLabel plain;
+    QLabel rich;
+    for (QLabel* reference : {&plain, &rich}) {
+        reference->setFont(label->font());
+        reference->setWordWrap(label->wordWrap());
+        reference->setMaximumWidth(label->maximumWidth());
+    }
+    plain.setTextFormat(Qt::PlainText);
+    plain.setText(name);
+    rich.setTextFormat(Qt::RichText);
+    rich.setText(name);
+    QVERIFY(plain.sizeHint().width() > rich.sizeHint().width());
+    QCOMPARE(label->sizeHint().width(), plain.sizeHint().width());
 }
 
 QTEST_MAIN(TestCommonWidgets)
