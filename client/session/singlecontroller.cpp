@@ -12,6 +12,7 @@
 #include "session/recordingcontrol.h"
 #include "session/sessionlogging.h"
 #include "session/standbywidget.h"
+#include "session/statsoverlay.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
 #include "swplay/swdatasourcelistener.h"
@@ -105,6 +106,7 @@ SingleController::SingleController(QWidget* parent) : KaWindowBase(parent)
     connectController();
     connectKeyMapping();
     m_recording = new RecordingControl(this, m_menuBar, m_controller, m_view);
+    m_stats = new StatsOverlay(m_view, m_controller, this, m_delayLabel);
 
     auto* paste = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_V), this);
     connect(paste, &QShortcut::activated, this, &SingleController::onPasteText);

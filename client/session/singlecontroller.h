@@ -17,6 +17,7 @@ class QStackedLayout;
 class ReconnectWidget;
 class RecordingControl;
 class StandbyWidget;
+class StatsOverlay;
 class StreamController;
 class VideoView;
 struct ResponseData;
@@ -84,6 +85,8 @@ public:
     KeyMapMode* keyMapMode() const { return m_keyMap; }
     // The screen recording (record button, Ctrl+Alt+R).
     RecordingControl* recording() const { return m_recording; }
+    // The statistics over the video (Ctrl+Alt+S, a click on the delay read-out).
+    StatsOverlay* statsOverlay() const { return m_stats; }
     // Sets the content size the next layout pass applies.
     void setContentSize(const QSize& size) { m_contentSize = size; }
 
@@ -179,4 +182,5 @@ private:
     QWidget* m_titleTools = nullptr;
     KeyMapMode* m_keyMap = nullptr;
     RecordingControl* m_recording = nullptr;
+    StatsOverlay* m_stats = nullptr;
 };

@@ -1,0 +1,149 @@
+#include "support/devcloudprocess.h"
+
+#include "net/httphelper.h"
+#include "session/singlecontroller.h"
+#include "session/statsoverlay.h"
+#include "session/videoview.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QShortcut>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+const QString kServiceId = QStringLiteral("100002");
+
+// The number after `label` in the overlay's text, -1 when missing.
+int figure(const QString& text, const QString& label)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QRegularExpression::escape(label) + QStringLiteral(" +(\\d+)")).match(text);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+} // namespace
+
+// The statistics overlay of a real device window streaming from a kavio-devcloud: Ctrl+Alt+S and a
+// click on the delay read-out toggle it; its figures follow the stream.
+class DeviceStatsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { delete m_window; }
+    void shortcutShowsFiguresThatMove();
+    void delayReadOutClickToggles();
+    void describeReadsPlayInfo_data();
+    void describeReadsPlayInfo();
+
+private:
+    QTemporaryDir m_data;
+    DevCloudProcess m_cloud;
+    QPointer<SingleController> m_window;
+};
+
+void DeviceStatsTest::initTestCase()
+{
+    QVERIFY(m_data.isValid());
+    QVERIFY(m_cloud.start(m_data.path()));
+    qputenv("KAVIO_API_BASE_URL", m_cloud.apiBaseUrl().toUtf8());
+    const QJsonObject login = m_cloud.login();
+    HttpHelper::setLoginParams(login.value(QStringLiteral("access_token")).toString(),
+                               login.value(QStringLiteral("login_id")).toString());
+    m_window = new SingleController;
+    m_window->applyDevice(kServiceId);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->isStreaming(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->videoView()->lastFrame().isNull(), kWaitMs);
+}
+
+void DeviceStatsTest::shortcutShowsFiguresThatMove()
+{
+    StatsOverlay* overlay = m_window->statsOverlay();
+    QVERIFY(overlay->isHidden());
+    QShortcut* shortcut = nullptr;
+    for (QShortcut* s : m_window->findChildren<QShortcut*>()) {
+        if (s->key() == QKeySequence(Qt::CTRL + Qt::ALT + Qt::Key_S)) {
+            shortcut = s;
+        }
+    }
+    QVERIFY(shortcut);
+    emit shortcut->activated();
+    QVERIFY(overlay->isVisible());
+    QVERIFY(overlay->geometry().intersects(m_window->videoView()->rect()));
+
+    // A drag keeps the device painting: received and painted pictures, bit rate and the press's
+    // answer all show up, and the text changes from one report to the next.
+    VideoView* view = m_window->videoView();
+    const QPoint from(view->width() / 2, view->height() * 3 / 4);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
+    QString seen;
+    int changes = 0;
+    for (int step = 0; step < 1500 && changes < 3; ++step) {
+        QMouseEvent move(QEvent::MouseMove, from + QPoint(0, -(step % 80)), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &move);
+        QTest::qWait(20);
+        if (overlay->text() != seen) {
+            seen = overlay->text();
+            ++changes;
+        }
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, from);
+    QVERIFY2(changes >= 3, qPrintable(seen));
+    QTRY_VERIFY_WITH_TIMEOUT(figure(overlay->text(), QStringLiteral("received")) > 0, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(figure(overlay->text(), QStringLiteral("painted")) > 0, kWaitMs);
+    QVERIFY(overlay->text().contains(QRegularExpression(QStringLiteral("fps +[1-9]\\d* kbit/s"))));
+    QVERIFY(overlay->inputToFrameMs() >= 0);
+    QVERIFY(overlay->text().contains(QRegularExpression(QStringLiteral("input to frame \\d+ ms"))));
+    QVERIFY(overlay->text().contains(QStringLiteral("720x1280")));
+    QCOMPARE(figure(overlay->text(), QStringLiteral("reconnections")), 0);
+}
+
+void DeviceStatsTest::delayReadOutClickToggles()
+{
+    StatsOverlay* overlay = m_window->statsOverlay();
+    QVERIFY(overlay->isVisible());
+    QTest::mouseClick(m_window->delayLabel(), Qt::LeftButton);
+    QVERIFY(overlay->isHidden());
+    QTest::mouseClick(m_window->delayLabel(), Qt::LeftButton);
+    QVERIFY(overlay->isVisible());
+}
+
+void DeviceStatsTest::describeReadsPlayInfo_data()
+{
+    QTest::addColumn<QString>("info");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("full") << R"({"delayTime": 7, "videoLagMs": 3, "fps": 30, "bitrateKbps": 1800,
+                              "width": 720, "height": 1280, "level": 2})"
+                          << QStringList{"received 30 fps  1800 kbit/s",
+                                         "round trip 7 ms  lag 3 ms",
+                                         "level 2  720x1280",
+                                         "painted  25 fps",
+                                         "input to frame 40 ms",
+                                         "reconnections 1"};
+    QTest::newRow("fixed quality") << R"({"fps": 5, "width": 240, "height": 424, "level": 0})"
+                                   << QStringList{"received 5 fps  0 kbit/s", "level fixed  240x424"};
+    QTest::newRow("not JSON") << "{" << QStringList{"received 0 fps  0 kbit/s", "level fixed  0x0"};
+}
+
+void DeviceStatsTest::describeReadsPlayInfo()
+{
+    QFETCH(QString, info);
+    QFETCH(QStringList, expected);
+    const QString text = StatsOverlay::describe(info, 25, 40, 1);
+    for (const QString& line : expected) {
+        QVERIFY2(text.contains(line), qPrintable(text));
+    }
+    QVERIFY(StatsOverlay::describe(info, 0, -1, 0).contains(QStringLiteral("input to frame -")));
+}
+
+QTEST_MAIN(DeviceStatsTest)
+
+#include "tst_devicestats.moc"
