@@ -172,6 +172,21 @@ bool Connection::send(const swwire::Message& message)
     return true;
 }
 
+bool Connection::sendFile(const swwire::Message& message)
+{
+    std::vector<uint8_t> bytes;
+    if (!swwire::encodeInto(message, bytes) || !m_fileQueue.push(std::move(bytes))) {
+        return false;
+    }
+    m_transport.wake();
+    return true;
+}
+
+size_t Connection::fileRoom() const
+{
+    return m_fileQueue.room();
+}
+
 void Connection::requestKeyFrame(swwire::KeyFrameReason reason)
 {
     {
@@ -239,6 +254,9 @@ void Connection::setLoggedIn(bool on)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_sendQueue.setOpen(on);
+    if (!on) {
+        m_fileQueue.setOpen(false); // a transfer cut by the connection is not resumed on the next
+    }
     m_keyFramePending = false;
     if (!on) {
         m_running = swwire::StreamLevel{};
@@ -318,6 +336,10 @@ bool Connection::takeOutgoing(Outbox& out, int64_t now, int& waitMs)
     if (!m_sendQueue.moveInto(out)) {
         return false;
     }
+    // File pieces only ever go into an empty outbox: input queued later waits behind one piece at most.
+    if (out.empty() && !m_fileQueue.empty() && !m_fileQueue.moveOneInto(out)) {
+        return false;
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     waitMs = INT32_MAX;
     if (!m_keyFramePending) {
@@ -338,6 +360,7 @@ bool Connection::takeOutgoing(Outbox& out, int64_t now, int& waitMs)
 void Connection::onAccepted(const swwire::Accept& accept, const swwire::Hello& hello, Outbox& out)
 {
     setLoggedIn(true);
+    m_fileQueue.setOpen((accept.features & swwire::kFeatureFileTransfer) != 0);
     bool reconnect = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -462,6 +485,19 @@ void Connection::onSensorRequest(const swwire::SensorRequest& request)
     } else {
         m_listener->onSensorRequest(request.sensorType, request.state, request.width, request.height);
     }
+}
+
+void Connection::onFileAnswer(const swwire::FileAnswer& answer)
+{
+    if (m_listener != nullptr) {
+        m_listener->onFileAnswer(int(answer.transferId), answer.status, answer.reason,
+                                 answer.message.c_str());
+    }
+}
+
+bool Connection::hasBackgroundWork() const
+{
+    return !m_fileQueue.empty();
 }
 
 } // namespace swplay

@@ -48,6 +48,8 @@ public:
     static constexpr int kKeyFrameRequestGapMs = 250;
     // Queued outgoing bytes above which further sends are dropped instead of queued.
     static constexpr size_t kMaxQueuedBytes = 8u * 1024u * 1024u;
+    // File messages waiting behind input and video, in bytes; a send that does not fit is refused.
+    static constexpr size_t kMaxFileQueueBytes = 2u * 1024u * 1024u;
 
     Connection(int playerId, SWDataSourceListener* listener);
     ~Connection() override;
@@ -71,6 +73,12 @@ public:
 
     // Queues a message for the device; false (dropped) while not logged in or over the cap.
     bool send(const swwire::Message& message);
+    // Queues a file message in the low-priority lane: it goes to the device only once everything
+    // queued with send() was written, one message at a time. False (dropped) while not logged in
+    // to a device that takes files, or when it does not fit in fileRoom().
+    bool sendFile(const swwire::Message& message);
+    // Bytes of encoded file messages the lane takes now; 0 while it is closed.
+    size_t fileRoom() const;
     void requestKeyFrame(swwire::KeyFrameReason reason);
 
     void attach(StreamSink* sink);
@@ -102,6 +110,8 @@ private:
     void onPlayInfo(const swwire::PlayInfo& info) override;
     void onRotation(const swwire::Rotation& rotation) override;
     void onSensorRequest(const swwire::SensorRequest& request) override;
+    void onFileAnswer(const swwire::FileAnswer& answer) override;
+    bool hasBackgroundWork() const override;
 
     const int m_playerId;
     SWDataSourceListener* const m_listener;
@@ -120,6 +130,7 @@ private:
     bool m_reconnect = false; // the link under way is not the first one
 
     SendQueue m_sendQueue{kMaxQueuedBytes}; // open while logged in
+    SendQueue m_fileQueue{kMaxFileQueueBytes}; // open while logged in to a device that takes files
 
     std::mutex m_sinkMutex; // held while calling the sink
     StreamSink* m_sink = nullptr;

@@ -110,6 +110,9 @@ int Link::turn(int64_t now)
                    m_playerId, kWriteStallMs, int(m_out.bytes()));
         return kReasonNotReading;
     }
+    if (m_out.empty() && loggedIn && m_handler.hasBackgroundWork()) {
+        waitMs = 0;
+    }
     const int ready = m_transport.wait(!m_out.empty(), waitMs);
     return (ready & Transport::Readable) != 0 ? readIn() : 0;
 }
@@ -214,6 +217,9 @@ int Link::dispatch(swwire::Message& message)
         return 0;
     } else if (const auto* sensor = std::get_if<swwire::SensorRequest>(&message)) {
         m_handler.onSensorRequest(*sensor);
+        return 0;
+    } else if (const auto* file = std::get_if<swwire::FileAnswer>(&message)) {
+        m_handler.onFileAnswer(*file);
         return 0;
     }
     SWLOG_WARN("player %d: protocol error from the device (code %d, unexpected %s message)", m_playerId,

@@ -15,7 +15,7 @@ bool SendQueue::push(std::vector<uint8_t>&& bytes, Outbox::Kind kind)
 
 bool SendQueue::moveInto(Outbox& out)
 {
-    std::vector<Entry> entries;
+    std::deque<Entry> entries;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         entries.swap(m_entries);
@@ -27,6 +27,33 @@ bool SendQueue::moveInto(Outbox& out)
         }
     }
     return true;
+}
+
+bool SendQueue::moveOneInto(Outbox& out)
+{
+    Entry entry;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_entries.empty()) {
+            return false;
+        }
+        entry = std::move(m_entries.front());
+        m_entries.pop_front();
+        m_bytes -= entry.bytes.size();
+    }
+    return out.append(entry.kind, std::move(entry.bytes));
+}
+
+size_t SendQueue::room() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_open ? m_maxBytes - m_bytes : 0;
+}
+
+bool SendQueue::empty() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_entries.empty();
 }
 
 void SendQueue::setOpen(bool open)

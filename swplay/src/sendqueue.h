@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -23,6 +24,12 @@ public:
     // Network thread: moves everything queued into out, in order, and empties the queue. False
     // when out refused a message (its bound passed); that message and the rest are dropped.
     bool moveInto(Outbox& out);
+    // Network thread: moves the oldest entry into out. False when nothing was queued or out
+    // refused it (the entry is then dropped).
+    bool moveOneInto(Outbox& out);
+    // Any thread: bytes a push takes now; 0 while closed.
+    size_t room() const;
+    bool empty() const;
     // Network thread: opening and closing both drop what is queued.
     void setOpen(bool open);
     bool isOpen() const;
@@ -31,12 +38,12 @@ private:
     mutable std::mutex m_mutex;
     struct Entry
     {
-        Outbox::Kind kind;
+        Outbox::Kind kind = Outbox::Kind::Other;
         std::vector<uint8_t> bytes;
     };
 
     const size_t m_maxBytes;
-    std::vector<Entry> m_entries;
+    std::deque<Entry> m_entries;
     size_t m_bytes = 0;
     bool m_open = false;
 };

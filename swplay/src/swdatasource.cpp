@@ -208,6 +208,41 @@ void SWDataSource::setAccessUnitObserver(swplay::AccessUnitObserver* observer)
     m_connection->setObserver(observer);
 }
 
+int SWDataSource::sendFileBegin(int transferId, long long size, const char* name)
+{
+    if (name == nullptr || size < 0) {
+        return -1;
+    }
+    return m_connection->sendFile(swwire::FileBegin{uint32_t(transferId), uint64_t(size), name}) ? 0 : -1;
+}
+
+int SWDataSource::sendFilePiece(int transferId, const char* data, int length)
+{
+    if (!validBytes(data, length) || length > kMaxFilePieceBytes) {
+        return -1;
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+    return m_connection->sendFile(
+               swwire::FilePiece{uint32_t(transferId), std::vector<uint8_t>(bytes, bytes + length)})
+               ? 0
+               : -1;
+}
+
+int SWDataSource::sendFileEnd(int transferId)
+{
+    return m_connection->sendFile(swwire::FileEnd{uint32_t(transferId)}) ? 0 : -1;
+}
+
+int SWDataSource::sendFileCancel(int transferId)
+{
+    return m_connection->sendFile(swwire::FileCancel{uint32_t(transferId)}) ? 0 : -1;
+}
+
+long long SWDataSource::fileRoom() const
+{
+    return static_cast<long long>(m_connection->fileRoom());
+}
+
 void SWDataSource::attach(swplay::StreamSink* sink)
 {
     m_connection->attach(sink);

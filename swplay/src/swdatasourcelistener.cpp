@@ -31,3 +31,8 @@ void SWDataSourceListener::onVideoLevelChanged(int row, int width, int height)
 {
     SWLOG_DEBUG("video level row %d: %dx%d", row, width, height);
 }
+
+void SWDataSourceListener::onFileAnswer(int transferId, int status, int reason, const char* message)
+{
+    SWLOG_INFO("file transfer %d: status %d, reason %d: %s", transferId, status, reason, message);
+}

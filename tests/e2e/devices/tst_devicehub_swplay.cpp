@@ -7,7 +7,9 @@
 #include "swplay/videolevel.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -33,6 +35,21 @@ public:
     void onSensorRequest(int sensorType, int state, int, int) override { record(sensorType, state); }
     void onSensorRequest(int sensorType, int state) override { record(sensorType, state); }
     void onPlayInfo(const char*) override {}
+    void onFileAnswer(int transferId, int status, int, const char* message) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_files.push_back({transferId, status, message});
+    }
+    struct File
+    {
+        int id, status;
+        std::string message;
+    };
+    std::vector<File> files()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_files;
+    }
     void onConnectionStateChanged(int state, int) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -58,6 +75,7 @@ private:
     std::mutex m_mutex;
     std::vector<Sensor> m_sensors;
     std::vector<int> m_states;
+    std::vector<File> m_files;
 };
 
 // A display as the client's view uses it: 720 x 1280 BGRA, read under the frame-buffer lock.
@@ -92,6 +110,7 @@ private:
     static constexpr const char* kSession = "session-s";
 
     DeviceHub* m_hub = nullptr;
+    QTemporaryDir m_downloads;
     std::unique_ptr<RecordingListener> m_listener;
     std::unique_ptr<TestDisplay> m_display;
     std::shared_ptr<SWPlayer> m_player;
@@ -133,6 +152,7 @@ private slots:
     {
         m_hub = new DeviceHub;
         QVERIFY(m_hub->listen(QHostAddress::LocalHost, 0));
+        m_hub->setDownloads(m_downloads.path(), 64 * 1024 * 1024);
         m_hub->addDevice(QLatin1String(kPad), QStringLiteral("Phone S"));
         m_hub->setSessionValidator(
             [](const QString& pad, const QString& session, const QString&, QString* reason) {
@@ -194,6 +214,44 @@ private slots:
                 .toUtf8();
         QCOMPARE(QJsonDocument(m_hub->receivedEvents(QLatin1String(kPad))).toJson(QJsonDocument::Compact),
                  QJsonDocument::fromJson(expected).toJson(QJsonDocument::Compact));
+    }
+
+    void fileIsStoredWholeBesideInput()
+    {
+        QByteArray file(5 * 1024 * 1024 + 3, Qt::Uninitialized);
+        for (int i = 0; i < file.size(); ++i)
+            file[i] = char((i * 7919) >> 5);
+        const int piece = SWDataSource::kMaxFilePieceBytes;
+        QTRY_VERIFY_WITH_TIMEOUT(m_source->fileRoom() > 0, 20000); // open once logged in
+        QCOMPARE(m_source->sendFileBegin(5, file.size(), "clip.bin"), 0);
+        int sent = 0;
+        int touches = 0;
+        const int xs[1] = {360};
+        const int ys[1] = {640};
+        const float pressures[1] = {0};
+        while (sent < file.size()) {
+            const int n = std::min(piece, int(file.size()) - sent);
+            if (m_source->sendFilePiece(5, file.constData() + sent, n) != 0) {
+                // The lane is bounded: it refuses what does not fit (when the network is slower than
+                // this loop), and the caller waits for room.
+                QVERIFY(m_source->fileRoom() < n + 12);
+                QTRY_VERIFY_WITH_TIMEOUT(m_source->fileRoom() >= n + 12, 20000);
+                continue;
+            }
+            sent += n;
+            if (touches < 8) { // input sent while pieces wait goes out beside them
+                QCOMPARE(m_source->sendTouchEvent(touches % 2 == 0 ? 0 : 1, 1, xs, ys, pressures), 0);
+                ++touches;
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_source->sendFileEnd(5) == 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!listener().files().empty() && listener().files().back().status == 2, 30000);
+        QCOMPARE(listener().files().back().message, std::string("clip.bin"));
+        QCOMPARE(events(), touches);
+        const QJsonArray stored = m_hub->downloads(QLatin1String(kPad));
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0][QStringLiteral("sha256")].toString().toLatin1(),
+                 QCryptographicHash::hash(file, QCryptographicHash::Sha256).toHex());
     }
 
     void touchShowsInTheDisplay()
