@@ -22,7 +22,7 @@ int member(const QJsonObject& info, const char* name)
 
 StatsOverlay::StatsOverlay(VideoView* view, StreamController* controller, QWidget* shortcutWindow,
                            QWidget* clickTarget)
-    : QLabel(view), m_view(view), m_clickTarget(clickTarget)
+    : QLabel(view), m_view(view), m_controller(controller), m_clickTarget(clickTarget)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -30,7 +30,7 @@ StatsOverlay::StatsOverlay(VideoView* view, StreamController* controller, QWidge
     setStyleSheet(
         QStringLiteral("background-color: rgba(0, 0, 0, 160); color: #7CFC9A; font-family: monospace;"
                        " font-size: 11px; padding: 4px; border-radius: 4px;"));
-    setText(describe(QString(), 0, -1, 0));
+    setText(describe(QString(), Figures()));
     move(kMargin, kMargin);
     hide();
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL + Qt::ALT + Qt::Key_S), shortcutWindow);
@@ -74,10 +74,39 @@ void StatsOverlay::onPlayInfo(const QString& info)
     const qint64 elapsed = m_sinceUpdate.restart();
     m_paintedFps = elapsed > 0 ? int((m_paints * 1000 + elapsed / 2) / elapsed) : 0;
     m_paints = 0;
+    measureDecoder();
     if (isVisible()) {
-        setText(describe(info, m_paintedFps, m_inputToFrameMs, m_reconnections));
+        Figures figures;
+        figures.paintedFps = m_paintedFps;
+        figures.inputToFrameMs = m_inputToFrameMs;
+        figures.decodeMs = m_decodeMs;
+        figures.convertMs = m_convertMs;
+        figures.reconnections = m_reconnections;
+        setText(describe(info, figures));
         adjustSize();
     }
+}
+
+void StatsOverlay::measureDecoder()
+{
+    if (!m_controller) {
+        return;
+    }
+    quint64 decoded = 0;
+    quint64 decodeUs = 0;
+    quint64 presentUs = 0;
+    m_controller->playerStats(decoded, decodeUs, presentUs);
+    if (decoded < m_decoded) {
+        m_decoded = m_decodeUs = m_presentUs = 0; // a new session's player counts from zero
+    }
+    const quint64 pictures = decoded - m_decoded;
+    if (pictures > 0) {
+        m_decodeMs = double(decodeUs - m_decodeUs) / 1000.0 / double(pictures);
+        m_convertMs = double(presentUs - m_presentUs) / 1000.0 / double(pictures);
+    }
+    m_decoded = decoded;
+    m_decodeUs = decodeUs;
+    m_presentUs = presentUs;
 }
 
 void StatsOverlay::onConnectionStateChanged(int state)
@@ -87,26 +116,29 @@ void StatsOverlay::onConnectionStateChanged(int state)
     }
 }
 
-QString StatsOverlay::describe(const QString& playInfo, int paintedFps, int inputToFrameMs, int reconnections)
+QString StatsOverlay::describe(const QString& playInfo, const Figures& figures)
 {
     const QJsonObject info = QJsonDocument::fromJson(playInfo.toUtf8()).object();
     const int level = member(info, "level");
-    const QString input =
-        inputToFrameMs < 0 ? QStringLiteral("-") : QStringLiteral("%1 ms").arg(inputToFrameMs);
+    const QString input = figures.inputToFrameMs < 0 ? QStringLiteral("-")
+                                                     : QStringLiteral("%1 ms").arg(figures.inputToFrameMs);
     return QStringLiteral("received %1 fps  %2 kbit/s\n"
                           "painted  %3 fps\n"
                           "round trip %4 ms  lag %5 ms\n"
                           "input to frame %6\n"
-                          "level %7  %8x%9\n"
-                          "reconnections %10")
+                          "decode %7 ms  convert %8 ms\n"
+                          "level %9  %10x%11\n"
+                          "reconnections %12")
         .arg(member(info, "fps"))
         .arg(member(info, "bitrateKbps"))
-        .arg(paintedFps)
+        .arg(figures.paintedFps)
         .arg(member(info, "delayTime"))
         .arg(member(info, "videoLagMs"))
         .arg(input)
+        .arg(figures.decodeMs, 0, 'f', 2)
+        .arg(figures.convertMs, 0, 'f', 2)
         .arg(level == 0 ? QStringLiteral("fixed") : QString::number(level))
         .arg(member(info, "width"))
         .arg(member(info, "height"))
-        .arg(reconnections);
+        .arg(figures.reconnections);
 }

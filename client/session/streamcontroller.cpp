@@ -140,6 +140,15 @@ void StreamController::setAccessUnitObserver(swplay::AccessUnitObserver* observe
     }
 }
 
+void StreamController::playerStats(quint64& decoded, quint64& decodeUs, quint64& presentUs)
+{
+    Lock lock(m_mutex);
+    const SWPlayer::Stats stats = m_player ? m_player->stats() : SWPlayer::Stats();
+    decoded = stats.decoded;
+    decodeUs = stats.decodeUs;
+    presentUs = stats.presentUs;
+}
+
 void StreamController::requestKeyFrame()
 {
     Lock lock(m_mutex);

@@ -68,6 +68,9 @@ public:
     // on their network thread; see SWDataSource::setAccessUnitObserver. The observer must outlive
     // the setting.
     void setAccessUnitObserver(swplay::AccessUnitObserver* observer);
+    // The running session's decoder figures (SWPlayer::Stats); all zero without a session. Takes the
+    // mutex.
+    void playerStats(quint64& decoded, quint64& decodeUs, quint64& presentUs);
     // Asks the running session's device for a key frame; nothing without a session.
     void requestKeyFrame();
 

@@ -5,6 +5,8 @@
 #include "swplay/videodisplay.h"
 #include "swplay/wire/message.h"
 
+#include <chrono>
+
 namespace swplay {
 
 PlayerPipeline::PlayerPipeline(int playerId) : m_playerId(playerId) {}
@@ -115,7 +117,11 @@ void PlayerPipeline::run()
             m_decoder.flush();
             continue;
         }
+        const auto decodeStart = std::chrono::steady_clock::now();
         const H264Decoder::Result r = m_decoder.decode(item.data.data(), item.data.size());
+        const auto decodeEnd = std::chrono::steady_clock::now();
+        m_decodeUs +=
+            uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(decodeEnd - decodeStart).count());
         if (r == H264Decoder::Result::Error || (r == H264Decoder::Result::Frame && m_decoder.damaged())) {
             ++m_errors;
             SWLOG_DEBUG("player %d: damaged video packet of %d bytes", m_playerId, int(item.data.size()));
@@ -127,7 +133,11 @@ void PlayerPipeline::run()
         ++m_decoded;
         std::lock_guard<std::mutex> lock(m_displayMutex);
         if (m_display != nullptr) {
+            const auto presentStart = std::chrono::steady_clock::now();
             m_display->presentPicture(m_decoder.frame());
+            m_presentUs += uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::steady_clock::now() - presentStart)
+                                        .count());
         }
     }
     SWLOG_INFO("player %d: decoder thread stopped", m_playerId);

@@ -40,6 +40,9 @@ public:
     // Frames decoded and frames that needed a key frame (for statistics and tests).
     uint64_t decodedFrames() const { return m_decoded; }
     uint64_t decodeErrors() const { return m_errors; }
+    // Microseconds spent decoding and presenting pictures, in total.
+    uint64_t decodeUs() const { return m_decodeUs; }
+    uint64_t presentUs() const { return m_presentUs; }
 
 private:
     void run();
@@ -60,6 +63,8 @@ private:
     H264Decoder m_decoder;
     std::atomic<uint64_t> m_decoded{0};
     std::atomic<uint64_t> m_errors{0};
+    std::atomic<uint64_t> m_decodeUs{0};
+    std::atomic<uint64_t> m_presentUs{0};
 };
 
 } // namespace swplay

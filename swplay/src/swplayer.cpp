@@ -45,3 +45,12 @@ int SWPlayer::stop()
     m_pipeline->stop();
     return 0;
 }
+
+SWPlayer::Stats SWPlayer::stats() const
+{
+    Stats stats;
+    stats.decoded = m_pipeline->decodedFrames();
+    stats.decodeUs = m_pipeline->decodeUs();
+    stats.presentUs = m_pipeline->presentUs();
+    return stats;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 class DataSource;
@@ -42,6 +43,17 @@ public:
     // Detaches the source, stops the decoder thread and lets go of the display; no display call
     // runs after it returns. Idempotent. Returns 0.
     int stop();
+
+    // Running totals of the decoder thread since start: pictures decoded, time spent decoding them
+    // and time spent presenting them to the display (which includes the conversion the display
+    // does ahead on that thread), in microseconds. Any thread.
+    struct Stats
+    {
+        uint64_t decoded = 0;
+        uint64_t decodeUs = 0;
+        uint64_t presentUs = 0;
+    };
+    Stats stats() const;
 
 private:
     int m_id;

@@ -103,6 +103,9 @@ void DeviceStatsTest::shortcutShowsFiguresThatMove()
     QVERIFY(overlay->inputToFrameMs() >= 0);
     QVERIFY(overlay->text().contains(QRegularExpression(QStringLiteral("input to frame \\d+ ms"))));
     QVERIFY(overlay->text().contains(QStringLiteral("720x1280")));
+    // The decoder thread's figures are measured (a real decode takes some time).
+    QVERIFY(overlay->text().contains(QRegularExpression(QStringLiteral("decode \\d+\\.\\d\\d ms"))));
+    QVERIFY2(!overlay->text().contains(QStringLiteral("decode 0.00 ms")), qPrintable(overlay->text()));
     QCOMPARE(figure(overlay->text(), QStringLiteral("reconnections")), 0);
 }
 
@@ -137,11 +140,19 @@ void DeviceStatsTest::describeReadsPlayInfo()
 {
     QFETCH(QString, info);
     QFETCH(QStringList, expected);
-    const QString text = StatsOverlay::describe(info, 25, 40, 1);
+    StatsOverlay::Figures figures;
+    figures.paintedFps = 25;
+    figures.inputToFrameMs = 40;
+    figures.decodeMs = 1.5;
+    figures.convertMs = 0.25;
+    figures.reconnections = 1;
+    const QString text = StatsOverlay::describe(info, figures);
     for (const QString& line : expected) {
         QVERIFY2(text.contains(line), qPrintable(text));
     }
-    QVERIFY(StatsOverlay::describe(info, 0, -1, 0).contains(QStringLiteral("input to frame -")));
+    QVERIFY(text.contains(QStringLiteral("decode 1.50 ms  convert 0.25 ms")));
+    QVERIFY(
+        StatsOverlay::describe(info, StatsOverlay::Figures()).contains(QStringLiteral("input to frame -")));
 }
 
 QTEST_MAIN(DeviceStatsTest)
