@@ -29,10 +29,8 @@ class VideoView : public QWidget, public VideoDisplayWinBase
     Q_OBJECT
 
 public:
-    // Minimum time between two forwarded mouse moves: one refresh of a 60 Hz screen, so that a drag
-    // is forwarded as often as the user can see it move (a longer gap adds itself to every move's
-    // delay).
-    static constexpr int kMoveIntervalMs = 16;
+    // Minimum time between two forwarded mouse moves.
+    static constexpr int kMoveIntervalMs = 50;
     // Period of one wheel-gesture step.
     static constexpr int kGestureStepMs = 50;
 
