@@ -141,7 +141,7 @@ private:
     bool m_wantsFrame = false;
     bool m_needKeyFrame = true;
     bool m_levelStarted = false; // a key frame at m_level's size was sent since the last PlayInfo
-    bool m_damageLost = false; // a skipped frame's damage: the next one is converted whole
+    bool m_damageLost = false;   // a skipped frame's damage: the next one is converted whole
     bool m_finished = false;
     qint64 m_videoBytes = 0;
     qint64 m_framesSent = 0;
