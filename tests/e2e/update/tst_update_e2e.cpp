@@ -71,8 +71,11 @@ int drive(bool atExit)
         return driverFailure(QStringLiteral("the offer opened no update dialog"));
     }
     KaUpdateDialog* dialog = w.updateDialog();
-    int highest = 0;
-    QObject::connect(dialog->findChild<QProgressBar*>(), &QProgressBar::valueChanged,
+    // The download may have gone on, or even ended, while the wait above processed events: the
+    // bar's value so far counts as well as every later change.
+    const QProgressBar* bar = dialog->findChild<QProgressBar*>();
+    int highest = bar->value();
+    QObject::connect(bar, &QProgressBar::valueChanged,
                      [&highest](int value) { highest = qMax(highest, value); });
     if (!QTest::qWaitFor([&] { return dialog->state() != KaUpdateDialog::State::Downloading; }, kWaitMs) ||
         dialog->state() != KaUpdateDialog::State::Ready) {
