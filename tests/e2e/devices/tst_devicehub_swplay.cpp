@@ -220,7 +220,7 @@ private slots:
     {
         QByteArray file(5 * 1024 * 1024 + 3, Qt::Uninitialized);
         for (int i = 0; i < file.size(); ++i)
-            file[i] = char((i * 7919) >> 5);
+            file[i] = char((quint32(i) * 7919u) >> 5);
         const int piece = SWDataSource::kMaxFilePieceBytes;
         QTRY_VERIFY_WITH_TIMEOUT(m_source->fileRoom() > 0, 20000); // open once logged in
         QCOMPARE(m_source->sendFileBegin(5, file.size(), "clip.bin"), 0);
