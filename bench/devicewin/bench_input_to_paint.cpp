@@ -11,6 +11,7 @@
 // list, and with one device window.
 
 #include "net/httphelper.h"
+#include "session/recordingcontrol.h"
 #include "session/singlecontroller.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
@@ -32,6 +33,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -342,6 +344,14 @@ int main(int argc, char* argv[])
     const Series rapid = taps(view, kRapidGapMs);
     const Series drag = drags(view, stream);
     const long memWindow = clientKiB(cloud.processId());
+    // The same single taps while the window records its stream to a file.
+    QTemporaryDir recordings;
+    if (!window->recording()->start(recordings.filePath(QStringLiteral("bench.mp4")))) {
+        return fail("the recording did not start");
+    }
+    idle(1000);
+    const Series recorded = taps(view, 0);
+    window->recording()->stop();
 
     std::printf(
         "bench_input_to_paint: mouse input on the device window's %dx%d view -> the touch mark shown on the "
@@ -350,6 +360,11 @@ int main(int argc, char* argv[])
     printSeries("taps", "single taps (80-160 ms pauses)", single, "<=10", "<=16");
     printSeries("taps_10ms", "taps 10 ms apart", rapid, "<=12", "-");
     printSeries("drag", "drag moves every 16 ms", drag, "<=12", "-");
+    char recordGoal[32];
+    std::snprintf(recordGoal, sizeof recordGoal, "<=%.1f", benchreport::percentile(single.ms, 0.5) + 1.0);
+    printSeries("taps_recording", "single taps while recording", recorded, recordGoal, "-");
+    std::printf("  recording on minus off (p50): %+.2f ms (goal: at most +1 ms)\n",
+                benchreport::percentile(recorded.ms, 0.5) - benchreport::percentile(single.ms, 0.5));
     std::printf(
         "  client memory (proportional set size, this process and its web engine helpers, the local cloud "
         "excluded):\n    start-up %.1f MiB, signed-in device list %.1f MiB, with one device window %.1f "
@@ -362,6 +377,6 @@ int main(int argc, char* argv[])
     delete window;
     delete page;
     cloud.stop();
-    const int misses = single.misses + rapid.misses;
+    const int misses = single.misses + rapid.misses + recorded.misses;
     return misses > kTaps / 5 ? 1 : 0;
 }
