@@ -221,7 +221,9 @@ private slots:
         attacker.write(burst);
         attacker.write(burst);
         QTRY_VERIFY_WITH_TIMEOUT(written > 4 * 1024 * 1024, 30000);
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizer's quarantine keeps freed memory resident
         const qint64 residentBefore = residentKiB(cloud.processId());
+#endif
 
         // The API is probed while the flood goes on: at least 20 times, and until another MiB of it
         // was sent, however slowly a busy machine lets it through.
@@ -240,9 +242,11 @@ private slots:
         }
         QVERIFY2(written - floodStart > 1024 * 1024, qPrintable(QString::number(written - floodStart)));
         QVERIFY(attacker.state() == QAbstractSocket::ConnectedState);
+#if !defined(__SANITIZE_ADDRESS__)
         const qint64 residentAfter = residentKiB(cloud.processId());
         QVERIFY2(residentAfter - residentBefore < 200 * 1024,
                  qPrintable(QStringLiteral("%1 -> %2 KiB").arg(residentBefore).arg(residentAfter)));
+#endif
 
         WireClient client;
         QVERIFY(loginAndStream(client, cloud.devicePort(), helloFor(watched, 3)));
