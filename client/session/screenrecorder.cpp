@@ -35,6 +35,7 @@ bool ScreenRecorder::start(const QString& path, int rotation)
         m_recording = true;
         m_stopping = false;
         m_dropping = false;
+        m_keyFramesTaken = 0;
     }
     m_path = path;
     m_part = 0;
@@ -74,6 +75,12 @@ bool ScreenRecorder::isRecording() const
     return m_recording;
 }
 
+int ScreenRecorder::keyFramesTaken() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_keyFramesTaken;
+}
+
 void ScreenRecorder::onAccessUnit(const uint8_t* data, size_t size, bool keyFrame, uint64_t timestampUs)
 {
     bool wantKeyFrame = false;
@@ -96,6 +103,7 @@ void ScreenRecorder::onAccessUnit(const uint8_t* data, size_t size, bool keyFram
             item.data = QByteArray(reinterpret_cast<const char*>(data), int(size));
             item.keyFrame = keyFrame;
             item.timestampUs = timestampUs;
+            m_keyFramesTaken += keyFrame ? 1 : 0;
             m_queuedBytes += size;
             m_queue.push_back(std::move(item));
         }

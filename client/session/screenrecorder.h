@@ -46,6 +46,9 @@ public:
     // The last recording's files, pictures and error (empty when none), once stopped.
     QStringList files() const { return m_files; }
     int framesWritten() const { return m_frames; }
+    // Key frames taken into the running recording since start(); any thread. A picture shown after
+    // the first of them is in the file.
+    int keyFramesTaken() const;
     QString error() const { return m_error; }
 
     // The path of part n (1: path itself).
@@ -81,6 +84,7 @@ private:
     bool m_recording = false;
     bool m_stopping = false;
     bool m_dropping = false; // until the next key frame
+    int m_keyFramesTaken = 0;
     std::thread m_thread;
 
     // Writer thread while recording; the GUI thread after stop() joined it.

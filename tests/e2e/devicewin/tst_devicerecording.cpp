@@ -51,9 +51,10 @@ private:
     // Taps the view n times and waits until the device has sent the pictures that answer them.
     void tap(int n);
     RecordingControl* recording() const { return m_window->recording(); }
-    qint64 keyFrames() { return qint64(m_device->stats().value(QStringLiteral("keyFrames")).toDouble()); }
-    // A recording starts at the key frame it asks for; waits until the device has sent it.
-    void waitForKeyFrameAfter(qint64 count) { QTRY_VERIFY_WITH_TIMEOUT(keyFrames() > count, kWaitMs); }
+    int keyFramesTaken() { return recording()->recorder()->keyFramesTaken(); }
+    // A recording (and each part of it) starts at a key frame it asks for; waits until the recorder
+    // has taken more than `count` of them, so that every picture shown from then on is recorded.
+    void waitForKeyFrameAfter(int count) { QTRY_VERIFY_WITH_TIMEOUT(keyFramesTaken() > count, kWaitMs); }
 
     QTemporaryDir m_data;
     QTemporaryDir m_out;
@@ -109,12 +110,11 @@ void DeviceRecordingTest::recordButtonWritesThePicturesShown()
 {
     MenuBar* bar = m_window->menuBar();
     QVERIFY(bar->recordTime()->isHidden());
-    const qint64 keys = keyFrames();
     QTest::mouseClick(bar->recordButton(), Qt::LeftButton);
     QVERIFY(recording()->isRecording());
     QVERIFY(bar->recordTime()->isVisible());
     QCOMPARE(bar->recordTime()->text(), QStringLiteral("00:00"));
-    waitForKeyFrameAfter(keys);
+    waitForKeyFrameAfter(0);
     tap(4);
     QTRY_VERIFY_WITH_TIMEOUT(bar->recordTime()->text() >= QStringLiteral("00:01"), kWaitMs);
     QTest::mouseClick(bar->recordButton(), Qt::LeftButton);
@@ -149,12 +149,12 @@ void DeviceRecordingTest::deviceTurnFinishesThePartAndGoesOn()
         }
     }
     QVERIFY(shortcut);
-    qint64 keys = keyFrames();
+    int keys = 0;
     emit shortcut->activated();
     QVERIFY(recording()->isRecording());
     waitForKeyFrameAfter(keys);
     tap(2);
-    keys = keyFrames();
+    keys = keyFramesTaken();
     QVERIFY(m_device->rotate());
     QTRY_COMPARE_WITH_TIMEOUT(m_window->orientation(), Landscape, kWaitMs);
     // The turn asks for a key frame, which starts the second part.
@@ -178,9 +178,8 @@ void DeviceRecordingTest::deviceTurnFinishesThePartAndGoesOn()
 void DeviceRecordingTest::lostStreamLeavesAPlayableFile()
 {
     const QString path = m_out.filePath(QStringLiteral("lost.mp4"));
-    const qint64 keys = keyFrames();
     QVERIFY(recording()->start(path));
-    waitForKeyFrameAfter(keys);
+    waitForKeyFrameAfter(0);
     tap(2);
     QVERIFY(m_cloud.stop());
     QTRY_VERIFY_WITH_TIMEOUT(!recording()->isRecording(), kWaitMs);
@@ -200,9 +199,8 @@ void DeviceRecordingTest::lostStreamLeavesAPlayableFile()
 void DeviceRecordingTest::closingTheWindowLeavesAPlayableFile()
 {
     const QString path = m_out.filePath(QStringLiteral("closed.mp4"));
-    const qint64 keys = keyFrames();
     QVERIFY(recording()->start(path));
-    waitForKeyFrameAfter(keys);
+    waitForKeyFrameAfter(0);
     tap(3);
     m_window->close(); // deletes the window
     QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), kWaitMs);
