@@ -2,9 +2,9 @@
 
 #include "group/grouplogging.h"
 #include "group/subcontroller.h"
-#include "widgets/menubutton.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
+#include "widgets/menubutton.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/screenorientation.h"
 #include "session/streamingdata.h"
+#include "widgets/screenorientation.h"
 
 #include <QPointer>
 #include <QString>

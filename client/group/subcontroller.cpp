@@ -57,7 +57,8 @@ SubController::SubController(QWidget* parent) : QWidget(parent)
 
     buildHoverPanel();
     m_view->setStreamController(m_controller);
-    connect(m_controller, &StreamController::sigConnectionStateChanged, this, &SubController::onConnectionState);
+    connect(m_controller, &StreamController::sigConnectionStateChanged, this,
+            &SubController::onConnectionState);
     connect(m_controller, &StreamController::sigPlayInfo, this, &SubController::onPlayInfo);
 }
 

@@ -333,9 +333,11 @@ QImage VideoView::lastFrame() const
     display->lockFrameBufferForCopy();
     QImage frame;
     if (m_frameBuffer != nullptr) {
-        const QImage full(m_frameBuffer, m_frameWidth, m_frameHeight, m_frameWidth * 4, QImage::Format_ARGB32);
-        frame = m_orientation == Landscape ? full.transformed(QTransform().rotate(-90.0), Qt::FastTransformation)
-                                           : full.copy();
+        const QImage full(m_frameBuffer, m_frameWidth, m_frameHeight, m_frameWidth * 4,
+                          QImage::Format_ARGB32);
+        frame = m_orientation == Landscape
+                    ? full.transformed(QTransform().rotate(-90.0), Qt::FastTransformation)
+                    : full.copy();
     }
     display->unlockFrameBuffer();
     return frame;

@@ -129,7 +129,7 @@ private:
     swwire::KeyFrameReason m_keyFrameReason = swwire::KeyFrameReason::DecoderError;
     bool m_reconnect = false; // the link under way is not the first one
 
-    SendQueue m_sendQueue{kMaxQueuedBytes}; // open while logged in
+    SendQueue m_sendQueue{kMaxQueuedBytes};    // open while logged in
     SendQueue m_fileQueue{kMaxFileQueueBytes}; // open while logged in to a device that takes files
 
     std::mutex m_sinkMutex; // held while calling the sink

@@ -69,7 +69,8 @@ bool DevCloudProcess::start(const QString& dataDir, const QStringList& extraArgu
         // A sanitizer build: the cloud runs no web engine, so it checks for leaks even when the
         // test process itself does not.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=1:fast_unwind_on_malloc=0"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           QStringLiteral("detect_leaks=1:fast_unwind_on_malloc=0"));
         m_process.setProcessEnvironment(environment);
     }
     m_process.setProgram(executable());

@@ -11,7 +11,7 @@ class SWDataSourceListener;
 namespace swplay {
 class AccessUnitObserver;
 class Connection;
-}
+} // namespace swplay
 
 // One device's connection: login, video in, input out, pings, automatic quality and reconnection.
 // Created on the caller's thread with the id of the player that will show it and a listener that

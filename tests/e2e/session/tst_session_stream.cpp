@@ -1,9 +1,9 @@
 #include "devices/devicehub.h"
 #include "session/menubar.h"
-#include "widgets/menubutton.h"
 #include "session/multimediamgr.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
+#include "widgets/menubutton.h"
 
 #include <QBuffer>
 #include <QJsonArray>

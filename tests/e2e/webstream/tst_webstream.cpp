@@ -200,7 +200,8 @@ void WebStreamTest::onePictureInFlight()
     }
     QTRY_COMPARE_WITH_TIMEOUT(touchCount(device.events()) >= 6, true, kWaitMs);
     // The device coalesces a burst of input into fewer frames, so one new frame is what is sure.
-    QTRY_VERIFY_WITH_TIMEOUT(device.stats().value(QStringLiteral("framesSent")).toInt() > framesBefore, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(device.stats().value(QStringLiteral("framesSent")).toInt() > framesBefore,
+                             kWaitMs);
     QCOMPARE(page.pictures.size(), 1);
 
     // One acknowledgement brings exactly the newest screen.

@@ -278,7 +278,8 @@ private slots:
         const QPoint fire = portraitCentre(PhoneLayout::gameButton(0), true);
         const QPoint jump = portraitCentre(PhoneLayout::gameButton(1), true);
         const QPoint move = PhoneLayout::toPortrait(QPoint(300, 500), true);
-        const QPoint idle = PhoneLayout::toPortrait(PhoneLayout::gameButton(0).topLeft() + QPoint(20, 75), true);
+        const QPoint idle =
+            PhoneLayout::toPortrait(PhoneLayout::gameButton(0).topLeft() + QPoint(20, 75), true);
         const QRgb unlit = renderer.render(phone.state(), kScreen).pixel(idle);
         phone.touch(VirtualPhone::TouchDown, {fire});
         phone.touch(VirtualPhone::TouchMove, {fire});

@@ -1,9 +1,9 @@
 #include "session/loadingpage.h"
 #include "session/menubar.h"
-#include "widgets/menubutton.h"
 #include "session/standbywidget.h"
 #include "session/videoview.h"
 #include "widgets/kabubble.h"
+#include "widgets/menubutton.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -98,12 +98,10 @@ void TestSessionWidgets::menuButtons()
     QSignalSpy apply(&bar, &MenuBar::applyKeyBindingBtnClicked);
     QSignalSpy record(&bar, &MenuBar::recordBtnClicked);
     QTest::mouseClick(button, Qt::LeftButton);
-    const QMap<QString, int> counts{{"functionBtnClicked", function.size()},
-                                    {"screenCaptureBtnClicked", capture.size()},
-                                    {"screenRotateBtnClicked", rotate.size()},
-                                    {"keyboardMapBtnClicked", keyEditing.size()},
-                                    {"applyKeyBindingBtnClicked", apply.size()},
-                                    {"recordBtnClicked", record.size()}};
+    const QMap<QString, int> counts{
+        {"functionBtnClicked", function.size()},     {"screenCaptureBtnClicked", capture.size()},
+        {"screenRotateBtnClicked", rotate.size()},   {"keyboardMapBtnClicked", keyEditing.size()},
+        {"applyKeyBindingBtnClicked", apply.size()}, {"recordBtnClicked", record.size()}};
     for (auto it = counts.begin(); it != counts.end(); ++it) {
         QCOMPARE(it.value(), it.key() == signal ? 1 : 0);
     }

@@ -5,9 +5,9 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
-#include <QXmlStreamReader>
 #include <QTest>
 #include <QTranslator>
+#include <QXmlStreamReader>
 
 // Fixture files beside this binary: en_US.qm and zh_CN.qm, each translating "Exit device" in the
 // context TranslationFixture. The shipped files are checked in the build's bin folder.
