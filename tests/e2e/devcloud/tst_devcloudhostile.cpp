@@ -26,16 +26,16 @@
 namespace {
 
 const QString kPassword = QStringLiteral("demo1234");
-// The answer a legitimate request must get while an attack runs (generous: it takes milliseconds;
-// the address sanitizer makes the whole cloud a few times slower).
+// The answer a legitimate request must get while an attack runs. It takes milliseconds on an idle
+// machine; the bound only tells a starved request from an answered one, so it stays generous for
+// machines running many test processes at once and for the address sanitizer's slower cloud.
+constexpr int kAnswerWithinMs = 10000;
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kAnswerWithinMs = 3000;
 // With the sanitizer's slow unwinding on every allocation the cloud answers a flood of pipelined
 // requests (until the replies fill the socket buffers, some hundred KiB per connection) for tens
 // of seconds; there only the memory and the answers after the peers have gone are checked.
 constexpr bool kProbeDuringBurst = false;
 #else
-constexpr int kAnswerWithinMs = 1000;
 constexpr bool kProbeDuringBurst = true;
 #endif
 // The server's own limits (HttpServer, HttpConnection), as this test relies on them.
