@@ -159,6 +159,13 @@ void DeviceConnection::sendSensorRequest(int sensorType, bool on, int width, int
         send(swwire::SensorRequest{sensorType, on ? 1 : 0, width, height});
 }
 
+bool DeviceConnection::sendFeatureMessage(uint8_t feature, const swwire::Message& message)
+{
+    if (!isLoggedIn() || (m_clientFeatures & feature) == 0)
+        return false;
+    return send(message);
+}
+
 void DeviceConnection::scheduleRead()
 {
     if (m_readScheduled)
@@ -302,6 +309,7 @@ void DeviceConnection::handleFile(const swwire::Message& message)
 void DeviceConnection::handleHello(const swwire::Hello& hello)
 {
     m_castMode = hello.castMode;
+    m_clientFeatures = hello.features;
     m_requestedLevel = hello.level;
     m_sessionId = QString::fromStdString(hello.sessionId);
     m_state = State::AwaitingLogin;

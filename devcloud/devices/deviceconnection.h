@@ -81,6 +81,13 @@ public:
     void sendRotation(int rotation);
     void sendSensorRequest(int sensorType, bool on, int width, int height);
 
+    // The kFeature* bits of the client's hello: the features whose device-to-client messages it
+    // understands (0 before the hello and for older clients).
+    uint8_t clientFeatures() const { return m_clientFeatures; }
+    // Sends a device-to-client message of feature only to a logged-in client whose hello set the
+    // feature's bit; returns whether it was sent. Every such message goes through here.
+    bool sendFeatureMessage(uint8_t feature, const swwire::Message& message);
+
     qint64 videoBytes() const { return m_videoBytes; }
     qint64 framesSent() const { return m_framesSent; }
     qint64 keyFrames() const { return m_keyFrames; }
@@ -136,6 +143,7 @@ private:
     State m_state = State::AwaitingHello;
     bool m_readScheduled = false;
     int m_castMode = 3;
+    uint8_t m_clientFeatures = 0;
     swwire::StreamLevel m_requestedLevel; // as the client asked; all zero: the default
     swwire::StreamLevel m_level;          // running: clamped, capped to the tile rate in mode 1
     bool m_wantsFrame = false;

@@ -16,6 +16,9 @@
 namespace swplay {
 namespace {
 
+// The features whose device-to-client messages this library understands, announced in every hello.
+constexpr uint8_t kClientFeatures = swwire::kFeatureFileTransfer;
+
 int64_t nowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -328,6 +331,7 @@ swwire::Hello Connection::makeHello() const
     hello.level = m_levels.wanted();
     hello.playText = m_login.playText;
     std::copy(std::begin(m_login.playValues), std::end(m_login.playValues), hello.playValues);
+    hello.features = kClientFeatures;
     return hello;
 }
 

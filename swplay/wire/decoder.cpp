@@ -316,7 +316,9 @@ DecodeError Decoder::feed(const uint8_t* data, size_t size, std::vector<Message>
         if (e != DecodeError::None) {
             return fail(e);
         }
-        if (auto* accept = std::get_if<Accept>(&message)) {
+        if (auto* hello = std::get_if<Hello>(&message)) {
+            hello->features = m_header.flags;
+        } else if (auto* accept = std::get_if<Accept>(&message)) {
             accept->features = m_header.flags;
         }
         m_closed = std::holds_alternative<Close>(message);

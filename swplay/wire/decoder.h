@@ -30,7 +30,7 @@ const char* decodeErrorName(DecodeError error);
 struct Header
 {
     uint8_t type = 0;
-    uint8_t flags = 0;   // an accept's feature bits; 0 on every other type, where receivers ignore it
+    uint8_t flags = 0;   // the feature bits of a hello or an accept; 0 elsewhere, where receivers ignore it
     uint32_t length = 0; // payload bytes after the header
 };
 
@@ -43,8 +43,8 @@ DecodeError decodePayload(uint8_t type, const uint8_t* payload, size_t size, Mes
 
 // Incremental decoder for one direction of one connection. Bytes arrive in pieces of any size;
 // complete messages come out in order. It buffers at most one header and one payload of at most
-// maxPayload bytes; a header announcing more fails before anything is allocated for it. An accept's
-// features are taken from its header's flags.
+// maxPayload bytes; a header announcing more fails before anything is allocated for it. The features
+// of a hello or an accept are taken from its header's flags.
 // After the first error the decoder stays failed and ignores further input.
 // Not thread-safe: use one decoder from one thread at a time.
 class Decoder

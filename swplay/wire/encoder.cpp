@@ -166,6 +166,9 @@ void writePayload(ByteWriter& w, const FileAnswer& m)
 
 uint8_t headerFlags(const Message& message)
 {
+    if (const auto* hello = std::get_if<Hello>(&message)) {
+        return hello->features;
+    }
     const auto* accept = std::get_if<Accept>(&message);
     return accept ? accept->features : 0;
 }

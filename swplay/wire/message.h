@@ -26,9 +26,11 @@ constexpr size_t kMaxPointers = 32;
 constexpr size_t kMaxShortText = 1024;
 // Longest file name in a file begin, in bytes.
 constexpr size_t kMaxFileName = 255;
-// Bits of an accept's header flags: what the device takes beyond version 1's messages. A client sends
-// a message of a feature only to a device whose accept set its bit; older devices set none.
-constexpr uint8_t kFeatureFileTransfer = 0x01; // file begin, piece, end and cancel
+// Feature bits, carried in the header's flags byte of a hello (what the client understands) and of
+// an accept (what the device has). A client sends a feature's messages only to a device whose accept
+// set its bit, and a device sends a feature's messages only to a client whose hello set it. Older
+// peers set no bit.
+constexpr uint8_t kFeatureFileTransfer = 0x01; // file begin, piece, end and cancel; file answer
 
 enum class MessageType : uint8_t
 {
@@ -83,6 +85,7 @@ struct Hello
     StreamLevel level;           // wanted stream; all zero: the device's default
     std::string playText;        // first play parameter, passed on unchanged
     int32_t playValues[12] = {}; // remaining play parameters, passed on unchanged
+    uint8_t features = 0;        // kFeature* bits the client understands, carried in the header's flags byte
 };
 
 // The device took the login.

@@ -55,6 +55,8 @@ private slots:
     void errors();
     void oversizeAllocatesNothing();
     void failedDecoderStaysFailed();
+    void flagsOnlyOnHelloAndAccept_data();
+    void flagsOnlyOnHelloAndAccept();
     void otherHelloVersion();
     void encoderRefusesInvalid_data();
     void encoderRefusesInvalid();
@@ -137,6 +139,16 @@ void TestWireCodec::golden_data()
     QTest::newRow("pong") << Message(Pong{5, 1000}) << hex("5357 41 00 0000000c 00000005 00000000000003e8");
     QTest::newRow("accept with file transfer") << Message(Accept{1, 720, 1280, 0, kFeatureFileTransfer})
                                                << hex("5357 02 01 00000007 0001 02d0 0500 00"); // flags 01
+    QTest::newRow("hello with client features")
+        << Message([] {
+               Hello h = sampleHello();
+               h.features = 0x83; // bits this codec does not know travel unchanged
+               return h;
+           }())
+        << hex("5357 01 83 00000052 0001 00000007 0002 7331 0001 50 00000000 00000001 03"
+               " 02d0 0500 00001800 0019 0000"
+               " ffffffff 00000000 00000000 00000000 00000000 00000000"
+               " 00000000 ffffffff ffffffff 00000003 00000001 00000000");
     QTest::newRow("file begin") << Message(FileBegin{9, 0x100000000ull, "a.txt"})
                                 << hex("5357 50 00 00000013"
                                        " 00000009"          // transfer id
@@ -278,6 +290,34 @@ void TestWireCodec::failedDecoderStaysFailed()
     const QByteArray valid = hex("5357 21 00 00000003 0300ac");
     QCOMPARE(decoder.feed(data(valid), size_t(valid.size()), out), DecodeError::UnknownType);
     QCOMPARE(out.size(), size_t(1));
+}
+
+void TestWireCodec::flagsOnlyOnHelloAndAccept_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("features");
+    QTest::newRow("hello") << hex("5357 01 02 00000005 0002 aabbcc") << 0x02;
+    QTest::newRow("accept") << hex("5357 02 05 00000007 0001 02d0 0500 00") << 0x05;
+    QTest::newRow("ping ignores them") << hex("5357 40 ff 0000000c 00000005 00000000000003e8") << -1;
+    QTest::newRow("text ignores them") << hex("5357 22 02 00000001 61") << -1;
+}
+
+void TestWireCodec::flagsOnlyOnHelloAndAccept()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, features);
+    Decoder decoder;
+    std::vector<Message> out;
+    QCOMPARE(decoder.feed(data(input), size_t(input.size()), out), DecodeError::None);
+    QCOMPARE(out.size(), size_t(1));
+    if (const auto* hello = std::get_if<Hello>(&out[0])) {
+        QCOMPARE(int(hello->features), features);
+    } else if (const auto* accept = std::get_if<Accept>(&out[0])) {
+        QCOMPARE(int(accept->features), features);
+    } else {
+        QCOMPARE(features, -1);
+        QCOMPARE(int(uint8_t(encode(out[0]).at(3))), 0); // written back as 0
+    }
 }
 
 void TestWireCodec::otherHelloVersion()
