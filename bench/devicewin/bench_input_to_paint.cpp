@@ -3,8 +3,13 @@
 // device's touch mark under the pointer. The window's pixels are read back from the server after
 // each paint of the view, not from a copy the paint makes. Three input patterns: single taps spaced
 // like a person's (longer apart than the stream's frame interval), taps 10 ms apart (each press
-// 10 ms after the previous release), and continuous drags (press, a move every 16 ms, release),
-// for which each move counts until the mark is shown at its point or beyond. The local cloud runs as
+// 10 ms after the previous release), and continuous drags (press, a move every 16 ms, release).
+// The view forwards at most one move per 50 ms (VideoView::kMoveIntervalMs) and drops the moves in
+// between, so drags give two figures: "drag", the moves the view forwarded, each from when it was
+// made until the mark is shown at its point or at a later forwarded point (the delay the stream
+// adds to what the view sends; goal <= 12 ms), and "drag_cursor", every move of the mouse counted
+// the same way, which includes the wait for the next forwarded move (what a user sees of the mouse
+// running ahead of the mark; no goal, as the forwarding rate bounds it). The local cloud runs as
 // its own process on loopback, with the signed-in device list loaded beside the window as in the
 // client. Also prints the client's memory as the proportional set size of its processes (this one
 // and its web engine helpers; shared pages counted once): at start-up, on the signed-in device
@@ -195,14 +200,31 @@ Series taps(VideoView* view, int gapMs)
     return series;
 }
 
-// Drags: press, then a move every kDragMoveMs to the right by more than the mark's width, release.
-// A move counts from when it was sent until the window shows the mark at its point or at the point
-// of a later move (the finger has been caught up with).
-Series drags(VideoView* view, const QSize& stream)
+struct DragSeries
 {
-    Series series;
+    Series forwarded; // the moves the view sent to the device
+    Series cursor;    // every move of the mouse
+    int trailing = 0; // moves after a drag's last forwarded move: no mark ever answers them
+};
+
+// Drags: press, then a move every kDragMoveMs to the right by more than the mark's width, release.
+// The view forwards a move only kMoveIntervalMs after the one it forwarded before and drops the rest
+// (which moves it forwards is learnt from its touch signal). A forwarded move counts from when it was
+// made until the window shows the mark at its point or at the point of a later forwarded move; for
+// the cursor series every move counts the same way, so a dropped move also waits for the next move
+// the view forwards.
+DragSeries drags(VideoView* view, const QSize& stream)
+{
+    DragSeries series;
     // The mark's diameter (60 device pixels) and its outline, in view pixels.
     const int step = 72 * view->width() / qMax(1, stream.width()) + 2;
+    bool moveForwarded = false;
+    const QMetaObject::Connection forwarding =
+        QObject::connect(view, &VideoView::touchEvent, [&](int action, QVector<int>&, QVector<int>&) {
+            if (action == 2) {
+                moveForwarded = true;
+            }
+        });
     for (int d = 0; d < kDrags; ++d) {
         const QPoint start = blankPoint(view, 0.1, 0.2);
         idle(kPauseMs + int(QRandomGenerator::global()->bounded(kPauseMs)));
@@ -217,6 +239,7 @@ Series drags(VideoView* view, const QSize& stream)
         {
             QPoint pos;
             qint64 sentNs;
+            bool forwarded;
         };
         std::vector<Move> pending;
         QElapsedTimer clock;
@@ -224,10 +247,14 @@ Series drags(VideoView* view, const QSize& stream)
         QEventLoop loop;
         auto resolve = [&] {
             for (size_t j = pending.size(); j-- > 0;) {
-                if (shownMark(view, pending[j].pos)) {
+                if (pending[j].forwarded && shownMark(view, pending[j].pos)) {
                     const qint64 now = clock.nsecsElapsed();
                     for (size_t k = 0; k <= j; ++k) {
-                        series.ms.push_back(double(now - pending[k].sentNs) / 1e6);
+                        const double ms = double(now - pending[k].sentNs) / 1e6;
+                        series.cursor.ms.push_back(ms);
+                        if (pending[k].forwarded) {
+                            series.forwarded.ms.push_back(ms);
+                        }
                     }
                     pending.erase(pending.begin(), pending.begin() + qint64(j) + 1);
                     break;
@@ -238,6 +265,7 @@ Series drags(VideoView* view, const QSize& stream)
         QTimer mover;
         mover.setTimerType(Qt::PreciseTimer);
         QPoint pos = start;
+        QPoint lastForwarded = start;
         QObject::connect(&mover, &QTimer::timeout, [&] {
             pos.rx() += step;
             if (pos.x() > view->width() * 9 / 10) {
@@ -245,17 +273,33 @@ Series drags(VideoView* view, const QSize& stream)
                 QTimer::singleShot(kWaitMs / 3, &loop, &QEventLoop::quit);
                 return;
             }
-            pending.push_back({pos, clock.nsecsElapsed()});
+            const qint64 sentNs = clock.nsecsElapsed();
+            moveForwarded = false;
             sendMouse(view, QEvent::MouseMove, pos);
+            pending.push_back({pos, sentNs, moveForwarded});
+            if (moveForwarded) {
+                lastForwarded = pos;
+            }
         });
         mover.start(kDragMoveMs);
         loop.exec();
-        series.misses += int(pending.size());
+        size_t unanswered = 0;
+        while (unanswered < pending.size() && !pending[pending.size() - 1 - unanswered].forwarded) {
+            ++unanswered;
+        }
+        series.trailing += int(unanswered);
+        for (size_t k = 0; k + unanswered < pending.size(); ++k) {
+            ++series.cursor.misses;
+            if (pending[k].forwarded) {
+                ++series.forwarded.misses;
+            }
+        }
         sendMouse(view, QEvent::MouseButtonRelease, pos);
         QElapsedTimer released;
         released.start();
-        waitForMark(view, pending.empty() ? pos : pending.back().pos, false, released);
+        waitForMark(view, lastForwarded, false, released);
     }
+    QObject::disconnect(forwarding);
     return series;
 }
 
@@ -342,7 +386,7 @@ int main(int argc, char* argv[])
     const QSize stream = window->streamController()->videoSize();
     const Series single = taps(view, 0);
     const Series rapid = taps(view, kRapidGapMs);
-    const Series drag = drags(view, stream);
+    const DragSeries drag = drags(view, stream);
     const long memWindow = clientKiB(cloud.processId());
     // The same single taps while the window records its stream to a file.
     QTemporaryDir recordings;
@@ -359,7 +403,11 @@ int main(int argc, char* argv[])
         view->width(), view->height(), stream.width(), stream.height());
     printSeries("taps", "single taps (80-160 ms pauses)", single, "<=10", "<=16");
     printSeries("taps_10ms", "taps 10 ms apart", rapid, "<=12", "-");
-    printSeries("drag", "drag moves every 16 ms", drag, "<=12", "-");
+    printSeries("drag", "drag moves the view forwarded", drag.forwarded, "<=12", "-");
+    printSeries("drag_cursor", "every drag move (16 ms apart)", drag.cursor, "-", "-");
+    std::printf("  drag_cursor counts the wait for the view's next forwarded move (at most one per %d ms); "
+                "%d moves after a drag's last forwarded one had no mark to wait for\n",
+                VideoView::kMoveIntervalMs, drag.trailing);
     char recordGoal[32];
     std::snprintf(recordGoal, sizeof recordGoal, "<=%.1f", benchreport::percentile(single.ms, 0.5) + 1.0);
     printSeries("taps_recording", "single taps while recording", recorded, recordGoal, "-");

@@ -1,17 +1,21 @@
 // bench_latency: input to frame in the display buffer over the real TCP path. A simulated device in
 // a child process renders on input; the streaming library decodes into a 720 x 1280 display. Each
 // sample is one touch press: from sendTouchEvent() to the publication of the first frame whose pixel
-// under the press shows the device's touch marker.
+// under the press shows the device's touch marker. Also shows where the time goes: the device's render
+// and encoding of a touch frame, measured with the device's parts in this process, and the client's
+// decoding and conversion per picture, from the player's running totals.
 
 #include "benchdeviceserver.h"
 #include "benchreport.h"
 #include "benchsession.h"
+#include "deviceframestages.h"
 
 #include "swplay/swdatasource.h"
+#include "swplay/swplayer.h"
 #include "swplay/swruntime.h"
 #include "swplay/videolevel.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -42,10 +46,14 @@ int main(int argc, char** argv)
     int exitCode = 0;
     if (BenchDeviceServer::serveIfAsked(argc, argv, &exitCode))
         return exitCode;
-    QCoreApplication app(argc, argv);
+    // The device's parts measured here paint into images only.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     benchreport::warnIfBusy("bench_latency");
     const int touches = qMax(500, qEnvironmentVariableIntValue("KAVIO_BENCH_TOUCHES"));
     const int warmUp = 20;
+
+    const DeviceFrameStages::Result stages = DeviceFrameStages::measure(300);
 
     QTemporaryDir logDir;
     SWRuntime::getInstance()->init(0, logDir.path().toUtf8().constData());
@@ -64,6 +72,7 @@ int main(int argc, char** argv)
 
     std::vector<double> samples;
     int misses = 0;
+    SWPlayer::Stats decodedBefore;
     for (int i = 0; i < warmUp + touches; ++i) {
         int x = 0;
         int y = 0;
@@ -72,6 +81,8 @@ int main(int argc, char** argv)
         const Clock::time_point sent = Clock::now();
         session.touch(0, x, y);
         const auto shown = session.display().wait(2000);
+        if (i == warmUp)
+            decodedBefore = session.player().stats();
         if (!shown)
             ++misses;
         else if (i >= warmUp)
@@ -83,6 +94,10 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(45));
     }
 
+    const SWPlayer::Stats decoded = session.player().stats();
+    const double pictures = double(qMax<uint64_t>(1, decoded.decoded - decodedBefore.decoded));
+    const double decodeMs = double(decoded.decodeUs - decodedBefore.decodeUs) / 1000.0 / pictures;
+    const double presentMs = double(decoded.presentUs - decodedBefore.presentUs) / 1000.0 / pictures;
     VideoLevel level{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     session.source().getVideoLevelResult(&level);
     if (samples.empty()) {
@@ -107,9 +122,20 @@ int main(int argc, char** argv)
     std::printf("  | %-22s | %7.2f ms | %10s |\n", "mean", sum / double(samples.size()), "");
     std::printf("  | %-22s | %7.2f ms | %10s |\n", "min", percentile(samples, 0), "");
     std::printf("  | %-22s | %7.2f ms | %10s |\n", "max", percentile(samples, 100), "");
+    std::printf("  where it goes: device render p50 %.2f ms, device encoding (YUV + x264) p50 %.2f ms "
+                "(%.0f bytes a press frame); client per picture: decoding %.2f ms, conversion to the "
+                "buffer %.2f ms (means)\n",
+                benchreport::percentile(stages.renderMs, 0.5), benchreport::percentile(stages.encodeMs, 0.5),
+                benchreport::percentile(stages.bytes, 0.5), decodeMs, presentMs);
     std::printf("  goals %s\n", median <= 7.0 && p99 <= 15.0 && misses == 0 ? "met" : "NOT met");
     benchreport::figure("touch_to_buffer.p50", median, "ms", "<=7");
     benchreport::figure("touch_to_buffer.p99", p99, "ms", "<=15");
+    benchreport::figure("touch_frame.device_render.p50", benchreport::percentile(stages.renderMs, 0.5), "ms",
+                        "-");
+    benchreport::figure("touch_frame.device_encode.p50", benchreport::percentile(stages.encodeMs, 0.5), "ms",
+                        "-");
+    benchreport::figure("touch_frame.client_decode.mean", decodeMs, "ms", "-");
+    benchreport::figure("touch_frame.client_convert.mean", presentMs, "ms", "-");
     benchreport::warnIfBusy("bench_latency");
     return 0;
 }

@@ -32,6 +32,7 @@ public:
     // Frames published into the display in use.
     int frames() { return int(m_shown->framesPublished()); }
     SWDataSource& source() { return *m_source; }
+    SWPlayer& player() { return *m_player; }
     void touch(int action, int x, int y);
     void release();
 
