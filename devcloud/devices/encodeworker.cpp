@@ -80,7 +80,8 @@ void EncodeWorker::process()
             m_pacer.setFps(m_level.fps);
             m_pacer.restart();
         }
-        const qint64 due = m_pacer.dueMs(now, m_urgent);
+        const bool urgent = m_urgent && !m_frame.isNull();
+        const qint64 due = m_pacer.dueMs(now, urgent);
         if (due > now) {
             m_pacing->start(int(due - now));
             return;
@@ -99,7 +100,7 @@ void EncodeWorker::process()
             m_levelChanged = false;
             m_woken = false;
         }
-        m_pacer.sent(now);
+        m_pacer.sent(now, urgent);
     }
 
     if (frame.isNull())

@@ -3,28 +3,41 @@
 #include <QtGlobal>
 
 // When the next frame of a stream may be encoded: one frame interval after the previous frame, or,
-// for a frame that answers input, at once (kMinUrgentIntervalMs after the previous one at the
-// earliest); the interval then counts from that frame. Times in milliseconds of one monotonic clock.
-// Plain value, used on the encoder's thread.
+// for a frame that answers input, at once, whenever the previous frame left; the interval then
+// counts from that frame. A flood of input is bounded apart from the interval: input frames draw on
+// a bucket of kUrgentBurst frames that refills by one every kUrgentSpacingMs, so a burst goes at
+// once and a steady flood gets one frame per kUrgentSpacingMs (ordinary taps and drags never wait).
+// Times in milliseconds of one monotonic clock. Plain value, used on the encoder's thread.
 class FramePacer
 {
 public:
-    static constexpr int kMinUrgentIntervalMs = 12;
+    static constexpr int kUrgentBurst = 4;
+    static constexpr int kUrgentSpacingMs = 8;
 
     void setFps(int fps) { m_intervalMs = 1000 / qBound(1, fps, 1000); }
     int intervalMs() const { return m_intervalMs; }
     // The next frame goes at once, whenever the previous one left (a new level starts).
     void restart() { m_lastMs = -1; }
-    // The earliest time the next frame may be encoded.
+    // The earliest time the next frame may be encoded (nowMs or earlier: at once).
     qint64 dueMs(qint64 nowMs, bool urgent) const
     {
         if (m_lastMs < 0)
             return nowMs;
-        return m_lastMs + (urgent ? qMin<qint64>(kMinUrgentIntervalMs, m_intervalMs) : m_intervalMs);
+        if (!urgent)
+            return m_lastMs + m_intervalMs;
+        return qMax(m_lastMs, m_urgentDueMs - qint64(kUrgentBurst - 1) * kUrgentSpacingMs);
     }
-    void sent(qint64 nowMs) { m_lastMs = nowMs; }
+    // A frame left at nowMs; urgent: it answered input (and took from the bucket).
+    void sent(qint64 nowMs, bool urgent)
+    {
+        m_lastMs = nowMs;
+        if (urgent)
+            m_urgentDueMs = qMax(m_urgentDueMs, nowMs) + kUrgentSpacingMs;
+    }
 
 private:
     qint64 m_lastMs = -1;
+    // When the bucket is full again: each input frame moves it kUrgentSpacingMs on from now or later.
+    qint64 m_urgentDueMs = 0;
     int m_intervalMs = 40;
 };
