@@ -45,26 +45,13 @@ void installAvLog()
 H264Decoder::H264Decoder()
 {
     installAvLog();
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    if (codec == nullptr) {
-        SWLOG_ERROR("no H.264 decoder in libavcodec");
-        return;
-    }
-    m_context = avcodec_alloc_context3(codec);
     m_packet = av_packet_alloc();
     m_frame = av_frame_alloc();
-    if (m_context == nullptr || m_packet == nullptr || m_frame == nullptr) {
+    if (m_packet == nullptr || m_frame == nullptr) {
         SWLOG_ERROR("out of memory for the H.264 decoder");
-        avcodec_free_context(&m_context);
         return;
     }
-    m_context->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    m_context->thread_count = 1;
-    m_context->thread_type = 0;
-    if (avcodec_open2(m_context, codec, nullptr) < 0) {
-        SWLOG_ERROR("cannot open the H.264 decoder");
-        avcodec_free_context(&m_context);
-    }
+    m_context = openContext(1);
 }
 
 H264Decoder::~H264Decoder()
@@ -74,17 +61,49 @@ H264Decoder::~H264Decoder()
     av_frame_free(&m_frame);
 }
 
+AVCodecContext* H264Decoder::openContext(int threads)
+{
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    if (codec == nullptr) {
+        SWLOG_ERROR("no H.264 decoder in libavcodec");
+        return nullptr;
+    }
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    if (context == nullptr) {
+        SWLOG_ERROR("out of memory for the H.264 decoder");
+        return nullptr;
+    }
+    context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    context->thread_count = threads;
+    context->thread_type = threads > 1 ? FF_THREAD_SLICE : 0;
+    if (avcodec_open2(context, codec, nullptr) < 0) {
+        SWLOG_ERROR("cannot open the H.264 decoder with %d threads", threads);
+        avcodec_free_context(&context);
+    }
+    return context;
+}
+
 H264Decoder::Result H264Decoder::decode(const uint8_t* data, size_t size)
 {
     if (m_context == nullptr || size == 0 || size > INT32_MAX) {
         return Result::Error;
     }
+    const Result result = send(data, size);
+    if (result == Result::Frame && m_threads == 1 && !m_damaged && m_frame->key_frame != 0 &&
+        int64_t(m_frame->width) * m_frame->height >= kThreadedPixels) {
+        moveToThreads(data, size);
+    }
+    return result;
+}
+
+H264Decoder::Result H264Decoder::send(const uint8_t* data, size_t size)
+{
     // The packet borrows the caller's bytes; libavcodec copies what it keeps (no refcounted buffer).
     m_packet->data = const_cast<uint8_t*>(data);
     m_packet->size = static_cast<int>(size);
     int r = avcodec_send_packet(m_context, m_packet);
     if (r == AVERROR(EAGAIN)) {
-        // A picture is still waiting (never with one thread and low delay): take it, then resend.
+        // A picture is still waiting (never with low delay and no frame threads): take it, then resend.
         av_frame_unref(m_frame);
         avcodec_receive_frame(m_context, m_frame);
         r = avcodec_send_packet(m_context, m_packet);
@@ -102,6 +121,31 @@ H264Decoder::Result H264Decoder::decode(const uint8_t* data, size_t size)
         return Result::Error;
     }
     return Result::NoFrame;
+}
+
+void H264Decoder::moveToThreads(const uint8_t* data, size_t size)
+{
+    AVCodecContext* threaded = openContext(kSliceThreads);
+    if (threaded == nullptr) {
+        return;
+    }
+    // The key frame's picture stays in m_frame (its own reference) while the new context repeats it.
+    AVCodecContext* single = m_context;
+    AVFrame* shown = m_frame;
+    m_frame = av_frame_alloc();
+    m_context = threaded;
+    if (m_frame == nullptr || send(data, size) != Result::Frame || m_damaged) {
+        SWLOG_WARN("the key frame did not decode again on %d threads; staying on one", kSliceThreads);
+        avcodec_free_context(&m_context);
+        av_frame_free(&m_frame);
+        m_context = single;
+        m_frame = shown;
+        m_damaged = false;
+        return;
+    }
+    avcodec_free_context(&single);
+    av_frame_free(&shown);
+    m_threads = kSliceThreads;
 }
 
 void H264Decoder::flush()

@@ -9,12 +9,18 @@ struct AVPacket;
 
 namespace swplay {
 
-// libavcodec's H.264 decoder set up for low delay: AV_CODEC_FLAG_LOW_DELAY, one thread, so one
-// access unit in gives its frame out at once. Owns its codec context, packet and frame.
+// libavcodec's H.264 decoder set up for low delay: AV_CODEC_FLAG_LOW_DELAY and no frame threads, so
+// one access unit in gives its frame out at once. A stream starts on one thread; once a key frame of
+// kThreadedPixels or more has decoded, a decoder with kSliceThreads slice threads (the slices of one
+// picture decoded side by side, which adds no delay) decodes that key frame again and takes over,
+// so small streams (tiles) never hold threads. Owns its codec contexts, packet and frame.
 // Used by one thread (the player's decoder thread).
 class H264Decoder
 {
 public:
+    static constexpr int kThreadedPixels = 480 * 848;
+    static constexpr int kSliceThreads = 4;
+
     enum class Result
     {
         Frame,   // frame() holds the decoded picture
@@ -31,6 +37,8 @@ public:
     // Decodes one Annex B access unit. A frame that decoded with errors (concealed) is returned
     // as Frame with damaged() true.
     Result decode(const uint8_t* data, size_t size);
+    // Threads the decoder in use runs on (1, or kSliceThreads once a large stream started).
+    int threads() const { return m_threads; }
     // The last decoded picture; valid until the next decode() or flush().
     const AVFrame* frame() const { return m_frame; }
     bool damaged() const { return m_damaged; }
@@ -38,7 +46,14 @@ public:
     void flush();
 
 private:
+    // A context of the given thread count, opened; null (logged) when it cannot be made.
+    static AVCodecContext* openContext(int threads);
+    Result send(const uint8_t* data, size_t size);
+    // After a key frame decoded on one thread: a large stream moves to a slice-threaded context.
+    void moveToThreads(const uint8_t* data, size_t size);
+
     AVCodecContext* m_context = nullptr;
+    int m_threads = 1;
     AVPacket* m_packet = nullptr;
     AVFrame* m_frame = nullptr;
     bool m_damaged = false;
