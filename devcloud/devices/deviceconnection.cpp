@@ -359,6 +359,8 @@ void DeviceConnection::onPacket(const QByteArray& data, bool keyFrame, quint64 t
     video.data.assign(data.constBegin(), data.constEnd());
     if (!send(video))
         return;
+    // Into the kernel now rather than when the event loop next polls the socket.
+    m_socket->flush();
     m_videoBytes += data.size();
     ++m_framesSent;
     if (keyFrame)
