@@ -26,6 +26,13 @@ DeviceFrameStages::Result DeviceFrameStages::measure(int presses)
     std::vector<H264Encoder::Packet> packets;
     QImage frame = renderer.render(state, QRect(0, 0, 720, 1280));
     encoder.encode(frame, frame.rect(), true, packets);
+    // The device refines a still screen until there is little left to improve (EncodeWorker).
+    for (int i = 0; i < 30; ++i) {
+        packets.clear();
+        encoder.encodeAgain(packets);
+        if (packets.empty() || packets.front().data.size() <= 450)
+            break;
+    }
     for (int i = 0; i < presses; ++i) {
         const QPoint point(90 + (i * 97) % 540, 960 + (i * 53) % 180);
         const QRect damage = PhoneRenderer::touchMarkerRect(point);
