@@ -1,5 +1,6 @@
 #include "deviceframestages.h"
 
+#include "devices/encodeworker.h"
 #include "devices/h264encoder.h"
 #include "devices/phonerenderer.h"
 #include "devices/phonestate.h"
@@ -27,10 +28,11 @@ DeviceFrameStages::Result DeviceFrameStages::measure(int presses)
     QImage frame = renderer.render(state, QRect(0, 0, 720, 1280));
     encoder.encode(frame, frame.rect(), true, packets);
     // The device refines a still screen until there is little left to improve (EncodeWorker).
-    for (int i = 0; i < 30; ++i) {
+    const int refined = qMax(EncodeWorker::kRefinedBytes, (720 / 16) * (1280 / 16) / 8);
+    for (int i = 0; i < EncodeWorker::kMaxRefinements; ++i) {
         packets.clear();
         encoder.encodeAgain(packets);
-        if (packets.empty() || packets.front().data.size() <= 450)
+        if (packets.empty() || packets.front().data.size() <= refined)
             break;
     }
     for (int i = 0; i < presses; ++i) {
