@@ -13,9 +13,13 @@
 // its own process on loopback, with the signed-in device list loaded beside the window as in the
 // client. Also prints the client's memory as the proportional set size of its processes (this one
 // and its web engine helpers; shared pages counted once): at start-up, on the signed-in device
-// list, and with one device window.
+// list, and with one device window. Then a 100 MB file sent to the phone through the window's file
+// drop (as a dropped file goes: read in pieces, paced by the stream's file lane, stored by the local
+// cloud's device): the rate from the start to the device's answer that it stored the file, three
+// times, and the single taps again while such files stream one after another.
 
 #include "net/httphelper.h"
+#include "session/filesendcontrol.h"
 #include "session/recordingcontrol.h"
 #include "session/singlecontroller.h"
 #include "session/streamcontroller.h"
@@ -32,8 +36,10 @@
 #include "benchreport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -57,6 +63,8 @@ constexpr int kDragMoveMs = 16;
 constexpr int kRapidGapMs = 10;
 constexpr int kWaitMs = 3000;
 constexpr int kPauseMs = 80;
+constexpr qint64 kTransferBytes = 100 * 1000 * 1000;
+constexpr int kTransfers = 3;
 
 // Proportional memory of this process and every process below it except skip (the local cloud), KiB.
 long clientKiB(qint64 skip)
@@ -316,6 +324,54 @@ void printSeries(const char* name, const char* label, const Series& series, cons
                         benchreport::percentile(series.ms, 0.99), "ms", p99Goal);
 }
 
+// A file of kTransferBytes bytes that are not all alike.
+bool writeTransferFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    QByteArray block(1024 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < block.size(); ++i) {
+        block[i] = char(QRandomGenerator::global()->bounded(256));
+    }
+    for (qint64 written = 0; written < kTransferBytes; written += block.size()) {
+        if (file.write(block.constData(), qMin<qint64>(block.size(), kTransferBytes - written)) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Sends path through the window's file drop and waits for the device's answer. Returns the rate in
+// MB/s (10^6 bytes), or -1 when the file was not stored.
+double sendFile(FileSendControl* files, const QString& path)
+{
+    QEventLoop loop;
+    bool stored = false;
+    const QMetaObject::Connection ended =
+        QObject::connect(files, &FileSendControl::transferEnded, &loop, [&](bool ok) {
+            stored = ok;
+            loop.quit();
+        });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    files->sendFiles({path});
+    loop.exec();
+    QObject::disconnect(ended);
+    return stored ? double(kTransferBytes) / 1e6 / (double(timer.nsecsElapsed()) / 1e9) : -1;
+}
+
+// Removes what the device stored in its downloads, so that repeated transfers do not fill the disk.
+void clearDownloads(const QString& folder)
+{
+    QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        dir.remove(name);
+    }
+}
+
 int fail(const char* what)
 {
     std::fprintf(stderr, "bench_input_to_paint: %s\n", what);
@@ -331,8 +387,9 @@ int main(int argc, char* argv[])
     QLoggingCategory::setFilterRules(QStringLiteral("kavio.*.debug=false\nkavio.*.info=false"));
     benchreport::warnIfBusy("bench_input_to_paint");
 
+    QTemporaryDir cloudData;
     DevCloudProcess cloud;
-    if (!cloud.start()) {
+    if (!cloud.start(cloudData.path())) {
         return fail("kavio-devcloud did not start");
     }
     qputenv("KAVIO_API_BASE_URL", cloud.apiBaseUrl().toUtf8());
@@ -397,6 +454,44 @@ int main(int argc, char* argv[])
     const Series recorded = taps(view, 0);
     window->recording()->stop();
 
+    // File transfers: alone first, then under the same single taps.
+    QTemporaryDir local;
+    const QString transferFile = local.filePath(QStringLiteral("bench transfer.bin"));
+    if (!writeTransferFile(transferFile)) {
+        return fail("the transfer file could not be written");
+    }
+    const QString downloads = cloudData.filePath(QStringLiteral("downloads/") + window->device().padCode);
+    FileSendControl* files = window->fileSend();
+    std::vector<double> rates;
+    for (int i = 0; i < kTransfers; ++i) {
+        const double rate = sendFile(files, transferFile);
+        clearDownloads(downloads);
+        if (rate < 0) {
+            return fail("the file transfer did not complete");
+        }
+        rates.push_back(rate);
+    }
+    int transfersDuringTaps = 0;
+    bool tapping = true;
+    const QMetaObject::Connection again = QObject::connect(files, &FileSendControl::transferEnded, [&] {
+        clearDownloads(downloads);
+        ++transfersDuringTaps;
+        if (tapping) {
+            QTimer::singleShot(0, files, [&] {
+                if (tapping) {
+                    files->sendFiles({transferFile});
+                }
+            });
+        }
+    });
+    files->sendFiles({transferFile});
+    idle(200);
+    const Series transferring = taps(view, 0);
+    tapping = false;
+    QObject::disconnect(again);
+    files->cancel();
+    clearDownloads(downloads);
+
     std::printf(
         "bench_input_to_paint: mouse input on the device window's %dx%d view -> the touch mark shown on the "
         "window (read back from the display server; loopback, %dx%d stream)\n",
@@ -414,6 +509,19 @@ int main(int argc, char* argv[])
     std::printf("  recording on minus off (p50): %+.2f ms (goal: at most +1 ms)\n",
                 benchreport::percentile(recorded.ms, 0.5) - benchreport::percentile(single.ms, 0.5));
     std::printf(
+        "  a 100 MB file dropped on the window, to the device's answer that it is stored: %.0f / %.0f / "
+        "%.0f MB/s (min / median / max of %d)\n",
+        benchreport::percentile(rates, 0), benchreport::percentile(rates, 0.5),
+        benchreport::percentile(rates, 1), kTransfers);
+    benchreport::figure("file_transfer.rate", benchreport::percentile(rates, 0.5), "MB/s", ">=100", 0);
+    char fileGoal[32];
+    std::snprintf(fileGoal, sizeof fileGoal, "<=%.1f", benchreport::percentile(single.ms, 0.5) + 5.0);
+    printSeries("taps_file_transfer", "single taps while files stream", transferring, fileGoal, "-");
+    std::printf(
+        "  file transfer on minus off (p50): %+.2f ms (goal: at most +5 ms), %d files sent meanwhile\n",
+        benchreport::percentile(transferring.ms, 0.5) - benchreport::percentile(single.ms, 0.5),
+        transfersDuringTaps);
+    std::printf(
         "  client memory (proportional set size, this process and its web engine helpers, the local cloud "
         "excluded):\n    start-up %.1f MiB, signed-in device list %.1f MiB, with one device window %.1f "
         "MiB\n",
@@ -425,6 +533,6 @@ int main(int argc, char* argv[])
     delete window;
     delete page;
     cloud.stop();
-    const int misses = single.misses + rapid.misses + recorded.misses;
+    const int misses = single.misses + rapid.misses + recorded.misses + transferring.misses;
     return misses > kTaps / 5 ? 1 : 0;
 }

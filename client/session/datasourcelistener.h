@@ -23,6 +23,8 @@ public:
     void onPlayInfo(const char* infoJson) override;
     // Emits sigConnectionStateChanged (states and reasons of SWDataSourceListener).
     void onConnectionStateChanged(int state, int reason) override;
+    // Copies the message and emits sigFileAnswer.
+    void onFileAnswer(int transferId, int status, int reason, const char* message) override;
     // Automatic quality changes need no action here.
     void onVideoLevelChanged(int row, int width, int height) override;
 
@@ -31,4 +33,6 @@ signals:
     // JSON text with at least the member "delayTime" (round trip in ms).
     void sigPlayInfo(const QString& info);
     void sigConnectionStateChanged(int state, int reason);
+    // The device's answer to a file transfer (SWDataSourceListener::onFileAnswer's values).
+    void sigFileAnswer(int transferId, int status, int reason, const QString& message);
 };

@@ -9,6 +9,7 @@
 
 class HttpHelper;
 class KaComboBox;
+class FileSendControl;
 class KeyForwarder;
 class KeyMapMode;
 class MenuBar;
@@ -27,7 +28,8 @@ struct ResponseData;
 // its VideoView with the side function bar beside it. The title bar carries the delay read-out and
 // the quality selector. The window rotates with the device or on the bar's button, maximises on F11
 // keeping the device's aspect ratio, goes to standby after the page's standby time without
-// operation, forwards keyboard keys and text, and pastes the clipboard on Ctrl+V.
+// operation, forwards keyboard keys and text, pastes the clipboard on Ctrl+V, and sends files
+// dropped on the video to the phone's downloads.
 //
 // A parentless top-level window that deletes itself when closed; the creator keeps a QPointer.
 // Owns its StreamController, VideoView, overlays and HttpHelper as Qt children; the session stops
@@ -87,6 +89,8 @@ public:
     RecordingControl* recording() const { return m_recording; }
     // The statistics over the video (Ctrl+Alt+S, a click on the delay read-out).
     StatsOverlay* statsOverlay() const { return m_stats; }
+    // Files dropped on the video go to the phone's downloads.
+    FileSendControl* fileSend() const { return m_fileSend; }
     // Sets the content size the next layout pass applies.
     void setContentSize(const QSize& size) { m_contentSize = size; }
 
@@ -183,4 +187,5 @@ private:
     KeyMapMode* m_keyMap = nullptr;
     RecordingControl* m_recording = nullptr;
     StatsOverlay* m_stats = nullptr;
+    FileSendControl* m_fileSend = nullptr;
 };

@@ -68,6 +68,12 @@ void StreamController::startSession(const StreamingData& data, SessionMode mode)
                         emit sigConnectionStateChanged(state, reason);
                     }
                 });
+        connect(m_listener, &DataSourceListener::sigFileAnswer, this,
+                [this, listener](int transferId, int status, int reason, const QString& message) {
+                    if (listener == m_listener) {
+                        emit sigFileAnswer(transferId, status, reason, message);
+                    }
+                });
         if (m_dataSource) {
             m_dataSource->setAccessUnitObserver(nullptr);
         }
@@ -155,6 +161,43 @@ void StreamController::requestKeyFrame()
     if (m_dataSource) {
         m_dataSource->requestKeyFrame(0); // reason: start (of a recording)
     }
+}
+
+bool StreamController::takesFiles()
+{
+    Lock lock(m_mutex);
+    return m_dataSource && m_dataSource->takesFiles();
+}
+
+qint64 StreamController::fileRoom()
+{
+    Lock lock(m_mutex);
+    return m_dataSource ? m_dataSource->fileRoom() : 0;
+}
+
+bool StreamController::sendFileBegin(int transferId, qint64 size, const QString& name)
+{
+    const QByteArray utf8 = name.toUtf8();
+    Lock lock(m_mutex);
+    return m_dataSource && m_dataSource->sendFileBegin(transferId, size, utf8.constData()) == 0;
+}
+
+bool StreamController::sendFilePiece(int transferId, const QByteArray& bytes)
+{
+    Lock lock(m_mutex);
+    return m_dataSource && m_dataSource->sendFilePiece(transferId, bytes.constData(), bytes.size()) == 0;
+}
+
+bool StreamController::sendFileEnd(int transferId)
+{
+    Lock lock(m_mutex);
+    return m_dataSource && m_dataSource->sendFileEnd(transferId) == 0;
+}
+
+bool StreamController::sendFileCancel(int transferId)
+{
+    Lock lock(m_mutex);
+    return m_dataSource && m_dataSource->sendFileCancel(transferId) == 0;
 }
 
 void StreamController::releaseView(VideoView* view)

@@ -74,6 +74,17 @@ public:
     // Asks the running session's device for a key frame; nothing without a session.
     void requestKeyFrame();
 
+    // Sending a file into the device's downloads through the session's low-priority file lane
+    // (SWDataSource::sendFileBegin and the rest). Each send returns false when nothing was queued:
+    // no session, the lane closed or full. The device's answers come as sigFileAnswer. Take the
+    // mutex.
+    bool takesFiles();
+    qint64 fileRoom();
+    bool sendFileBegin(int transferId, qint64 size, const QString& name);
+    bool sendFilePiece(int transferId, const QByteArray& bytes);
+    bool sendFileEnd(int transferId);
+    bool sendFileCancel(int transferId);
+
     // For tests: replaces how data sources are created. Call before startSession.
     void setDataSourceFactory(DataSourceFactory factory);
     // Id of the keep-alive timer, -1 when none runs.
@@ -106,6 +117,9 @@ signals:
     // The running session's connection changed state (SWDataSourceListener's states and reasons;
     // GUI thread). Earlier sessions' reports are not passed on.
     void sigConnectionStateChanged(int state, int reason);
+    // The running session's device answered a file transfer (SWDataSourceListener::onFileAnswer's
+    // values; GUI thread).
+    void sigFileAnswer(int transferId, int status, int reason, const QString& message);
 
 protected:
     void timerEvent(QTimerEvent* event) override;

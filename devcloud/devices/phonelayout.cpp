@@ -79,9 +79,9 @@ QRect PhoneLayout::appIcon(bool landscape, int index)
 
 PhoneState::App PhoneLayout::appAt(int index)
 {
-    static const PhoneState::App apps[kAppCount] = {PhoneState::App::Draw, PhoneState::App::Notes,
-                                                    PhoneState::App::Camera, PhoneState::App::Game,
-                                                    PhoneState::App::Settings};
+    static const PhoneState::App apps[kAppCount] = {PhoneState::App::Draw,     PhoneState::App::Notes,
+                                                    PhoneState::App::Camera,   PhoneState::App::Game,
+                                                    PhoneState::App::Settings, PhoneState::App::Files};
     return apps[index];
 }
 
@@ -100,6 +100,8 @@ QString PhoneLayout::appName(PhoneState::App app)
         return QStringLiteral("Game");
     case PhoneState::App::Settings:
         return QStringLiteral("Settings");
+    case PhoneState::App::Files:
+        return QStringLiteral("Files");
     }
     return {};
 }

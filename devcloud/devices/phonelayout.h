@@ -13,7 +13,7 @@ class PhoneLayout
 public:
     static constexpr int kPortraitWidth = 720;
     static constexpr int kPortraitHeight = 1280;
-    static constexpr int kAppCount = 5;
+    static constexpr int kAppCount = 6;
 
     static QSize uiSize(bool landscape);
     static QRect statusBar(bool landscape);

@@ -2,6 +2,7 @@
 
 #include "devices/phonelayout.h"
 
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -27,6 +28,8 @@ QColor appColour(PhoneState::App app)
         return QColor(0x00, 0xb8, 0x8a);
     case PhoneState::App::Settings:
         return QColor(0x60, 0x6b, 0x7d);
+    case PhoneState::App::Files:
+        return QColor(0x8e, 0x44, 0xad);
     case PhoneState::App::Home:
         break;
     }
@@ -172,6 +175,9 @@ void PhoneRenderer::paintUi(QPainter& painter, const PhoneState& state)
         break;
     case PhoneState::App::Settings:
         paintSettings(painter, state);
+        break;
+    case PhoneState::App::Files:
+        paintFiles(painter, state);
         break;
     }
     if (state.app != PhoneState::App::Home && state.app != PhoneState::App::Game)
@@ -348,6 +354,14 @@ void PhoneRenderer::paintAppGlyph(QPainter& painter, PhoneState::App app, const 
             painter.drawLine(QPointF(c.x() + 28 * std::cos(a), c.y() + 28 * std::sin(a)),
                              QPointF(c.x() + 42 * std::cos(a), c.y() + 42 * std::sin(a)));
         }
+        break;
+    case PhoneState::App::Files:
+        painter.drawLine(c.x() - 44, c.y() - 30, c.x() - 44, c.y() + 36);
+        painter.drawLine(c.x() - 44, c.y() + 36, c.x() + 44, c.y() + 36);
+        painter.drawLine(c.x() + 44, c.y() + 36, c.x() + 44, c.y() - 18);
+        painter.drawLine(c.x() + 44, c.y() - 18, c.x() - 4, c.y() - 18);
+        painter.drawLine(c.x() - 4, c.y() - 18, c.x() - 16, c.y() - 30);
+        painter.drawLine(c.x() - 16, c.y() - 30, c.x() - 44, c.y() - 30);
         break;
     case PhoneState::App::Home:
         break;
@@ -600,6 +614,43 @@ void PhoneRenderer::paintSettings(QPainter& painter, const PhoneState& state)
         painter.setPen(kInk);
         painter.setFont(font(state.landscape ? 20 : 28, QFont::DemiBold));
         painter.drawText(row.adjusted(0, 0, -8, 0), Qt::AlignRight | Qt::AlignVCenter, rows.at(i).second);
+    }
+}
+
+void PhoneRenderer::paintFiles(QPainter& painter, const PhoneState& state)
+{
+    const QSize size = PhoneLayout::uiSize(state.landscape);
+    painter.fillRect(QRect(QPoint(0, 0), size), kSurface);
+    const QRect content = PhoneLayout::content(state.landscape).adjusted(24, 20, -24, -20);
+    const int textSize = state.landscape ? 22 : 28;
+    painter.setPen(kMuted);
+    painter.setFont(font(textSize - 4, QFont::DemiBold));
+    const int headerHeight = textSize * 2;
+    painter.drawText(QRect(content.topLeft(), QSize(content.width(), headerHeight)).adjusted(8, 0, 0, 0),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     state.downloads.isEmpty()
+                         ? QStringLiteral("No downloads yet")
+                         : QStringLiteral("Downloads (%1)").arg(state.downloads.size()));
+    const int rowHeight = state.landscape ? 44 : 72;
+    const QFont nameFont = font(textSize);
+    const QFontMetrics metrics(nameFont);
+    int top = content.top() + headerHeight;
+    for (const PhoneState::Download& file : state.downloads) {
+        if (top + rowHeight > content.bottom())
+            break;
+        const QRect row(content.left(), top, content.width(), rowHeight);
+        painter.setPen(QColor(0xe0, 0xde, 0xe6));
+        painter.drawLine(row.bottomLeft(), row.bottomRight());
+        const QString sizeText = formatBytes(file.size);
+        const QRect sizeRect = row.adjusted(row.width() * 2 / 3, 0, -8, 0);
+        painter.setPen(kMuted);
+        painter.setFont(nameFont);
+        painter.drawText(sizeRect, Qt::AlignRight | Qt::AlignVCenter, sizeText);
+        const QRect nameRect(row.left() + 8, row.top(), sizeRect.left() - row.left() - 24, row.height());
+        painter.setPen(kInk);
+        painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(file.name, Qt::ElideMiddle, nameRect.width()));
+        top += rowHeight;
     }
 }
 

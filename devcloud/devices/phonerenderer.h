@@ -52,6 +52,8 @@ private:
     void paintCamera(QPainter& painter, const PhoneState& state);
     void paintGame(QPainter& painter, const PhoneState& state);
     void paintSettings(QPainter& painter, const PhoneState& state);
+    // The files app: the downloads, newest first, as many as fit.
+    void paintFiles(QPainter& painter, const PhoneState& state);
     void paintOverlays(QPainter& painter, const PhoneState& state);
     void paintTouches(QPainter& painter, const PhoneState& state);
     static const QImage& wallpaper(bool landscape);

@@ -19,7 +19,8 @@ struct PhoneState
         Notes,
         Camera,
         Game,
-        Settings
+        Settings,
+        Files
     };
 
     // Figures of the running stream, shown in the status bar and on the settings page.
@@ -34,6 +35,13 @@ struct PhoneState
         qint64 keyFrames = 0;
         qint64 videoBytes = 0;
         bool streaming = false;
+    };
+
+    // A file stored in the device's downloads, as the files app lists it.
+    struct Download
+    {
+        QString name;
+        qint64 size = 0;
     };
 
     QString label;
@@ -64,6 +72,8 @@ struct PhoneState
     bool lookActive = false;              // game: right-half finger
     QPoint lookPoint;
     QPoint lookCentre;
+
+    QVector<Download> downloads; // files app: the stored downloads, newest first
 
     int volume = 8; // 0..15
     bool volumeVisible = false;

@@ -7,6 +7,7 @@
 #include "devices/virtualphone.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -50,6 +51,16 @@ void SimulatedDevice::setDownloads(const QString& folder, qint64 maxBytes)
     m_downloads = folder;
     m_maxDownloadBytes = maxBytes;
     QDir(FileReceiver::partialFolder(folder)).removeRecursively();
+    showDownloads();
+}
+
+void SimulatedDevice::showDownloads()
+{
+    QVector<PhoneState::Download> list;
+    const QDir folder(m_downloads);
+    for (const QFileInfo& info : folder.entryInfoList(QDir::Files, QDir::Time))
+        list.append({info.fileName(), info.size()});
+    m_phone->setDownloads(list);
 }
 
 void SimulatedDevice::attach(DeviceConnection* connection, int maxStreamsPerSession)
@@ -80,6 +91,7 @@ void SimulatedDevice::attach(DeviceConnection* connection, int maxStreamsPerSess
     connect(connection, &DeviceConnection::closed, this, &SimulatedDevice::onConnectionClosed);
     connect(connection, &DeviceConnection::frameWanted, this, &SimulatedDevice::sendWantedFrames);
     connect(connection, &DeviceConnection::streamChanged, this, &SimulatedDevice::updateFigures);
+    connect(connection, &DeviceConnection::fileStored, this, &SimulatedDevice::showDownloads);
     if (m_phone->state().cameraOn)
         connection->sendSensorRequest(kCameraSensor, true, kCameraWidth, kCameraHeight);
     updateFigures();

@@ -88,6 +88,8 @@ private:
     void renderNow();
     void sendWantedFrames();
     void updateFigures();
+    // Lists the downloads folder in the phone's files app.
+    void showDownloads();
     void recordEvent(const QJsonObject& event);
 
     QString m_padCode;

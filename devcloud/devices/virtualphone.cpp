@@ -145,6 +145,12 @@ void VirtualPhone::setStreamFigures(const PhoneState::StreamFigures& figures)
         emit changed();
 }
 
+void VirtualPhone::setDownloads(const QVector<PhoneState::Download>& downloads)
+{
+    m_state.downloads = downloads;
+    emit changed();
+}
+
 void VirtualPhone::touch(int action, const QVector<QPoint>& pointers)
 {
     QVector<QPoint> portrait;
@@ -199,6 +205,7 @@ bool VirtualPhone::ignoresPointers() const
     case PhoneState::App::Notes:
     case PhoneState::App::Camera:
     case PhoneState::App::Settings:
+    case PhoneState::App::Files:
         return true;
     default:
         return false;
@@ -308,6 +315,7 @@ void VirtualPhone::reset()
     fresh.padCode = m_state.padCode;
     fresh.clock = m_state.clock;
     fresh.stream = m_state.stream;
+    fresh.downloads = m_state.downloads; // they are on the device's storage
     fresh.strokesDropped = m_state.strokesDropped + m_state.strokes.size();
     m_state = fresh;
     m_strokeOfPointer.clear();

@@ -46,6 +46,8 @@ public:
     void setLabel(const QString& label);
     void setClock(const QString& clock);
     void setStreamFigures(const PhoneState::StreamFigures& figures);
+    // The files app's list: the stored downloads, newest first.
+    void setDownloads(const QVector<PhoneState::Download>& downloads);
 
     // A touch: action 0 down, 1 up, 2 move, with every pointer still down after the change in portrait
     // device pixels; the single pair (-1, -1) means none. Pointers outside the screen are ignored.
@@ -63,7 +65,8 @@ public:
     // The device asks for the PC's camera (opening the camera app) or gives it back.
     void setCamera(bool on);
     void toggleOrientation();
-    // Back to a freshly booted phone: home screen, portrait, nothing drawn or typed, camera off.
+    // Back to a freshly booted phone: home screen, portrait, nothing drawn or typed, camera off;
+    // the downloads stay.
     void reset();
 
 signals:

@@ -190,6 +190,11 @@ size_t Connection::fileRoom() const
     return m_fileQueue.room();
 }
 
+bool Connection::takesFiles() const
+{
+    return m_fileQueue.isOpen();
+}
+
 void Connection::requestKeyFrame(swwire::KeyFrameReason reason)
 {
     {

@@ -79,6 +79,8 @@ public:
     bool sendFile(const swwire::Message& message);
     // Bytes of encoded file messages the lane takes now; 0 while it is closed.
     size_t fileRoom() const;
+    // Whether the file lane is open (logged in to a device that takes files). Any thread.
+    bool takesFiles() const;
     void requestKeyFrame(swwire::KeyFrameReason reason);
 
     void attach(StreamSink* sink);

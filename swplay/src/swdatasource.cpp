@@ -243,6 +243,11 @@ long long SWDataSource::fileRoom() const
     return static_cast<long long>(m_connection->fileRoom());
 }
 
+bool SWDataSource::takesFiles() const
+{
+    return m_connection->takesFiles();
+}
+
 void SWDataSource::attach(swplay::StreamSink* sink)
 {
     m_connection->attach(sink);

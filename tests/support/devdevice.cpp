@@ -48,6 +48,11 @@ QImage DevDevice::screen()
     return QImage::fromData(request("GET", QStringLiteral("/screen.png")), "PNG");
 }
 
+QJsonArray DevDevice::downloads()
+{
+    return QJsonDocument::fromJson(request("GET", QStringLiteral("/downloads"))).array();
+}
+
 bool DevDevice::rotate()
 {
     return QJsonDocument::fromJson(request("POST", QStringLiteral("/rotate"))).object().value("ok").toBool();

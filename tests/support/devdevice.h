@@ -21,6 +21,8 @@ public:
     // The text the device's notes app holds.
     QString notesText();
     QImage screen();
+    // The files stored in the device's downloads: [{"name", "size", "sha256"}], by name.
+    QJsonArray downloads();
     bool rotate();
     // The device asks for the PC's camera (on) or gives it back.
     bool camera(bool on);

@@ -2,6 +2,88 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="en_US">
 <context>
+    <name>FileProgressPanel</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Sending %1 (%2 more waiting)</source>
+        <translation>Sending %1 (%2 more waiting)</translation>
+    </message>
+    <message>
+        <source>Sending %1</source>
+        <translation>Sending %1</translation>
+    </message>
+</context>
+<context>
+    <name>FileSendControl</name>
+    <message>
+        <source>%1 is not a file; only files can be sent to the phone</source>
+        <translation>%1 is not a file; only files can be sent to the phone</translation>
+    </message>
+    <message>
+        <source>The phone is not connected; %1 was not sent</source>
+        <translation>The phone is not connected; %1 was not sent</translation>
+    </message>
+    <message>
+        <source>This phone does not take files; nothing was sent</source>
+        <translation>This phone does not take files; nothing was sent</translation>
+    </message>
+    <message>
+        <source>The name of %1 is too long for the phone</source>
+        <translation>The name of %1 is too long for the phone</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read: %2</source>
+        <translation>%1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>%1 could not be read to the end; it was not sent</source>
+        <translation>%1 could not be read to the end; it was not sent</translation>
+    </message>
+    <message>
+        <source>Sent %1 to the phone</source>
+        <translation>Sent %1 to the phone</translation>
+    </message>
+    <message>
+        <source>Sent %1 to the phone as %2</source>
+        <translation>Sent %1 to the phone as %2</translation>
+    </message>
+    <message>
+        <source>The phone refused the name %1: %2</source>
+        <translation>The phone refused the name %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 is larger than the phone takes: %2</source>
+        <translation>%1 is larger than the phone takes: %2</translation>
+    </message>
+    <message>
+        <source>The phone is receiving another file; %1 was not sent</source>
+        <translation>The phone is receiving another file; %1 was not sent</translation>
+    </message>
+    <message>
+        <source>Sending %1 was interrupted: %2</source>
+        <translation>Sending %1 was interrupted: %2</translation>
+    </message>
+    <message>
+        <source>The phone has no room for %1: %2</source>
+        <translation>The phone has no room for %1: %2</translation>
+    </message>
+    <message>
+        <source>The phone refused %1: %2</source>
+        <translation>The phone refused %1: %2</translation>
+    </message>
+    <message>
+        <source>Sending %1 was cancelled</source>
+        <translation>Sending %1 was cancelled</translation>
+    </message>
+    <message>
+        <source>Sending %1 was interrupted: the connection to the phone was lost</source>
+        <translation>Sending %1 was interrupted: the connection to the phone was lost</translation>
+    </message>
+</context>
+<context>
     <name>KaMainWindow</name>
     <message>
         <source>The update could not be verified, so nothing was installed.</source>

@@ -2,6 +2,88 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP" sourcelanguage="en_US">
 <context>
+    <name>FileProgressPanel</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Sending %1 (%2 more waiting)</source>
+        <translation>%1 を送信中（あと %2 件待機中）</translation>
+    </message>
+    <message>
+        <source>Sending %1</source>
+        <translation>%1 を送信中</translation>
+    </message>
+</context>
+<context>
+    <name>FileSendControl</name>
+    <message>
+        <source>%1 is not a file; only files can be sent to the phone</source>
+        <translation>%1 はファイルではありません。スマートフォンに送れるのはファイルだけです</translation>
+    </message>
+    <message>
+        <source>The phone is not connected; %1 was not sent</source>
+        <translation>スマートフォンが接続されていないため、%1 は送信されませんでした</translation>
+    </message>
+    <message>
+        <source>This phone does not take files; nothing was sent</source>
+        <translation>このスマートフォンはファイルを受け取れません。何も送信されませんでした</translation>
+    </message>
+    <message>
+        <source>The name of %1 is too long for the phone</source>
+        <translation>%1 の名前はスマートフォンには長すぎます</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read: %2</source>
+        <translation>%1 を読み込めません: %2</translation>
+    </message>
+    <message>
+        <source>%1 could not be read to the end; it was not sent</source>
+        <translation>%1 を最後まで読み込めなかったため、送信されませんでした</translation>
+    </message>
+    <message>
+        <source>Sent %1 to the phone</source>
+        <translation>%1 をスマートフォンに送信しました</translation>
+    </message>
+    <message>
+        <source>Sent %1 to the phone as %2</source>
+        <translation>%1 を %2 としてスマートフォンに送信しました</translation>
+    </message>
+    <message>
+        <source>The phone refused the name %1: %2</source>
+        <translation>スマートフォンが名前 %1 を拒否しました: %2</translation>
+    </message>
+    <message>
+        <source>%1 is larger than the phone takes: %2</source>
+        <translation>%1 はスマートフォンが受け取れるサイズを超えています: %2</translation>
+    </message>
+    <message>
+        <source>The phone is receiving another file; %1 was not sent</source>
+        <translation>スマートフォンは別のファイルを受信中のため、%1 は送信されませんでした</translation>
+    </message>
+    <message>
+        <source>Sending %1 was interrupted: %2</source>
+        <translation>%1 の送信が中断されました: %2</translation>
+    </message>
+    <message>
+        <source>The phone has no room for %1: %2</source>
+        <translation>スマートフォンに %1 を保存する空きがありません: %2</translation>
+    </message>
+    <message>
+        <source>The phone refused %1: %2</source>
+        <translation>スマートフォンが %1 を拒否しました: %2</translation>
+    </message>
+    <message>
+        <source>Sending %1 was cancelled</source>
+        <translation>%1 の送信をキャンセルしました</translation>
+    </message>
+    <message>
+        <source>Sending %1 was interrupted: the connection to the phone was lost</source>
+        <translation>%1 の送信が中断されました: スマートフォンとの接続が切れました</translation>
+    </message>
+</context>
+<context>
     <name>GroupController</name>
     <message>
         <source>Temporary grouping</source>

@@ -2,6 +2,88 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ko_KR" sourcelanguage="en_US">
 <context>
+    <name>FileProgressPanel</name>
+    <message>
+        <source>Cancel</source>
+        <translation>취소</translation>
+    </message>
+    <message>
+        <source>Sending %1 (%2 more waiting)</source>
+        <translation>%1 보내는 중 (대기 중 %2개)</translation>
+    </message>
+    <message>
+        <source>Sending %1</source>
+        <translation>%1 보내는 중</translation>
+    </message>
+</context>
+<context>
+    <name>FileSendControl</name>
+    <message>
+        <source>%1 is not a file; only files can be sent to the phone</source>
+        <translation>%1은(는) 파일이 아닙니다. 휴대폰에는 파일만 보낼 수 있습니다</translation>
+    </message>
+    <message>
+        <source>The phone is not connected; %1 was not sent</source>
+        <translation>휴대폰이 연결되지 않아 %1을(를) 보내지 못했습니다</translation>
+    </message>
+    <message>
+        <source>This phone does not take files; nothing was sent</source>
+        <translation>이 휴대폰은 파일을 받지 않습니다. 아무것도 보내지 않았습니다</translation>
+    </message>
+    <message>
+        <source>The name of %1 is too long for the phone</source>
+        <translation>%1의 이름이 휴대폰에 비해 너무 깁니다</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read: %2</source>
+        <translation>%1을(를) 읽을 수 없습니다: %2</translation>
+    </message>
+    <message>
+        <source>%1 could not be read to the end; it was not sent</source>
+        <translation>%1을(를) 끝까지 읽지 못해 보내지 않았습니다</translation>
+    </message>
+    <message>
+        <source>Sent %1 to the phone</source>
+        <translation>%1을(를) 휴대폰으로 보냈습니다</translation>
+    </message>
+    <message>
+        <source>Sent %1 to the phone as %2</source>
+        <translation>%1을(를) %2(으)로 휴대폰에 보냈습니다</translation>
+    </message>
+    <message>
+        <source>The phone refused the name %1: %2</source>
+        <translation>휴대폰이 이름 %1을(를) 거부했습니다: %2</translation>
+    </message>
+    <message>
+        <source>%1 is larger than the phone takes: %2</source>
+        <translation>%1이(가) 휴대폰이 받을 수 있는 크기보다 큽니다: %2</translation>
+    </message>
+    <message>
+        <source>The phone is receiving another file; %1 was not sent</source>
+        <translation>휴대폰이 다른 파일을 받는 중이라 %1을(를) 보내지 못했습니다</translation>
+    </message>
+    <message>
+        <source>Sending %1 was interrupted: %2</source>
+        <translation>%1 보내기가 중단되었습니다: %2</translation>
+    </message>
+    <message>
+        <source>The phone has no room for %1: %2</source>
+        <translation>휴대폰에 %1을(를) 저장할 공간이 없습니다: %2</translation>
+    </message>
+    <message>
+        <source>The phone refused %1: %2</source>
+        <translation>휴대폰이 %1을(를) 거부했습니다: %2</translation>
+    </message>
+    <message>
+        <source>Sending %1 was cancelled</source>
+        <translation>%1 보내기를 취소했습니다</translation>
+    </message>
+    <message>
+        <source>Sending %1 was interrupted: the connection to the phone was lost</source>
+        <translation>%1 보내기가 중단되었습니다: 휴대폰과의 연결이 끊어졌습니다</translation>
+    </message>
+</context>
+<context>
     <name>GroupController</name>
     <message>
         <source>Temporary grouping</source>

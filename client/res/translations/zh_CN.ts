@@ -2,6 +2,88 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en_US">
 <context>
+    <name>FileProgressPanel</name>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Sending %1 (%2 more waiting)</source>
+        <translation>正在发送 %1（还有 %2 个等待中）</translation>
+    </message>
+    <message>
+        <source>Sending %1</source>
+        <translation>正在发送 %1</translation>
+    </message>
+</context>
+<context>
+    <name>FileSendControl</name>
+    <message>
+        <source>%1 is not a file; only files can be sent to the phone</source>
+        <translation>%1 不是文件，只能向手机发送文件</translation>
+    </message>
+    <message>
+        <source>The phone is not connected; %1 was not sent</source>
+        <translation>手机未连接，%1 未发送</translation>
+    </message>
+    <message>
+        <source>This phone does not take files; nothing was sent</source>
+        <translation>该手机不接收文件，未发送任何内容</translation>
+    </message>
+    <message>
+        <source>The name of %1 is too long for the phone</source>
+        <translation>%1 的名称对手机来说太长</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 could not be read to the end; it was not sent</source>
+        <translation>%1 无法完整读取，未发送</translation>
+    </message>
+    <message>
+        <source>Sent %1 to the phone</source>
+        <translation>已将 %1 发送到手机</translation>
+    </message>
+    <message>
+        <source>Sent %1 to the phone as %2</source>
+        <translation>已将 %1 以 %2 发送到手机</translation>
+    </message>
+    <message>
+        <source>The phone refused the name %1: %2</source>
+        <translation>手机拒绝了名称 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 is larger than the phone takes: %2</source>
+        <translation>%1 超过了手机可接收的大小：%2</translation>
+    </message>
+    <message>
+        <source>The phone is receiving another file; %1 was not sent</source>
+        <translation>手机正在接收另一个文件，%1 未发送</translation>
+    </message>
+    <message>
+        <source>Sending %1 was interrupted: %2</source>
+        <translation>发送 %1 时中断：%2</translation>
+    </message>
+    <message>
+        <source>The phone has no room for %1: %2</source>
+        <translation>手机没有空间存放 %1：%2</translation>
+    </message>
+    <message>
+        <source>The phone refused %1: %2</source>
+        <translation>手机拒绝了 %1：%2</translation>
+    </message>
+    <message>
+        <source>Sending %1 was cancelled</source>
+        <translation>已取消发送 %1</translation>
+    </message>
+    <message>
+        <source>Sending %1 was interrupted: the connection to the phone was lost</source>
+        <translation>发送 %1 时中断：与手机的连接已断开</translation>
+    </message>
+</context>
+<context>
     <name>GroupController</name>
     <message>
         <source>Temporary grouping</source>

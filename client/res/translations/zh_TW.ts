@@ -2,6 +2,88 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_TW" sourcelanguage="en_US">
 <context>
+    <name>FileProgressPanel</name>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Sending %1 (%2 more waiting)</source>
+        <translation>正在傳送 %1（還有 %2 個等待中）</translation>
+    </message>
+    <message>
+        <source>Sending %1</source>
+        <translation>正在傳送 %1</translation>
+    </message>
+</context>
+<context>
+    <name>FileSendControl</name>
+    <message>
+        <source>%1 is not a file; only files can be sent to the phone</source>
+        <translation>%1 不是檔案，只能向手機傳送檔案</translation>
+    </message>
+    <message>
+        <source>The phone is not connected; %1 was not sent</source>
+        <translation>手機未連線，%1 未傳送</translation>
+    </message>
+    <message>
+        <source>This phone does not take files; nothing was sent</source>
+        <translation>此手機不接收檔案，未傳送任何內容</translation>
+    </message>
+    <message>
+        <source>The name of %1 is too long for the phone</source>
+        <translation>%1 的名稱對手機來說太長</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read: %2</source>
+        <translation>無法讀取 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 could not be read to the end; it was not sent</source>
+        <translation>%1 無法完整讀取，未傳送</translation>
+    </message>
+    <message>
+        <source>Sent %1 to the phone</source>
+        <translation>已將 %1 傳送到手機</translation>
+    </message>
+    <message>
+        <source>Sent %1 to the phone as %2</source>
+        <translation>已將 %1 以 %2 傳送到手機</translation>
+    </message>
+    <message>
+        <source>The phone refused the name %1: %2</source>
+        <translation>手機拒絕了名稱 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 is larger than the phone takes: %2</source>
+        <translation>%1 超過了手機可接收的大小：%2</translation>
+    </message>
+    <message>
+        <source>The phone is receiving another file; %1 was not sent</source>
+        <translation>手機正在接收另一個檔案，%1 未傳送</translation>
+    </message>
+    <message>
+        <source>Sending %1 was interrupted: %2</source>
+        <translation>傳送 %1 時中斷：%2</translation>
+    </message>
+    <message>
+        <source>The phone has no room for %1: %2</source>
+        <translation>手機沒有空間存放 %1：%2</translation>
+    </message>
+    <message>
+        <source>The phone refused %1: %2</source>
+        <translation>手機拒絕了 %1：%2</translation>
+    </message>
+    <message>
+        <source>Sending %1 was cancelled</source>
+        <translation>已取消傳送 %1</translation>
+    </message>
+    <message>
+        <source>Sending %1 was interrupted: the connection to the phone was lost</source>
+        <translation>傳送 %1 時中斷：與手機的連線已中斷</translation>
+    </message>
+</context>
+<context>
     <name>GroupController</name>
     <message>
         <source>Temporary grouping</source>

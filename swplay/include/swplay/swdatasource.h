@@ -83,6 +83,8 @@ public:
     int sendFileCancel(int transferId);
     // Bytes the file lane takes now (a piece needs its length plus 12); 0 while closed.
     long long fileRoom() const;
+    // Whether the lane is open: logged in to a device whose accept announced file transfer.
+    bool takesFiles() const;
 
     void attach(swplay::StreamSink* sink) override;
     void detach() override;

@@ -60,6 +60,7 @@ private slots:
         QTest::newRow("camera") << 2 << int(PhoneState::App::Camera) << false;
         QTest::newRow("game turns landscape") << 3 << int(PhoneState::App::Game) << true;
         QTest::newRow("settings") << 4 << int(PhoneState::App::Settings) << false;
+        QTest::newRow("files") << 5 << int(PhoneState::App::Files) << false;
     }
     void appsOpenFromTheHomeScreen()
     {
@@ -390,6 +391,11 @@ private slots:
                 buffer.open(QIODevice::WriteOnly);
                 picture.save(&buffer, "JPG");
                 phone.picture(jpeg);
+            } else if (phone.state().app == PhoneState::App::Files) {
+                phone.setDownloads(
+                    {{QStringLiteral("holiday photos.zip"), 48 * 1024 * 1024},
+                     {QStringLiteral("a rather long name of a document that is cut.pdf"), 20480},
+                     {QStringLiteral("notes.txt"), 312}});
             } else if (phone.state().app == PhoneState::App::Game) {
                 phone.touch(0, {PhoneLayout::toPortrait(QPoint(300, 500), true),
                                 PhoneLayout::toPortrait(QPoint(1000, 400), true)});
