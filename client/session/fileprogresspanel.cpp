@@ -1,5 +1,6 @@
 #include "session/fileprogresspanel.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -9,6 +10,8 @@
 namespace {
 
 constexpr int kPanelHeight = 64;
+// The cancel button, the percent, the margins and the spacing beside the name.
+constexpr int kButtonRoom = 150;
 
 const char* const kPanelStyle =
     "FileProgressPanel { background: rgba(20, 20, 24, 210); }"
@@ -22,12 +25,13 @@ const char* const kPanelStyle =
 } // namespace
 
 FileProgressPanel::FileProgressPanel(QWidget* parent)
-    : QWidget(parent), m_name(new QLabel(this)), m_bar(new QProgressBar(this)),
+    : QWidget(parent), m_name(new QLabel(this)), m_status(new QLabel(this)), m_bar(new QProgressBar(this)),
       m_cancel(new QPushButton(tr("Cancel"), this))
 {
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QLatin1String(kPanelStyle));
     m_name->setTextFormat(Qt::PlainText);
+    m_status->setTextFormat(Qt::PlainText);
     m_bar->setRange(0, 100);
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(6);
@@ -35,9 +39,13 @@ FileProgressPanel::FileProgressPanel(QWidget* parent)
     m_cancel->setCursor(Qt::PointingHandCursor);
     connect(m_cancel, &QPushButton::clicked, this, &FileProgressPanel::cancelClicked);
 
+    auto* line = new QHBoxLayout;
+    line->setSpacing(8);
+    line->addWidget(m_name, 1);
+    line->addWidget(m_status);
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
-    column->addWidget(m_name);
+    column->addLayout(line);
     column->addWidget(m_bar);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
@@ -49,18 +57,20 @@ FileProgressPanel::FileProgressPanel(QWidget* parent)
 
 void FileProgressPanel::showFile(const QString& name, int waiting)
 {
-    const QString shown =
-        waiting > 0 ? tr("Sending %1 (%2 more waiting)").arg(name).arg(waiting) : tr("Sending %1").arg(name);
-    m_name->setText(m_name->fontMetrics().elidedText(shown, Qt::ElideMiddle, qMax(80, width() - 120)));
+    m_waiting = waiting;
+    m_name->setText(m_name->fontMetrics().elidedText(name, Qt::ElideMiddle, qMax(40, width() - kButtonRoom)));
     m_name->setToolTip(name);
-    m_bar->setValue(0);
+    setPercent(0);
     show();
     raise();
 }
 
 void FileProgressPanel::setPercent(int percent)
 {
-    m_bar->setValue(qBound(0, percent, 100));
+    percent = qBound(0, percent, 100);
+    m_bar->setValue(percent);
+    m_status->setText(m_waiting > 0 ? tr("%1% (%2 more waiting)").arg(percent).arg(m_waiting)
+                                    : tr("%1%").arg(percent));
 }
 
 void FileProgressPanel::fitTo(const QRect& rect)
@@ -70,5 +80,5 @@ void FileProgressPanel::fitTo(const QRect& rect)
 
 QString FileProgressPanel::text() const
 {
-    return m_name->text();
+    return m_name->text() + QLatin1Char(' ') + m_status->text();
 }

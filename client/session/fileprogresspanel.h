@@ -16,7 +16,7 @@ class FileProgressPanel : public QWidget
 public:
     explicit FileProgressPanel(QWidget* parent);
 
-    // name: the file under way; waiting: how many more wait behind it.
+    // name: the file under way; waiting: how many more wait behind it. Starts at 0 %.
     void showFile(const QString& name, int waiting);
     // 0 .. 100.
     void setPercent(int percent);
@@ -25,6 +25,7 @@ public:
 
     QProgressBar* progressBar() const { return m_bar; }
     QPushButton* cancelButton() const { return m_cancel; }
+    // The name as shown (elided when the strip is narrow), the percent and the files waiting.
     QString text() const;
 
 signals:
@@ -32,6 +33,8 @@ signals:
 
 private:
     QLabel* m_name;
+    QLabel* m_status; // percent and the files waiting
     QProgressBar* m_bar;
     QPushButton* m_cancel;
+    int m_waiting = 0;
 };

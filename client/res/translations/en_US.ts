@@ -8,12 +8,12 @@
         <translation>Cancel</translation>
     </message>
     <message>
-        <source>Sending %1 (%2 more waiting)</source>
-        <translation>Sending %1 (%2 more waiting)</translation>
+        <source>%1% (%2 more waiting)</source>
+        <translation>%1% (%2 more waiting)</translation>
     </message>
     <message>
-        <source>Sending %1</source>
-        <translation>Sending %1</translation>
+        <source>%1%</source>
+        <translation>%1%</translation>
     </message>
 </context>
 <context>

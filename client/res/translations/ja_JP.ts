@@ -8,12 +8,12 @@
         <translation>キャンセル</translation>
     </message>
     <message>
-        <source>Sending %1 (%2 more waiting)</source>
-        <translation>%1 を送信中（あと %2 件待機中）</translation>
+        <source>%1% (%2 more waiting)</source>
+        <translation>%1%（あと %2 件待機中）</translation>
     </message>
     <message>
-        <source>Sending %1</source>
-        <translation>%1 を送信中</translation>
+        <source>%1%</source>
+        <translation>%1%</translation>
     </message>
 </context>
 <context>

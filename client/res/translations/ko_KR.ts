@@ -8,12 +8,12 @@
         <translation>취소</translation>
     </message>
     <message>
-        <source>Sending %1 (%2 more waiting)</source>
-        <translation>%1 보내는 중 (대기 중 %2개)</translation>
+        <source>%1% (%2 more waiting)</source>
+        <translation>%1% (대기 중 %2개)</translation>
     </message>
     <message>
-        <source>Sending %1</source>
-        <translation>%1 보내는 중</translation>
+        <source>%1%</source>
+        <translation>%1%</translation>
     </message>
 </context>
 <context>

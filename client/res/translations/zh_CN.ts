@@ -8,12 +8,12 @@
         <translation>取消</translation>
     </message>
     <message>
-        <source>Sending %1 (%2 more waiting)</source>
-        <translation>正在发送 %1（还有 %2 个等待中）</translation>
+        <source>%1% (%2 more waiting)</source>
+        <translation>%1%（还有 %2 个等待中）</translation>
     </message>
     <message>
-        <source>Sending %1</source>
-        <translation>正在发送 %1</translation>
+        <source>%1%</source>
+        <translation>%1%</translation>
     </message>
 </context>
 <context>

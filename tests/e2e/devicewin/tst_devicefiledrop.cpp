@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -185,7 +186,9 @@ void DeviceFileDropTest::droppedFilesAreStoredWholeAndListed()
     QVERIFY(drop(view, {QUrl::fromLocalFile(big), QUrl::fromLocalFile(small)}));
     QVERIFY(files()->isSending());
     QVERIFY(files()->panel()->isVisible());
-    QVERIFY(files()->panel()->text().contains(QStringLiteral("holiday video.mp4")));
+    QVERIFY2(files()->panel()->text().contains(
+                 QRegularExpression(QStringLiteral("^holiday video.mp4 \\d+% \\(1 more waiting\\)$"))),
+             qPrintable(files()->panel()->text()));
     QVERIFY(files()->panel()->geometry().intersects(view->rect()));
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, kWaitMs);
     QVERIFY(ended.at(0).at(0).toBool() && ended.at(1).at(0).toBool());
