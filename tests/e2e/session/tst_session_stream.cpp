@@ -1,4 +1,6 @@
 #include "devices/devicehub.h"
+#include "session/fileprogresspanel.h"
+#include "session/filesendcontrol.h"
 #include "session/menubar.h"
 #include "session/multimediamgr.h"
 #include "session/streamcontroller.h"
@@ -9,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMouseEvent>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include <memory>
@@ -65,8 +68,10 @@ private slots:
     void pressArrivesAsDeviceTouch();
     void keysTextAndPictures();
     void viewGoesFirstWhileStreaming();
+    void filesNeedAConnectedDeviceThatTakesThem();
 
 private:
+    StreamingData device() const;
     QJsonArray events() const { return m_hub->receivedEvents(kPad); }
     QJsonObject lastEventOfType(const QString& type) const;
     void send(QEvent::Type type, const QPoint& pos);
@@ -103,14 +108,19 @@ void TestSessionStream::init()
     connect(m_view.get(), &VideoView::touchEvent, m_controller.get(), &StreamController::onTouchEvent);
     connect(m_view.get(), &VideoView::inputEvent, m_controller.get(), &StreamController::onInputEvent);
 
+    m_controller->startSession(device(), Interactive);
+    m_hub->clearEvents(kPad);
+}
+
+StreamingData TestSessionStream::device() const
+{
     StreamingData device;
     device.controlIp = "127.0.0.1";
     device.controlPort = m_hub->port();
     device.userId = 42;
     device.sessionId = kSession;
     device.padCode = kPad;
-    m_controller->startSession(device, Interactive);
-    m_hub->clearEvents(kPad);
+    return device;
 }
 
 void TestSessionStream::cleanup()
@@ -234,6 +244,36 @@ void TestSessionStream::viewGoesFirstWhileStreaming()
     m_controller->onTouchEvent(1, xs, ys);
     QTRY_VERIFY_WITH_TIMEOUT(m_hub->stats(kPad).value("framesSent").toDouble() > framesBefore, 30000);
     QCOMPARE(m_controller->videoSize(), QSize(720, 1280));
+}
+
+// This hub's device keeps no downloads, so its accept announces no file transfer: a file is not
+// sent, and the user is told why; so too without a connection.
+void TestSessionStream::filesNeedAConnectedDeviceThatTakesThem()
+{
+    m_controller->stopSession();
+    FileSendControl files(m_view.get(), m_view.get(), m_controller.get());
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    file.write(QByteArray(1000, 'x'));
+    file.close();
+    const QString name = QFileInfo(file.fileName()).fileName();
+
+    files.sendFiles({file.fileName()});
+    QCOMPARE(files.lastMessage(), QStringLiteral("The phone is not connected; %1 was not sent").arg(name));
+    QVERIFY(!files.isSending());
+
+    QSignalSpy states(m_controller.get(), &StreamController::sigConnectionStateChanged);
+    m_controller->startSession(device(), Interactive);
+    QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty() && states.last().at(0).toInt() == 2, 30000);
+    files.sendFiles({file.fileName(), file.fileName()});
+    QCOMPARE(files.lastMessage(), QStringLiteral("This phone does not take files; nothing was sent"));
+    QVERIFY(!files.isSending());
+    QVERIFY(files.panel()->isHidden());
+    // Nothing went out: a file message would have been a protocol error that ends the connection.
+    send(QEvent::MouseButtonPress, QPoint(180, 500));
+    send(QEvent::MouseButtonRelease, QPoint(180, 500));
+    QTRY_VERIFY_WITH_TIMEOUT(!lastEventOfType("touch").isEmpty(), 30000);
+    QCOMPARE(states.last().at(0).toInt(), 2);
 }
 
 QTEST_MAIN(TestSessionStream)
