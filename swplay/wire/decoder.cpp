@@ -180,6 +180,31 @@ bool readMessage(uint8_t type, ByteReader& r, Message& out)
         out = std::move(m);
         return true;
     }
+    case MessageType::SoundFormat: {
+        SoundFormat m;
+        m.codec = r.u8();
+        m.sampleRate = r.u32();
+        m.channels = r.u8();
+        m.frameUs = r.u16();
+        out = m;
+        return true;
+    }
+    case MessageType::SoundPacket: {
+        SoundPacket m;
+        m.sequence = r.u32();
+        m.timestampUs = r.u64();
+        m.data = r.rest();
+        out = std::move(m);
+        return true;
+    }
+    case MessageType::SoundControl: {
+        const uint8_t state = r.u8();
+        if (state > 1) {
+            return false;
+        }
+        out = SoundControl{state == 1};
+        return true;
+    }
     }
     return false;
 }

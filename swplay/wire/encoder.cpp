@@ -164,6 +164,26 @@ void writePayload(ByteWriter& w, const FileAnswer& m)
     w.shortText(m.message);
 }
 
+void writePayload(ByteWriter& w, const SoundFormat& m)
+{
+    w.u8(m.codec);
+    w.u32(m.sampleRate);
+    w.u8(m.channels);
+    w.u16(m.frameUs);
+}
+
+void writePayload(ByteWriter& w, const SoundPacket& m)
+{
+    w.u32(m.sequence);
+    w.u64(m.timestampUs);
+    w.bytes(m.data.data(), m.data.size());
+}
+
+void writePayload(ByteWriter& w, const SoundControl& m)
+{
+    w.u8(m.on ? 1 : 0);
+}
+
 uint8_t headerFlags(const Message& message)
 {
     if (const auto* hello = std::get_if<Hello>(&message)) {

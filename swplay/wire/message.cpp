@@ -56,9 +56,15 @@ MessageType messageType(const Message& message)
                 return MessageType::FileEnd;
             } else if constexpr (std::is_same_v<T, FileCancel>) {
                 return MessageType::FileCancel;
-            } else {
-                static_assert(std::is_same_v<T, FileAnswer>);
+            } else if constexpr (std::is_same_v<T, FileAnswer>) {
                 return MessageType::FileAnswer;
+            } else if constexpr (std::is_same_v<T, SoundFormat>) {
+                return MessageType::SoundFormat;
+            } else if constexpr (std::is_same_v<T, SoundPacket>) {
+                return MessageType::SoundPacket;
+            } else {
+                static_assert(std::is_same_v<T, SoundControl>);
+                return MessageType::SoundControl;
             }
         },
         message);
@@ -113,6 +119,12 @@ const char* messageTypeName(uint8_t type)
         return "file cancel";
     case MessageType::FileAnswer:
         return "file answer";
+    case MessageType::SoundFormat:
+        return "sound format";
+    case MessageType::SoundPacket:
+        return "sound packet";
+    case MessageType::SoundControl:
+        return "sound control";
     }
     return kUnknownName;
 }

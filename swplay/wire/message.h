@@ -31,6 +31,7 @@ constexpr size_t kMaxFileName = 255;
 // set its bit, and a device sends a feature's messages only to a client whose hello set it. Older
 // peers set no bit.
 constexpr uint8_t kFeatureFileTransfer = 0x01; // file begin, piece, end and cancel; file answer
+constexpr uint8_t kFeatureDeviceSound = 0x04;  // sound control; sound format and sound packet
 
 enum class MessageType : uint8_t
 {
@@ -57,6 +58,9 @@ enum class MessageType : uint8_t
     FileEnd = 0x52,         // client -> device, every byte of the file was sent
     FileCancel = 0x53,      // client -> device, the transfer is given up
     FileAnswer = 0x58,      // device -> client, how a transfer stands
+    SoundFormat = 0x70,     // device -> client, the sound stream that follows
+    SoundPacket = 0x71,     // device -> client, one encoded sound frame
+    SoundControl = 0x72,    // client -> device, sound on or off
 };
 
 // A requested or running stream configuration.
@@ -289,9 +293,40 @@ struct FileAnswer
     std::string message; // UTF-8, at most kMaxShortText bytes, may be empty
 };
 
-using Message = std::variant<Hello, Accept, Refuse, Close, Video, PlayInfo, Rotation, SensorRequest, Touch,
-                             Key, Text, Picture, Audio, ScreenCast, VideoLevel, KeyFrameRequest, Ping, Pong,
-                             FileBegin, FilePiece, FileEnd, FileCancel, FileAnswer>;
+// Codecs of a sound stream.
+constexpr uint8_t kSoundCodecOpus = 1;
+// Most channels of a sound stream.
+constexpr uint8_t kMaxSoundChannels = 2;
+
+// The device's sound stream from here on: sent before the first packet after a sound control that
+// turned sound on, and whenever the stream changes. Receivers skip packets of a codec they do not know.
+struct SoundFormat
+{
+    uint8_t codec = kSoundCodecOpus;
+    uint32_t sampleRate = 48000; // samples per second and channel, > 0
+    uint8_t channels = 1;        // 1 .. kMaxSoundChannels
+    uint16_t frameUs = 10000;    // duration of one packet in microseconds, > 0
+};
+
+// One encoded frame of the device's sound. The timestamp is on the clock of the video's timestamps,
+// so that a client can tell how the sound stands to the picture.
+struct SoundPacket
+{
+    uint32_t sequence = 0;     // one more for every packet of the stream; a gap is a lost packet
+    uint64_t timestampUs = 0;  // when the frame's first sample sounds, device clock, microseconds
+    std::vector<uint8_t> data; // the codec's packet, non-empty
+};
+
+// The client wants the device's sound (on) or not (off). Sound is off until a client turns it on.
+struct SoundControl
+{
+    bool on = false;
+};
+
+using Message =
+    std::variant<Hello, Accept, Refuse, Close, Video, PlayInfo, Rotation, SensorRequest, Touch, Key, Text,
+                 Picture, Audio, ScreenCast, VideoLevel, KeyFrameRequest, Ping, Pong, FileBegin, FilePiece,
+                 FileEnd, FileCancel, FileAnswer, SoundFormat, SoundPacket, SoundControl>;
 
 // The wire type of a message.
 MessageType messageType(const Message& message);

@@ -144,6 +144,20 @@ DecodeError validate(const FileAnswer& m)
     return checkText(m.message, kMaxShortText, true);
 }
 
+DecodeError validate(const SoundFormat& m)
+{
+    return check(m.codec != 0 && m.sampleRate > 0 && m.channels >= 1 && m.channels <= kMaxSoundChannels &&
+                 m.frameUs > 0);
+}
+DecodeError validate(const SoundPacket& m)
+{
+    return check(!m.data.empty());
+}
+DecodeError validate(const SoundControl&)
+{
+    return DecodeError::None;
+}
+
 } // namespace
 
 DecodeError validateMessage(const Message& message)

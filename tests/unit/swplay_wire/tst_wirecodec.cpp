@@ -165,6 +165,21 @@ void TestWireCodec::golden_data()
                                         " 03"            // refused
                                         " 0002"          // too large
                                         " 0003 626967"); // "big"
+    QTest::newRow("accept with sound") << Message(Accept{1, 720, 1280, 0, kFeatureDeviceSound})
+                                       << hex("5357 02 04 00000007 0001 02d0 0500 00"); // flags 04
+    QTest::newRow("sound format") << Message(SoundFormat{kSoundCodecOpus, 48000, 2, 10000})
+                                  << hex("5357 70 00 00000008"
+                                         " 01"       // Opus
+                                         " 0000bb80" // 48000 Hz
+                                         " 02"       // two channels
+                                         " 2710");   // 10 ms a packet
+    QTest::newRow("sound packet") << Message(SoundPacket{3, 0x0102030405060708ull, {0xf8, 0xff, 0xfe}})
+                                  << hex("5357 71 00 0000000f"
+                                         " 00000003"         // sequence
+                                         " 0102030405060708" // timestamp us
+                                         " f8fffe");         // Opus packet
+    QTest::newRow("sound on") << Message(SoundControl{true}) << hex("5357 72 00 00000001 01");
+    QTest::newRow("sound off") << Message(SoundControl{false}) << hex("5357 72 00 00000001 00");
 }
 
 void TestWireCodec::golden()
@@ -251,6 +266,25 @@ void TestWireCodec::errors_data()
         << hex("5357 58 00 00000009 00000001 00 0000 0000") << DecodeError::MalformedPayload;
     QTest::newRow("file answer status 4")
         << hex("5357 58 00 00000009 00000001 04 0000 0000") << DecodeError::MalformedPayload;
+    QTest::newRow("sound format short")
+        << hex("5357 70 00 00000007 01 0000bb80 01 27") << DecodeError::MalformedPayload;
+    QTest::newRow("sound format codec 0")
+        << hex("5357 70 00 00000008 00 0000bb80 01 2710") << DecodeError::MalformedPayload;
+    QTest::newRow("sound format rate 0")
+        << hex("5357 70 00 00000008 01 00000000 01 2710") << DecodeError::MalformedPayload;
+    QTest::newRow("sound format 0 channels")
+        << hex("5357 70 00 00000008 01 0000bb80 00 2710") << DecodeError::MalformedPayload;
+    QTest::newRow("sound format 3 channels")
+        << hex("5357 70 00 00000008 01 0000bb80 03 2710") << DecodeError::MalformedPayload;
+    QTest::newRow("sound format frame 0")
+        << hex("5357 70 00 00000008 01 0000bb80 01 0000") << DecodeError::MalformedPayload;
+    QTest::newRow("sound packet without data")
+        << hex("5357 71 00 0000000c 00000001 0000000000000001") << DecodeError::MalformedPayload;
+    QTest::newRow("sound packet cut in its timestamp")
+        << hex("5357 71 00 00000006 00000001 0000") << DecodeError::MalformedPayload;
+    QTest::newRow("sound control 2") << hex("5357 72 00 00000001 02") << DecodeError::MalformedPayload;
+    QTest::newRow("sound control with trailing byte")
+        << hex("5357 72 00 00000002 01 00") << DecodeError::MalformedPayload;
 }
 
 void TestWireCodec::errors()
@@ -343,6 +377,8 @@ void TestWireCodec::encoderRefusesInvalid_data()
     QTest::newRow("file without name") << Message(FileBegin{1, 1, ""});
     QTest::newRow("long file name") << Message(FileBegin{1, 1, std::string(kMaxFileName + 1, 'f')});
     QTest::newRow("empty file piece") << Message(FilePiece{1, {}});
+    QTest::newRow("empty sound packet") << Message(SoundPacket{1, 1, {}});
+    QTest::newRow("sound of 3 channels") << Message(SoundFormat{kSoundCodecOpus, 48000, 3, 10000});
     QTest::newRow("long pad code") << Message([] {
         Hello h;
         h.padCode.assign(kMaxShortText + 1, 'p');
