@@ -11,7 +11,7 @@ set(SWPLAY_WIRE_SOURCES
 # The library's parts that build on every system without FFmpeg's headers.
 set(SWPLAY_PORTABLE_SOURCES
     include/swplay/accessunitobserver.h include/swplay/datasource.h include/swplay/keyboard.h
-    include/swplay/mutex.h
+    include/swplay/mutex.h include/swplay/soundsink.h
     include/swplay/streamsink.h include/swplay/swdatasource.h include/swplay/swdatasourcelistener.h
     include/swplay/swplayer.h include/swplay/swruntime.h include/swplay/swtouchevent.h
     include/swplay/videodisplay.h include/swplay/videodisplaywinbase.h include/swplay/videolevel.h
@@ -20,10 +20,10 @@ set(SWPLAY_PORTABLE_SOURCES
     src/logger.h src/outbox.cpp src/outbox.h src/packetqueue.cpp src/packetqueue.h
     src/playerpipeline.cpp src/playerpipeline.h src/sendqueue.cpp src/sendqueue.h src/swdatasource.cpp
     src/swdatasourcelistener.cpp src/swplayer.cpp src/swruntime.cpp src/transport.h
-    src/videodisplaywinbase.cpp src/h264decoder.h src/frameconverter.h src/latestpicture.h)
+    src/videodisplaywinbase.cpp src/h264decoder.h src/frameconverter.h src/latestpicture.h src/sounddecoder.h)
 
-# The parts that include FFmpeg's headers (libavcodec, libavutil, libswscale).
-set(SWPLAY_AV_SOURCES src/frameconverter.cpp src/h264decoder.cpp src/latestpicture.cpp)
+# The parts that include the codec libraries' headers (libavcodec, libavutil, libswscale, libopus).
+set(SWPLAY_AV_SOURCES src/frameconverter.cpp src/h264decoder.cpp src/latestpicture.cpp src/sounddecoder.cpp)
 
 # The transport of each operating system (behind src/transport.h).
 set(SWPLAY_POSIX_SOURCES src/transport_posix.cpp)

@@ -2,6 +2,7 @@
 
 #include "devices/devicelog.h"
 #include "devices/filereceiver.h"
+#include "devices/soundstream.h"
 #include "devices/streamencoder.h"
 #include "swplay/wire/encoder.h"
 
@@ -71,7 +72,7 @@ void DeviceConnection::accept(int rotation)
     accept.width = kScreenWidth;
     accept.height = kScreenHeight;
     accept.rotation = uint8_t(rotation & 3);
-    accept.features = m_files ? swwire::kFeatureFileTransfer : 0;
+    accept.features = uint8_t((m_files ? swwire::kFeatureFileTransfer : 0) | swwire::kFeatureDeviceSound);
     send(accept);
     m_encoder = new StreamEncoder(this);
     connect(m_encoder, &StreamEncoder::packetReady, this, &DeviceConnection::onPacket);
@@ -145,6 +146,39 @@ void DeviceConnection::submitFrame(const QImage& frame, qint64 timestampUs, cons
     m_needKeyFrame = false;
     m_damageLost = false;
     m_wantsFrame = false;
+}
+
+void DeviceConnection::playSound(ToneSynth::Cue cue, qint64 timestampUs)
+{
+    if (m_sound && isLoggedIn())
+        m_sound->play(cue, timestampUs);
+}
+
+void DeviceConnection::setSound(bool on)
+{
+    // A client whose hello did not announce sound gets none, whatever it asks.
+    if ((m_clientFeatures & swwire::kFeatureDeviceSound) == 0 || on == (m_sound != nullptr))
+        return;
+    if (!on) {
+        m_sound.reset();
+        return;
+    }
+    m_sound = std::make_unique<SoundStream>();
+    connect(m_sound.get(), &SoundStream::packetReady, this, &DeviceConnection::onSoundPacket);
+    sendFeatureMessage(swwire::kFeatureDeviceSound, SoundStream::format());
+}
+
+void DeviceConnection::onSoundPacket(const QByteArray& data, quint32 sequence, quint64 timestampUs)
+{
+    // A client that does not keep up loses sound before it loses pictures.
+    if (!m_sound || !isLoggedIn() || m_socket->bytesToWrite() > kMaxPendingBytes)
+        return;
+    swwire::SoundPacket packet;
+    packet.sequence = sequence;
+    packet.timestampUs = timestampUs;
+    packet.data.assign(data.constBegin(), data.constEnd());
+    if (sendFeatureMessage(swwire::kFeatureDeviceSound, packet))
+        ++m_soundPackets;
 }
 
 void DeviceConnection::sendRotation(int rotation)
@@ -270,6 +304,9 @@ void DeviceConnection::handle(const swwire::Message& message)
         emit frameWanted();
         return;
     case swwire::MessageType::Pong:
+        return;
+    case swwire::MessageType::SoundControl:
+        setSound(std::get<swwire::SoundControl>(message).on);
         return;
     case swwire::MessageType::FileBegin:
     case swwire::MessageType::FilePiece:
@@ -400,6 +437,7 @@ void DeviceConnection::finish()
     m_state = State::Closing;
     m_held.clear();
     m_files.reset(); // an unfinished file leaves nothing behind
+    m_sound.reset();
     m_handshakeTimer->stop();
     if (m_onFinished) {
         m_onFinished();

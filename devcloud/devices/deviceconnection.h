@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/tonesynth.h"
 #include "swplay/wire/decoder.h"
 #include "swplay/wire/message.h"
 
@@ -15,6 +16,7 @@
 class FileReceiver;
 class QTcpSocket;
 class QTimer;
+class SoundStream;
 class StreamEncoder;
 
 // One client connection of the device port: the wire codec over a TCP socket, the handshake, the
@@ -78,6 +80,11 @@ public:
     // answers input and leaves at once rather than at the frame interval.
     void submitFrame(const QImage& frame, qint64 timestampUs, const QRect& damage, bool urgent);
 
+    // Plays a sound of the phone to this client, if it turned sound on; timestampUs is when what
+    // made it happened (the clock of the video's timestamps).
+    void playSound(ToneSynth::Cue cue, qint64 timestampUs);
+    bool isSoundOn() const { return m_sound != nullptr; }
+
     void sendRotation(int rotation);
     void sendSensorRequest(int sensorType, bool on, int width, int height);
 
@@ -91,6 +98,7 @@ public:
     qint64 videoBytes() const { return m_videoBytes; }
     qint64 framesSent() const { return m_framesSent; }
     qint64 keyFrames() const { return m_keyFrames; }
+    qint64 soundPackets() const { return m_soundPackets; }
 
 signals:
     void helloReceived(DeviceConnection* connection, const swwire::Hello& hello);
@@ -122,6 +130,8 @@ private:
     void handleFile(const swwire::Message& message);
     void setLevel(const swwire::StreamLevel& requested);
     void onPacket(const QByteArray& data, bool keyFrame, quint64 timestampUs, int width, int height);
+    void setSound(bool on);
+    void onSoundPacket(const QByteArray& data, quint32 sequence, quint64 timestampUs);
     bool send(const swwire::Message& message);
     void protocolError(swwire::DecodeError error);
     // Flushes and closes the socket; closed() follows, at the latest after kCloseTimeoutMs.
@@ -132,6 +142,7 @@ private:
     QTimer* m_handshakeTimer;
     StreamEncoder* m_encoder = nullptr;
     std::unique_ptr<FileReceiver> m_files; // null: this connection takes no files
+    std::unique_ptr<SoundStream> m_sound;  // null: the client wants no sound
     const quint64 m_id;
     const qint64 m_maxWriteBytes;
     std::function<void()> m_onFinished;
@@ -154,4 +165,5 @@ private:
     qint64 m_videoBytes = 0;
     qint64 m_framesSent = 0;
     qint64 m_keyFrames = 0;
+    qint64 m_soundPackets = 0;
 };

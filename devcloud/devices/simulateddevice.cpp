@@ -28,6 +28,7 @@ SimulatedDevice::SimulatedDevice(const QString& padCode, const QString& label, Q
     connect(m_phone, &VirtualPhone::pointersChanged, this, &SimulatedDevice::onPointersChanged);
     connect(m_phone, &VirtualPhone::orientationChanged, this, &SimulatedDevice::onOrientationChanged);
     connect(m_phone, &VirtualPhone::cameraRequested, this, &SimulatedDevice::onCameraRequested);
+    connect(m_phone, &VirtualPhone::sound, this, &SimulatedDevice::onSound);
 }
 
 SimulatedDevice::~SimulatedDevice()
@@ -151,11 +152,15 @@ QJsonObject SimulatedDevice::stats() const
     qint64 videoBytes = m_closedVideoBytes;
     qint64 frames = m_closedFrames;
     qint64 keyFrames = m_closedKeyFrames;
+    qint64 soundPackets = m_closedSoundPackets;
+    int soundClients = 0;
     bool streaming = false;
     for (const DeviceConnection* connection : m_connections) {
         videoBytes += connection->videoBytes();
         frames += connection->framesSent();
         keyFrames += connection->keyFrames();
+        soundPackets += connection->soundPackets();
+        soundClients += connection->isSoundOn() ? 1 : 0;
         streaming = streaming || connection->isStreaming();
     }
     return QJsonObject{{QStringLiteral("connections"), m_connections.size()},
@@ -166,7 +171,9 @@ QJsonObject SimulatedDevice::stats() const
                        {QStringLiteral("height"), m_lastLevel.height},
                        {QStringLiteral("fps"), m_lastLevel.fps},
                        {QStringLiteral("bitrate"), double(m_lastLevel.bitrateKbps)},
-                       {QStringLiteral("streaming"), streaming}};
+                       {QStringLiteral("streaming"), streaming},
+                       {QStringLiteral("soundPackets"), double(soundPackets)},
+                       {QStringLiteral("soundClients"), soundClients}};
 }
 
 void SimulatedDevice::tick(const QString& clock)
@@ -226,6 +233,7 @@ void SimulatedDevice::onConnectionClosed(DeviceConnection* connection)
     m_closedVideoBytes += connection->videoBytes();
     m_closedFrames += connection->framesSent();
     m_closedKeyFrames += connection->keyFrames();
+    m_closedSoundPackets += connection->soundPackets();
     if (m_connections.isEmpty()) {
         m_phone->releaseKeys();
         m_renderer.releaseBuffers();
@@ -247,6 +255,13 @@ void SimulatedDevice::onCameraRequested(bool on)
     m_cameraSignalled = true;
     for (DeviceConnection* connection : qAsConst(m_connections))
         connection->sendSensorRequest(kCameraSensor, on, kCameraWidth, kCameraHeight);
+}
+
+void SimulatedDevice::onSound(ToneSynth::Cue cue)
+{
+    const qint64 timestampUs = monotonicUs();
+    for (DeviceConnection* connection : qAsConst(m_connections))
+        connection->playSound(cue, timestampUs);
 }
 
 void SimulatedDevice::onChanged()

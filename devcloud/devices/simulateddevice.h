@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/phonerenderer.h"
+#include "devices/tonesynth.h"
 #include "swplay/wire/message.h"
 
 #include <QDeadlineTimer>
@@ -72,7 +73,8 @@ public:
     void requestCamera(bool on);
     // Turns the phone between portrait and landscape and announces it.
     void rotate();
-    // {"connections","videoBytes","framesSent","keyFrames","width","height","fps","bitrate","streaming"}
+    // {"connections","videoBytes","framesSent","keyFrames","width","height","fps","bitrate","streaming",
+    //  "soundPackets" (sent so far), "soundClients" (connections with sound on)}
     QJsonObject stats() const;
     // Called once a second by the hub with the current clock text.
     void tick(const QString& clock);
@@ -83,6 +85,7 @@ private:
     void onPointersChanged();
     void onOrientationChanged(bool landscape);
     void onCameraRequested(bool on);
+    void onSound(ToneSynth::Cue cue);
     void onChanged();
     void scheduleRender();
     void renderNow();
@@ -113,5 +116,6 @@ private:
     qint64 m_closedVideoBytes = 0;
     qint64 m_closedFrames = 0;
     qint64 m_closedKeyFrames = 0;
+    qint64 m_closedSoundPackets = 0;
     swwire::StreamLevel m_lastLevel{720, 1280, 4096, 25}; // of the latest streaming connection
 };

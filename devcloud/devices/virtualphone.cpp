@@ -178,6 +178,8 @@ void VirtualPhone::touch(int action, const QVector<QPoint>& pointers)
         m_tapCandidate = false;
     }
 
+    if (action == TouchDown && !ui.isEmpty() && m_state.app != PhoneState::App::Game)
+        emit sound(ToneSynth::Cue::Tap);
     if (m_state.app == PhoneState::App::Draw)
         updateStrokes(action, ui);
     if (m_state.app == PhoneState::App::Game)
@@ -336,6 +338,8 @@ void VirtualPhone::openApp(PhoneState::App app)
     const PhoneState::App previous = m_state.app;
     m_state.app = app;
     m_state.menuVisible = false;
+    if (app == PhoneState::App::Game && previous != PhoneState::App::Game)
+        emit sound(ToneSynth::Cue::GameStart);
     if (app == PhoneState::App::Game)
         setLandscape(true);
     else if (previous == PhoneState::App::Game)
@@ -449,8 +453,10 @@ void VirtualPhone::updateGame(const QVector<QPoint>& uiPointers)
         }
         if (button >= 0) {
             // A finger on a button presses it; it is neither the joystick nor the look finger.
-            if (!(m_state.gameButtonsDown & (1 << button)) && !(buttonsDown & (1 << button)))
+            if (!(m_state.gameButtonsDown & (1 << button)) && !(buttonsDown & (1 << button))) {
                 ++m_state.gameButtonPresses[button];
+                emit sound(button == 0 ? ToneSynth::Cue::Fire : ToneSynth::Cue::Jump);
+            }
             buttonsDown |= 1 << button;
         } else if (p.x() < half && !left)
             left = &p;

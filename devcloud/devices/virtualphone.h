@@ -2,6 +2,7 @@
 
 #include "devices/keytyper.h"
 #include "devices/phonestate.h"
+#include "devices/tonesynth.h"
 
 #include <QObject>
 
@@ -74,6 +75,9 @@ signals:
     void pointersChanged();
     void orientationChanged(bool landscape);
     void cameraRequested(bool on);
+    // The phone makes a sound: a tone for every finger put down (outside the game), a melody when
+    // the game opens, a sound of its own for each game button pressed.
+    void sound(ToneSynth::Cue cue);
 
 private:
     void openApp(PhoneState::App app);

@@ -4,6 +4,7 @@
 #include "logger.h"
 #include "outbox.h"
 #include "swplay/accessunitobserver.h"
+#include "swplay/soundsink.h"
 #include "swplay/streamsink.h"
 #include "swplay/swdatasourcelistener.h"
 #include "swplay/wire/encoder.h"
@@ -17,7 +18,7 @@ namespace swplay {
 namespace {
 
 // The features whose device-to-client messages this library understands, announced in every hello.
-constexpr uint8_t kClientFeatures = swwire::kFeatureFileTransfer;
+constexpr uint8_t kClientFeatures = swwire::kFeatureFileTransfer | swwire::kFeatureDeviceSound;
 
 int64_t nowMs()
 {
@@ -160,6 +161,27 @@ void Connection::setCastMode(uint8_t mode)
     queueControl(std::move(bytes));
 }
 
+void Connection::setSound(bool on)
+{
+    bool tell = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_soundWanted = on;
+        tell = m_deviceSound;
+    }
+    if (tell) {
+        std::vector<uint8_t> bytes;
+        swwire::encodeInto(swwire::SoundControl{on}, bytes);
+        queueControl(std::move(bytes));
+    }
+}
+
+void Connection::setSoundSink(SoundSink* sink)
+{
+    std::lock_guard<std::mutex> lock(m_soundMutex);
+    m_soundSink = sink;
+}
+
 bool Connection::send(const swwire::Message& message)
 {
     std::vector<uint8_t> bytes;
@@ -268,6 +290,7 @@ void Connection::setLoggedIn(bool on)
     m_keyFramePending = false;
     if (!on) {
         m_running = swwire::StreamLevel{};
+        m_deviceSound = false;
     }
 }
 
@@ -382,6 +405,10 @@ void Connection::onAccepted(const swwire::Accept& accept, const swwire::Hello& h
         const swwire::StreamLevel wanted = m_levels.wanted();
         if (!(wanted == hello.level) && usable(wanted)) {
             out.put(swwire::VideoLevel{wanted});
+        }
+        m_deviceSound = (accept.features & swwire::kFeatureDeviceSound) != 0;
+        if (m_deviceSound && m_soundWanted) {
+            out.put(swwire::SoundControl{true});
         }
         m_lastKeyRequestMs = nowMs();
         reconnect = m_reconnect;
@@ -501,6 +528,29 @@ void Connection::onFileAnswer(const swwire::FileAnswer& answer)
     if (m_listener != nullptr) {
         m_listener->onFileAnswer(int(answer.transferId), answer.status, answer.reason,
                                  answer.message.c_str());
+    }
+}
+
+void Connection::onSoundFormat(const swwire::SoundFormat& format)
+{
+    if (!m_soundDecoder.setFormat(format)) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_soundMutex);
+    if (m_soundSink != nullptr) {
+        m_soundSink->onSoundFormat(m_soundDecoder.sampleRate(), m_soundDecoder.channels());
+    }
+}
+
+void Connection::onSoundPacket(const swwire::SoundPacket& packet)
+{
+    std::lock_guard<std::mutex> lock(m_soundMutex);
+    if (m_soundSink == nullptr) {
+        return;
+    }
+    const int frames = m_soundDecoder.decode(packet, m_soundPcm);
+    if (frames > 0) {
+        m_soundSink->onSoundSamples(m_soundPcm.data(), frames, packet.timestampUs);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "levelcontroller.h"
 #include "linkhandler.h"
 #include "sendqueue.h"
+#include "sounddecoder.h"
 #include "swplay/videolevel.h"
 #include "swplay/wire/message.h"
 #include "transport.h"
@@ -19,6 +20,7 @@ class SWDataSourceListener;
 namespace swplay {
 
 class AccessUnitObserver;
+class SoundSink;
 class StreamSink;
 
 // Login and play values sent in the hello.
@@ -70,6 +72,10 @@ public:
     void screenSize(int& width, int& height) const;
 
     void setCastMode(uint8_t mode);
+    // Whether the device's sound is wanted; told to a device that has sound now and at every login.
+    void setSound(bool on);
+    // nullptr: none. Waits for a call to the previous sink to end.
+    void setSoundSink(SoundSink* sink);
 
     // Queues a message for the device; false (dropped) while not logged in or over the cap.
     bool send(const swwire::Message& message);
@@ -113,6 +119,8 @@ private:
     void onRotation(const swwire::Rotation& rotation) override;
     void onSensorRequest(const swwire::SensorRequest& request) override;
     void onFileAnswer(const swwire::FileAnswer& answer) override;
+    void onSoundFormat(const swwire::SoundFormat& format) override;
+    void onSoundPacket(const swwire::SoundPacket& packet) override;
     bool hasBackgroundWork() const override;
 
     const int m_playerId;
@@ -130,6 +138,8 @@ private:
     bool m_keyFramePending = false;
     swwire::KeyFrameReason m_keyFrameReason = swwire::KeyFrameReason::DecoderError;
     bool m_reconnect = false; // the link under way is not the first one
+    bool m_soundWanted = false;
+    bool m_deviceSound = false; // the logged-in device's accept announced sound
 
     SendQueue m_sendQueue{kMaxQueuedBytes};    // open while logged in
     SendQueue m_fileQueue{kMaxFileQueueBytes}; // open while logged in to a device that takes files
@@ -138,6 +148,10 @@ private:
     StreamSink* m_sink = nullptr;
     std::mutex m_observerMutex; // held while calling the observer
     AccessUnitObserver* m_observer = nullptr;
+    std::mutex m_soundMutex; // held while calling the sound sink
+    SoundSink* m_soundSink = nullptr;
+    SoundDecoder m_soundDecoder;     // network thread only
+    std::vector<int16_t> m_soundPcm; // network thread only: the last decoded packet
 
     Transport m_transport; // its wake-up serves every thread; its socket the network thread
     std::atomic<bool> m_stopping{false};

@@ -221,6 +221,12 @@ int Link::dispatch(swwire::Message& message)
     } else if (const auto* file = std::get_if<swwire::FileAnswer>(&message)) {
         m_handler.onFileAnswer(*file);
         return 0;
+    } else if (const auto* sound = std::get_if<swwire::SoundPacket>(&message)) {
+        m_handler.onSoundPacket(*sound);
+        return 0;
+    } else if (const auto* format = std::get_if<swwire::SoundFormat>(&message)) {
+        m_handler.onSoundFormat(*format);
+        return 0;
     }
     SWLOG_WARN("player %d: protocol error from the device (code %d, unexpected %s message)", m_playerId,
                int(swwire::kCloseUnexpectedMessage),

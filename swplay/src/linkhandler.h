@@ -31,6 +31,8 @@ public:
     virtual void onRotation(const swwire::Rotation& rotation) = 0;
     virtual void onSensorRequest(const swwire::SensorRequest& request) = 0;
     virtual void onFileAnswer(const swwire::FileAnswer& answer) = 0;
+    virtual void onSoundFormat(const swwire::SoundFormat& format) = 0;
+    virtual void onSoundPacket(const swwire::SoundPacket& packet) = 0;
     // Whether low-priority bytes (file pieces) wait for the outbox to empty: the link then asks
     // again as soon as it has written everything instead of sleeping.
     virtual bool hasBackgroundWork() const = 0;

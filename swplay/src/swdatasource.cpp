@@ -203,6 +203,17 @@ int SWDataSource::sendAudio(int format, const char* data, int length)
                : -1;
 }
 
+int SWDataSource::setSound(bool on)
+{
+    m_connection->setSound(on);
+    return 0;
+}
+
+void SWDataSource::setSoundSink(swplay::SoundSink* sink)
+{
+    m_connection->setSoundSink(sink);
+}
+
 void SWDataSource::setAccessUnitObserver(swplay::AccessUnitObserver* observer)
 {
     m_connection->setObserver(observer);

@@ -11,6 +11,7 @@ class SWDataSourceListener;
 namespace swplay {
 class AccessUnitObserver;
 class Connection;
+class SoundSink;
 } // namespace swplay
 
 // One device's connection: login, video in, input out, pings, automatic quality and reconnection.
@@ -95,6 +96,14 @@ public:
     // none), on the network thread (see AccessUnitObserver). When this returns, no call to the
     // previous observer is running or will start.
     void setAccessUnitObserver(swplay::AccessUnitObserver* observer);
+
+    // The device's sound: on asks the device for it, off makes it stop sending it. Off until turned
+    // on; kept for every later login. A device without sound is never asked. Returns 0.
+    int setSound(bool on);
+    // Decoded sound goes to sink (nullptr: none), on the network thread (see SoundSink); without a
+    // sink packets are not decoded. When this returns, no call to the previous sink is running or
+    // will start.
+    void setSoundSink(swplay::SoundSink* sink);
 
     int playerId() const { return m_playerId; }
 
