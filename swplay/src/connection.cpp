@@ -4,7 +4,6 @@
 #include "logger.h"
 #include "outbox.h"
 #include "swplay/accessunitobserver.h"
-#include "swplay/soundsink.h"
 #include "swplay/streamsink.h"
 #include "swplay/swdatasourcelistener.h"
 #include "swplay/wire/encoder.h"
@@ -174,12 +173,6 @@ void Connection::setSound(bool on)
         swwire::encodeInto(swwire::SoundControl{on}, bytes);
         queueControl(std::move(bytes));
     }
-}
-
-void Connection::setSoundSink(SoundSink* sink)
-{
-    std::lock_guard<std::mutex> lock(m_soundMutex);
-    m_soundSink = sink;
 }
 
 bool Connection::send(const swwire::Message& message)
@@ -533,24 +526,17 @@ void Connection::onFileAnswer(const swwire::FileAnswer& answer)
 
 void Connection::onSoundFormat(const swwire::SoundFormat& format)
 {
-    if (!m_soundDecoder.setFormat(format)) {
-        return;
-    }
-    std::lock_guard<std::mutex> lock(m_soundMutex);
-    if (m_soundSink != nullptr) {
-        m_soundSink->onSoundFormat(m_soundDecoder.sampleRate(), m_soundDecoder.channels());
+    std::lock_guard<std::mutex> lock(m_sinkMutex);
+    if (m_sink != nullptr) {
+        m_sink->onSoundFormat(format.codec, int(format.sampleRate), format.channels);
     }
 }
 
 void Connection::onSoundPacket(const swwire::SoundPacket& packet)
 {
-    std::lock_guard<std::mutex> lock(m_soundMutex);
-    if (m_soundSink == nullptr) {
-        return;
-    }
-    const int frames = m_soundDecoder.decode(packet, m_soundPcm);
-    if (frames > 0) {
-        m_soundSink->onSoundSamples(m_soundPcm.data(), frames, packet.timestampUs);
+    std::lock_guard<std::mutex> lock(m_sinkMutex);
+    if (m_sink != nullptr) {
+        m_sink->onSoundPacket(packet.data.data(), packet.data.size(), packet.timestampUs);
     }
 }
 

@@ -3,7 +3,6 @@
 #include "levelcontroller.h"
 #include "linkhandler.h"
 #include "sendqueue.h"
-#include "sounddecoder.h"
 #include "swplay/videolevel.h"
 #include "swplay/wire/message.h"
 #include "transport.h"
@@ -20,7 +19,6 @@ class SWDataSourceListener;
 namespace swplay {
 
 class AccessUnitObserver;
-class SoundSink;
 class StreamSink;
 
 // Login and play values sent in the hello.
@@ -74,8 +72,6 @@ public:
     void setCastMode(uint8_t mode);
     // Whether the device's sound is wanted; told to a device that has sound now and at every login.
     void setSound(bool on);
-    // nullptr: none. Waits for a call to the previous sink to end.
-    void setSoundSink(SoundSink* sink);
 
     // Queues a message for the device; false (dropped) while not logged in or over the cap.
     bool send(const swwire::Message& message);
@@ -148,10 +144,6 @@ private:
     StreamSink* m_sink = nullptr;
     std::mutex m_observerMutex; // held while calling the observer
     AccessUnitObserver* m_observer = nullptr;
-    std::mutex m_soundMutex; // held while calling the sound sink
-    SoundSink* m_soundSink = nullptr;
-    SoundDecoder m_soundDecoder;     // network thread only
-    std::vector<int16_t> m_soundPcm; // network thread only: the last decoded packet
 
     Transport m_transport; // its wake-up serves every thread; its socket the network thread
     std::atomic<bool> m_stopping{false};

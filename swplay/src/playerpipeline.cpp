@@ -2,6 +2,7 @@
 
 #include "logger.h"
 #include "swplay/datasource.h"
+#include "swplay/soundsink.h"
 #include "swplay/videodisplay.h"
 #include "swplay/wire/message.h"
 
@@ -50,6 +51,32 @@ void PlayerPipeline::setDisplay(VideoDisplay* display)
 {
     std::lock_guard<std::mutex> lock(m_displayMutex);
     m_display = display;
+}
+
+void PlayerPipeline::setSoundSink(SoundSink* sink)
+{
+    std::lock_guard<std::mutex> lock(m_soundMutex);
+    m_soundSink = sink;
+}
+
+void PlayerPipeline::onSoundFormat(int codec, int sampleRate, int channels)
+{
+    std::lock_guard<std::mutex> lock(m_soundMutex);
+    if (m_soundDecoder.setFormat(codec, sampleRate, channels) && m_soundSink != nullptr) {
+        m_soundSink->onSoundFormat(sampleRate, channels);
+    }
+}
+
+void PlayerPipeline::onSoundPacket(const uint8_t* data, size_t size, uint64_t timestampUs)
+{
+    std::lock_guard<std::mutex> lock(m_soundMutex);
+    if (m_soundSink == nullptr) {
+        return;
+    }
+    const int frames = m_soundDecoder.decode(data, size, m_soundPcm);
+    if (frames > 0) {
+        m_soundSink->onSoundSamples(m_soundPcm.data(), frames, timestampUs);
+    }
 }
 
 bool PlayerPipeline::start()

@@ -2,12 +2,14 @@
 
 #include "h264decoder.h"
 #include "packetqueue.h"
+#include "sounddecoder.h"
 #include "swplay/streamsink.h"
 
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class DataSource;
 class VideoDisplay;
@@ -18,6 +20,8 @@ namespace swplay {
 // its own decoder thread and presents each picture to the display (which converts it when read).
 // Lock order: m_sourceMutex and m_displayMutex are never held together and never held while
 // calling into a source's attach/detach.
+class SoundSink;
+
 class PlayerPipeline : public StreamSink
 {
 public:
@@ -28,6 +32,7 @@ public:
     void setSource(std::shared_ptr<DataSource> source);
     std::shared_ptr<DataSource> source() const;
     void setDisplay(VideoDisplay* display);
+    void setSoundSink(SoundSink* sink);
     bool start();
     // Detaches the source, ends the decoder thread and forgets the display.
     void stop();
@@ -36,6 +41,9 @@ public:
     bool onVideoPacket(const uint8_t* data, size_t size, bool keyFrame, uint64_t timestampUs) override;
     void onRotation(int rotation) override;
     void onStreamRestart() override;
+    // Sound is decoded right here, on the network thread: an Opus frame costs microseconds.
+    void onSoundFormat(int codec, int sampleRate, int channels) override;
+    void onSoundPacket(const uint8_t* data, size_t size, uint64_t timestampUs) override;
 
     // Frames decoded and frames that needed a key frame (for statistics and tests).
     uint64_t decodedFrames() const { return m_decoded; }
@@ -54,6 +62,11 @@ private:
 
     std::mutex m_displayMutex; // held by the decoder thread while it uses the display
     VideoDisplay* m_display = nullptr;
+
+    std::mutex m_soundMutex; // held while decoding sound and calling the sound sink
+    SoundSink* m_soundSink = nullptr;
+    SoundDecoder m_soundDecoder;
+    std::vector<int16_t> m_soundPcm;
 
     PacketQueue m_queue;
     std::mutex m_threadMutex;

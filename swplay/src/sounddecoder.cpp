@@ -1,6 +1,7 @@
 #include "sounddecoder.h"
 
 #include "logger.h"
+#include "swplay/wire/message.h"
 
 #include <opus.h>
 
@@ -21,36 +22,35 @@ void SoundDecoder::reset()
     m_channels = 0;
 }
 
-bool SoundDecoder::setFormat(const swwire::SoundFormat& format)
+bool SoundDecoder::setFormat(int codec, int sampleRate, int channels)
 {
     reset();
-    if (format.codec != swwire::kSoundCodecOpus) {
-        SWLOG_WARN("sound of codec %d is not played", int(format.codec));
+    if (codec != swwire::kSoundCodecOpus) {
+        SWLOG_WARN("sound of codec %d is not played", codec);
         return false;
     }
     int error = OPUS_OK;
-    m_decoder = opus_decoder_create(opus_int32(format.sampleRate), format.channels, &error);
+    m_decoder = opus_decoder_create(opus_int32(sampleRate), channels, &error);
     if (error != OPUS_OK || m_decoder == nullptr) {
-        SWLOG_WARN("sound of %u Hz, %d channels is not played: %s", unsigned(format.sampleRate),
-                   int(format.channels), opus_strerror(error));
+        SWLOG_WARN("sound of %d Hz, %d channels is not played: %s", sampleRate, channels,
+                   opus_strerror(error));
         m_decoder = nullptr;
         return false;
     }
-    m_sampleRate = int(format.sampleRate);
-    m_channels = format.channels;
+    m_sampleRate = sampleRate;
+    m_channels = channels;
     return true;
 }
 
-int SoundDecoder::decode(const swwire::SoundPacket& packet, std::vector<int16_t>& pcm)
+int SoundDecoder::decode(const uint8_t* data, size_t size, std::vector<int16_t>& pcm)
 {
     if (m_decoder == nullptr) {
         return 0;
     }
     pcm.resize(size_t(kMaxFrames) * size_t(m_channels));
-    const int frames =
-        opus_decode(m_decoder, packet.data.data(), opus_int32(packet.data.size()), pcm.data(), kMaxFrames, 0);
+    const int frames = opus_decode(m_decoder, data, opus_int32(size), pcm.data(), kMaxFrames, 0);
     if (frames < 0) {
-        SWLOG_WARN("sound packet %u does not decode: %s", unsigned(packet.sequence), opus_strerror(frames));
+        SWLOG_WARN("a sound packet of %d bytes does not decode: %s", int(size), opus_strerror(frames));
         return 0;
     }
     return frames;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "swplay/wire/message.h"
-
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,12 +22,12 @@ public:
     SoundDecoder& operator=(const SoundDecoder&) = delete;
 
     // A new stream; false (and no decoding until the next format) when it cannot be decoded here.
-    bool setFormat(const swwire::SoundFormat& format);
+    bool setFormat(int codec, int sampleRate, int channels);
     bool ready() const { return m_decoder != nullptr; }
     int sampleRate() const { return m_sampleRate; }
     int channels() const { return m_channels; }
     // Decodes one packet into pcm (interleaved); returns the frames per channel, 0 for none.
-    int decode(const swwire::SoundPacket& packet, std::vector<int16_t>& pcm);
+    int decode(const uint8_t* data, size_t size, std::vector<int16_t>& pcm);
 
 private:
     void reset();

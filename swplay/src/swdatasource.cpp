@@ -209,11 +209,6 @@ int SWDataSource::setSound(bool on)
     return 0;
 }
 
-void SWDataSource::setSoundSink(swplay::SoundSink* sink)
-{
-    m_connection->setSoundSink(sink);
-}
-
 void SWDataSource::setAccessUnitObserver(swplay::AccessUnitObserver* observer)
 {
     m_connection->setObserver(observer);

@@ -46,6 +46,11 @@ int SWPlayer::stop()
     return 0;
 }
 
+void SWPlayer::setSoundSink(swplay::SoundSink* sink)
+{
+    m_pipeline->setSoundSink(sink);
+}
+
 SWPlayer::Stats SWPlayer::stats() const
 {
     Stats stats;

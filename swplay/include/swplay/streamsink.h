@@ -19,6 +19,11 @@ public:
     virtual void onRotation(int rotation) = 0;
     // A new connection was accepted: decoding starts over and waits for a key frame.
     virtual void onStreamRestart() = 0;
+    // The device's sound from now on: codec (1: Opus), samples per second and channel, channels.
+    virtual void onSoundFormat(int codec, int sampleRate, int channels) = 0;
+    // One encoded sound packet, valid only during the call; timestampUs: when its first sample
+    // sounds on the device, on the clock of the video timestamps.
+    virtual void onSoundPacket(const uint8_t* data, size_t size, uint64_t timestampUs) = 0;
 };
 
 } // namespace swplay

@@ -11,7 +11,6 @@ class SWDataSourceListener;
 namespace swplay {
 class AccessUnitObserver;
 class Connection;
-class SoundSink;
 } // namespace swplay
 
 // One device's connection: login, video in, input out, pings, automatic quality and reconnection.
@@ -98,12 +97,9 @@ public:
     void setAccessUnitObserver(swplay::AccessUnitObserver* observer);
 
     // The device's sound: on asks the device for it, off makes it stop sending it. Off until turned
-    // on; kept for every later login. A device without sound is never asked. Returns 0.
+    // on; kept for every later login. A device without sound is never asked. The player decodes
+    // the sound for its sound sink (SWPlayer::setSoundSink). Returns 0.
     int setSound(bool on);
-    // Decoded sound goes to sink (nullptr: none), on the network thread (see SoundSink); without a
-    // sink packets are not decoded. When this returns, no call to the previous sink is running or
-    // will start.
-    void setSoundSink(swplay::SoundSink* sink);
 
     int playerId() const { return m_playerId; }
 

@@ -8,7 +8,8 @@ class VideoDisplay;
 
 namespace swplay {
 class PlayerPipeline;
-}
+class SoundSink;
+} // namespace swplay
 
 // Shows one data source on one display: receives the source's video packets, decodes them
 // (libavcodec, one frame out per packet in) and presents each picture to the display, which
@@ -43,6 +44,11 @@ public:
     // Detaches the source, stops the decoder thread and lets go of the display; no display call
     // runs after it returns. Idempotent. Returns 0.
     int stop();
+
+    // The source's sound (asked for with SWDataSource::setSound) is decoded with libopus on the
+    // source's network thread and handed to sink there (nullptr: none; without a sink nothing is
+    // decoded). When this returns, no call to the previous sink is running or will start.
+    void setSoundSink(swplay::SoundSink* sink);
 
     // Running totals of the decoder thread since start: pictures decoded, time spent decoding them
     // and time spent presenting them to the display (which includes the conversion the display

@@ -249,7 +249,8 @@ private slots:
         uint8_t features = 0xff;
         const std::unique_ptr<WireClient> client = login(&features);
         QVERIFY(client);
-        QCOMPARE(features, uint8_t(0)); // a client must not send files here, as to an older device
+        // A client must not send files here, as to an older device.
+        QCOMPARE(features & swwire::kFeatureFileTransfer, 0);
         QVERIFY(stored().isEmpty());
     }
 };

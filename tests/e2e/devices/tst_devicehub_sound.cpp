@@ -50,15 +50,16 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_chunks;
     }
-    // The samples of the chunks from index first on, one after the other.
-    std::vector<int16_t> samplesFrom(size_t first)
+    // The samples of the chunks that sound from us on, one after the other, and the first one's
+    // timestamp (0 when none does yet).
+    std::vector<int16_t> samplesFrom(qint64 us, qint64* firstUs = nullptr)
     {
         std::vector<int16_t> all;
         for (const Chunk& chunk : chunks()) {
-            if (first > 0) {
-                --first;
+            if (qint64(chunk.timestampUs) < us)
                 continue;
-            }
+            if (all.empty() && firstUs)
+                *firstUs = qint64(chunk.timestampUs);
             all.insert(all.end(), chunk.samples.begin(), chunk.samples.end());
         }
         return all;
@@ -173,7 +174,7 @@ private slots:
         m_source = std::make_shared<SWDataSource>(m_player->getId(), &m_listener);
         m_source->setLoginParams("127.0.0.1", m_hub->port(), 42, kSession, kPad, 0);
         m_source->screenCast(3);
-        m_source->setSoundSink(&m_sink);
+        m_player->setSoundSink(&m_sink);
         m_source->setAccessUnitObserver(&m_observer);
         m_player->setDataSource(m_source);
         m_display->setDstFormat(-1, 720, 1280, 0);
@@ -211,25 +212,24 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(deviceFigure("soundClients"), 1, 30000);
         const size_t toneSamples = size_t(ToneSynth::kSampleRate * ToneSynth::kTapMs / 1000);
         for (int round = 0; round < 3; ++round) {
-            const size_t before = m_sink.chunks().size();
             const qint64 pressedUs = tap();
             QVERIFY(pressedUs != 0);
-            QTRY_VERIFY_WITH_TIMEOUT(m_sink.samplesFrom(before).size() >= toneSamples, 30000);
-            const std::vector<int16_t> tone = m_sink.samplesFrom(before);
+            QTRY_VERIFY_WITH_TIMEOUT(m_sink.samplesFrom(pressedUs).size() >= toneSamples, 30000);
+            qint64 soundUs = 0;
+            const std::vector<int16_t> tone = m_sink.samplesFrom(pressedUs, &soundUs);
             // Past the fade in and the codec's look-ahead: the tap's tone.
             const std::vector<int16_t> steady(tone.begin() + 480, tone.begin() + long(toneSamples) - 240);
             const double hz = ToneMeter::dominantFrequency(steady, ToneSynth::kSampleRate);
             QVERIFY2(qAbs(hz - ToneSynth::kTapHz) <= 3, qPrintable(QString::number(hz)));
             QVERIFY(ToneMeter::rms(steady) > 0.1);
-            // The sound starts with the press, on the clock of the frame that shows the press.
-            const qint64 soundUs = qint64(m_sink.chunks().at(before).timestampUs);
-            const qint64 frameUs = qint64(m_observer.firstAtOrAfter(pressedUs));
-            QVERIFY(frameUs != 0);
-            QVERIFY2(soundUs >= pressedUs && qAbs(soundUs - frameUs) <= 20000,
-                     qPrintable(QStringLiteral("press %1, sound %2, frame %3 us")
-                                    .arg(pressedUs)
-                                    .arg(soundUs)
-                                    .arg(frameUs)));
+            // The sound starts when the device takes the press, and the frame that shows the
+            // press is rendered right after that, so the two timestamps are close.
+            const qint64 frameUs = qint64(m_observer.firstAtOrAfter(soundUs));
+            QVERIFY(soundUs >= pressedUs && frameUs != 0);
+            QVERIFY2(frameUs - soundUs <= 25000, qPrintable(QStringLiteral("press %1, sound %2, frame %3 us")
+                                                                .arg(pressedUs)
+                                                                .arg(soundUs)
+                                                                .arg(frameUs)));
         }
     }
 

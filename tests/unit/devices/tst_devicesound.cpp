@@ -77,13 +77,14 @@ private slots:
         QCOMPARE(int(packets.size()), frames); // silence sends nothing
 
         swplay::SoundDecoder decoder;
-        QVERIFY(decoder.setFormat(SoundStream::format()));
+        const swwire::SoundFormat format = SoundStream::format();
+        QVERIFY(decoder.setFormat(format.codec, int(format.sampleRate), format.channels));
         std::vector<int16_t> pcm;
         std::vector<int16_t> frame;
         for (size_t i = 0; i < packets.size(); ++i) {
             QCOMPARE(packets[i].sequence, quint32(i));
             QCOMPARE(qint64(packets[i].timestampUs), cueUs + qint64(i) * SoundWorker::kFrameMs * 1000);
-            const int n = decoder.decode(packets[i], frame);
+            const int n = decoder.decode(packets[i].data.data(), packets[i].data.size(), frame);
             QCOMPARE(n, SoundWorker::kFrameSamples);
             pcm.insert(pcm.end(), frame.begin(), frame.begin() + n);
         }
@@ -104,13 +105,16 @@ private slots:
     {
         swplay::SoundDecoder decoder;
         std::vector<int16_t> pcm;
-        QCOMPARE(decoder.decode(swwire::SoundPacket{0, 0, {0xf8, 0xff, 0xfe}}, pcm), 0); // before a format
-        QVERIFY(!decoder.setFormat(swwire::SoundFormat{9, 48000, 1, 10000}));            // another codec
-        QVERIFY(!decoder.setFormat(swwire::SoundFormat{swwire::kSoundCodecOpus, 44100, 1, 10000}));
+        const uint8_t silence[] = {0xf8, 0xff, 0xfe};
+        QCOMPARE(decoder.decode(silence, sizeof silence, pcm), 0);      // before a format
+        QVERIFY(!decoder.setFormat(9, 48000, 1));                       // another codec
+        QVERIFY(!decoder.setFormat(swwire::kSoundCodecOpus, 44100, 1)); // a rate Opus does not have
         QVERIFY(!decoder.ready());
-        QVERIFY(decoder.setFormat(SoundStream::format()));
-        QCOMPARE(decoder.decode(swwire::SoundPacket{0, 0, {0xff, 0xff, 0xff, 0xff}}, pcm), 0); // not Opus
+        QVERIFY(decoder.setFormat(swwire::kSoundCodecOpus, 48000, 1));
+        const uint8_t broken[] = {0xff, 0xff, 0xff, 0xff};
+        QCOMPARE(decoder.decode(broken, sizeof broken, pcm), 0); // not an Opus packet
         QVERIFY(decoder.ready());
+        QVERIFY(decoder.decode(silence, sizeof silence, pcm) > 0);
     }
 };
 
