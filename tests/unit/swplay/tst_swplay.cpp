@@ -426,6 +426,7 @@ void TestSwplay::loginSendsValuesAndAsksForKeyFrame()
     QCOMPARE(hello.playValues[9], 3);
     QCOMPARE(hello.playValues[10], 1);
     QVERIFY(hello.features & swwire::kFeatureFileTransfer); // the client reads file answers
+    QVERIFY(hello.features & swwire::kFeatureDeviceSound);  // and plays sound
     QTRY_VERIFY_WITH_TIMEOUT(!m_device->receivedOf<swwire::KeyFrameRequest>().empty(), kWait);
     QCOMPARE(m_device->receivedOf<swwire::KeyFrameRequest>()[0].reason,
              uint8_t(swwire::KeyFrameReason::Start));
