@@ -174,12 +174,12 @@ Result run(const BenchDeviceServer& server, int first, int count, bool tile)
         latencies.insert(latencies.end(), probe->latenciesMs().begin(), probe->latenciesMs().end());
     }
     result.minFps = *std::min_element(fps.begin(), fps.end());
-    result.medianFps = percentile(fps, 0.5);
+    result.medianFps = benchreport::percentile(fps, 0.5);
     result.cpuShare = (after.cpuSeconds - before.cpuSeconds) / seconds * 100.0;
     result.residentMiB = after.residentMiB;
     result.threads = after.threads;
-    result.latencyP50 = percentile(latencies, 0.5);
-    result.latencyP99 = percentile(latencies, 0.99);
+    result.latencyP50 = benchreport::percentile(latencies, 0.5);
+    result.latencyP99 = benchreport::percentile(latencies, 0.99);
     return result;
 }
 

@@ -6,6 +6,7 @@
 // back (goal: under 0.5 s).
 
 #include "benchdeviceserver.h"
+#include "benchreport.h"
 #include "benchsession.h"
 #include "processfigures.h"
 
@@ -140,9 +141,10 @@ int main(int argc, char** argv)
         "  reboot to first new frame: min %.0f / median %.0f / max %.0f ms; after the device is back: "
         "median %.0f ms, p90 %.0f ms (goal < 500 ms); %d reboots without a new frame, %d sessions "
         "without a first frame\n",
-        percentile(rebootToFrameMs, 0), percentile(rebootToFrameMs, 0.5), percentile(rebootToFrameMs, 1),
-        percentile(rebootToFrameMs, 0.5) - kRebootMs, percentile(rebootToFrameMs, 0.9) - kRebootMs, lost,
-        unopened);
+        benchreport::percentile(rebootToFrameMs, 0), benchreport::percentile(rebootToFrameMs, 0.5),
+        benchreport::percentile(rebootToFrameMs, 1),
+        benchreport::percentile(rebootToFrameMs, 0.5) - kRebootMs,
+        benchreport::percentile(rebootToFrameMs, 0.9) - kRebootMs, lost, unopened);
     session.reset();
     server.stop();
     return lost == 0 && unopened == 0 ? 0 : 1;

@@ -56,16 +56,6 @@ double nowMs()
     return double(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) / 1000.0;
 }
 
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const size_t rank = size_t(std::max(1.0, std::ceil(p * double(values.size()))));
-    return values[std::min(values.size(), rank) - 1];
-}
-
 int fail(const char* what)
 {
     std::fprintf(stderr, "bench_webdevice_click: %s\n", what);
@@ -173,9 +163,11 @@ int main(int argc, char* argv[])
                 "canvas with the touch mark (page and cloud web stream over loopback, JPEG pictures)\n");
     std::printf("| figure                                       | value      |\n");
     std::printf("|----------------------------------------------|------------|\n");
-    std::printf("| press -> painted mark, median                | %7.2f ms |\n", percentile(latencies, 0.5));
-    std::printf("| press -> painted mark, p99                   | %7.2f ms |\n", percentile(latencies, 0.99));
-    benchreport::figure("webdevice.press_to_painted.p50", percentile(latencies, 0.5), "ms", "-");
+    std::printf("| press -> painted mark, median                | %7.2f ms |\n",
+                benchreport::percentile(latencies, 0.5));
+    std::printf("| press -> painted mark, p99                   | %7.2f ms |\n",
+                benchreport::percentile(latencies, 0.99));
+    benchreport::figure("webdevice.press_to_painted.p50", benchreport::percentile(latencies, 0.5), "ms", "-");
     benchreport::warnIfBusy("bench_webdevice_click");
     std::printf("| press -> painted mark, min / max             | %4.1f / %4.1f ms |\n",
                 latencies.empty() ? 0.0 : *std::min_element(latencies.begin(), latencies.end()),
