@@ -83,16 +83,6 @@ long residentKiB()
     return m.hasMatch() ? m.captured(1).toLong() : 0;
 }
 
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty()) {
-        return 0.0;
-    }
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[index];
-}
-
 QString serviceId(int index)
 {
     return QStringLiteral("%1").arg(200000 + index);
@@ -362,7 +352,7 @@ bool runGroup(const QString& program, int members, GroupFigures* figures)
     // Generous: on a loaded machine dozens of sessions take a while to log in and show a picture.
     const bool streaming = waitFor(
         [&] {
-            if (view->lastFrame().isNull()) {
+            if (view->framesPublished() == 0) {
                 return false;
             }
             for (SubController* tile : page->visibleTiles()) {
@@ -380,7 +370,7 @@ bool runGroup(const QString& program, int members, GroupFigures* figures)
             ++statuses[int(tile->status())];
         }
         std::fprintf(stderr, "bench_group: not every member streams (master frame %s; tiles by status:",
-                     view->lastFrame().isNull() ? "missing" : "shown");
+                     view->framesPublished() == 0 ? "missing" : "shown");
         for (const auto& entry : statuses) {
             std::fprintf(stderr, " %d: %d", entry.first, entry.second);
         }
@@ -420,9 +410,9 @@ bool runGroup(const QString& program, int members, GroupFigures* figures)
     for (size_t i = 0; i < pressed.size() && i < firstHanded.size(); ++i) {
         firstHandedMs.push_back(double(firstHanded[i] - pressed[i]) / 1e6);
     }
-    figures->firstHandedMedian = percentile(firstHandedMs, 0.5);
-    figures->handedMedian = percentile(handedMs, 0.5);
-    figures->handedP99 = percentile(handedMs, 0.99);
+    figures->firstHandedMedian = benchreport::percentile(firstHandedMs, 0.5);
+    figures->handedMedian = benchreport::percentile(handedMs, 0.5);
+    figures->handedP99 = benchreport::percentile(handedMs, 0.99);
     const auto& m = devices.arrivals()[0];
     const auto& l = devices.arrivals()[lastIndex];
     for (size_t i = 0; i < pressed.size() && i < m.size() && i < l.size(); ++i) {
@@ -431,12 +421,12 @@ bool runGroup(const QString& program, int members, GroupFigures* figures)
         above.push_back(double(l[i] - m[i]) / 1e6);
     }
     figures->samples = int(last.size());
-    figures->masterMedian = percentile(master, 0.5);
-    figures->masterP99 = percentile(master, 0.99);
-    figures->lastMedian = percentile(last, 0.5);
-    figures->lastP99 = percentile(last, 0.99);
-    figures->aboveMedian = percentile(above, 0.5);
-    figures->aboveP99 = percentile(above, 0.99);
+    figures->masterMedian = benchreport::percentile(master, 0.5);
+    figures->masterP99 = benchreport::percentile(master, 0.99);
+    figures->lastMedian = benchreport::percentile(last, 0.5);
+    figures->lastP99 = benchreport::percentile(last, 0.99);
+    figures->aboveMedian = benchreport::percentile(above, 0.5);
+    figures->aboveP99 = benchreport::percentile(above, 0.99);
 
     devices.command("clear");
     figures->cpuShare = dragAndMeasure(view, kLoadSeconds);
@@ -464,7 +454,7 @@ bool runSingle(const QString& program, double* cpuShare, long* resident)
     QPointer<SingleController> window = new SingleController;
     window->applyDevice(serviceId(0));
     window->show();
-    if (!waitFor([&] { return window->isStreaming() && !window->videoView()->lastFrame().isNull(); }) ||
+    if (!waitFor([&] { return window->isStreaming() && window->videoView()->framesPublished() > 0; }) ||
         !QTest::qWaitForWindowExposed(window)) {
         std::fprintf(stderr, "bench_group: the device window did not stream\n");
         return false;

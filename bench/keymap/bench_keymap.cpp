@@ -17,6 +17,7 @@
 #include "support/devcloudprocess.h"
 #include "support/framecompare.h"
 #include "support/webtestenvironment.h"
+#include "support/windowpixels.h"
 
 #include "benchreport.h"
 
@@ -65,27 +66,16 @@ void idle(int ms)
     loop.exec();
 }
 
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const size_t rank = size_t(std::max(1.0, std::ceil(p * double(values.size()))));
-    return values[std::min(values.size(), rank) - 1];
-}
-
-// The moment, in ms since `since`, of the first paint that shows (or no longer shows) the touch
-// mark at a device point; -1 after kWaitMs.
-double paintedAfter(VideoView* view, const QPoint& device, bool present, const QElapsedTimer& since)
+// The moment, in ms since `since`, of the first paint after which the window shows (or no longer
+// shows) the touch mark at a point of the view; -1 after kWaitMs.
+double paintedAfter(VideoView* view, const QPoint& pos, bool present, const QElapsedTimer& since)
 {
     double result = -1;
     const auto matches = [&] {
-        const QImage frame = view->lastFrame();
-        return !frame.isNull() && frame.rect().contains(device) &&
-               framecompare::isTouchMarker(frame.pixelColor(device)) == present;
+        const QColor shown = windowpixels::shownColour(view, pos);
+        return shown.isValid() && framecompare::isTouchMarker(shown) == present;
     };
-    // Paint events end in lastFrame; checked right after each paint has run.
+    // Read back from the window system right after each paint has run and been flushed.
     struct Probe : QObject
     {
         std::function<void()> onPaint;
@@ -131,8 +121,9 @@ struct Figures
 
 void printRow(const char* name, const Figures& f, const char* goal)
 {
-    std::printf("| %-44s | %7.3f | %7.3f | %7.3f | %5zu / %-4d | %-22s |\n", name, percentile(f.values, 0.5),
-                percentile(f.values, 0.99), percentile(f.values, 1.0), f.values.size(), f.misses, goal);
+    std::printf("| %-44s | %7.3f | %7.3f | %7.3f | %5zu / %-4d | %-22s |\n", name,
+                benchreport::percentile(f.values, 0.5), benchreport::percentile(f.values, 0.99),
+                benchreport::percentile(f.values, 1.0), f.values.size(), f.misses, goal);
 }
 
 int fail(const char* what)
@@ -163,7 +154,7 @@ int main(int argc, char* argv[])
     moveToScreenCenter(window);
     window->applyDevice(QStringLiteral("100001"));
     VideoView* view = window->videoView();
-    if (!waitUntil([&] { return window->isStreaming() && !view->lastFrame().isNull(); }, 30000)) {
+    if (!waitUntil([&] { return window->isStreaming() && view->framesPublished() > 0; }, 30000)) {
         return fail("the device window did not stream");
     }
     KeyboardMapMgr* manager = window->keyMapMode()->manager();
@@ -193,7 +184,8 @@ int main(int argc, char* argv[])
     });
 
     const QSize stream = window->streamController()->videoSize();
-    const QPoint keyPoint(int(stream.width() * click->relX()), int(stream.height() * click->relY()));
+    // The key's place on the view, where the device draws its touch mark.
+    const QPoint keyPoint(int(view->width() * click->relX()), int(view->height() * click->relY()));
     Figures keySent;
     Figures keyPainted;
     Figures mousePainted;
@@ -221,16 +213,14 @@ int main(int argc, char* argv[])
 
         // The same place pressed with the mouse.
         idle(kPauseMs + QRandomGenerator::global()->bounded(kPauseMs));
-        const QPoint local(int(view->width() * double(keyPoint.x()) / stream.width()),
-                           int(view->height() * double(keyPoint.y()) / stream.height()));
         QElapsedTimer mouse;
         mouse.start();
-        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, local);
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, keyPoint);
         const double mousePaint = paintedAfter(view, keyPoint, true, mouse);
         if (measured) {
             mousePainted.add(mousePaint);
         }
-        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, local);
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, keyPoint);
         QElapsedTimer up;
         up.start();
         paintedAfter(view, keyPoint, false, up);
@@ -287,8 +277,10 @@ int main(int argc, char* argv[])
     printRow("key press -> painted frame with the touch", keyPainted, "median as mouse, <= 12");
     printRow("mouse press -> painted frame (comparison)", mousePainted, "<= 12 ms");
     printRow("crosshair move -> touch move handed over", moveSent, "median <= 1, none lost");
-    benchreport::figure("keymap.key_to_painted.p50", percentile(keyPainted.values, 0.5), "ms", "<=12");
-    benchreport::figure("keymap.key_to_library.p50", percentile(keySent.values, 0.5), "ms", "<=1", 3);
+    benchreport::figure("keymap.key_to_painted.p50", benchreport::percentile(keyPainted.values, 0.5), "ms",
+                        "<=12");
+    benchreport::figure("keymap.key_to_library.p50", benchreport::percentile(keySent.values, 0.5), "ms",
+                        "<=1", 3);
     benchreport::warnIfBusy("bench_keymap");
     std::printf("(look moves: %d sent at 1,000/s, %d touch moves; a missed move is one that gave no touch)\n",
                 sent, touchMoves);
