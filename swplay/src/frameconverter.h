@@ -8,18 +8,26 @@ struct SwsContext;
 
 namespace swplay {
 
-// Converts (and scales) decoded pictures into 32-bit B,G,R,A pixels with libswscale's fast paths
-// (no accurate-rounding flags): SWS_POINT at the same size, SWS_FAST_BILINEAR for scaling. An
-// upscale of kPointUpscale times or more in both directions (a tile stream, which is painted small
-// anyway) is converted at the picture's own size and then enlarged by pixel repetition, which costs
-// far less than scaling inside libswscale. Owns its scaler context, rebuilt when the source or target
-// format changes, and the small intermediate picture. One thread at a time.
+// Converts (and scales) decoded pictures into 32-bit B,G,R,A pixels, choosing per size the cheapest
+// of libswscale's paths that keeps the picture whole:
+// - the same size: converted directly (SWS_POINT, libswscale's unscaled fast path);
+// - a target close to the picture's size (each side within kNearRatio either way) or kPointUpscale
+//   times larger or more in both directions (a tile stream enlarged to full size): converted at the
+//   picture's own size, then every target pixel takes the picture's pixel under its centre, which
+//   costs far less than scaling inside libswscale and keeps the picture sharp;
+// - any other size (a 720 x 1280 stream on a smaller view): the picture's planes scaled to the
+//   target size in its own format (SWS_FAST_BILINEAR), then converted at that size, several times
+//   cheaper than scaling straight into B,G,R,A.
+// Owns its scaler contexts, each rebuilt when its source or target changes, and the intermediate
+// pictures. One thread at a time.
 class FrameConverter
 {
 public:
     static constexpr int kPointUpscale = 4;
+    // Largest side ratio (either way) that counts as close to the picture's size.
+    static constexpr double kNearRatio = 4.0 / 3.0;
 
-    FrameConverter() = default;
+    FrameConverter();
     ~FrameConverter();
     FrameConverter(const FrameConverter&) = delete;
     FrameConverter& operator=(const FrameConverter&) = delete;
@@ -29,12 +37,33 @@ public:
     bool convert(const AVFrame* frame, uint8_t* dst, int width, int height);
 
 private:
-    bool scale(const AVFrame* frame, uint8_t* dst, int width, int height);
-    void enlarge(const uint8_t* src, int srcWidth, int srcHeight, uint8_t* dst, int width, int height);
+    // Pixels libswscale's fast paths write at a time: rows are padded to a multiple of it.
+    static constexpr int kBlockPixels = 16;
+    static int paddedStride(int width);
 
-    SwsContext* m_context = nullptr;
-    std::vector<uint8_t> m_small; // the picture at its own size, before enlarge()
-    std::vector<int> m_columns;   // source column of each target column, for enlarge()
+    // frame into dst (width x height B,G,R,A, stride bytes a row, at least paddedStride(width)) in
+    // one libswscale call.
+    bool toBgra(const AVFrame* frame, uint8_t* dst, int stride, int width, int height);
+    // frame's planes scaled to width x height in its own format, into m_scaled. False when
+    // libswscale cannot write that format.
+    bool scalePlanes(const AVFrame* frame, int width, int height);
+    void pick(const uint8_t* src, int srcStride, int srcWidth, int srcHeight, uint8_t* dst, int width,
+              int height);
+
+    SwsContext* m_toBgra = nullptr;
+    SwsContext* m_planes = nullptr;
+    AVFrame* m_scaled = nullptr;  // the planes at the target size, for the last step
+    std::vector<uint8_t> m_small; // the picture at its own size (padded rows), before pick()
+    std::vector<uint8_t> m_rows;  // the picture at the target size (padded rows), before the copy
+    // Target columns target .. target + length - 1 take source columns source .. source + length - 1.
+    struct Run
+    {
+        int target;
+        int source;
+        int length;
+    };
+    std::vector<int> m_columns; // source column of each target column, for pick()
+    std::vector<Run> m_runs;    // the same as runs, for pick()
 };
 
 } // namespace swplay

@@ -314,34 +314,42 @@ void TestSwplayLogic::outboxReplacesOnlyWhileDeviceIsNotReading()
 void TestSwplayLogic::converterKeepsGeometry_data()
 {
     QTest::addColumn<QSize>("stream");
-    QTest::newRow("same size") << QSize(720, 1280);
-    QTest::newRow("scaled") << QSize(240, 424);
-    QTest::newRow("enlarged") << QSize(144, 218);
-    QTest::newRow("enlarged, odd size") << QSize(37, 61);
+    QTest::addColumn<QSize>("target");
+    const QSize full(720, 1280);
+    QTest::newRow("same size") << full << full;
+    QTest::newRow("same size, odd width") << QSize(405, 720) << QSize(405, 720);
+    QTest::newRow("scaled") << QSize(240, 424) << full;
+    QTest::newRow("scaled down, odd width") << full << QSize(405, 720);
+    QTest::newRow("near size") << QSize(144, 218) << QSize(150, 210);
+    QTest::newRow("enlarged") << QSize(144, 218) << full;
+    QTest::newRow("enlarged, odd size") << QSize(37, 61) << full;
 }
 
 void TestSwplayLogic::converterKeepsGeometry()
 {
     // Every path must land each quarter where it belongs, up to the edges of the frame.
     QFETCH(QSize, stream);
+    QFETCH(QSize, target);
     const Picture picture = quarteredPicture(stream.width(), stream.height());
     QVERIFY(picture != nullptr);
-    std::vector<uint8_t> frame(720 * 1280 * 4);
+    const int w = target.width();
+    const int h = target.height();
+    std::vector<uint8_t> frame(size_t(w) * size_t(h) * 4);
     swplay::FrameConverter converter;
-    QVERIFY(converter.convert(picture.get(), frame.data(), 720, 1280));
+    QVERIFY(converter.convert(picture.get(), frame.data(), w, h));
     // Distance from the centre lines beyond which the scaler's blending and the source's rounding
     // of the odd size cannot reach.
-    const int margin = 2 * 1280 / stream.height() + 2;
+    const int margin = 2 * h / stream.height() + 2;
     int wrong = 0;
-    for (int y = 0; y < 1280; y += 7) {
-        for (int x = 0; x < 720; x += 5) {
-            const int sourceX = x * stream.width() / 720;
-            const int sourceY = y * stream.height() / 1280;
-            if (std::abs(x - 360) < margin || std::abs(y - 640) < margin) {
+    for (int y = 0; y < h; y += 7) {
+        for (int x = 0; x < w; x += 5) {
+            const int sourceX = x * stream.width() / w;
+            const int sourceY = y * stream.height() / h;
+            if (std::abs(x - w / 2) < margin || std::abs(y - h / 2) < margin) {
                 continue;
             }
             const bool dark = (sourceX < stream.width() / 2) == (sourceY < stream.height() / 2);
-            const uint8_t* px = frame.data() + (size_t(y) * 720 + size_t(x)) * 4;
+            const uint8_t* px = frame.data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
             if ((px[1] < 128) != dark || px[3] != 255) {
                 ++wrong;
             }
