@@ -40,8 +40,9 @@ VideoView::VideoView(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_MouseTracking);
-    // Paints the style sheet's white behind the frame, so the view is white until the first frame.
-    setAttribute(Qt::WA_StyledBackground);
+    // The paint covers every pixel (the frame, or white before the first one), so neither the view's
+    // background nor what lies behind it is painted first when a new frame repaints the view.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setStyleSheet("background-color: white;");
 }
@@ -314,14 +315,17 @@ void VideoView::paintEvent(QPaintEvent* event)
     QMutexLocker locker(&m_frameMutex);
     setPaintSize(paintSize.width(), paintSize.height());
     lockPaintBuffer();
+    QPainter painter(this);
     if (m_paintBuffer != nullptr) {
-        QImage frame(m_paintBuffer, m_paintWidth, m_paintHeight, m_paintWidth * 4, QImage::Format_ARGB32);
+        // The converted pixels are opaque: drawn as such, they are copied rather than blended.
+        QImage frame(m_paintBuffer, m_paintWidth, m_paintHeight, m_paintWidth * 4, QImage::Format_RGB32);
         if (m_orientation == Landscape) {
             frame = frame.transformed(QTransform().rotate(-90.0), Qt::FastTransformation);
         }
         frame.setDevicePixelRatio(ratio);
-        QPainter painter(this);
         painter.drawImage(QPointF(0, 0), frame);
+    } else {
+        painter.fillRect(rect(), Qt::white);
     }
     unlockFrameBuffer();
 }
