@@ -1,8 +1,10 @@
-// Input-to-display latency of the web device window: from a mouse press on the device page's canvas
-// to the moment the page has drawn the first picture that shows the simulated device's touch mark
+// Input-to-display latency of the web device window: from a mouse press on the device page's screen
+// to the moment the page presents the first picture that shows the simulated device's touch mark
 // under the pressed point (timed inside the page on the same wall clock). The press travels as a
-// touch message over the local cloud's web stream; the picture comes back as JPEG over it. Compare
-// with bench_input_to_paint, the native window's figure.
+// touch message over the local cloud's web stream; the picture comes back over it, once as the
+// device's H.264 played through Media Source Extensions (a <video>; the moment is the engine's
+// video frame callback) and once as JPEG pictures drawn on a canvas. Compare with
+// bench_input_to_paint, the native window's figure.
 
 #include "support/devcloudprocess.h"
 #include "support/webtest.h"
@@ -37,14 +39,24 @@ constexpr int kWarmUpPresses = 5;
 constexpr int kWaitMs = 3000;
 constexpr int kPauseMs = 80;
 
-// Records, in the page, when a drawn picture first shows (or no longer shows) the touch mark at the
-// target device pixel: window.kavioProbeAt, in wall-clock milliseconds.
+// Records, in the page, when a presented picture first shows (or no longer shows) the touch mark at
+// the target device pixel: kavioProbe.at, in wall-clock milliseconds. The screen is a canvas (JPEG)
+// or a video (H.264), whose picture is read through a one-pixel canvas.
 const char* const kProbeScript = R"(
-window.kavioProbe = {x: 0, y: 0, mark: true, at: 0};
-window.kavioPaintProbe = function (canvas) {
+window.kavioProbe = {x: 0, y: 0, mark: true, at: 0, pixel: document.createElement('canvas')};
+window.kavioProbe.pixel.width = 1;
+window.kavioProbe.pixel.height = 1;
+window.kavioPaintProbe = function (screen) {
   var p = window.kavioProbe;
   if (p.at) { return; }
-  var d = canvas.getContext('2d').getImageData(p.x, p.y, 1, 1).data;
+  var d;
+  if (screen.tagName === 'VIDEO') {
+    var c = p.pixel.getContext('2d');
+    c.drawImage(screen, p.x, p.y, 1, 1, 0, 0, 1, 1);
+    d = c.getImageData(0, 0, 1, 1).data;
+  } else {
+    d = screen.getContext('2d').getImageData(p.x, p.y, 1, 1).data;
+  }
   var isMark = d[0] > 200 && d[1] < 90 && d[2] > 200;
   if (isMark === p.mark) { p.at = performance.timeOrigin + performance.now(); }
 };
@@ -60,6 +72,98 @@ int fail(const char* what)
 {
     std::fprintf(stderr, "bench_webdevice_click: %s\n", what);
     return 1;
+}
+
+struct Run
+{
+    QString video;
+    bool ok = false;
+    std::vector<double> latencies;
+    int misses = 0;
+};
+
+// Opens the web device window with the page playing `video` ("h264" or "jpeg"), measures the
+// presses and closes the window again.
+Run measure(KaMainWindowJsApi* bridge, KaWebContainer* main, const QString& video)
+{
+    Run run;
+    run.video = video;
+    evalJs(main->webView()->page(),
+           QStringLiteral("localStorage.setItem('devicePageVideo', '%1'); true").arg(video));
+    StreamingData device;
+    device.serviceId = QStringLiteral("100001");
+    device.aliasName = QStringLiteral("bench");
+    bridge->onOpenWebSingleController(device);
+    QPointer<WebSingleController> window = bridge->webDeviceWindow(device.serviceId);
+    if (!window) {
+        fail("the web device window did not open");
+        return run;
+    }
+    QWebEnginePage* page = window->webContainer()->webView()->page();
+    if (!QTest::qWaitFor(
+            [&] {
+                return evalJs(page, QStringLiteral("!!window.Kavio && Kavio.devicePage.stats.frames > 0 && "
+                                                   "Kavio.devicePage.stats.video === '%1'")
+                                        .arg(video))
+                    .toBool();
+            },
+            30000)) {
+        fail("the device page did not stream");
+        delete window;
+        return run;
+    }
+    run.ok = true;
+    QWidget* target = window->webContainer()->webView()->focusProxy();
+    const QVariantMap rect =
+        evalJs(page, QStringLiteral(
+                         "(function(){var r=document.getElementById('device-screen').getBoundingClientRect();"
+                         "return {l:r.left,t:r.top,w:r.width,h:r.height};})()"))
+            .toMap();
+    const double left = rect.value(QStringLiteral("l")).toDouble();
+    const double top = rect.value(QStringLiteral("t")).toDouble();
+    const double width = rect.value(QStringLiteral("w")).toDouble();
+    const double height = rect.value(QStringLiteral("h")).toDouble();
+    evalJs(page, QString::fromLatin1(kProbeScript));
+
+    auto* random = QRandomGenerator::global();
+    for (int i = 0; i < kWarmUpPresses + kPresses; ++i) {
+        // Blank wallpaper between the app icons and the navigation bar: a tap there opens nothing.
+        const QPoint p(int(left + width * (0.15 + 0.7 * random->generateDouble())),
+                       int(top + height * (0.74 + 0.1 * random->generateDouble())));
+        const int x = int(720.0 * (p.x() + 0.5 - left) / width);
+        const int y = int(1280.0 * (p.y() + 0.5 - top) / height);
+        for (const bool mark : {true, false}) {
+            evalJs(page, QStringLiteral(
+                             "kavioProbe.x=%1; kavioProbe.y=%2; kavioProbe.mark=%3; kavioProbe.at=0; true")
+                             .arg(x)
+                             .arg(y)
+                             .arg(mark ? "true" : "false"));
+            QTest::qWait(kPauseMs + random->bounded(kPauseMs));
+            const double start = nowMs();
+            if (mark) {
+                QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, p);
+            } else {
+                QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, p);
+            }
+            double at = 0;
+            (void)QTest::qWaitFor(
+                [&] {
+                    at = evalJs(page, QStringLiteral("kavioProbe.at")).toDouble();
+                    return at > 0;
+                },
+                kWaitMs);
+            if (mark && i >= kWarmUpPresses) {
+                if (at > 0) {
+                    run.latencies.push_back(at - start);
+                } else {
+                    ++run.misses;
+                }
+            }
+        }
+    }
+
+    delete window;
+    return run;
 }
 
 } // namespace
@@ -91,90 +195,33 @@ int main(int argc, char* argv[])
                .arg(session.value(QStringLiteral("access_token")).toString(),
                     session.value(QStringLiteral("login_id")).toString()));
 
-    StreamingData device;
-    device.serviceId = QStringLiteral("100001");
-    device.aliasName = QStringLiteral("bench");
-    bridge->onOpenWebSingleController(device);
-    QPointer<WebSingleController> window = bridge->webDeviceWindow(device.serviceId);
-    if (!window) {
-        return fail("the web device window did not open");
+    const std::vector<Run> runs = {measure(bridge, main, QStringLiteral("h264")),
+                                   measure(bridge, main, QStringLiteral("jpeg"))};
+    std::printf("bench_webdevice_click: mouse press on the web device page -> first picture presented\n"
+                "with the touch mark (page and cloud web stream over loopback)\n");
+    std::printf("| figure                                 | H.264 (MSE)       | JPEG              |\n");
+    std::printf("|----------------------------------------|-------------------|-------------------|\n");
+    const auto row = [&runs](const char* name, double (*value)(const Run&)) {
+        std::printf("| %-38s | %14.2f ms | %14.2f ms |\n", name, value(runs[0]), value(runs[1]));
+    };
+    row("press -> painted mark, median", [](const Run& r) { return benchreport::percentile(r.latencies, 0.5); });
+    row("press -> painted mark, p99", [](const Run& r) { return benchreport::percentile(r.latencies, 0.99); });
+    row("press -> painted mark, min", [](const Run& r) {
+        return r.latencies.empty() ? 0.0 : *std::min_element(r.latencies.begin(), r.latencies.end());
+    });
+    row("press -> painted mark, max", [](const Run& r) {
+        return r.latencies.empty() ? 0.0 : *std::max_element(r.latencies.begin(), r.latencies.end());
+    });
+    for (const Run& run : runs) {
+        std::printf("| %s: presses measured / without a mark in %d ms: %zu / %d%s\n", qPrintable(run.video),
+                    kWaitMs, run.latencies.size(), run.misses, run.ok ? "" : " (the page did not stream)");
     }
-    QWebEnginePage* page = window->webContainer()->webView()->page();
-    if (!QTest::qWaitFor(
-            [&] {
-                return evalJs(page, QStringLiteral("!!window.Kavio && Kavio.devicePage.stats.frames > 0"))
-                    .toBool();
-            },
-            30000)) {
-        return fail("the device page did not stream");
+    for (const Run& run : runs) {
+        const std::string name = "webdevice.press_to_painted." + run.video.toStdString();
+        benchreport::figure(name + ".p50", benchreport::percentile(run.latencies, 0.5), "ms", "-");
+        benchreport::figure(name + ".p99", benchreport::percentile(run.latencies, 0.99), "ms", "-");
     }
-    QWidget* target = window->webContainer()->webView()->focusProxy();
-    const QVariantMap rect =
-        evalJs(page, QStringLiteral(
-                         "(function(){var r=document.getElementById('device-screen').getBoundingClientRect();"
-                         "return {l:r.left,t:r.top,w:r.width,h:r.height};})()"))
-            .toMap();
-    const double left = rect.value(QStringLiteral("l")).toDouble();
-    const double top = rect.value(QStringLiteral("t")).toDouble();
-    const double width = rect.value(QStringLiteral("w")).toDouble();
-    const double height = rect.value(QStringLiteral("h")).toDouble();
-    evalJs(page, QString::fromLatin1(kProbeScript));
-
-    std::vector<double> latencies;
-    int misses = 0;
-    auto* random = QRandomGenerator::global();
-    for (int i = 0; i < kWarmUpPresses + kPresses; ++i) {
-        // Blank wallpaper between the app icons and the navigation bar: a tap there opens nothing.
-        const QPoint p(int(left + width * (0.15 + 0.7 * random->generateDouble())),
-                       int(top + height * (0.74 + 0.1 * random->generateDouble())));
-        const int x = int(720.0 * (p.x() + 0.5 - left) / width);
-        const int y = int(1280.0 * (p.y() + 0.5 - top) / height);
-        for (const bool mark : {true, false}) {
-            evalJs(page, QStringLiteral(
-                             "kavioProbe.x=%1; kavioProbe.y=%2; kavioProbe.mark=%3; kavioProbe.at=0; true")
-                             .arg(x)
-                             .arg(y)
-                             .arg(mark ? "true" : "false"));
-            QTest::qWait(kPauseMs + random->bounded(kPauseMs));
-            const double start = nowMs();
-            if (mark) {
-                QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, p);
-            } else {
-                QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, p);
-            }
-            double at = 0;
-            (void)QTest::qWaitFor(
-                [&] {
-                    at = evalJs(page, QStringLiteral("kavioProbe.at")).toDouble();
-                    return at > 0;
-                },
-                kWaitMs);
-            if (mark && i >= kWarmUpPresses) {
-                if (at > 0) {
-                    latencies.push_back(at - start);
-                } else {
-                    ++misses;
-                }
-            }
-        }
-    }
-
-    std::printf("bench_webdevice_click: mouse press on the web device page -> first picture drawn on its\n"
-                "canvas with the touch mark (page and cloud web stream over loopback, JPEG pictures)\n");
-    std::printf("| figure                                       | value      |\n");
-    std::printf("|----------------------------------------------|------------|\n");
-    std::printf("| press -> painted mark, median                | %7.2f ms |\n",
-                benchreport::percentile(latencies, 0.5));
-    std::printf("| press -> painted mark, p99                   | %7.2f ms |\n",
-                benchreport::percentile(latencies, 0.99));
-    benchreport::figure("webdevice.press_to_painted.p50", benchreport::percentile(latencies, 0.5), "ms", "-");
     benchreport::warnIfBusy("bench_webdevice_click");
-    std::printf("| press -> painted mark, min / max             | %4.1f / %4.1f ms |\n",
-                latencies.empty() ? 0.0 : *std::min_element(latencies.begin(), latencies.end()),
-                latencies.empty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()));
-    std::printf("| presses measured / without a mark in %d ms | %4zu / %-3d |\n", kWaitMs, latencies.size(),
-                misses);
-    delete window;
     delete main;
-    return 0;
+    return runs[0].ok && runs[1].ok ? 0 : 1;
 }

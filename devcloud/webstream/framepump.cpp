@@ -15,6 +15,11 @@ void FramePump::onNewFrame()
     }
 }
 
+void FramePump::onScreenRotation(int rotation)
+{
+    emit sigRotation(rotation & 3);
+}
+
 void FramePump::acknowledge()
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);

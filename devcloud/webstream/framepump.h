@@ -26,10 +26,14 @@ public:
     // The page painted the last picture sent.
     void acknowledge();
     void onNewFrame() override;
+    // Called on the data source's network thread.
+    void onScreenRotation(int rotation) override;
 
 signals:
     // One JPEG picture of the current frame (emitted on the encoder thread).
     void sigPicture(QByteArray jpeg);
+    // The device screen turned (0..3 quarter turns); emitted on the network thread.
+    void sigRotation(int rotation);
 
 private slots:
     void encodeCurrent();

@@ -1,6 +1,7 @@
 #include "webstream/webstreamrelay.h"
 
 #include "webstream/framepump.h"
+#include "webstream/h264pump.h"
 #include "webstream/webstreamlog.h"
 
 #include "swplay/swdatasource.h"
@@ -73,6 +74,9 @@ WebStreamRelay::WebStreamRelay(QWebSocket* socket, const QHostAddress& deviceHos
 WebStreamRelay::~WebStreamRelay()
 {
     m_socket->disconnect(this);
+    if (m_source) {
+        m_source->setAccessUnitObserver(nullptr);
+    }
     if (m_player) {
         m_player->detachDataSource();
         m_player->stop();
@@ -105,7 +109,16 @@ void WebStreamRelay::onText(const QString& text)
         return;
     }
     if (type == QLatin1String("ack")) {
-        m_pump->acknowledge();
+        if (m_pump) {
+            m_pump->acknowledge();
+        }
+        return;
+    }
+    if (type == QLatin1String("keyframe")) {
+        if (m_h264) {
+            m_h264->restart();
+            m_source->requestKeyFrame(kKeyFrameReasonResume);
+        }
         return;
     }
     if (m_ready) {
@@ -126,18 +139,15 @@ void WebStreamRelay::login(const QJsonObject& message)
     }
     m_loginTimer.stop();
 
-    m_pump = std::make_shared<FramePump>();
-    m_pump->moveToThread(m_encoderThread);
-    m_pump->setDstFormat(-1, 720, 1280, 0);
-    connect(m_pump.get(), &FramePump::sigPicture, this, [this](const QByteArray& jpeg) {
-        if (m_socket->sendBinaryMessage(jpeg) <= 0) {
-            m_pump->acknowledge();
-        }
-    });
-
     m_listener = std::make_unique<RelayListener>(this);
-    m_player = std::make_shared<SWPlayer>();
-    m_source = std::make_shared<SWDataSource>(m_player->getId(), m_listener.get());
+    const bool h264 = message.value(QStringLiteral("video")).toString() == QLatin1String("h264");
+    if (h264) {
+        m_source = std::make_shared<SWDataSource>(0, m_listener.get());
+        startH264();
+    } else {
+        m_player = std::make_shared<SWPlayer>();
+        m_source = std::make_shared<SWDataSource>(m_player->getId(), m_listener.get());
+    }
     const QByteArray host = m_deviceHost.toString().toUtf8();
     const QByteArray session = sessionId.toUtf8();
     const QByteArray pad = padCode.toUtf8();
@@ -146,10 +156,60 @@ void WebStreamRelay::login(const QJsonObject& message)
     m_source->setBusinessType(1);
     m_source->screenCast(3);
     m_source->setVideoLevel(2, 0, 720, 1280, 0, 4096, 25);
+    if (h264) {
+        m_source->setAccessUnitObserver(m_h264.get());
+        m_source->startStreaming();
+    } else {
+        startJpeg();
+    }
+    qCInfo(lcWebStream).noquote() << "page streams" << padCode << (h264 ? "as H.264" : "as JPEG");
+}
+
+void WebStreamRelay::startJpeg()
+{
+    m_pump = std::make_shared<FramePump>();
+    m_pump->moveToThread(m_encoderThread);
+    m_pump->setDstFormat(-1, 720, 1280, 0);
+    connect(m_pump.get(), &FramePump::sigPicture, this, [this](const QByteArray& jpeg) {
+        if (m_socket->sendBinaryMessage(jpeg) <= 0) {
+            m_pump->acknowledge();
+        }
+    });
+    connect(m_pump.get(), &FramePump::sigRotation, this, &WebStreamRelay::sendRotation);
     m_player->setDataSource(m_source);
     m_player->setDisplay(m_pump.get());
     m_player->start();
-    qCInfo(lcWebStream).noquote() << "page streams" << padCode;
+}
+
+void WebStreamRelay::startH264()
+{
+    m_h264 = std::make_unique<H264Pump>();
+    connect(m_h264.get(), &H264Pump::sigStream, this, [this](const QString& codec, int width, int height) {
+        sendControl(QJsonObject{{QStringLiteral("type"), QStringLiteral("stream")},
+                                {QStringLiteral("video"), QStringLiteral("h264")},
+                                {QStringLiteral("codec"), codec},
+                                {QStringLiteral("width"), width},
+                                {QStringLiteral("height"), height}});
+    });
+    connect(m_h264.get(), &H264Pump::sigSegment, this, [this](const QByteArray& segment) {
+        // A page that cannot keep up gets a new track at the next key frame instead of a queue.
+        if (m_socket->bytesToWrite() > kMaxBacklogBytes) {
+            qCInfo(lcWebStream) << "page fell behind: the stream starts again at a key frame";
+            m_h264->restart();
+            m_source->requestKeyFrame(kKeyFrameReasonResume);
+            return;
+        }
+        m_socket->sendBinaryMessage(segment);
+    });
+    connect(m_h264.get(), &H264Pump::sigRotation, this, &WebStreamRelay::sendRotation);
+    connect(m_h264.get(), &H264Pump::sigKeyFrameWanted, this,
+            [this] { m_source->requestKeyFrame(kKeyFrameReasonResume); });
+}
+
+void WebStreamRelay::sendRotation(int rotation)
+{
+    sendControl(
+        QJsonObject{{QStringLiteral("type"), QStringLiteral("rotation")}, {QStringLiteral("rotation"), rotation}});
 }
 
 void WebStreamRelay::onConnectionState(int state, int reason)

@@ -7,17 +7,22 @@
 #include <memory>
 
 class FramePump;
+class H264Pump;
 class QThread;
 class QWebSocket;
 class RelayListener;
 class SWDataSource;
 class SWPlayer;
 
-// One web page streaming one device. The page's first message names the device session
-// ({"type": "login", "padCode", "sessionId", "userId"}); the relay then logs in to the device on
-// the device port like any client, so the device checks the session exactly as it checks the
-// client's. After the device accepts, the page gets {"type": "ready"} and the screen as JPEG
-// binary messages, one in flight at a time ({"type": "ack"} asks for the next). The page's input
+// One web page streaming one device. The page's first message names the device session and the
+// video it plays ({"type": "login", "padCode", "sessionId", "userId", "video": "h264"|"jpeg"});
+// the relay then logs in to the device on the device port like any client, so the device checks
+// the session exactly as it checks the client's. After the device accepts, the page gets
+// {"type": "ready"}, {"type": "rotation", "rotation"} whenever the screen turns, and the screen:
+// with "h264" the device's own stream as fragmented MP4 ({"type": "stream", "codec", "width",
+// "height"} and an init segment at each new track, then one fragment per picture;
+// {"type": "keyframe"} asks for a new track), otherwise (no "video", or "jpeg") JPEG pictures, one
+// in flight at a time ({"type": "ack"} asks for the next). The page's input
 // messages become the client's input: {"type": "touch", "action": 0|1|2, "x": [..], "y": [..]},
 // {"type": "key", "action": 1|2|3, "code"}, {"type": "text", "text"}. A refused login answers
 // {"type": "error", "reason"} and closes; malformed messages are logged and dropped.
@@ -33,6 +38,8 @@ public:
     static constexpr int kLoginTimeoutMs = 10000;
     static constexpr int kMaxPointers = 10;
     static constexpr int kMaxTextBytes = 4096;
+    // Unsent bytes to a page above which its H.264 stream starts again at a key frame.
+    static constexpr qint64 kMaxBacklogBytes = 2 * 1024 * 1024;
 
     // Takes over `socket`.
     WebStreamRelay(QWebSocket* socket, const QHostAddress& deviceHost, quint16 devicePort,
@@ -49,6 +56,9 @@ signals:
 private:
     void onText(const QString& text);
     void login(const QJsonObject& message);
+    void startJpeg();
+    void startH264();
+    void sendRotation(int rotation);
     void onInput(const QJsonObject& message);
     void sendControl(const QJsonObject& message);
     void fail(const QString& reason);
@@ -60,7 +70,10 @@ private:
     QTimer m_loginTimer;
     bool m_ready = false;
     std::unique_ptr<RelayListener> m_listener;
-    std::shared_ptr<FramePump> m_pump;
+    std::shared_ptr<FramePump> m_pump;      // JPEG pages
+    std::unique_ptr<H264Pump> m_h264; // H.264 pages; observes m_source
     std::shared_ptr<SWPlayer> m_player;
     std::shared_ptr<SWDataSource> m_source;
+    // Why the relay asks the device for a key frame (the wire's "resume").
+    static constexpr int kKeyFrameReasonResume = 3;
 };

@@ -194,9 +194,7 @@ void WebDeviceTest::clickOpenWeb()
 
 QImage WebDeviceTest::canvasPicture()
 {
-    const QString url =
-        deviceJs(QStringLiteral("document.getElementById('device-screen').toDataURL('image/png')"))
-            .toString();
+    const QString url = deviceJs(QStringLiteral("Kavio.devicePage.snapshot('image/png')")).toString();
     const int comma = url.indexOf(QLatin1Char(','));
     return QImage::fromData(QByteArray::fromBase64(url.mid(comma + 1).toLatin1()), "PNG");
 }
@@ -205,9 +203,9 @@ QPoint WebDeviceTest::viewPointForDevice(int x, int y)
 {
     const QVariantMap rect =
         deviceJs(
-            QStringLiteral("(function(){var c=document.getElementById('device-screen');"
-                           "var r=c.getBoundingClientRect();return {l:r.left,t:r.top,w:r.width,h:r.height,"
-                           "cw:c.width,ch:c.height};})()"))
+            QStringLiteral("(function(){var r=document.getElementById('device-screen').getBoundingClientRect();"
+                           "var s=Kavio.devicePage.stats;"
+                           "return {l:r.left,t:r.top,w:r.width,h:r.height,cw:s.width,ch:s.height};})()"))
             .toMap();
     const double scaleX = rect.value("w").toDouble() / rect.value("cw").toDouble();
     const double scaleY = rect.value("h").toDouble() / rect.value("ch").toDouble();

@@ -1,0 +1,224 @@
+// A low-latency player of fragmented MP4 through Media Source Extensions, for the device page's
+// H.264 stream. Each track starts with start(codec) and its init segment; then every fragment is
+// appended in order, one append in flight, from a small queue. The video is kept at the live edge
+// (a fragment's picture shows as soon as it is decoded) and its buffer short: media older than the
+// last key frame before the playing position, and more than kKeepSeconds old, is removed. A failed
+// append, a full buffer or a decode error resets the player: onReset() is called, and the owner
+// asks for a new track (start() again with a fresh init segment).
+(function () {
+  'use strict';
+  var Kavio = (window.Kavio = window.Kavio || {});
+
+  var kKeepSeconds = 2;
+  // Fragments waiting to be appended above which the player gives up and starts anew.
+  var kMaxQueued = 120;
+  // Behind the buffered end by more than this, the video jumps to the end.
+  var kMaxLagSeconds = 0.1;
+
+  // The box of `type` among the boxes in bytes[start, end), as {start, end} of its contents, or null.
+  function findBox(bytes, start, end, type) {
+    var at = start;
+    while (at + 8 <= end) {
+      var size = ((bytes[at] << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3]) >>> 0;
+      if (size < 8 || at + size > end) {
+        return null;
+      }
+      var name = String.fromCharCode(bytes[at + 4], bytes[at + 5], bytes[at + 6], bytes[at + 7]);
+      if (name === type) {
+        return { start: at + 8, end: at + size };
+      }
+      at += size;
+    }
+    return null;
+  }
+
+  function u32(bytes, at) {
+    return ((bytes[at] << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3]) >>> 0;
+  }
+
+  // What the player needs of a segment: {init: true} for an init segment, {time, key} (seconds of
+  // its decode time, whether it starts with a key frame) for a fragment, null for anything else.
+  function describe(bytes, timescale) {
+    if (findBox(bytes, 0, bytes.length, 'ftyp')) {
+      return { init: true };
+    }
+    var moof = findBox(bytes, 0, bytes.length, 'moof');
+    var traf = moof && findBox(bytes, moof.start, moof.end, 'traf');
+    var tfdt = traf && findBox(bytes, traf.start, traf.end, 'tfdt');
+    var trun = traf && findBox(bytes, traf.start, traf.end, 'trun');
+    if (!tfdt || !trun || trun.end - trun.start < 8) {
+      return null;
+    }
+    var time = bytes[tfdt.start] === 1 ? u32(bytes, tfdt.start + 4) * 4294967296 + u32(bytes, tfdt.start + 8) : u32(bytes, tfdt.start + 4);
+    // trun: flags, sample count, [data offset], [first sample's flags], then the first sample's
+    // [duration], [size], [flags]; a sample is a key frame when its "non-sync" bit is clear.
+    var flags = u32(bytes, trun.start) & 0xffffff;
+    var at = trun.start + 8 + (flags & 0x1 ? 4 : 0);
+    if (!(flags & 0x4)) {
+      at = flags & 0x400 ? at + (flags & 0x100 ? 4 : 0) + (flags & 0x200 ? 4 : 0) : -1;
+    }
+    var key = at >= 0 && at + 2 <= trun.end && (bytes[at + 1] & 0x01) === 0;
+    return { time: time / timescale, key: key };
+  }
+
+  // The timescale of an init segment's first track (moov/trak/mdia/mdhd), 1000 when not found.
+  function timescaleOf(bytes) {
+    var moov = findBox(bytes, 0, bytes.length, 'moov');
+    var trak = moov && findBox(bytes, moov.start, moov.end, 'trak');
+    var mdia = trak && findBox(bytes, trak.start, trak.end, 'mdia');
+    var mdhd = mdia && findBox(bytes, mdia.start, mdia.end, 'mdhd');
+    if (!mdhd) {
+      return 1000;
+    }
+    return u32(bytes, mdhd.start + (bytes[mdhd.start] === 1 ? 20 : 12)) || 1000;
+  }
+
+  function MsePlayer(video, onReset) {
+    this.video = video;
+    this.onReset = onReset;
+    this.source = null;
+    this.buffer = null;
+    this.queue = [];
+    this.timescale = 1000;
+    this.keyTimes = [];
+    this.resets = 0;
+    this.appended = 0;
+  }
+
+  MsePlayer.isSupported = function (codec) {
+    return !!(window.MediaSource && MediaSource.isTypeSupported('video/mp4; codecs="' + codec + '"'));
+  };
+
+  // A new track of `codec`: a fresh MediaSource; its init segment is the next append().
+  MsePlayer.prototype.start = function (codec) {
+    var self = this;
+    this.close();
+    var source = new MediaSource();
+    this.source = source;
+    source.addEventListener('sourceopen', function () {
+      if (self.source !== source) {
+        return;
+      }
+      try {
+        self.buffer = source.addSourceBuffer('video/mp4; codecs="' + codec + '"');
+      } catch (e) {
+        self.reset('addSourceBuffer: ' + e.name);
+        return;
+      }
+      self.buffer.mode = 'segments';
+      self.buffer.addEventListener('updateend', function () {
+        self.afterAppend();
+        self.pump();
+      });
+      self.buffer.addEventListener('error', function () {
+        self.reset('append failed');
+      });
+      self.pump();
+    });
+    this.video.src = URL.createObjectURL(source);
+  };
+
+  MsePlayer.prototype.close = function () {
+    if (this.video.src) {
+      URL.revokeObjectURL(this.video.src);
+    }
+    this.source = null;
+    this.buffer = null;
+    this.queue = [];
+    this.keyTimes = [];
+  };
+
+  // One segment (an ArrayBuffer) of the current track.
+  MsePlayer.prototype.append = function (data) {
+    if (!this.source) {
+      return;
+    }
+    var bytes = new Uint8Array(data);
+    if (findBox(bytes, 0, bytes.length, 'ftyp')) {
+      this.timescale = timescaleOf(bytes);
+    }
+    this.queue.push(bytes);
+    if (this.queue.length > kMaxQueued) {
+      this.reset('queue full');
+      return;
+    }
+    this.pump();
+  };
+
+  MsePlayer.prototype.pump = function () {
+    var buffer = this.buffer;
+    if (!buffer || buffer.updating || !this.queue.length || this.source.readyState !== 'open') {
+      return;
+    }
+    if (this.trim()) {
+      return;
+    }
+    var bytes = this.queue.shift();
+    var info = describe(bytes, this.timescale);
+    if (info && info.key) {
+      this.keyTimes.push(info.time);
+    }
+    try {
+      buffer.appendBuffer(bytes);
+      this.appended += 1;
+    } catch (e) {
+      this.reset(e.name === 'QuotaExceededError' ? 'buffer full' : 'append: ' + e.name);
+    }
+  };
+
+  // Starts removing old media when there is some to remove; true when a removal is under way.
+  MsePlayer.prototype.trim = function () {
+    var buffered = this.buffer.buffered;
+    if (!buffered.length) {
+      return false;
+    }
+    var now = this.video.currentTime;
+    var start = buffered.start(0);
+    // Only up to a key frame: what follows a removed key frame goes with it.
+    var until = 0;
+    for (var i = 0; i < this.keyTimes.length; ++i) {
+      if (this.keyTimes[i] <= now - kKeepSeconds) {
+        until = this.keyTimes[i];
+      }
+    }
+    this.keyTimes = this.keyTimes.filter(function (time) {
+      return time >= until;
+    });
+    if (until - start < 0.5) {
+      return false;
+    }
+    this.buffer.remove(start, until);
+    return true;
+  };
+
+  MsePlayer.prototype.afterAppend = function () {
+    var video = this.video;
+    var buffered = this.buffer ? this.buffer.buffered : null;
+    if (!buffered || !buffered.length) {
+      return;
+    }
+    var end = buffered.end(buffered.length - 1);
+    var start = buffered.start(buffered.length - 1);
+    if (video.currentTime < start || end - video.currentTime > kMaxLagSeconds) {
+      video.currentTime = Math.max(start, end - 0.001);
+    }
+    if (video.paused) {
+      var playing = video.play();
+      if (playing && playing.catch) {
+        playing.catch(function () {});
+      }
+    }
+  };
+
+  MsePlayer.prototype.reset = function (why) {
+    this.resets += 1;
+    this.close();
+    this.video.removeAttribute('src');
+    this.video.load();
+    if (this.onReset) {
+      this.onReset(why);
+    }
+  };
+
+  Kavio.MsePlayer = MsePlayer;
+})();
