@@ -86,6 +86,7 @@ private slots:
     void webWindowInput();
     void webWindowScreenshotGoesWhereChosen();
     void webWindowReopensWithItsPage();
+    void webWindowFallsBackToJpeg();
 
 private:
     QVariant mainJs(const QString& script) { return evalJs(m_container->webView()->page(), script); }
@@ -93,7 +94,9 @@ private:
     {
         return evalJs(m_webWindow->webContainer()->webView()->page(), script);
     }
-    QImage canvasPicture();
+    // The picture the device page shows now.
+    QImage shownPicture();
+    void closeWebWindow();
     // The point of the web view at device pixel (x, y) of the canvas.
     QPoint viewPointForDevice(int x, int y);
     void clickOpenWeb();
@@ -192,7 +195,7 @@ void WebDeviceTest::clickOpenWeb()
             .toBool());
 }
 
-QImage WebDeviceTest::canvasPicture()
+QImage WebDeviceTest::shownPicture()
 {
     const QString url = deviceJs(QStringLiteral("Kavio.devicePage.snapshot('image/png')")).toString();
     const int comma = url.indexOf(QLatin1Char(','));
@@ -222,7 +225,12 @@ void WebDeviceTest::webWindowShowsTheScreen()
     QCOMPARE(m_webWindow->size(), QSize(WebSingleController::kWidth, WebSingleController::kHeight));
     QTRY_VERIFY_WITH_TIMEOUT(
         deviceJs(QStringLiteral("!!window.Kavio && Kavio.devicePage.stats.frames > 0")).toBool(), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(meanDifference(canvasPicture().convertToFormat(QImage::Format_RGB32),
+    // The engine plays H.264: the page takes the device's stream as fragmented MP4 into its video.
+    QCOMPARE(deviceJs(QStringLiteral("Kavio.devicePage.stats.video")).toString(), QStringLiteral("h264"));
+    QCOMPARE(deviceJs(QStringLiteral("document.getElementById('device-screen').tagName")).toString(),
+             QStringLiteral("VIDEO"));
+    QVERIFY(deviceJs(QStringLiteral("Kavio.devicePage.stats.fragments")).toInt() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(meanDifference(shownPicture().convertToFormat(QImage::Format_RGB32),
                                             m_device->screen().convertToFormat(QImage::Format_RGB32)) < 12.0,
                              kWaitMs);
     // A second request for the same device shows the same window.
@@ -268,9 +276,8 @@ void WebDeviceTest::webWindowScreenshotGoesWhereChosen()
                            m_device->screen().convertToFormat(QImage::Format_RGB32)) < 12.0);
 }
 
-void WebDeviceTest::webWindowReopensWithItsPage()
+void WebDeviceTest::closeWebWindow()
 {
-    QVERIFY(m_webWindow);
     // Clicked after the script returns: the close releases the page that runs it.
     QVERIFY(
         deviceJs(
@@ -279,10 +286,48 @@ void WebDeviceTest::webWindowReopensWithItsPage()
             .toBool());
     QTRY_VERIFY_WITH_TIMEOUT(!m_webWindow->isVisible(), kWaitMs);
     QVERIFY(m_webWindow->isPageReleased());
+}
+
+void WebDeviceTest::webWindowReopensWithItsPage()
+{
+    QVERIFY(m_webWindow);
+    closeWebWindow();
     clickOpenWeb();
     QTRY_VERIFY_WITH_TIMEOUT(m_webWindow->isVisible() && m_webWindow->webContainer(), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(
         deviceJs(QStringLiteral("!!window.Kavio && Kavio.devicePage.stats.frames > 0")).toBool(), kWaitMs);
+}
+
+void WebDeviceTest::webWindowFallsBackToJpeg()
+{
+    QVERIFY(m_webWindow);
+    // An engine without H.264 in Media Source Extensions is stood in for by the page's setting.
+    mainJs(QStringLiteral("localStorage.setItem('devicePageVideo', 'jpeg'); true"));
+    closeWebWindow();
+    clickOpenWeb();
+    QTRY_VERIFY_WITH_TIMEOUT(m_webWindow->isVisible() && m_webWindow->webContainer(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        deviceJs(QStringLiteral("!!window.Kavio && Kavio.devicePage.stats.frames > 0")).toBool(), kWaitMs);
+    mainJs(QStringLiteral("localStorage.removeItem('devicePageVideo'); true"));
+    QCOMPARE(deviceJs(QStringLiteral("Kavio.devicePage.stats.video")).toString(), QStringLiteral("jpeg"));
+    QCOMPARE(deviceJs(QStringLiteral("document.getElementById('device-screen').tagName")).toString(),
+             QStringLiteral("CANVAS"));
+    QCOMPARE(deviceJs(QStringLiteral("Kavio.devicePage.stats.fragments")).toInt(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(meanDifference(shownPicture().convertToFormat(QImage::Format_RGB32),
+                                            m_device->screen().convertToFormat(QImage::Format_RGB32)) < 12.0,
+                             kWaitMs);
+    m_device->clearEvents();
+    QWidget* target = m_webWindow->webContainer()->webView()->focusProxy();
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, viewPointForDevice(200, 1000));
+    QTRY_VERIFY_WITH_TIMEOUT(!eventsOfType(m_device->events(), QStringLiteral("touch")).isEmpty(), kWaitMs);
+    const QJsonObject pointer = eventsOfType(m_device->events(), QStringLiteral("touch"))
+                                    .first()
+                                    .value(QStringLiteral("pointers"))
+                                    .toArray()
+                                    .at(0)
+                                    .toObject();
+    QVERIFY(qAbs(pointer.value(QStringLiteral("x")).toInt() - 200) <= 2 &&
+            qAbs(pointer.value(QStringLiteral("y")).toInt() - 1000) <= 2);
 }
 
 int main(int argc, char** argv)

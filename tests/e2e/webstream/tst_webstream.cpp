@@ -1,15 +1,19 @@
 // The web stream of kavio-devcloud, spoken to as the device page does: a WebSocket whose first
-// message names a device session, JPEG pictures one at a time, input as JSON.
+// message names a device session; JPEG pictures one at a time, or the device's H.264 as
+// fragmented MP4; input as JSON.
 
 #include "support/apiclient.h"
 #include "support/devcloudprocess.h"
 #include "support/devdevice.h"
+#include "support/mp4probe.h"
 
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebSocket>
 
@@ -42,14 +46,25 @@ public:
     {
         socket.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
     }
-    bool hasControl(const QString& type) const
+    bool hasControl(const QString& type) const { return !controlsOf(type).isEmpty(); }
+    QList<QJsonObject> controlsOf(const QString& type) const
     {
+        QList<QJsonObject> found;
         for (const QJsonObject& control : controls) {
             if (control.value(QStringLiteral("type")).toString() == type) {
-                return true;
+                found.append(control);
             }
         }
-        return false;
+        return found;
+    }
+    // Binary messages that are init segments.
+    int initSegments() const
+    {
+        int count = 0;
+        for (const QByteArray& picture : pictures) {
+            count += picture.mid(4, 4) == "ftyp" ? 1 : 0;
+        }
+        return count;
     }
 
     QWebSocket socket;
@@ -58,12 +73,40 @@ public:
     bool closed = false;
 };
 
-QJsonObject loginMessage(const ApiClient::AppliedDevice& device)
+// video: what the page plays ("h264", "jpeg"); empty: a page that does not say (JPEG).
+QJsonObject loginMessage(const ApiClient::AppliedDevice& device, const QString& video = QString())
 {
-    return QJsonObject{{QStringLiteral("type"), QStringLiteral("login")},
-                       {QStringLiteral("padCode"), device.padCode},
-                       {QStringLiteral("sessionId"), device.sessionId},
-                       {QStringLiteral("userId"), QString::number(device.userId)}};
+    QJsonObject login{{QStringLiteral("type"), QStringLiteral("login")},
+                      {QStringLiteral("padCode"), device.padCode},
+                      {QStringLiteral("sessionId"), device.sessionId},
+                      {QStringLiteral("userId"), QString::number(device.userId)}};
+    if (!video.isEmpty()) {
+        login.insert(QStringLiteral("video"), video);
+    }
+    return login;
+}
+
+QJsonObject tap(int x, int y, int action)
+{
+    return QJsonObject{{QStringLiteral("type"), QStringLiteral("touch")},
+                       {QStringLiteral("action"), action},
+                       {QStringLiteral("x"), QJsonArray{action == 1 ? -1 : x}},
+                       {QStringLiteral("y"), QJsonArray{action == 1 ? -1 : y}}};
+}
+
+// What libavformat and libavcodec make of the segments written one after another.
+Mp4Probe probeSegments(const QList<QByteArray>& segments)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("stream.mp4")));
+    if (!file.open(QIODevice::WriteOnly)) {
+        return Mp4Probe();
+    }
+    for (const QByteArray& segment : segments) {
+        file.write(segment);
+    }
+    file.close();
+    return Mp4Probe::read(file.fileName());
 }
 
 int touchCount(const QJsonArray& events)
@@ -88,6 +131,9 @@ private slots:
     void refusedLogins_data();
     void refusedLogins();
     void onePictureInFlight();
+    void h264PageGetsFragmentedMp4();
+    void rotationReachesThePage_data();
+    void rotationReachesThePage();
     void malformedInputIsDropped();
 
 private:
@@ -208,6 +254,78 @@ void WebStreamTest::onePictureInFlight()
     page.send(QJsonObject{{QStringLiteral("type"), QStringLiteral("ack")}});
     QTRY_COMPARE_WITH_TIMEOUT(page.pictures.size(), 2, kWaitMs);
     QVERIFY(!QImage::fromData(page.pictures.last(), "JPG").isNull());
+}
+
+void WebStreamTest::h264PageGetsFragmentedMp4()
+{
+    PageSocket page(m_url);
+    QVERIFY(page.waitOpen());
+    page.send(loginMessage(m_device, QStringLiteral("h264")));
+    QTRY_VERIFY_WITH_TIMEOUT(page.hasControl(QStringLiteral("ready")), kWaitMs);
+    // A track starts at once with the device's key frame: its codec and size, then its init segment.
+    QTRY_VERIFY_WITH_TIMEOUT(page.pictures.size() >= 2, kWaitMs);
+    const QJsonObject stream = page.controlsOf(QStringLiteral("stream")).value(0);
+    QVERIFY(stream.value(QStringLiteral("codec")).toString().startsWith(QLatin1String("avc1.42")));
+    QCOMPARE(stream.value(QStringLiteral("width")).toInt(), 720);
+    QCOMPARE(stream.value(QStringLiteral("height")).toInt(), 1280);
+    QCOMPARE(page.pictures.first().mid(4, 4), QByteArray("ftyp"));
+
+    // Changes of the screen keep coming without acknowledgements, one fragment per picture.
+    const int before = page.pictures.size();
+    for (int i = 0; i < 3; ++i) {
+        page.send(tap(100 + 100 * i, 900, 0));
+        page.send(tap(0, 0, 1));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(page.pictures.size() >= before + 3, kWaitMs);
+    for (int i = 1; i < page.pictures.size(); ++i) {
+        QCOMPARE(page.pictures.at(i).mid(4, 4), QByteArray("moof"));
+    }
+    const Mp4Probe first = probeSegments(page.pictures);
+    QVERIFY2(first.opened, qPrintable(first.error));
+    QCOMPARE(first.size, QSize(720, 1280));
+    QCOMPARE(first.packets, page.pictures.size() - 1);
+    QCOMPARE(first.decoded, first.packets);
+
+    // A page that rebuilt its player asks for a new track: it starts at a key frame.
+    const int received = page.pictures.size();
+    page.send(QJsonObject{{QStringLiteral("type"), QStringLiteral("keyframe")}});
+    QTRY_COMPARE_WITH_TIMEOUT(page.initSegments(), 2, kWaitMs);
+    QCOMPARE(page.controlsOf(QStringLiteral("stream")).size(), 2);
+    int start = received;
+    while (page.pictures.at(start).mid(4, 4) != "ftyp") {
+        ++start;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(page.pictures.size() > start + 1, kWaitMs);
+    const QList<QByteArray> track = page.pictures.mid(start);
+    const Mp4Probe second = probeSegments(track);
+    QVERIFY2(second.opened, qPrintable(second.error));
+    QCOMPARE(second.decoded, second.packets);
+    QVERIFY(second.keyFrames >= 1);
+}
+
+void WebStreamTest::rotationReachesThePage_data()
+{
+    QTest::addColumn<QString>("video");
+    QTest::newRow("h264") << QStringLiteral("h264");
+    QTest::newRow("jpeg") << QStringLiteral("jpeg");
+}
+
+void WebStreamTest::rotationReachesThePage()
+{
+    QFETCH(QString, video);
+    DevDevice device(m_cloud.baseUrl(), m_device.padCode);
+    PageSocket page(m_url);
+    QVERIFY(page.waitOpen());
+    page.send(loginMessage(m_device, video));
+    QTRY_VERIFY_WITH_TIMEOUT(page.hasControl(QStringLiteral("ready")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!page.pictures.isEmpty(), kWaitMs);
+    QVERIFY(device.rotate());
+    QTRY_VERIFY_WITH_TIMEOUT(!page.controlsOf(QStringLiteral("rotation")).isEmpty() &&
+                                 page.controlsOf(QStringLiteral("rotation")).last().value("rotation").toInt() == 1,
+                             kWaitMs);
+    QVERIFY(device.rotate());
+    QTRY_COMPARE_WITH_TIMEOUT(page.controlsOf(QStringLiteral("rotation")).last().value("rotation").toInt(), 0,
+                              kWaitMs);
 }
 
 void WebStreamTest::malformedInputIsDropped()
