@@ -231,4 +231,19 @@
         <translation>Image(*.jpg *.png)</translation>
     </message>
 </context>
+<context>
+    <name>WebSingleControllerJsApi</name>
+    <message>
+        <source>Screen capture</source>
+        <translation>Screen capture</translation>
+    </message>
+    <message>
+        <source>Save File</source>
+        <translation>Save File</translation>
+    </message>
+    <message>
+        <source>Image(*.jpg *.png)</source>
+        <translation>Image(*.jpg *.png)</translation>
+    </message>
+</context>
 </TS>

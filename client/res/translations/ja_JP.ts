@@ -618,4 +618,19 @@
         <translation>スクリーンショットを保存できませんでした</translation>
     </message>
 </context>
+<context>
+    <name>WebSingleControllerJsApi</name>
+    <message>
+        <source>Screen capture</source>
+        <translation>スクリーンショット</translation>
+    </message>
+    <message>
+        <source>Save File</source>
+        <translation>ファイルを保存</translation>
+    </message>
+    <message>
+        <source>Image(*.jpg *.png)</source>
+        <translation>画像(*.jpg *.png)</translation>
+    </message>
+</context>
 </TS>

@@ -618,4 +618,19 @@
         <translation>스크린샷을 저장할 수 없습니다</translation>
     </message>
 </context>
+<context>
+    <name>WebSingleControllerJsApi</name>
+    <message>
+        <source>Screen capture</source>
+        <translation>화면 캡처</translation>
+    </message>
+    <message>
+        <source>Save File</source>
+        <translation>파일 저장</translation>
+    </message>
+    <message>
+        <source>Image(*.jpg *.png)</source>
+        <translation>이미지(*.jpg *.png)</translation>
+    </message>
+</context>
 </TS>

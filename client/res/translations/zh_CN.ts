@@ -618,4 +618,19 @@
         <translation>无法保存截图</translation>
     </message>
 </context>
+<context>
+    <name>WebSingleControllerJsApi</name>
+    <message>
+        <source>Screen capture</source>
+        <translation>截屏</translation>
+    </message>
+    <message>
+        <source>Save File</source>
+        <translation>保存文件</translation>
+    </message>
+    <message>
+        <source>Image(*.jpg *.png)</source>
+        <translation>图片(*.jpg *.png)</translation>
+    </message>
+</context>
 </TS>

@@ -618,4 +618,19 @@
         <translation>無法儲存截圖</translation>
     </message>
 </context>
+<context>
+    <name>WebSingleControllerJsApi</name>
+    <message>
+        <source>Screen capture</source>
+        <translation>螢幕截圖</translation>
+    </message>
+    <message>
+        <source>Save File</source>
+        <translation>儲存檔案</translation>
+    </message>
+    <message>
+        <source>Image(*.jpg *.png)</source>
+        <translation>圖片(*.jpg *.png)</translation>
+    </message>
+</context>
 </TS>
