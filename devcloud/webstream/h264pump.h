@@ -22,9 +22,9 @@ class H264Pump : public QObject, public swplay::AccessUnitObserver
 
 public:
     // How long each picture lasts in the track, in Fmp4Writer::kTimescale ticks. The pictures are
-    // sent as they arrive; a short duration keeps the player at the newest one: it plays a picture
-    // out before the next arrives and waits at the end, showing the next at once.
-    static constexpr uint32_t kPictureTicks = 10;
+    // sent as they arrive, and the page places each at its video's current time; a long duration
+    // keeps that clock inside the newest picture until the next one comes.
+    static constexpr uint32_t kPictureTicks = 1000;
 
     H264Pump() = default;
 

@@ -1,19 +1,23 @@
 // A low-latency player of fragmented MP4 through Media Source Extensions, for the device page's
 // H.264 stream. Each track starts with start(codec) and its init segment; then every fragment is
-// appended in order, one append in flight, from a small queue. The video is kept at the live edge
-// (a fragment's picture shows as soon as it is decoded) and its buffer short: media older than the
-// last key frame before the playing position, and more than kKeepSeconds old, is removed. A failed
-// append, a full buffer or a decode error resets the player: onReset() is called, and the owner
-// asks for a new track (start() again with a fresh init segment).
+// appended in order, one append in flight, from a small queue. The video is kept at the live edge:
+// each picture is placed (timestampOffset) at the video's current time as it is appended, so it
+// shows as soon as it is decoded, whatever the time between pictures. A picture lasts long in the
+// track (a second), so the video's clock stays inside the newest picture and stops at its end
+// when no new one comes; the next is then placed where the clock stopped. The buffer is kept
+// short: media older than the last key frame before the playing position, and more than
+// kKeepSeconds old, is removed. A failed append, a full buffer or a decode error resets the
+// player: onReset() is called, and the owner asks for a new track (start() again with a fresh init
+// segment).
 (function () {
   'use strict';
   var Kavio = (window.Kavio = window.Kavio || {});
 
-  var kKeepSeconds = 2;
+  var kKeepSeconds = 3;
   // Fragments waiting to be appended above which the player gives up and starts anew.
   var kMaxQueued = 120;
-  // Behind the buffered end by more than this, the video jumps to the end.
-  var kMaxLagSeconds = 0.1;
+  // Least distance of two pictures in the track, seconds.
+  var kMinStep = 0.001;
 
   // The box of `type` among the boxes in bytes[start, end), as {start, end} of its contents, or null.
   function findBox(bytes, start, end, type) {
@@ -81,6 +85,7 @@
     this.queue = [];
     this.timescale = 1000;
     this.keyTimes = [];
+    this.lastStart = -1;
     this.resets = 0;
     this.appended = 0;
   }
@@ -126,6 +131,7 @@
     this.buffer = null;
     this.queue = [];
     this.keyTimes = [];
+    this.lastStart = -1;
   };
 
   // One segment (an ArrayBuffer) of the current track.
@@ -155,10 +161,15 @@
     }
     var bytes = this.queue.shift();
     var info = describe(bytes, this.timescale);
-    if (info && info.key) {
-      this.keyTimes.push(info.time);
-    }
     try {
+      if (info && !info.init) {
+        var start = Math.max(this.video.currentTime, this.lastStart + kMinStep);
+        buffer.timestampOffset = start - info.time;
+        this.lastStart = start;
+        if (info.key) {
+          this.keyTimes.push(start);
+        }
+      }
       buffer.appendBuffer(bytes);
       this.appended += 1;
     } catch (e) {
@@ -197,10 +208,9 @@
     if (!buffered || !buffered.length) {
       return;
     }
-    var end = buffered.end(buffered.length - 1);
     var start = buffered.start(buffered.length - 1);
-    if (video.currentTime < start || end - video.currentTime > kMaxLagSeconds) {
-      video.currentTime = Math.max(start, end - 0.001);
+    if (video.currentTime < start) {
+      video.currentTime = start;
     }
     if (video.paused) {
       var playing = video.play();

@@ -85,6 +85,7 @@ private slots:
     void webWindowShowsTheScreen();
     void webWindowInput();
     void webWindowScreenshotGoesWhereChosen();
+    void webWindowTurnsWithTheDevice();
     void webWindowReopensWithItsPage();
     void webWindowFallsBackToJpeg();
 
@@ -97,7 +98,8 @@ private:
     // The picture the device page shows now.
     QImage shownPicture();
     void closeWebWindow();
-    // The point of the web view at device pixel (x, y) of the canvas.
+    // The point of the web view at device pixel (x, y) of the picture shown (portrait pixels; in
+    // landscape the picture is shown a quarter turn anticlockwise).
     QPoint viewPointForDevice(int x, int y);
     void clickOpenWeb();
 
@@ -208,12 +210,16 @@ QPoint WebDeviceTest::viewPointForDevice(int x, int y)
         deviceJs(
             QStringLiteral("(function(){var r=document.getElementById('device-screen').getBoundingClientRect();"
                            "var s=Kavio.devicePage.stats;"
-                           "return {l:r.left,t:r.top,w:r.width,h:r.height,cw:s.width,ch:s.height};})()"))
+                           "return {l:r.left,t:r.top,w:r.width,h:r.height,cw:s.width,ch:s.height,"
+                           "turned:s.rotation%2===1};})()"))
             .toMap();
-    const double scaleX = rect.value("w").toDouble() / rect.value("cw").toDouble();
-    const double scaleY = rect.value("h").toDouble() / rect.value("ch").toDouble();
-    return QPoint(int(rect.value("l").toDouble() + (x + 0.5) * scaleX),
-                  int(rect.value("t").toDouble() + (y + 0.5) * scaleY));
+    // Share of the shown rectangle across and down.
+    const double across = rect.value("turned").toBool() ? (y + 0.5) / rect.value("ch").toDouble()
+                                                        : (x + 0.5) / rect.value("cw").toDouble();
+    const double down = rect.value("turned").toBool() ? 1.0 - (x + 0.5) / rect.value("cw").toDouble()
+                                                      : (y + 0.5) / rect.value("ch").toDouble();
+    return QPoint(int(rect.value("l").toDouble() + across * rect.value("w").toDouble()),
+                  int(rect.value("t").toDouble() + down * rect.value("h").toDouble()));
 }
 
 void WebDeviceTest::webWindowShowsTheScreen()
@@ -274,6 +280,37 @@ void WebDeviceTest::webWindowScreenshotGoesWhereChosen()
     QCOMPARE(saved.size(), QSize(720, 1280));
     QVERIFY(meanDifference(saved.convertToFormat(QImage::Format_RGB32),
                            m_device->screen().convertToFormat(QImage::Format_RGB32)) < 12.0);
+}
+
+void WebDeviceTest::webWindowTurnsWithTheDevice()
+{
+    QVERIFY(m_webWindow);
+    QVERIFY(m_device->rotate());
+    QTRY_COMPARE_WITH_TIMEOUT(deviceJs(QStringLiteral("Kavio.devicePage.stats.rotation")).toInt(), 1, kWaitMs);
+    const QVariantMap rect =
+        deviceJs(QStringLiteral("(function(){var r=document.getElementById('device-screen').getBoundingClientRect();"
+                                "return {w:r.width,h:r.height};})()"))
+            .toMap();
+    QVERIFY(rect.value("w").toDouble() > rect.value("h").toDouble());
+    QCOMPARE(shownPicture().size(), QSize(1280, 720));
+
+    // A tap on the turned picture lands on the device pixel under it.
+    m_device->clearEvents();
+    QWidget* target = m_webWindow->webContainer()->webView()->focusProxy();
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, viewPointForDevice(500, 300));
+    QTRY_VERIFY_WITH_TIMEOUT(!eventsOfType(m_device->events(), QStringLiteral("touch")).isEmpty(), kWaitMs);
+    const QJsonObject pointer = eventsOfType(m_device->events(), QStringLiteral("touch"))
+                                    .first()
+                                    .value(QStringLiteral("pointers"))
+                                    .toArray()
+                                    .at(0)
+                                    .toObject();
+    QVERIFY2(qAbs(pointer.value(QStringLiteral("x")).toInt() - 500) <= 3 &&
+                 qAbs(pointer.value(QStringLiteral("y")).toInt() - 300) <= 3,
+             qPrintable(QJsonDocument(pointer).toJson(QJsonDocument::Compact)));
+
+    QVERIFY(m_device->rotate());
+    QTRY_COMPARE_WITH_TIMEOUT(deviceJs(QStringLiteral("Kavio.devicePage.stats.rotation")).toInt(), 0, kWaitMs);
 }
 
 void WebDeviceTest::closeWebWindow()

@@ -1042,7 +1042,7 @@ void WebAppTest::devicePage()
     QTRY_COMPARE_WITH_TIMEOUT(
         js(QStringLiteral("document.getElementById('device-title').textContent")).toString(),
         QStringLiteral("<b>Phone</b>"), kWaitMs);
-    // The page shows the device's screen on its canvas, with its own screenshot and window buttons.
+    // The page shows the device's screen, with its own screenshot and window buttons.
     QVERIFY(jsTrue(QStringLiteral("!!document.getElementById('device-screen') && "
                                   "!!document.querySelector('[data-action=screenshot]') && "
                                   "!!document.querySelector('[data-action=close]')")));
