@@ -31,7 +31,10 @@ public:
     }
     void zeros(int count) { m_bytes.append(count, '\0'); }
     void bytes(const QByteArray& data) { m_bytes.append(data); }
-    void bytes(const uint8_t* data, size_t size) { m_bytes.append(reinterpret_cast<const char*>(data), int(size)); }
+    void bytes(const uint8_t* data, size_t size)
+    {
+        m_bytes.append(reinterpret_cast<const char*>(data), int(size));
+    }
 
     void begin(const char* type)
     {
@@ -108,9 +111,9 @@ void writeSampleEntry(BoxWriter& out, const H264Parameters& parameters)
     out.u32(0x00480000); // 72 dpi
     out.u32(0x00480000);
     out.u32(0);
-    out.u16(1); // frames per sample
-    out.zeros(32);  // compressor name
-    out.u16(0x18);  // depth
+    out.u16(1);    // frames per sample
+    out.zeros(32); // compressor name
+    out.u16(0x18); // depth
     out.u16(0xffff);
     writeAvcC(out, parameters);
     out.end();
@@ -140,7 +143,7 @@ QByteArray Fmp4Writer::initSegment(const uint8_t* keyFrame, size_t size)
     out.u32(0); // creation and modification time
     out.u32(0);
     out.u32(kTimescale);
-    out.u32(0); // duration: unknown, given by the fragments
+    out.u32(0);          // duration: unknown, given by the fragments
     out.u32(0x00010000); // rate
     out.u16(0x0100);     // volume
     out.zeros(10);

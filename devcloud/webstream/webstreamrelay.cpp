@@ -208,8 +208,8 @@ void WebStreamRelay::startH264()
 
 void WebStreamRelay::sendRotation(int rotation)
 {
-    sendControl(
-        QJsonObject{{QStringLiteral("type"), QStringLiteral("rotation")}, {QStringLiteral("rotation"), rotation}});
+    sendControl(QJsonObject{{QStringLiteral("type"), QStringLiteral("rotation")},
+                            {QStringLiteral("rotation"), rotation}});
 }
 
 void WebStreamRelay::onConnectionState(int state, int reason)

@@ -70,8 +70,8 @@ private:
     QTimer m_loginTimer;
     bool m_ready = false;
     std::unique_ptr<RelayListener> m_listener;
-    std::shared_ptr<FramePump> m_pump;      // JPEG pages
-    std::unique_ptr<H264Pump> m_h264; // H.264 pages; observes m_source
+    std::shared_ptr<FramePump> m_pump; // JPEG pages
+    std::unique_ptr<H264Pump> m_h264;  // H.264 pages; observes m_source
     std::shared_ptr<SWPlayer> m_player;
     std::shared_ptr<SWDataSource> m_source;
     // Why the relay asks the device for a key frame (the wire's "resume").

@@ -207,11 +207,11 @@ QImage WebDeviceTest::shownPicture()
 QPoint WebDeviceTest::viewPointForDevice(int x, int y)
 {
     const QVariantMap rect =
-        deviceJs(
-            QStringLiteral("(function(){var r=document.getElementById('device-screen').getBoundingClientRect();"
-                           "var s=Kavio.devicePage.stats;"
-                           "return {l:r.left,t:r.top,w:r.width,h:r.height,cw:s.width,ch:s.height,"
-                           "turned:s.rotation%2===1};})()"))
+        deviceJs(QStringLiteral(
+                     "(function(){var r=document.getElementById('device-screen').getBoundingClientRect();"
+                     "var s=Kavio.devicePage.stats;"
+                     "return {l:r.left,t:r.top,w:r.width,h:r.height,cw:s.width,ch:s.height,"
+                     "turned:s.rotation%2===1};})()"))
             .toMap();
     // Share of the shown rectangle across and down.
     const double across = rect.value("turned").toBool() ? (y + 0.5) / rect.value("ch").toDouble()
@@ -286,10 +286,12 @@ void WebDeviceTest::webWindowTurnsWithTheDevice()
 {
     QVERIFY(m_webWindow);
     QVERIFY(m_device->rotate());
-    QTRY_COMPARE_WITH_TIMEOUT(deviceJs(QStringLiteral("Kavio.devicePage.stats.rotation")).toInt(), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(deviceJs(QStringLiteral("Kavio.devicePage.stats.rotation")).toInt(), 1,
+                              kWaitMs);
     const QVariantMap rect =
-        deviceJs(QStringLiteral("(function(){var r=document.getElementById('device-screen').getBoundingClientRect();"
-                                "return {w:r.width,h:r.height};})()"))
+        deviceJs(QStringLiteral(
+                     "(function(){var r=document.getElementById('device-screen').getBoundingClientRect();"
+                     "return {w:r.width,h:r.height};})()"))
             .toMap();
     QVERIFY(rect.value("w").toDouble() > rect.value("h").toDouble());
     QCOMPARE(shownPicture().size(), QSize(1280, 720));
@@ -310,7 +312,8 @@ void WebDeviceTest::webWindowTurnsWithTheDevice()
              qPrintable(QJsonDocument(pointer).toJson(QJsonDocument::Compact)));
 
     QVERIFY(m_device->rotate());
-    QTRY_COMPARE_WITH_TIMEOUT(deviceJs(QStringLiteral("Kavio.devicePage.stats.rotation")).toInt(), 0, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(deviceJs(QStringLiteral("Kavio.devicePage.stats.rotation")).toInt(), 0,
+                              kWaitMs);
 }
 
 void WebDeviceTest::closeWebWindow()

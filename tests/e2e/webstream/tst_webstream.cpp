@@ -7,11 +7,11 @@
 #include "support/devdevice.h"
 #include "support/mp4probe.h"
 
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -320,9 +320,10 @@ void WebStreamTest::rotationReachesThePage()
     QTRY_VERIFY_WITH_TIMEOUT(page.hasControl(QStringLiteral("ready")), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!page.pictures.isEmpty(), kWaitMs);
     QVERIFY(device.rotate());
-    QTRY_VERIFY_WITH_TIMEOUT(!page.controlsOf(QStringLiteral("rotation")).isEmpty() &&
-                                 page.controlsOf(QStringLiteral("rotation")).last().value("rotation").toInt() == 1,
-                             kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !page.controlsOf(QStringLiteral("rotation")).isEmpty() &&
+            page.controlsOf(QStringLiteral("rotation")).last().value("rotation").toInt() == 1,
+        kWaitMs);
     QVERIFY(device.rotate());
     QTRY_COMPARE_WITH_TIMEOUT(page.controlsOf(QStringLiteral("rotation")).last().value("rotation").toInt(), 0,
                               kWaitMs);

@@ -123,7 +123,8 @@ QByteArray box(const QByteArray& data, const QString& path)
         int at = 0;
         QByteArray found;
         while (at + 8 <= level.size()) {
-            const uint32_t size = (uint32_t(uint8_t(level[at])) << 24) | (uint32_t(uint8_t(level[at + 1])) << 16) |
+            const uint32_t size = (uint32_t(uint8_t(level[at])) << 24) |
+                                  (uint32_t(uint8_t(level[at + 1])) << 16) |
                                   (uint32_t(uint8_t(level[at + 2])) << 8) | uint32_t(uint8_t(level[at + 3]));
             if (size < 8 || at + int(size) > level.size()) {
                 return QByteArray();
@@ -138,7 +139,9 @@ QByteArray box(const QByteArray& data, const QString& path)
             return QByteArray();
         }
         // A sample description's entries follow its header; an avc1 entry's boxes its 78 bytes.
-        level = type == QLatin1String("stsd") ? found.mid(8) : type == QLatin1String("avc1") ? found.mid(78) : found;
+        level = type == QLatin1String("stsd")   ? found.mid(8)
+                : type == QLatin1String("avc1") ? found.mid(78)
+                                                : found;
     }
     return level;
 }
@@ -205,7 +208,8 @@ void TestFmp4Writer::initSegmentBoxes()
     const QByteArray sps = makeSps(66, 31, 45, 80, 0, 0);
     const QByteArray unit = accessUnit({sps, kPps, QByteArray::fromHex("65888480")});
     Fmp4Writer writer;
-    const QByteArray init = writer.initSegment(reinterpret_cast<const uint8_t*>(unit.constData()), size_t(unit.size()));
+    const QByteArray init =
+        writer.initSegment(reinterpret_cast<const uint8_t*>(unit.constData()), size_t(unit.size()));
     QVERIFY2(!init.isEmpty(), qPrintable(writer.error()));
     QCOMPARE(init.mid(4, 4), QByteArray("ftyp"));
     QCOMPARE(box(init, "ftyp"), QByteArray("isom\0\0\2\0isomiso6avc1mp41", 24));
@@ -219,8 +223,12 @@ void TestFmp4Writer::initSegmentBoxes()
     QCOMPARE(be32(box(init, "moov/mvhd"), 12), Fmp4Writer::kTimescale);
     QCOMPARE(be32(box(init, "moov/trak/mdia/mdhd"), 12), Fmp4Writer::kTimescale);
     QCOMPARE(box(init, "moov/trak/mdia/hdlr").mid(8, 4), QByteArray("vide"));
-    QCOMPARE(box(init, "moov/mvex/trex"), QByteArray::fromHex("00000000" "00000001" "00000001" "00000000"
-                                                               "00000000" "00000000"));
+    QCOMPARE(box(init, "moov/mvex/trex"), QByteArray::fromHex("00000000"
+                                                              "00000001"
+                                                              "00000001"
+                                                              "00000000"
+                                                              "00000000"
+                                                              "00000000"));
     const QByteArray avc1 = box(init, "moov/trak/mdia/minf/stbl/stsd").mid(8, 78);
     QCOMPARE(uint16_t((uint8_t(avc1[24]) << 8) | uint8_t(avc1[25])), uint16_t(720));
     QCOMPARE(uint16_t((uint8_t(avc1[26]) << 8) | uint8_t(avc1[27])), uint16_t(1280));
@@ -238,11 +246,12 @@ void TestFmp4Writer::initSegmentBoxes()
 
 void TestFmp4Writer::fragmentsAreNumberedAndTimed()
 {
-    const QByteArray key = accessUnit({QByteArray::fromHex("0910"), makeSps(66, 31, 45, 80, 0, 0), kPps,
-                                       QByteArray::fromHex("65888480")});
+    const QByteArray key = accessUnit(
+        {QByteArray::fromHex("0910"), makeSps(66, 31, 45, 80, 0, 0), kPps, QByteArray::fromHex("65888480")});
     const QByteArray delta = QByteArray::fromHex("000001419a80") + QByteArray::fromHex("00000001419a81");
     Fmp4Writer writer;
-    QVERIFY(!writer.initSegment(reinterpret_cast<const uint8_t*>(key.constData()), size_t(key.size())).isEmpty());
+    QVERIFY(
+        !writer.initSegment(reinterpret_cast<const uint8_t*>(key.constData()), size_t(key.size())).isEmpty());
     struct Step
     {
         const QByteArray& unit;
@@ -253,23 +262,30 @@ void TestFmp4Writer::fragmentsAreNumberedAndTimed()
     };
     const std::vector<Step> steps = {
         {key, true, 40, QByteArray::fromHex("0000000465888480"), 0x02000000},
-        {delta, false, 10, QByteArray::fromHex("00000003419a80" "00000003419a81"), 0x01010000},
-        {delta, false, 25, QByteArray::fromHex("00000003419a80" "00000003419a81"), 0x01010000},
+        {delta, false, 10,
+         QByteArray::fromHex("00000003419a80"
+                             "00000003419a81"),
+         0x01010000},
+        {delta, false, 25,
+         QByteArray::fromHex("00000003419a80"
+                             "00000003419a81"),
+         0x01010000},
     };
     uint64_t time = 0;
     uint32_t sequence = 1;
     for (const Step& step : steps) {
-        const QByteArray fragment =
-            writer.fragment(reinterpret_cast<const uint8_t*>(step.unit.constData()), size_t(step.unit.size()),
-                            step.key, step.duration);
+        const QByteArray fragment = writer.fragment(reinterpret_cast<const uint8_t*>(step.unit.constData()),
+                                                    size_t(step.unit.size()), step.key, step.duration);
         QCOMPARE(fragment.mid(4, 4), QByteArray("moof"));
-        QCOMPARE(box(fragment, "moof/mfhd"), QByteArray::fromHex("00000000") + QByteArray::fromHex(
-                                                 QByteArray::number(sequence, 16).rightJustified(8, '0')));
+        QCOMPARE(box(fragment, "moof/mfhd"),
+                 QByteArray::fromHex("00000000") +
+                     QByteArray::fromHex(QByteArray::number(sequence, 16).rightJustified(8, '0')));
         const QByteArray tfdt = box(fragment, "moof/traf/tfdt");
         QCOMPARE(tfdt.size(), 12);
         QCOMPARE(uint8_t(tfdt[0]), uint8_t(1));
         QCOMPARE((uint64_t(be32(tfdt, 4)) << 32) | be32(tfdt, 8), time);
-        QCOMPARE(box(fragment, "moof/traf/tfhd"), QByteArray::fromHex("00020000" "00000001"));
+        QCOMPARE(box(fragment, "moof/traf/tfhd"), QByteArray::fromHex("00020000"
+                                                                      "00000001"));
         const QByteArray trun = box(fragment, "moof/traf/trun");
         QCOMPARE(trun.size(), 24);
         QCOMPARE(be32(trun, 0), 0x000701u);
@@ -288,11 +304,13 @@ void TestFmp4Writer::fragmentsAreNumberedAndTimed()
     }
     // Only delimiters and parameter sets: no picture, no fragment.
     const QByteArray none = accessUnit({QByteArray::fromHex("0910"), kPps});
-    QVERIFY(writer.fragment(reinterpret_cast<const uint8_t*>(none.constData()), size_t(none.size()), false, 10)
-                .isEmpty());
+    QVERIFY(
+        writer.fragment(reinterpret_cast<const uint8_t*>(none.constData()), size_t(none.size()), false, 10)
+            .isEmpty());
     QCOMPARE(writer.sequenceNumber(), sequence);
     // A new track starts from the beginning.
-    QVERIFY(!writer.initSegment(reinterpret_cast<const uint8_t*>(key.constData()), size_t(key.size())).isEmpty());
+    QVERIFY(
+        !writer.initSegment(reinterpret_cast<const uint8_t*>(key.constData()), size_t(key.size())).isEmpty());
     QCOMPARE(writer.sequenceNumber(), 1u);
     QCOMPARE(writer.decodeTime(), uint64_t(0));
 }
@@ -310,7 +328,8 @@ void TestFmp4Writer::badKeyFramesGiveNoTrack_data()
     QTest::newRow("truncated SPS") << accessUnit({sps.left(6), kPps, slice});
     QTest::newRow("picture too large") << accessUnit({makeSps(66, 31, 600, 80, 0, 0), kPps, slice});
     QTest::newRow("cropped to nothing") << accessUnit({makeSps(66, 31, 2, 2, 32, 0), kPps, slice});
-    QTest::newRow("exp-Golomb overflow") << accessUnit({QByteArray::fromHex("6742c01f000003000003000003000080"), kPps, slice});
+    QTest::newRow("exp-Golomb overflow")
+        << accessUnit({QByteArray::fromHex("6742c01f000003000003000003000080"), kPps, slice});
 }
 
 void TestFmp4Writer::badKeyFramesGiveNoTrack()
@@ -343,7 +362,8 @@ void TestFmp4Writer::encodedStreamReadsBack()
     constexpr int kFrames = 12;
     for (int i = 0; i < kFrames; ++i) {
         std::vector<H264Encoder::Packet> packets;
-        QVERIFY(encoder.encode(screen(size.width(), size.height(), i), QRect(QPoint(0, 0), size), i == 0, packets));
+        QVERIFY(encoder.encode(screen(size.width(), size.height(), i), QRect(QPoint(0, 0), size), i == 0,
+                               packets));
         QCOMPARE(packets.size(), size_t(1));
         const auto* data = reinterpret_cast<const uint8_t*>(packets[0].data.constData());
         if (i == 0) {
