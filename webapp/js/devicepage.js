@@ -392,6 +392,10 @@
     },
     render: render,
     stats: stats,
+    // The H.264 player (a Kavio.MsePlayer), null for a JPEG stream.
+    player: function () {
+      return player;
+    },
     // The picture shown now as a data URL of `type` ('image/png' when not given); '' before one.
     snapshot: function (type) {
       var picture = snapshotCanvas();

@@ -78,6 +78,7 @@
   }
 
   function MsePlayer(video, onReset) {
+    var self = this;
     this.video = video;
     this.onReset = onReset;
     this.source = null;
@@ -88,6 +89,12 @@
     this.lastStart = -1;
     this.resets = 0;
     this.appended = 0;
+    // A picture the decoder cannot take ends the media source.
+    video.addEventListener('error', function () {
+      if (self.source && video.error) {
+        self.reset('video error ' + video.error.code);
+      }
+    });
   }
 
   MsePlayer.isSupported = function (codec) {
@@ -153,7 +160,11 @@
 
   MsePlayer.prototype.pump = function () {
     var buffer = this.buffer;
-    if (!buffer || buffer.updating || !this.queue.length || this.source.readyState !== 'open') {
+    if (!buffer || buffer.updating || !this.queue.length) {
+      return;
+    }
+    if (this.source.readyState !== 'open') {
+      this.reset('media source ' + this.source.readyState);
       return;
     }
     if (this.trim()) {

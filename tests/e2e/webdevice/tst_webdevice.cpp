@@ -86,6 +86,7 @@ private slots:
     void webWindowInput();
     void webWindowScreenshotGoesWhereChosen();
     void webWindowTurnsWithTheDevice();
+    void webWindowPlayerRecoversFromBadData();
     void webWindowReopensWithItsPage();
     void webWindowFallsBackToJpeg();
 
@@ -314,6 +315,28 @@ void WebDeviceTest::webWindowTurnsWithTheDevice()
     QVERIFY(m_device->rotate());
     QTRY_COMPARE_WITH_TIMEOUT(deviceJs(QStringLiteral("Kavio.devicePage.stats.rotation")).toInt(), 0,
                               kWaitMs);
+}
+
+void WebDeviceTest::webWindowPlayerRecoversFromBadData()
+{
+    QVERIFY(m_webWindow);
+    const int resets = deviceJs(QStringLiteral("Kavio.devicePage.stats.resets")).toInt();
+    // A fragment the engine cannot parse: the player starts anew with a new track from the cloud.
+    QVERIFY(deviceJs(QStringLiteral("Kavio.devicePage.player().append(new Uint8Array("
+                                    "[0,0,0,16,109,111,111,102,1,2,3,4,5,6,7,8]).buffer); true"))
+                .toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(deviceJs(QStringLiteral("Kavio.devicePage.stats.resets")).toInt(), resets + 1,
+                              kWaitMs);
+    const int frames = deviceJs(QStringLiteral("Kavio.devicePage.stats.frames")).toInt();
+    m_device->clearEvents();
+    QTest::mouseClick(m_webWindow->webContainer()->webView()->focusProxy(), Qt::LeftButton, Qt::NoModifier,
+                      viewPointForDevice(360, 1000));
+    QTRY_VERIFY_WITH_TIMEOUT(deviceJs(QStringLiteral("Kavio.devicePage.stats.frames")).toInt() > frames,
+                             kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(meanDifference(shownPicture().convertToFormat(QImage::Format_RGB32),
+                                            m_device->screen().convertToFormat(QImage::Format_RGB32)) < 12.0,
+                             kWaitMs);
+    QCOMPARE(deviceJs(QStringLiteral("Kavio.devicePage.stats.resets")).toInt(), resets + 1);
 }
 
 void WebDeviceTest::closeWebWindow()
