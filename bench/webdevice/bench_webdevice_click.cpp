@@ -204,8 +204,10 @@ int main(int argc, char* argv[])
     const auto row = [&runs](const char* name, double (*value)(const Run&)) {
         std::printf("| %-38s | %14.2f ms | %14.2f ms |\n", name, value(runs[0]), value(runs[1]));
     };
-    row("press -> painted mark, median", [](const Run& r) { return benchreport::percentile(r.latencies, 0.5); });
-    row("press -> painted mark, p99", [](const Run& r) { return benchreport::percentile(r.latencies, 0.99); });
+    row("press -> painted mark, median",
+        [](const Run& r) { return benchreport::percentile(r.latencies, 0.5); });
+    row("press -> painted mark, p99",
+        [](const Run& r) { return benchreport::percentile(r.latencies, 0.99); });
     row("press -> painted mark, min", [](const Run& r) {
         return r.latencies.empty() ? 0.0 : *std::min_element(r.latencies.begin(), r.latencies.end());
     });
