@@ -103,17 +103,21 @@ QImage makeWallpaper(bool landscape)
 }
 } // namespace
 
-QImage PhoneRenderer::render(const PhoneState& state, const QRect& damage)
+QImage PhoneRenderer::render(const PhoneState& state, const QRegion& damage)
 {
     const int slot = takeSlot();
     QImage& frame = m_pool[slot];
-    const QRect clip = (m_stale[slot] | damage) & frame.rect();
-    for (QRect& stale : m_stale)
+    const QRegion clip = (m_stale[slot] | damage) & frame.rect();
+    for (QRegion& stale : m_stale) {
         stale |= damage;
-    m_stale[slot] = QRect();
+        // Many small rectangles cost the painter more than their bounding rectangle.
+        if (stale.rectCount() > kMaxStaleRects)
+            stale = stale.boundingRect();
+    }
+    m_stale[slot] = QRegion();
     QPainter painter(&frame);
     // Every pixel is painted opaquely from the state alone, so painting the clip is enough.
-    painter.setClipRect(clip);
+    painter.setClipRegion(clip);
     if (state.landscape) {
         painter.translate(PhoneLayout::kPortraitWidth, 0);
         painter.rotate(90);
@@ -130,8 +134,8 @@ void PhoneRenderer::releaseBuffers()
 {
     for (QImage& image : m_pool)
         image = QImage();
-    for (QRect& stale : m_stale)
-        stale = QRect();
+    for (QRegion& stale : m_stale)
+        stale = QRegion();
     m_canvas = QImage();
     m_homeLayer = QImage();
 }

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 
 class QPainter;
 
@@ -24,8 +25,9 @@ public:
     // Paints into a frame buffer of the pool that nobody else holds, in place, and returns it
     // (shared with the pool, which takes it again once every other holder let go). damage: where
     // this state's screen differs from the previous render's (the whole screen when unknown); only
-    // that, and what the reused buffer missed since it was last painted, is painted again.
-    QImage render(const PhoneState& state, const QRect& damage);
+    // that, and what the reused buffer missed since it was last painted (kept as rectangles, not
+    // their bounding box: two touch marks far apart repaint two small squares), is painted again.
+    QImage render(const PhoneState& state, const QRegion& damage);
     // The pixels a pressed pointer's marker covers (portrait device pixels), with its outline.
     static QRect touchMarkerRect(const QPoint& pointer);
     // Lets go of the reusable frame buffers and cached layers (while nobody watches the phone).
@@ -33,6 +35,7 @@ public:
 
 private:
     static constexpr int kPoolSize = 4;
+    static constexpr int kMaxStaleRects = 16;
 
     // The index of a pool slot whose buffer nobody else holds any more (reused, so that no frame pays
     // for fresh pages), or of one given a new buffer.
@@ -59,7 +62,7 @@ private:
     static const QImage& wallpaper(bool landscape);
 
     QImage m_pool[kPoolSize];
-    QRect m_stale[kPoolSize]; // where each buffer differs from the latest render
+    QRegion m_stale[kPoolSize]; // where each buffer differs from the latest render
     int m_nextSlot = 0;
     QImage m_canvas; // drawing app: grid and the first m_canvasStrokes strokes
     bool m_canvasLandscape = false;

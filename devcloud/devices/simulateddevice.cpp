@@ -239,7 +239,7 @@ void SimulatedDevice::onConnectionClosed(DeviceConnection* connection)
         m_renderer.releaseBuffers();
         m_dirty = true;
         m_screen = QImage();
-        m_damage = QRect();
+        m_damage = QRegion();
     }
     updateFigures();
 }
@@ -297,17 +297,18 @@ void SimulatedDevice::scheduleRender()
 void SimulatedDevice::renderNow()
 {
     // A screen rendered afresh (after a time without clients) has no previous frame to differ from.
-    const QRect damage =
-        m_screen.isNull() ? QRect(0, 0, PhoneLayout::kPortraitWidth, PhoneLayout::kPortraitHeight) : m_damage;
+    const QRegion damage = m_screen.isNull()
+                               ? QRegion(0, 0, PhoneLayout::kPortraitWidth, PhoneLayout::kPortraitHeight)
+                               : m_damage;
     m_screen = m_renderer.render(m_phone->state(), damage);
     m_shownPointers = m_phone->state().pointers;
     m_screenTimestampUs = monotonicUs();
     m_dirty = false;
-    m_damage = QRect();
+    m_damage = QRegion();
     const bool urgent = m_urgent;
     m_urgent = false;
     for (DeviceConnection* connection : qAsConst(m_connections))
-        connection->submitFrame(m_screen, m_screenTimestampUs, damage, urgent);
+        connection->submitFrame(m_screen, m_screenTimestampUs, damage.boundingRect(), urgent);
 }
 
 void SimulatedDevice::sendWantedFrames()

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QVector>
 
@@ -102,7 +103,7 @@ private:
     PhoneRenderer m_renderer;
     QImage m_screen;
     qint64 m_screenTimestampUs = 0;
-    QRect m_damage;                  // changed since m_screen was rendered
+    QRegion m_damage;                // changed since m_screen was rendered
     QVector<QPoint> m_shownPointers; // the pointers m_screen shows
     bool m_dirty = true;
     bool m_input = false;  // input is being handled: what it changes is rendered as urgent

@@ -187,12 +187,15 @@ void VirtualPhone::touch(int action, const QVector<QPoint>& pointers)
 
     if (ui.isEmpty() && m_tapCandidate) {
         m_tapCandidate = false;
+        bool screenChanged = true;
         if (m_state.menuVisible)
             m_state.menuVisible = false;
         else
-            tap(m_tapStart);
-        emit changed();
-        return;
+            screenChanged = tap(m_tapStart);
+        if (screenChanged) {
+            emit changed();
+            return;
+        }
     }
     if (ignoresPointers())
         emit pointersChanged();
@@ -375,37 +378,40 @@ void VirtualPhone::setLandscape(bool landscape)
     emit orientationChanged(landscape);
 }
 
-void VirtualPhone::tap(const QPoint& ui)
+bool VirtualPhone::tap(const QPoint& ui)
 {
     const bool landscape = m_state.landscape;
     if (m_state.app == PhoneState::App::Game) {
-        if (PhoneLayout::gameExit().contains(ui))
-            goHome();
-        return;
+        if (!PhoneLayout::gameExit().contains(ui))
+            return false;
+        goHome();
+        return true;
     }
     if (PhoneLayout::navBack(landscape).contains(ui)) {
         goBack();
-        return;
+        return true;
     }
     if (PhoneLayout::navHome(landscape).contains(ui)) {
         goHome();
-        return;
+        return true;
     }
     if (PhoneLayout::navMenu(landscape).contains(ui)) {
         m_state.menuVisible = true;
-        return;
+        return true;
     }
     if (m_state.app == PhoneState::App::Home) {
         for (int i = 0; i < PhoneLayout::kAppCount; ++i) {
             if (PhoneLayout::appIcon(landscape, i).contains(ui)) {
                 openApp(PhoneLayout::appAt(i));
-                return;
+                return true;
             }
         }
-        return;
+        return false;
     }
-    if (PhoneLayout::titleBack(landscape).contains(ui))
-        goBack();
+    if (!PhoneLayout::titleBack(landscape).contains(ui))
+        return false;
+    goBack();
+    return true;
 }
 
 void VirtualPhone::updateStrokes(int action, const QVector<QPoint>& uiPointers)

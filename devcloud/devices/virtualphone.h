@@ -84,7 +84,8 @@ private:
     void goHome();
     void goBack();
     void setLandscape(bool landscape);
-    void tap(const QPoint& ui);
+    // Whether the tap changed what the screen shows (beyond the touch markers).
+    bool tap(const QPoint& ui);
     void updateStrokes(int action, const QVector<QPoint>& uiPointers);
     void updateGame(const QVector<QPoint>& uiPointers);
     void logKey(int action, int code);

@@ -50,6 +50,30 @@ private:
     }
 
 private slots:
+    // The release of a tap redraws the screen only when the tap did something; otherwise only the
+    // touch marker goes (its squares are all a frame has to repaint).
+    void aTapChangesTheScreenOnlyWhenItHitsSomething_data()
+    {
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<bool>("changes");
+        QTest::newRow("blank wallpaper") << QPoint(300, 1000) << false;
+        QTest::newRow("app icon") << portraitCentre(PhoneLayout::appIcon(false, 0), false) << true;
+        QTest::newRow("home button") << portraitCentre(PhoneLayout::navHome(false), false) << true;
+    }
+    void aTapChangesTheScreenOnlyWhenItHitsSomething()
+    {
+        QFETCH(QPoint, point);
+        QFETCH(bool, changes);
+        VirtualPhone phone(QStringLiteral("PAD1"), QStringLiteral("Phone 1"));
+        phone.touch(VirtualPhone::TouchDown, {point});
+        QSignalSpy changed(&phone, &VirtualPhone::changed);
+        QSignalSpy markers(&phone, &VirtualPhone::pointersChanged);
+        phone.touch(VirtualPhone::TouchUp, {QPoint(-1, -1)});
+        QCOMPARE(changed.count(), changes ? 1 : 0);
+        QCOMPARE(markers.count(), changes ? 0 : 1);
+        QVERIFY(phone.state().pointers.isEmpty());
+    }
+
     void appsOpenFromTheHomeScreen_data()
     {
         QTest::addColumn<int>("index");
@@ -204,7 +228,7 @@ private slots:
                                                 {QPoint(610, 1190)},
                                                 {}};
         for (int i = 0; i < steps.size(); ++i) {
-            QRect damage;
+            QRegion damage; // separate squares, as the device keeps them
             for (const QPoint& p : shown + steps[i])
                 damage |= PhoneRenderer::touchMarkerRect(p);
             phone.touch(i == 0 ? VirtualPhone::TouchDown : VirtualPhone::TouchMove,
