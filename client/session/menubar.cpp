@@ -27,6 +27,8 @@ MenuBar::MenuBar(QWidget* parent) : QWidget(parent)
             [this] { emit functionBtnClicked(kKeyVolumeUp); });
     connect(addButton(":/icon/svg/volumeDown.svg", tr("Volume down")), &QPushButton::clicked, this,
             [this] { emit functionBtnClicked(kKeyVolumeDown); });
+    m_sound = addButton(":/icon/svg/sound.svg", tr("Mute sound"));
+    connect(m_sound, &QPushButton::clicked, this, &MenuBar::soundBtnClicked);
     connect(addButton(":/icon/svg/snapshot.svg", tr("Screen capture")), &QPushButton::clicked, this,
             &MenuBar::screenCaptureBtnClicked);
     connect(addButton(":icon/svg/switchScreen.svg", tr("Screen Rotate")), &QPushButton::clicked, this,
@@ -51,6 +53,15 @@ void MenuBar::setRecording(bool on, const QString& elapsed)
     m_record->setTipText(on ? tr("Stop recording (Ctrl+Alt+R)") : tr("Record screen (Ctrl+Alt+R)"));
     m_recordTime->setText(elapsed);
     m_recordTime->setVisible(on);
+}
+
+void MenuBar::setSoundState(bool on, bool available)
+{
+    m_sound->setIcon(QIcon(on ? ":/icon/svg/sound.svg" : ":/icon/svg/soundOff.svg"));
+    m_sound->setTipText(!available ? tr("No audio output: sound is off")
+                        : on       ? tr("Mute sound")
+                                   : tr("Turn sound on"));
+    m_sound->setEnabled(available);
 }
 
 MenuButton* MenuBar::addButton(const QString& icon, const QString& tip)

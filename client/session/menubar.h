@@ -5,9 +5,9 @@
 class MenuButton;
 class QLabel;
 
-// The narrow function bar beside a device's video: hardware keys (home, volume up and down),
-// screen capture, rotation, key editing, applying the last key binding and screen recording (its
-// running time under the button). It only emits; the window connects the signals. Never takes
+// The narrow function bar beside a device's video: hardware keys (home, volume up and down), the
+// device's sound (mute), screen capture, rotation, key editing, applying the last key binding and screen
+// recording (its running time under the button). It only emits; the window connects the signals. Never takes
 // focus. GUI thread.
 class MenuBar : public QWidget
 {
@@ -24,6 +24,9 @@ public:
     // Shows the record button as running with elapsed ("mm:ss") under it, or as idle.
     void setRecording(bool on, const QString& elapsed = QString());
     MenuButton* recordButton() const { return m_record; }
+    // Shows the device's sound as playing (on) or muted, or as unavailable (no audio output).
+    void setSoundState(bool on, bool available);
+    MenuButton* soundButton() const { return m_sound; }
     QLabel* recordTime() const { return m_recordTime; }
 
 signals:
@@ -31,6 +34,7 @@ signals:
     void functionBtnClicked(int keyType);
     void screenCaptureBtnClicked();
     void recordBtnClicked();
+    void soundBtnClicked();
     void screenRotateBtnClicked();
     void keyboardMapBtnClicked();
     void applyKeyBindingBtnClicked();
@@ -41,6 +45,7 @@ protected:
 private:
     MenuButton* addButton(const QString& icon, const QString& tip);
 
+    MenuButton* m_sound = nullptr;
     MenuButton* m_record = nullptr;
     QLabel* m_recordTime = nullptr;
 };

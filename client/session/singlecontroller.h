@@ -9,6 +9,7 @@
 
 class HttpHelper;
 class KaComboBox;
+class DeviceSound;
 class FileSendControl;
 class KeyForwarder;
 class KeyMapMode;
@@ -91,6 +92,8 @@ public:
     StatsOverlay* statsOverlay() const { return m_stats; }
     // Files dropped on the video go to the phone's downloads.
     FileSendControl* fileSend() const { return m_fileSend; }
+    // The device's sound and the bar's sound button.
+    DeviceSound* sound() const { return m_sound; }
     // Sets the content size the next layout pass applies.
     void setContentSize(const QSize& size) { m_contentSize = size; }
 
@@ -188,4 +191,5 @@ private:
     RecordingControl* m_recording = nullptr;
     StatsOverlay* m_stats = nullptr;
     FileSendControl* m_fileSend = nullptr;
+    DeviceSound* m_sound = nullptr;
 };

@@ -79,6 +79,8 @@ void StreamController::startSession(const StreamingData& data, SessionMode mode)
         }
         m_dataSource = m_factory(m_player->getId(), m_listener);
         m_dataSource->setAccessUnitObserver(m_observer);
+        m_dataSource->setSound(m_soundOn);
+        m_player->setSoundSink(m_soundSink);
         m_screen = QSize(data.screenWidth, data.screenHeight);
 
         const QByteArray host = data.controlIp.toUtf8();
@@ -143,6 +145,24 @@ void StreamController::setAccessUnitObserver(swplay::AccessUnitObserver* observe
     m_observer = observer;
     if (m_dataSource) {
         m_dataSource->setAccessUnitObserver(observer);
+    }
+}
+
+void StreamController::setSound(bool on)
+{
+    Lock lock(m_mutex);
+    m_soundOn = on;
+    if (m_dataSource) {
+        m_dataSource->setSound(on);
+    }
+}
+
+void StreamController::setSoundSink(swplay::SoundSink* sink)
+{
+    Lock lock(m_mutex);
+    m_soundSink = sink;
+    if (m_player) {
+        m_player->setSoundSink(sink);
     }
 }
 

@@ -22,7 +22,8 @@ class VideoView;
 
 namespace swplay {
 class AccessUnitObserver;
-}
+class SoundSink;
+} // namespace swplay
 
 // Owns one streaming session with one device: the library's player and data source, the listener,
 // and the binding to the VideoView that shows the stream. Lives on the GUI thread: session start,
@@ -68,6 +69,11 @@ public:
     // on their network thread; see SWDataSource::setAccessUnitObserver. The observer must outlive
     // the setting.
     void setAccessUnitObserver(swplay::AccessUnitObserver* observer);
+    // The running session and every later one ask the device for sound while on is set (off at
+    // first), and hand it decoded to sink (nullptr: none), on their network thread; see
+    // SWPlayer::setSoundSink. The sink must outlive the setting.
+    void setSound(bool on);
+    void setSoundSink(swplay::SoundSink* sink);
     // The running session's decoder figures (SWPlayer::Stats); all zero without a session. Takes the
     // mutex.
     void playerStats(quint64& decoded, quint64& decodeUs, quint64& presentUs);
@@ -142,4 +148,6 @@ private:
     DataSourceListener* m_listener = nullptr; // Qt child; earlier sessions' listeners stay children
     DataSourceFactory m_factory;
     swplay::AccessUnitObserver* m_observer = nullptr;
+    swplay::SoundSink* m_soundSink = nullptr;
+    bool m_soundOn = false;
 };

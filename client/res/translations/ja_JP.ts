@@ -410,6 +410,18 @@
         <source>Apply Key Binding with One Click</source>
         <translation>キー割り当てをワンクリックで適用</translation>
     </message>
+    <message>
+        <source>Mute sound</source>
+        <translation>ミュート</translation>
+    </message>
+    <message>
+        <source>Turn sound on</source>
+        <translation>サウンドをオンにする</translation>
+    </message>
+    <message>
+        <source>No audio output: sound is off</source>
+        <translation>音声出力がありません：サウンドはオフです</translation>
+    </message>
 </context>
 <context>
     <name>ReconnectWidget</name>

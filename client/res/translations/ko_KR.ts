@@ -410,6 +410,18 @@
         <source>Apply Key Binding with One Click</source>
         <translation>키 매핑을 한 번에 적용</translation>
     </message>
+    <message>
+        <source>Mute sound</source>
+        <translation>음소거</translation>
+    </message>
+    <message>
+        <source>Turn sound on</source>
+        <translation>소리 켜기</translation>
+    </message>
+    <message>
+        <source>No audio output: sound is off</source>
+        <translation>오디오 출력 없음: 소리가 꺼져 있습니다</translation>
+    </message>
 </context>
 <context>
     <name>ReconnectWidget</name>

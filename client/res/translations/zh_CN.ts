@@ -410,6 +410,18 @@
         <source>Apply Key Binding with One Click</source>
         <translation>一键应用按键映射</translation>
     </message>
+    <message>
+        <source>Mute sound</source>
+        <translation>静音</translation>
+    </message>
+    <message>
+        <source>Turn sound on</source>
+        <translation>打开声音</translation>
+    </message>
+    <message>
+        <source>No audio output: sound is off</source>
+        <translation>没有音频输出：声音已关闭</translation>
+    </message>
 </context>
 <context>
     <name>ReconnectWidget</name>

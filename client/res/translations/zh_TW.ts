@@ -410,6 +410,18 @@
         <source>Apply Key Binding with One Click</source>
         <translation>一鍵套用按鍵對應</translation>
     </message>
+    <message>
+        <source>Mute sound</source>
+        <translation>靜音</translation>
+    </message>
+    <message>
+        <source>Turn sound on</source>
+        <translation>開啟聲音</translation>
+    </message>
+    <message>
+        <source>No audio output: sound is off</source>
+        <translation>沒有音訊輸出：聲音已關閉</translation>
+    </message>
 </context>
 <context>
     <name>ReconnectWidget</name>

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "session/soundbuffer.h"
+#include "swplay/soundsink.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class MenuBar;
+class QAudioOutput;
+class StreamController;
+
+// A device window's sound: the function bar's sound button mutes and unmutes it (kept per window,
+// on at first), the controller asks the device for sound only while it is on and something can
+// play it, and the decoded samples go through a SoundBuffer to the PC's default audio output (Qt
+// Multimedia, pull mode, a short buffer). Without an audio output the process logs that once, the
+// button shows the sound as off and the window goes on without it. GUI thread, except the
+// SoundSink calls, which come from the session's network thread. Created and owned by the window.
+class DeviceSound : public QObject, public swplay::SoundSink
+{
+    Q_OBJECT
+public:
+    // Milliseconds the audio output itself buffers, beside the SoundBuffer.
+    static constexpr int kOutputBufferMs = 20;
+
+    DeviceSound(MenuBar* bar, StreamController* controller, QObject* parent);
+    ~DeviceSound() override;
+
+    bool isMuted() const { return m_muted; }
+    void setMuted(bool muted);
+    // Whether there is an audio output (or a sample tap) to play the sound.
+    bool canPlay() const;
+
+    // For tests and benchmarks: sees every decoded packet's samples, on the network thread. While a
+    // tap is set the device is asked for sound even without an audio output. Empty: none.
+    using SampleTap = std::function<void(const int16_t* samples, int frames, uint64_t timestampUs)>;
+    void setSampleTap(SampleTap tap);
+
+    // SoundSink, network thread.
+    void onSoundFormat(int sampleRate, int channels) override;
+    void onSoundSamples(const int16_t* samples, int frames, uint64_t timestampUs) override;
+
+private:
+    void openOutput(int sampleRate, int channels);
+    void noOutput(const QString& why);
+    // Tells the controller whether to ask for sound, and the bar how it stands.
+    void apply();
+
+    MenuBar* m_bar;
+    QPointer<StreamController> m_controller;
+    SoundBuffer m_buffer;
+    std::unique_ptr<QAudioOutput> m_output;
+    std::atomic<bool> m_playing{false}; // the output takes samples
+    bool m_muted = false;
+    bool m_hasOutput = true; // until an output is found missing
+    int m_sampleRate = 0;
+    int m_channels = 0;
+    std::mutex m_tapMutex;
+    SampleTap m_tap;
+    std::atomic<bool> m_hasTap{false};
+};
