@@ -27,8 +27,6 @@ MenuBar::MenuBar(QWidget* parent) : QWidget(parent)
             [this] { emit functionBtnClicked(kKeyVolumeUp); });
     connect(addButton(":/icon/svg/volumeDown.svg", tr("Volume down")), &QPushButton::clicked, this,
             [this] { emit functionBtnClicked(kKeyVolumeDown); });
-    m_sound = addButton(":/icon/svg/sound.svg", tr("Mute sound"));
-    connect(m_sound, &QPushButton::clicked, this, &MenuBar::soundBtnClicked);
     connect(addButton(":/icon/svg/snapshot.svg", tr("Screen capture")), &QPushButton::clicked, this,
             &MenuBar::screenCaptureBtnClicked);
     connect(addButton(":icon/svg/switchScreen.svg", tr("Screen Rotate")), &QPushButton::clicked, this,
@@ -44,6 +42,8 @@ MenuBar::MenuBar(QWidget* parent) : QWidget(parent)
     m_recordTime->setStyleSheet(QStringLiteral("color: #ff4d4f; font-size: 11px; background: transparent;"));
     m_recordTime->hide();
     layout->addWidget(m_recordTime);
+    m_sound = addButton(":/icon/svg/sound.svg", tr("Mute sound"));
+    connect(m_sound, &QPushButton::clicked, this, &MenuBar::soundBtnClicked);
     layout->addStretch();
 }
 

@@ -5,10 +5,10 @@
 class MenuButton;
 class QLabel;
 
-// The narrow function bar beside a device's video: hardware keys (home, volume up and down), the
-// device's sound (mute), screen capture, rotation, key editing, applying the last key binding and screen
-// recording (its running time under the button). It only emits; the window connects the signals. Never takes
-// focus. GUI thread.
+// The narrow function bar beside a device's video: hardware keys (home, volume up and down),
+// screen capture, rotation, key editing, applying the last key binding, screen recording (its
+// running time under the button) and the device's sound (mute). It only emits; the window connects
+// the signals. Never takes focus. GUI thread.
 class MenuBar : public QWidget
 {
     Q_OBJECT

@@ -76,6 +76,8 @@ void TestSessionWidgets::menuButtons_data()
                                    << "applyKeyBindingBtnClicked" << -1;
     QTest::newRow("record") << 7 << "Record screen (Ctrl+Alt+R)"
                             << "recordBtnClicked" << -1;
+    QTest::newRow("sound") << 8 << "Mute sound"
+                           << "soundBtnClicked" << -1;
 }
 
 void TestSessionWidgets::menuButtons()
@@ -86,7 +88,7 @@ void TestSessionWidgets::menuButtons()
     QFETCH(int, keyCode);
     MenuBar bar;
     const auto buttons = bar.findChildren<MenuButton*>();
-    QCOMPARE(buttons.size(), 8);
+    QCOMPARE(buttons.size(), 9);
     MenuButton* button = buttons[index];
     QCOMPARE(button->tipText(), tip);
     QVERIFY(!button->icon().isNull());
@@ -97,11 +99,15 @@ void TestSessionWidgets::menuButtons()
     QSignalSpy keyEditing(&bar, &MenuBar::keyboardMapBtnClicked);
     QSignalSpy apply(&bar, &MenuBar::applyKeyBindingBtnClicked);
     QSignalSpy record(&bar, &MenuBar::recordBtnClicked);
+    QSignalSpy sound(&bar, &MenuBar::soundBtnClicked);
     QTest::mouseClick(button, Qt::LeftButton);
-    const QMap<QString, int> counts{
-        {"functionBtnClicked", function.size()},     {"screenCaptureBtnClicked", capture.size()},
-        {"screenRotateBtnClicked", rotate.size()},   {"keyboardMapBtnClicked", keyEditing.size()},
-        {"applyKeyBindingBtnClicked", apply.size()}, {"recordBtnClicked", record.size()}};
+    const QMap<QString, int> counts{{"functionBtnClicked", function.size()},
+                                    {"screenCaptureBtnClicked", capture.size()},
+                                    {"screenRotateBtnClicked", rotate.size()},
+                                    {"keyboardMapBtnClicked", keyEditing.size()},
+                                    {"applyKeyBindingBtnClicked", apply.size()},
+                                    {"recordBtnClicked", record.size()},
+                                    {"soundBtnClicked", sound.size()}};
     for (auto it = counts.begin(); it != counts.end(); ++it) {
         QCOMPARE(it.value(), it.key() == signal ? 1 : 0);
     }
