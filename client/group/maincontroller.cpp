@@ -2,6 +2,7 @@
 
 #include "group/grouplogging.h"
 #include "group/subcontroller.h"
+#include "session/deviceclipboard.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
 #include "widgets/menubutton.h"
@@ -65,6 +66,8 @@ MainController::MainController(QWidget* parent) : QWidget(parent)
     connect(m_view, &VideoView::inputEvent, m_controller, &StreamController::onInputEvent);
     connect(m_view, &VideoView::screenRotation, this, &MainController::onScreenRotation);
     connect(this, &MainController::functionBtnClicked, m_controller, &StreamController::onFunctionBtnClicked);
+    // Of a group only the master's device reaches the PC's clipboard; the tiles' copies do not.
+    m_clipboard = new DeviceClipboard(m_controller, this);
 }
 
 QWidget* MainController::buildFunctionBar()

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+class DeviceClipboard;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
@@ -43,6 +44,7 @@ public:
     const StreamingData& streamingData() const { return m_data; }
     VideoView* videoView() const;
     StreamController* streamController() const;
+    DeviceClipboard* deviceClipboard() const { return m_clipboard; }
     QLabel* nameLabel() const { return m_nameLabel; }
     ScreenOrientation orientation() const { return m_orientation; }
 
@@ -67,6 +69,7 @@ private:
 
     QPointer<VideoView> m_view;
     QPointer<StreamController> m_controller;
+    DeviceClipboard* m_clipboard = nullptr; // Qt child; follows m_controller's sessions
     StreamingData m_data;
     QVBoxLayout* m_outerLayout = nullptr;
     QHBoxLayout* m_innerLayout = nullptr;

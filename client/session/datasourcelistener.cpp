@@ -17,6 +17,11 @@ void DataSourceListener::onPlayInfo(const char* infoJson)
     emit sigPlayInfo(QString::fromUtf8(infoJson != nullptr ? infoJson : ""));
 }
 
+void DataSourceListener::onClipboardText(const char* utf8, size_t size)
+{
+    emit sigClipboardText(QString::fromUtf8(utf8, int(size)));
+}
+
 void DataSourceListener::onVideoLevelChanged(int row, int width, int height)
 {
     Q_UNUSED(row)

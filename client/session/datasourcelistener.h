@@ -25,6 +25,8 @@ public:
     void onConnectionStateChanged(int state, int reason) override;
     // Copies the message and emits sigFileAnswer.
     void onFileAnswer(int transferId, int status, int reason, const char* message) override;
+    // Copies the text (it is only valid during the call) and emits sigClipboardText.
+    void onClipboardText(const char* utf8, size_t size) override;
     // Automatic quality changes need no action here.
     void onVideoLevelChanged(int row, int width, int height) override;
 
@@ -35,4 +37,6 @@ signals:
     void sigConnectionStateChanged(int state, int reason);
     // The device's answer to a file transfer (SWDataSourceListener::onFileAnswer's values).
     void sigFileAnswer(int transferId, int status, int reason, const QString& message);
+    // The device's clipboard changed to this text.
+    void sigClipboardText(const QString& text);
 };

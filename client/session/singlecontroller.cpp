@@ -4,6 +4,7 @@
 #include "keymap/keyboardmapmgr.h"
 #include "net/httphelper.h"
 #include "platform/virtualkey.h"
+#include "session/deviceclipboard.h"
 #include "session/devicesound.h"
 #include "session/filesendcontrol.h"
 #include "session/keyforwarder.h"
@@ -273,6 +274,7 @@ void SingleController::connectController()
     m_view->setStreamController(m_controller);
     m_keys = new KeyForwarder(this);
     m_keys->setStreamController(m_controller);
+    m_clipboard = new DeviceClipboard(m_controller, this);
 }
 
 void SingleController::applyDevice(const QString& serviceId)

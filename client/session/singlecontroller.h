@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+class DeviceClipboard;
 class HttpHelper;
 class KaComboBox;
 class DeviceSound;
@@ -29,8 +30,8 @@ struct ResponseData;
 // its VideoView with the side function bar beside it. The title bar carries the delay read-out and
 // the quality selector. The window rotates with the device or on the bar's button, maximises on F11
 // keeping the device's aspect ratio, goes to standby after the page's standby time without
-// operation, forwards keyboard keys and text, pastes the clipboard on Ctrl+V, and sends files
-// dropped on the video to the phone's downloads.
+// operation, forwards keyboard keys and text, pastes the clipboard on Ctrl+V, sends files dropped
+// on the video to the phone's downloads, and puts text copied on the device on the PC's clipboard.
 //
 // A parentless top-level window that deletes itself when closed; the creator keeps a QPointer.
 // Owns its StreamController, VideoView, overlays and HttpHelper as Qt children; the session stops
@@ -84,6 +85,8 @@ public:
     StandbyWidget* standbyWidget() const { return m_standby; }
     ReconnectWidget* reconnectWidget() const { return m_reconnect; }
     KeyForwarder* keyForwarder() const { return m_keys; }
+    // Puts what the device copies on the PC's clipboard.
+    DeviceClipboard* deviceClipboard() const { return m_clipboard; }
     // The key-mapping mode (its editor, manager and toolbar).
     KeyMapMode* keyMapMode() const { return m_keyMap; }
     // The screen recording (record button, Ctrl+Alt+R).
@@ -176,6 +179,7 @@ private:
     MenuBar* m_menuBar = nullptr;
     HttpHelper* m_apiClient = nullptr; // created on first request
     KeyForwarder* m_keys = nullptr;
+    DeviceClipboard* m_clipboard = nullptr;
     StandbyWidget* m_standby = nullptr;
     ReconnectWidget* m_reconnect = nullptr;
     StreamingData m_device;

@@ -74,6 +74,12 @@ void StreamController::startSession(const StreamingData& data, SessionMode mode)
                         emit sigFileAnswer(transferId, status, reason, message);
                     }
                 });
+        connect(m_listener, &DataSourceListener::sigClipboardText, this,
+                [this, listener](const QString& text) {
+                    if (listener == m_listener) {
+                        emit sigClipboardText(text);
+                    }
+                });
         if (m_dataSource) {
             m_dataSource->setAccessUnitObserver(nullptr);
         }

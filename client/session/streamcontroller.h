@@ -126,6 +126,9 @@ signals:
     // The running session's device answered a file transfer (SWDataSourceListener::onFileAnswer's
     // values; GUI thread).
     void sigFileAnswer(int transferId, int status, int reason, const QString& message);
+    // The running session's device copied this text to its clipboard (GUI thread). Earlier
+    // sessions' texts are not passed on.
+    void sigClipboardText(const QString& text);
 
 protected:
     void timerEvent(QTimerEvent* event) override;

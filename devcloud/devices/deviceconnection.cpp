@@ -72,7 +72,8 @@ void DeviceConnection::accept(int rotation)
     accept.width = kScreenWidth;
     accept.height = kScreenHeight;
     accept.rotation = uint8_t(rotation & 3);
-    accept.features = uint8_t((m_files ? swwire::kFeatureFileTransfer : 0) | swwire::kFeatureDeviceSound);
+    accept.features = uint8_t((m_files ? swwire::kFeatureFileTransfer : 0) | swwire::kFeatureClipboard |
+                              swwire::kFeatureDeviceSound);
     send(accept);
     m_encoder = new StreamEncoder(this);
     connect(m_encoder, &StreamEncoder::packetReady, this, &DeviceConnection::onPacket);
@@ -198,6 +199,11 @@ bool DeviceConnection::sendFeatureMessage(uint8_t feature, const swwire::Message
     if (!isLoggedIn() || (m_clientFeatures & feature) == 0)
         return false;
     return send(message);
+}
+
+void DeviceConnection::sendClipboard(const QByteArray& utf8)
+{
+    sendFeatureMessage(swwire::kFeatureClipboard, swwire::ClipboardText{utf8.toStdString()});
 }
 
 void DeviceConnection::scheduleRead()

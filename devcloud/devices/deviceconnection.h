@@ -94,6 +94,9 @@ public:
     // Sends a device-to-client message of feature only to a logged-in client whose hello set the
     // feature's bit; returns whether it was sent. Every such message goes through here.
     bool sendFeatureMessage(uint8_t feature, const swwire::Message& message);
+    // The phone's clipboard changed: sends utf8 (1 .. kMaxClipboardText bytes) to a client that
+    // understands clipboard text.
+    void sendClipboard(const QByteArray& utf8);
 
     qint64 videoBytes() const { return m_videoBytes; }
     qint64 framesSent() const { return m_framesSent; }

@@ -59,6 +59,13 @@ QRect PhoneLayout::titleBack(bool landscape)
     return QRect(8, bar.top() + 8, bar.height() - 16, bar.height() - 16);
 }
 
+QRect PhoneLayout::notesCopy(bool landscape)
+{
+    const QRect bar = titleBar(landscape);
+    constexpr int kWidth = 200;
+    return QRect(bar.right() - 16 - kWidth, bar.top() + 16, kWidth, bar.height() - 32);
+}
+
 QRect PhoneLayout::content(bool landscape)
 {
     const QRect title = titleBar(landscape);

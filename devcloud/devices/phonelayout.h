@@ -29,6 +29,8 @@ public:
     static QRect appIcon(bool landscape, int index);
     static PhoneState::App appAt(int index);
     static QString appName(PhoneState::App app);
+    // The notes app's copy button, at the end of its title bar.
+    static QRect notesCopy(bool landscape);
     // The full-screen game's own exit button.
     static QRect gameExit();
     // The game's on-screen action buttons (landscape UI), number index of kGameButtons, and their labels.

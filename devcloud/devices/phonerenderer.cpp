@@ -270,6 +270,18 @@ void PhoneRenderer::paintTitleBar(QPainter& painter, const PhoneState& state, co
     painter.setFont(font(38, QFont::DemiBold));
     painter.drawText(bar.adjusted(back.right() + 16, 0, -24, 0), Qt::AlignLeft | Qt::AlignVCenter,
                      PhoneLayout::appName(state.app));
+    if (state.app != PhoneState::App::Notes)
+        return;
+    // The button says "Copied" while the clipboard holds what the field shows.
+    const QRect copy = PhoneLayout::notesCopy(state.landscape);
+    const bool copied = !state.text.isEmpty() && state.clipboard == state.text;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 3));
+    painter.setBrush(copied ? QBrush(QColor(255, 255, 255, 60)) : QBrush(Qt::NoBrush));
+    painter.drawRoundedRect(copy, 18, 18);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setFont(font(30, QFont::DemiBold));
+    painter.drawText(copy, Qt::AlignCenter, copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
 }
 
 void PhoneRenderer::paintHome(QPainter& painter, const PhoneState& state)

@@ -55,6 +55,7 @@ struct PhoneState
     int strokesDropped = 0;           // strokes removed from the front so far (oldest first), for caches
 
     QString text;       // notes app: typed text
+    QString clipboard;  // the phone's clipboard: what the notes app's copy button copied last
     QStringList keyLog; // notes app: the latest received key events, newest last
     int keyEventCount = 0;
 

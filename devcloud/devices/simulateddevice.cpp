@@ -29,6 +29,7 @@ SimulatedDevice::SimulatedDevice(const QString& padCode, const QString& label, Q
     connect(m_phone, &VirtualPhone::orientationChanged, this, &SimulatedDevice::onOrientationChanged);
     connect(m_phone, &VirtualPhone::cameraRequested, this, &SimulatedDevice::onCameraRequested);
     connect(m_phone, &VirtualPhone::sound, this, &SimulatedDevice::onSound);
+    connect(m_phone, &VirtualPhone::clipboardChanged, this, &SimulatedDevice::onClipboardChanged);
 }
 
 SimulatedDevice::~SimulatedDevice()
@@ -262,6 +263,19 @@ void SimulatedDevice::onSound(ToneSynth::Cue cue)
     const qint64 timestampUs = monotonicUs();
     for (DeviceConnection* connection : qAsConst(m_connections))
         connection->playSound(cue, timestampUs);
+}
+
+void SimulatedDevice::onClipboardChanged(const QString& text)
+{
+    // The text is never logged: a clipboard may hold a secret.
+    const QByteArray utf8 = text.toUtf8();
+    if (utf8.size() > int(swwire::kMaxClipboardText)) {
+        qCInfo(lcDevices) << m_padCode << "clipboard of" << utf8.size() << "bytes is too long to send";
+        return;
+    }
+    qCInfo(lcDevices) << m_padCode << "clipboard changed," << utf8.size() << "bytes";
+    for (DeviceConnection* connection : qAsConst(m_connections))
+        connection->sendClipboard(utf8);
 }
 
 void SimulatedDevice::onChanged()

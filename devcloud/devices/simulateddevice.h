@@ -87,6 +87,7 @@ private:
     void onOrientationChanged(bool landscape);
     void onCameraRequested(bool on);
     void onSound(ToneSynth::Cue cue);
+    void onClipboardChanged(const QString& text);
     void onChanged();
     void scheduleRender();
     void renderNow();

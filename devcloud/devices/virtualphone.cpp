@@ -408,10 +408,23 @@ bool VirtualPhone::tap(const QPoint& ui)
         }
         return false;
     }
-    if (!PhoneLayout::titleBack(landscape).contains(ui))
-        return false;
-    goBack();
-    return true;
+    if (PhoneLayout::titleBack(landscape).contains(ui)) {
+        goBack();
+        return true;
+    }
+    if (m_state.app == PhoneState::App::Notes && PhoneLayout::notesCopy(landscape).contains(ui)) {
+        copyNotes();
+        return true;
+    }
+    return false;
+}
+
+void VirtualPhone::copyNotes()
+{
+    if (m_state.text.isEmpty())
+        return;
+    m_state.clipboard = m_state.text;
+    emit clipboardChanged(m_state.clipboard);
 }
 
 void VirtualPhone::updateStrokes(int action, const QVector<QPoint>& uiPointers)

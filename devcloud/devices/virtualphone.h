@@ -78,6 +78,8 @@ signals:
     // The phone makes a sound: a tone for every finger put down (outside the game), a melody when
     // the game opens, a sound of its own for each game button pressed.
     void sound(ToneSynth::Cue cue);
+    // The phone's clipboard now holds text (the notes app's copy button; every press counts).
+    void clipboardChanged(const QString& text);
 
 private:
     void openApp(PhoneState::App app);
@@ -90,6 +92,7 @@ private:
     void updateGame(const QVector<QPoint>& uiPointers);
     void logKey(int action, int code);
     void appendText(const QString& text);
+    void copyNotes();
     // Whether the open app's screen shows nothing of the pointers but their markers (taps aside).
     bool ignoresPointers() const;
     void showVolume();

@@ -17,7 +17,8 @@ namespace swplay {
 namespace {
 
 // The features whose device-to-client messages this library understands, announced in every hello.
-constexpr uint8_t kClientFeatures = swwire::kFeatureFileTransfer | swwire::kFeatureDeviceSound;
+constexpr uint8_t kClientFeatures =
+    swwire::kFeatureFileTransfer | swwire::kFeatureClipboard | swwire::kFeatureDeviceSound;
 
 int64_t nowMs()
 {
@@ -537,6 +538,13 @@ void Connection::onSoundPacket(const swwire::SoundPacket& packet)
     std::lock_guard<std::mutex> lock(m_sinkMutex);
     if (m_sink != nullptr) {
         m_sink->onSoundPacket(packet.data.data(), packet.data.size(), packet.timestampUs);
+    }
+}
+
+void Connection::onClipboardText(const swwire::ClipboardText& clipboard)
+{
+    if (m_listener != nullptr) {
+        m_listener->onClipboardText(clipboard.utf8.data(), clipboard.utf8.size());
     }
 }
 

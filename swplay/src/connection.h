@@ -117,6 +117,7 @@ private:
     void onFileAnswer(const swwire::FileAnswer& answer) override;
     void onSoundFormat(const swwire::SoundFormat& format) override;
     void onSoundPacket(const swwire::SoundPacket& packet) override;
+    void onClipboardText(const swwire::ClipboardText& clipboard) override;
     bool hasBackgroundWork() const override;
 
     const int m_playerId;

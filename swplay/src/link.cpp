@@ -227,6 +227,9 @@ int Link::dispatch(swwire::Message& message)
     } else if (const auto* format = std::get_if<swwire::SoundFormat>(&message)) {
         m_handler.onSoundFormat(*format);
         return 0;
+    } else if (const auto* clipboard = std::get_if<swwire::ClipboardText>(&message)) {
+        m_handler.onClipboardText(*clipboard);
+        return 0;
     }
     SWLOG_WARN("player %d: protocol error from the device (code %d, unexpected %s message)", m_playerId,
                int(swwire::kCloseUnexpectedMessage),

@@ -205,6 +205,11 @@ bool readMessage(uint8_t type, ByteReader& r, Message& out)
         out = SoundControl{state == 1};
         return true;
     }
+    case MessageType::ClipboardText: {
+        const std::vector<uint8_t> bytes = r.rest();
+        out = ClipboardText{std::string(bytes.begin(), bytes.end())};
+        return true;
+    }
     }
     return false;
 }

@@ -184,6 +184,11 @@ void writePayload(ByteWriter& w, const SoundControl& m)
     w.u8(m.on ? 1 : 0);
 }
 
+void writePayload(ByteWriter& w, const ClipboardText& m)
+{
+    w.bytes(reinterpret_cast<const uint8_t*>(m.utf8.data()), m.utf8.size());
+}
+
 uint8_t headerFlags(const Message& message)
 {
     if (const auto* hello = std::get_if<Hello>(&message)) {

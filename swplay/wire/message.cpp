@@ -62,9 +62,11 @@ MessageType messageType(const Message& message)
                 return MessageType::SoundFormat;
             } else if constexpr (std::is_same_v<T, SoundPacket>) {
                 return MessageType::SoundPacket;
-            } else {
-                static_assert(std::is_same_v<T, SoundControl>);
+            } else if constexpr (std::is_same_v<T, SoundControl>) {
                 return MessageType::SoundControl;
+            } else {
+                static_assert(std::is_same_v<T, ClipboardText>);
+                return MessageType::ClipboardText;
             }
         },
         message);
@@ -119,6 +121,8 @@ const char* messageTypeName(uint8_t type)
         return "file cancel";
     case MessageType::FileAnswer:
         return "file answer";
+    case MessageType::ClipboardText:
+        return "clipboard text";
     case MessageType::SoundFormat:
         return "sound format";
     case MessageType::SoundPacket:

@@ -26,11 +26,14 @@ constexpr size_t kMaxPointers = 32;
 constexpr size_t kMaxShortText = 1024;
 // Longest file name in a file begin, in bytes.
 constexpr size_t kMaxFileName = 255;
+// Longest clipboard text, in bytes; a device does not send a longer clipboard at all.
+constexpr size_t kMaxClipboardText = 64 * 1024;
 // Feature bits, carried in the header's flags byte of a hello (what the client understands) and of
 // an accept (what the device has). A client sends a feature's messages only to a device whose accept
 // set its bit, and a device sends a feature's messages only to a client whose hello set it. Older
 // peers set no bit.
 constexpr uint8_t kFeatureFileTransfer = 0x01; // file begin, piece, end and cancel; file answer
+constexpr uint8_t kFeatureClipboard = 0x02;    // clipboard text
 constexpr uint8_t kFeatureDeviceSound = 0x04;  // sound control; sound format and sound packet
 
 enum class MessageType : uint8_t
@@ -58,6 +61,7 @@ enum class MessageType : uint8_t
     FileEnd = 0x52,         // client -> device, every byte of the file was sent
     FileCancel = 0x53,      // client -> device, the transfer is given up
     FileAnswer = 0x58,      // device -> client, how a transfer stands
+    ClipboardText = 0x60,   // device -> client, the device's clipboard changed
     SoundFormat = 0x70,     // device -> client, the sound stream that follows
     SoundPacket = 0x71,     // device -> client, one encoded sound frame
     SoundControl = 0x72,    // client -> device, sound on or off
@@ -323,10 +327,16 @@ struct SoundControl
     bool on = false;
 };
 
+// The device's clipboard now holds this text: valid UTF-8, 1 .. kMaxClipboardText bytes.
+struct ClipboardText
+{
+    std::string utf8;
+};
+
 using Message =
     std::variant<Hello, Accept, Refuse, Close, Video, PlayInfo, Rotation, SensorRequest, Touch, Key, Text,
                  Picture, Audio, ScreenCast, VideoLevel, KeyFrameRequest, Ping, Pong, FileBegin, FilePiece,
-                 FileEnd, FileCancel, FileAnswer, SoundFormat, SoundPacket, SoundControl>;
+                 FileEnd, FileCancel, FileAnswer, SoundFormat, SoundPacket, SoundControl, ClipboardText>;
 
 // The wire type of a message.
 MessageType messageType(const Message& message);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // Callbacks of an SWDataSource. Every callback runs on the data source's network thread, never
 // on the thread that created the source; implementations must return quickly and must not call
 // back into the data source or its player (post the work elsewhere instead). Text arguments are
@@ -49,6 +51,9 @@ public:
     // another transfer open, 4 the bytes did not add up, 5 the device could not store it; message:
     // why, for people).
     virtual void onFileAnswer(int transferId, int status, int reason, const char* message);
+    // The device's clipboard changed to this text (valid UTF-8 of size bytes, not zero-terminated; a
+    // copy on the phone). The default logs only its size: clipboard text may be a secret.
+    virtual void onClipboardText(const char* utf8, size_t size);
     // Automatic quality moved to another table row (1-based row of setVideoLevels) of width x height.
     virtual void onVideoLevelChanged(int row, int width, int height);
 };

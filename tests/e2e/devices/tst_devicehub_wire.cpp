@@ -1,5 +1,6 @@
 #include "../../unit/devices/h264testdecoder.h"
 #include "devices/devicehub.h"
+#include "devices/phonelayout.h"
 #include "devices/phonerenderer.h"
 #include "support/framecompare.h"
 #include "swplay/wire/encoder.h"
@@ -358,6 +359,38 @@ private slots:
         QVERIFY(accept);
         QCOMPARE(int(accept->rotation), 1);
         QVERIFY(late.waitFor<swwire::SensorRequest>());
+    }
+
+    // A copy on the phone reaches the clients whose hello asked for clipboard text, and only them;
+    // every accept announces the clipboard.
+    void clipboardGoesOnlyToClientsThatAskForIt()
+    {
+        swwire::Hello asking = hello();
+        asking.features = swwire::kFeatureClipboard;
+        WireClient client;
+        QVERIFY(client.connectAndLogin(m_hub->port(), asking));
+        WireClient older;
+        QVERIFY(login(older, m_hub->port()));
+        const auto accept = client.waitFor<swwire::Accept>();
+        QVERIFY(accept);
+        QVERIFY(accept->features & swwire::kFeatureClipboard);
+
+        auto tap = [&client](const QRect& ui) {
+            const QPoint p = PhoneLayout::toPortrait(ui.center(), false);
+            client.send(swwire::Touch{0, {swwire::Pointer{p.x(), p.y(), 500}}});
+            client.send(swwire::Touch{1, {swwire::Pointer{-1, -1, 0}}});
+        };
+        tap(PhoneLayout::appIcon(false, 1)); // notes
+        client.send(swwire::Text{"secret \xc3\xa9"});
+        tap(PhoneLayout::notesCopy(false));
+        const auto copied = client.waitFor<swwire::ClipboardText>();
+        QVERIFY(copied);
+        QCOMPARE(copied->utf8, std::string("secret \xc3\xa9"));
+
+        // Sent to both in one pass, so the older client would have it before its pong.
+        QVERIFY(older.roundTrip());
+        QVERIFY(!older.waitFor<swwire::ClipboardText>(0, nullptr, 0));
+        QVERIFY(older.isConnected());
     }
 
     // A login during a restart is not refused: it waits and is accepted the moment the device is back.

@@ -9,6 +9,7 @@
 
 #include "group/groupcontroller.h"
 #include "net/httphelper.h"
+#include "session/deviceclipboard.h"
 #include "session/keyforwarder.h"
 #include "session/menubar.h"
 #include "session/singlecontroller.h"
@@ -88,6 +89,7 @@ private slots:
     void typedTextArrivesExactly_data();
     void typedTextArrivesExactly();
     void pasteSendsClipboard();
+    void phoneCopyReachesPcClipboardWithoutLoop();
     void qualityChangesStreamSize();
     void deviceRotationTurnsWindow();
     void rotateButtonAndMaximize();
@@ -303,6 +305,63 @@ void DeviceWinTest::pasteSendsClipboard()
     QVERIFY(QTest::qWaitForWindowActive(m_window, kWaitMs));
     QTest::keyClick(m_window->videoView(), Qt::Key_V, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(hasText(m_device->events(), text), kWaitMs);
+}
+
+// Copy on the phone (its notes app's button, clicked through the window) puts the notes' text on
+// the PC's clipboard once; pasting it types it into the phone once and does not come back.
+void DeviceWinTest::phoneCopyReachesPcClipboardWithoutLoop()
+{
+    QVERIFY(m_window);
+    VideoView* view = m_window->videoView();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    auto* home = qobject_cast<QPushButton*>(m_window->menuBar()->layout()->itemAt(0)->widget());
+    QVERIFY(home);
+    // Device pixels of the home screen's notes icon and of the copy button in the notes title bar.
+    const QPoint notesIcon = viewPointFor(360.0 / 720, 495.0 / 1280);
+    const QPoint copyButton = viewPointFor(603.0 / 720, 100.0 / 1280);
+
+    QTest::mouseClick(home, Qt::LeftButton);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, notesIcon);
+    const QString marker = QStringLiteral(" copied on the phone 7");
+    UsKeyboard::type(view, marker);
+    QTRY_VERIFY_WITH_TIMEOUT(m_device->notesText().endsWith(marker), kWaitMs);
+    const QString notes = m_device->notesText();
+
+    QSignalSpy changes(clipboard, &QClipboard::dataChanged);
+    const int taken = m_window->deviceClipboard()->taken();
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, copyButton);
+    QTRY_COMPARE_WITH_TIMEOUT(clipboard->text(), notes, kWaitMs);
+    QCOMPARE(m_window->deviceClipboard()->taken(), taken + 1);
+    if (clipboard->supportsSelection()) {
+        QCOMPARE(clipboard->text(QClipboard::Selection), notes);
+    }
+
+    // Pasting types the text into the phone, once; its clipboard stays as it was.
+    m_device->clearEvents();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window, kWaitMs));
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(m_device->notesText(), notes + notes, kWaitMs);
+    int pasted = 0;
+    for (const QJsonValue& event : m_device->events()) {
+        pasted += event.toObject().value(QStringLiteral("text")).toString() == notes ? 1 : 0;
+    }
+    QCOMPARE(pasted, 1);
+
+    // A second copy travels behind anything the paste could have sent back: only it arrives.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, copyButton);
+    QTRY_COMPARE_WITH_TIMEOUT(clipboard->text(), notes + notes, kWaitMs);
+    QCOMPARE(m_window->deviceClipboard()->taken(), taken + 2);
+    QCOMPARE(changes.count(), 2);
+
+    // Copying the same text again leaves the PC's clipboard alone; the next new text is set.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, copyButton);
+    UsKeyboard::type(view, QStringLiteral("!"));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, copyButton);
+    QTRY_COMPARE_WITH_TIMEOUT(clipboard->text(), notes + notes + QStringLiteral("!"), kWaitMs);
+    QCOMPARE(m_window->deviceClipboard()->taken(), taken + 3);
+    QCOMPARE(changes.count(), 3);
+    QTest::mouseClick(home, Qt::LeftButton);
 }
 
 void DeviceWinTest::qualityChangesStreamSize()

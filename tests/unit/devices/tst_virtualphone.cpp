@@ -138,6 +138,33 @@ private slots:
         QCOMPARE(phone.state().text.size(), 4000);
     }
 
+    // The notes app's copy button puts the field's text on the phone's clipboard, each press again;
+    // with nothing typed, or outside the notes app, the same spot copies nothing.
+    void notesCopyButtonFillsTheClipboard()
+    {
+        VirtualPhone phone(QStringLiteral("PAD1"), QStringLiteral("Phone 1"));
+        QSignalSpy copies(&phone, &VirtualPhone::clipboardChanged);
+        const QPoint copy = portraitCentre(PhoneLayout::notesCopy(false), false);
+        openApp(phone, 1);
+        tap(phone, copy);
+        QCOMPARE(copies.count(), 0);
+
+        phone.inputText(QStringLiteral("pin 1234 grüße"));
+        tap(phone, copy);
+        tap(phone, copy);
+        QCOMPARE(copies.count(), 2);
+        QCOMPARE(copies.at(1).at(0).toString(), QStringLiteral("pin 1234 grüße"));
+        QCOMPARE(phone.state().clipboard, QStringLiteral("pin 1234 grüße"));
+        QCOMPARE(phone.state().app, PhoneState::App::Notes);
+
+        phone.inputText(QStringLiteral("!")); // typed text does not change the clipboard
+        QCOMPARE(phone.state().clipboard, QStringLiteral("pin 1234 grüße"));
+        phone.key(VirtualPhone::KeyClick, VirtualPhone::KeyHome);
+        openApp(phone, 0);
+        tap(phone, copy);
+        QCOMPARE(copies.count(), 2);
+    }
+
     // Key codes type as a phone's keyboard does, with the meta state the modifier keys set. Events
     // are written "d" (down), "u" (up) or "c" (click) followed by the key code.
     void keysTypeWithMetaState_data()
@@ -402,6 +429,7 @@ private slots:
                 phone.inputText(QStringLiteral("Hello from the PC, grüße, 你好"));
                 phone.key(1, 30);
                 phone.key(2, 30);
+                tap(phone, portraitCentre(PhoneLayout::notesCopy(false), false));
             } else if (phone.state().app == PhoneState::App::Camera) {
                 QImage picture(640, 480, QImage::Format_RGB32);
                 QPainter painter(&picture);

@@ -108,6 +108,11 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_rows.push_back(row);
     }
+    void onClipboardText(const char* utf8, size_t size) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_clipboards.emplace_back(utf8, size);
+    }
 
     bool hasState(int state, int reason = INT32_MIN) const
     {
@@ -150,6 +155,11 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_refusals;
     }
+    std::vector<std::string> clipboards() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_clipboards;
+    }
 
 private:
     mutable std::mutex m_mutex;
@@ -158,6 +168,7 @@ private:
     std::vector<std::array<int, 2>> m_states;
     std::vector<int> m_rows;
     std::vector<std::pair<int, std::string>> m_refusals;
+    std::vector<std::string> m_clipboards;
 };
 
 class TestDisplay : public VideoDisplayWinBase
@@ -280,6 +291,7 @@ private slots:
     void lateAnswersLowerTheLevel();
     void framesFallingBehindLowerTheLevel();
     void rotationAndSensorRequests();
+    void clipboardTextReachesTheListener();
     void malformedBytesEndConnection_data();
     void malformedBytesEndConnection();
     void corruptVideoAsksForKeyFrame();
@@ -642,6 +654,20 @@ void TestSwplay::rotationAndSensorRequests()
     QCOMPARE(session.listener.sensors()[0], (std::array<int, 4>{199, 1, 640, 480}));
     QCOMPARE(session.listener.sensors()[1], (std::array<int, 4>{212, 0, -2, -2}));
     QTRY_COMPARE_WITH_TIMEOUT(session.display.rotations(), (std::vector<int>{0, 1}), kWait); // accept, notice
+}
+
+void TestSwplay::clipboardTextReachesTheListener()
+{
+    Session session(m_device->port());
+    QVERIFY(connectSession(session));
+    QVERIFY(m_device->receivedOf<swwire::Hello>().at(0).features & swwire::kFeatureClipboard);
+    const std::string withZero("a\0b \xc3\xa9", 6); // the size counts, not a terminating zero
+    m_device->send(swwire::ClipboardText{withZero});
+    m_device->send(swwire::ClipboardText{"second"});
+    QTRY_COMPARE_WITH_TIMEOUT(session.listener.clipboards().size(), size_t(2), kWait);
+    QCOMPARE(session.listener.clipboards()[0], withZero);
+    QCOMPARE(session.listener.clipboards()[1], std::string("second"));
+    QCOMPARE(session.listener.lastState(), int(SWDataSourceListener::StateConnected)); // still logged in
 }
 
 void TestSwplay::malformedBytesEndConnection_data()

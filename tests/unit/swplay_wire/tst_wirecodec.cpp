@@ -180,6 +180,11 @@ void TestWireCodec::golden_data()
                                          " f8fffe");         // Opus packet
     QTest::newRow("sound on") << Message(SoundControl{true}) << hex("5357 72 00 00000001 01");
     QTest::newRow("sound off") << Message(SoundControl{false}) << hex("5357 72 00 00000001 00");
+    QTest::newRow("clipboard text") << Message(ClipboardText{"h\xc3\xa9"})
+                                    << hex("5357 60 00 00000003 68c3a9"); // "hé"
+    QTest::newRow("longest clipboard text")
+        << Message(ClipboardText{std::string(kMaxClipboardText, 'c')})
+        << (hex("5357 60 00 00010000") + QByteArray(int(kMaxClipboardText), 'c'));
 }
 
 void TestWireCodec::golden()
@@ -285,6 +290,10 @@ void TestWireCodec::errors_data()
     QTest::newRow("sound control 2") << hex("5357 72 00 00000001 02") << DecodeError::MalformedPayload;
     QTest::newRow("sound control with trailing byte")
         << hex("5357 72 00 00000002 01 00") << DecodeError::MalformedPayload;
+    QTest::newRow("clipboard not utf-8") << hex("5357 60 00 00000002 c328") << DecodeError::InvalidUtf8;
+    QTest::newRow("clipboard above 64 KiB")
+        << (hex("5357 60 00 00010001") + QByteArray(int(kMaxClipboardText) + 1, 'c'))
+        << DecodeError::MalformedPayload;
 }
 
 void TestWireCodec::errors()
@@ -379,6 +388,9 @@ void TestWireCodec::encoderRefusesInvalid_data()
     QTest::newRow("empty file piece") << Message(FilePiece{1, {}});
     QTest::newRow("empty sound packet") << Message(SoundPacket{1, 1, {}});
     QTest::newRow("sound of 3 channels") << Message(SoundFormat{kSoundCodecOpus, 48000, 3, 10000});
+    QTest::newRow("empty clipboard") << Message(ClipboardText{""});
+    QTest::newRow("clipboard above 64 KiB")
+        << Message(ClipboardText{std::string(kMaxClipboardText + 1, 'c')});
     QTest::newRow("long pad code") << Message([] {
         Hello h;
         h.padCode.assign(kMaxShortText + 1, 'p');
