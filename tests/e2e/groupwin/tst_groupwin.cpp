@@ -14,6 +14,7 @@
 #include "group/subcontrolpage.h"
 #include "net/httphelper.h"
 #include "platform/virtualkey.h"
+#include "session/deviceclipboard.h"
 #include "session/singlecontroller.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
@@ -41,6 +42,7 @@
 #include <QWebEnginePage>
 
 #include <memory>
+#include <vector>
 
 using deviceevents::hasKey;
 using deviceevents::hasText;
@@ -101,6 +103,7 @@ private slots:
     void clickOnMasterTouchesEveryMember();
     void keysAndPasteReachEveryMember();
     void inputMethodTextReachesTheMasterOnly();
+    void copyReachesThePcClipboardFromTheMasterOnly();
     void setAsMasterSwaps();
     void singleWindowOfAMemberHandsTheStreamBack();
     void saveGroupAppearsInThePage();
@@ -318,6 +321,40 @@ void GroupWinTest::inputMethodTextReachesTheMasterOnly()
         QTRY_VERIFY_WITH_TIMEOUT(hasKey(device(id)->events(), 3, 115), kWaitMs);
         QVERIFY(!hasText(device(id)->events(), QStringLiteral("nur hier")));
     }
+}
+
+// The master's taps on its notes app's copy button are mirrored, so every member copies its own
+// notes (the master's differ: it alone took the input-method text). Only the master's text goes on
+// the PC's clipboard; the tiles' texts reach their sessions and no further.
+void GroupWinTest::copyReachesThePcClipboardFromTheMasterOnly()
+{
+    QVERIFY(m_window);
+    MainController* main = m_window->mainController();
+    VideoView* view = main->videoView();
+    // Device pixels of the home screen's notes icon and of the copy button in the notes title bar.
+    const QPoint notesIcon(int(view->width() * 360.0 / 720), int(view->height() * 495.0 / 1280));
+    const QPoint copyButton(int(view->width() * 603.0 / 720), int(view->height() * 100.0 / 1280));
+    emit main->functionBtnClicked(172);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, notesIcon);
+    const QString masterNotes = device(kMembers.first())->notesText();
+    QVERIFY(!masterNotes.isEmpty());
+    std::vector<std::unique_ptr<QSignalSpy>> tileTexts;
+    for (int i = 0; i < m_window->subControlPage()->tileCount(); ++i) {
+        tileTexts.push_back(
+            std::make_unique<QSignalSpy>(m_window->subControlPage()->controllerAt(i)->streamController(),
+                                         &StreamController::sigClipboardText));
+    }
+    QVERIFY(!tileTexts.empty());
+
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, copyButton);
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), masterNotes, kWaitMs);
+    for (const auto& spy : tileTexts) {
+        QTRY_COMPARE_WITH_TIMEOUT(spy->count(), 1, kWaitMs);
+        QVERIFY(spy->at(0).at(0).toString() != masterNotes);
+    }
+    QCOMPARE(QGuiApplication::clipboard()->text(), masterNotes);
+    QCOMPARE(main->deviceClipboard()->taken(), 1);
+    emit main->functionBtnClicked(172);
 }
 
 void GroupWinTest::setAsMasterSwaps()
