@@ -463,6 +463,8 @@ int main(int argc, char* argv[])
     const QString downloads = cloudData.filePath(QStringLiteral("downloads/") + window->device().padCode);
     FileSendControl* files = window->fileSend();
     std::vector<double> rates;
+    // Alone: past the second after the last tap in which the window sends files more slowly.
+    idle(1500);
     for (int i = 0; i < kTransfers; ++i) {
         const double rate = sendFile(files, transferFile);
         clearDownloads(downloads);
@@ -486,7 +488,10 @@ int main(int argc, char* argv[])
     });
     files->sendFiles({transferFile});
     idle(200);
+    QElapsedTimer tapTime;
+    tapTime.start();
     const Series transferring = taps(view, 0);
+    const double tapSeconds = double(tapTime.nsecsElapsed()) / 1e9;
     tapping = false;
     QObject::disconnect(again);
     files->cancel();
@@ -521,6 +526,11 @@ int main(int argc, char* argv[])
         "  file transfer on minus off (p50): %+.2f ms (goal: at most +5 ms), %d files sent meanwhile\n",
         benchreport::percentile(transferring.ms, 0.5) - benchreport::percentile(single.ms, 0.5),
         transfersDuringTaps);
+    // The files finished during the taps, over the taps' time: the rate a transfer keeps while the
+    // user works the phone.
+    const double tapRate = double(transfersDuringTaps) * double(kTransferBytes) / 1e6 / tapSeconds;
+    std::printf("  transfer rate while tapping: %.0f MB/s\n", tapRate);
+    benchreport::figure("file_transfer.rate_while_tapping", tapRate, "MB/s", ">=100", 0);
     std::printf(
         "  client memory (proportional set size, this process and its web engine helpers, the local cloud "
         "excluded):\n    start-up %.1f MiB, signed-in device list %.1f MiB, with one device window %.1f "

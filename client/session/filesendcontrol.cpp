@@ -23,6 +23,11 @@ constexpr int kToastSeconds = 4;
 // longer than this even at several hundred MB/s.
 constexpr int kPumpMs = 2;
 constexpr int kPieceBytes = SWDataSource::kMaxFilePieceBytes;
+// While the user works the phone (input within the last kInputQuietMs), a turn of the pump sends
+// at most this much, about 250 MB/s: every byte costs the client and the device processor time
+// that the input's answer needs, and a transfer runs several times faster than that when left alone.
+constexpr qint64 kBytesPerTurnWhileInput = 2 * kPieceBytes;
+constexpr int kInputQuietMs = 1000;
 // Wire bytes around a message's payload: the header, and the transfer id.
 constexpr qint64 kPieceOverhead = 8 + 4;
 constexpr qint64 kBeginOverhead = 8 + 14;
@@ -52,6 +57,9 @@ FileSendControl::FileSendControl(QWidget* window, VideoView* view, StreamControl
             [this](int state, int) { onConnectionStateChanged(state); });
     view->setAcceptDrops(true);
     view->installEventFilter(this);
+    window->installEventFilter(this);
+    connect(view, &VideoView::touchEvent, this, [this] { m_lastInput.start(); });
+    connect(view, &VideoView::inputEvent, this, [this] { m_lastInput.start(); });
 }
 
 FileSendControl::~FileSendControl()
@@ -77,6 +85,9 @@ QStringList FileSendControl::localFiles(const QMimeData* mime)
 
 bool FileSendControl::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_window && event->type() == QEvent::KeyPress) {
+        m_lastInput.start();
+    }
     if (watched != m_view) {
         return QObject::eventFilter(watched, event);
     }
@@ -176,6 +187,9 @@ void FileSendControl::pump()
         return;
     }
     qint64 room = m_controller->fileRoom();
+    if (m_lastInput.isValid() && !m_lastInput.hasExpired(kInputQuietMs)) {
+        room = qMin(room, kBytesPerTurnWhileInput + 2 * kPieceOverhead);
+    }
     while (m_sent < m_size) {
         const int length = int(qMin<qint64>(kPieceBytes, m_size - m_sent));
         if (room < length + kPieceOverhead) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QPointer>
@@ -17,9 +18,9 @@ class VideoView;
 // Sends files dropped on the device window's video into the phone's downloads. Local regular
 // files only; several go one after another. Each file is read in pieces on the GUI thread as the
 // session's file lane has room (polled while a transfer runs, so at most the lane's bound is held
-// in memory), with a progress strip over the bottom of the video (FileProgressPanel: name,
-// percent, cancel) and a toast at the end: sent, or why not (the device's reason, a device that
-// takes no files, a lost stream). A lost stream ends the transfer under way and drops the waiting
+// in memory; more slowly while the user gives input), with a progress strip over the bottom of the video
+// (FileProgressPanel: name, percent, cancel) and a toast at the end: sent, or why not (the device's reason, a
+// device that takes no files, a lost stream). A lost stream ends the transfer under way and drops the waiting
 // files; the device keeps nothing of an unfinished file. GUI thread; created and owned by the
 // device window.
 class FileSendControl : public QObject
@@ -81,6 +82,7 @@ private:
     qint64 m_size = 0;
     qint64 m_sent = 0;
     int m_transferId = 0;
-    bool m_connected = false; // the session's connection is logged in
+    bool m_connected = false;  // the session's connection is logged in
+    QElapsedTimer m_lastInput; // since the user's latest touch, text or key
     QString m_lastMessage;
 };

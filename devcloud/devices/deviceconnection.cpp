@@ -39,6 +39,7 @@ DeviceConnection::DeviceConnection(QTcpSocket* socket, quint64 id, qint64 maxWri
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // Qt stops taking bytes from the kernel past this, so a flooding peer meets TCP flow control.
     m_socket->setReadBufferSize(4 * kReadChunkBytes);
+    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferBytes);
     connect(m_socket, &QTcpSocket::readyRead, this, &DeviceConnection::scheduleRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &DeviceConnection::onDisconnected);
     m_handshakeTimer->setSingleShot(true);

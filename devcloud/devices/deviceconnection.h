@@ -40,6 +40,10 @@ public:
     static constexpr qint64 kMaxPendingBytes = 4 * 1024 * 1024;
     // Bytes read and decoded in one turn of the event loop; the rest waits for the next turn.
     static constexpr qint64 kReadChunkBytes = 64 * 1024;
+    // The kernel's receive buffer of the socket: input a client sends waits behind at most about this
+    // much of a file it streams (besides Qt's read buffer), instead of the megabytes the kernel's
+    // automatic sizing would queue.
+    static constexpr int kReceiveBufferBytes = 128 * 1024;
 
     // Takes ownership of socket. maxWriteBytes: unsent bytes at which the peer is cut off (above
     // kMaxPendingBytes, so that skipped frames come first). onFinished runs once when the connection
