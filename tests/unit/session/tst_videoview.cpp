@@ -488,6 +488,9 @@ void TestVideoView::everyNewFrameIsPainted()
     // Only the frame notices drive the repaints here: each frame reaches the window in turn, as the
     // display server shows it, up to the far corner.
     const QPoint corner(m_view->width() - 2, m_view->height() - 2);
+    // The view paints every pixel itself (no background is painted behind it): white until the
+    // first frame.
+    QTRY_VERIFY_WITH_TIMEOUT(near(windowpixels::shownColour(m_view.get(), corner).rgb(), Qt::white), 5000);
     for (const QColor& colour : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue), QColor(Qt::red)}) {
         publishSolidFrame(colour);
         QTRY_VERIFY_WITH_TIMEOUT(near(windowpixels::shownColour(m_view.get(), QPoint(5, 5)).rgb(), colour) &&
