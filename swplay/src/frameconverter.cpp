@@ -10,9 +10,11 @@ extern "C" {
 namespace swplay {
 namespace {
 
+// Whether target is near side: at most kNearGrowth times larger, or smaller by at most kNearShrink.
 bool near(int side, int target)
 {
-    return target <= side * FrameConverter::kNearRatio && side <= target * FrameConverter::kNearRatio;
+    return target <= side * FrameConverter::kNearGrowth &&
+           target >= side * (1.0 - FrameConverter::kNearShrink);
 }
 
 } // namespace

@@ -11,10 +11,12 @@ namespace swplay {
 // Converts (and scales) decoded pictures into 32-bit B,G,R,A pixels, choosing per size the cheapest
 // of libswscale's paths that keeps the picture whole:
 // - the same size: converted directly (SWS_POINT, libswscale's unscaled fast path);
-// - a target close to the picture's size (each side within kNearRatio either way) or kPointUpscale
-//   times larger or more in both directions (a tile stream enlarged to full size): converted at the
-//   picture's own size, then every target pixel takes the picture's pixel under its centre, which
-//   costs far less than scaling inside libswscale and keeps the picture sharp;
+// - a target near the picture's size (each side at most kNearGrowth times larger or kNearShrink
+//   smaller: a tile stream on its tile) or kPointUpscale times larger or more in both directions (a
+//   tile stream enlarged to full size): converted at the picture's own size, then every target pixel
+//   takes the picture's pixel under its centre, which costs far less than scaling inside libswscale
+//   and keeps the picture sharp (a shrink drops at most one row or column in 16; a view any smaller
+//   than that is filtered);
 // - any other size (a 720 x 1280 stream on a smaller view): the picture's planes scaled to the
 //   target size in its own format (SWS_FAST_BILINEAR), then converted at that size, several times
 //   cheaper than scaling straight into B,G,R,A.
@@ -24,8 +26,10 @@ class FrameConverter
 {
 public:
     static constexpr int kPointUpscale = 4;
-    // Largest side ratio (either way) that counts as close to the picture's size.
-    static constexpr double kNearRatio = 4.0 / 3.0;
+    // How much larger, and how much smaller (a fraction of the side), a target side may be to count
+    // as near the picture's.
+    static constexpr double kNearGrowth = 4.0 / 3.0;
+    static constexpr double kNearShrink = 1.0 / 16.0;
 
     FrameConverter();
     ~FrameConverter();
