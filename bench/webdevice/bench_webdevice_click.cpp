@@ -189,6 +189,17 @@ int main(int argc, char* argv[])
     if (!webtest::loadAndWait(main->webView()->page(), QUrl(QStringLiteral("qrc:/html/kavio/index.html")))) {
         return fail("the main page did not load");
     }
+    // A session stored by an earlier run is refused by this cloud, and the page then clears the
+    // stored session: the new one is stored only once the page shows its sign-in.
+    if (!QTest::qWaitFor(
+            [&] {
+                return evalJs(main->webView()->page(),
+                              QStringLiteral("!!document.getElementById('login-submit')"))
+                    .toBool();
+            },
+            30000)) {
+        return fail("the main page did not show its sign-in");
+    }
     evalJs(main->webView()->page(),
            QStringLiteral(
                "localStorage.setItem('accessToken', '%1'); localStorage.setItem('loginId', '%2'); true")

@@ -116,8 +116,7 @@ void WebStreamRelay::onText(const QString& text)
     }
     if (type == QLatin1String("keyframe")) {
         if (m_h264) {
-            m_h264->restart();
-            m_source->requestKeyFrame(kKeyFrameReasonResume);
+            restartTrack();
         }
         return;
     }
@@ -195,8 +194,7 @@ void WebStreamRelay::startH264()
         // A page that cannot keep up gets a new track at the next key frame instead of a queue.
         if (m_socket->bytesToWrite() > kMaxBacklogBytes) {
             qCInfo(lcWebStream) << "page fell behind: the stream starts again at a key frame";
-            m_h264->restart();
-            m_source->requestKeyFrame(kKeyFrameReasonResume);
+            restartTrack();
             return;
         }
         m_socket->sendBinaryMessage(segment);
@@ -204,6 +202,12 @@ void WebStreamRelay::startH264()
     connect(m_h264.get(), &H264Pump::sigRotation, this, &WebStreamRelay::sendRotation);
     connect(m_h264.get(), &H264Pump::sigKeyFrameWanted, this,
             [this] { m_source->requestKeyFrame(kKeyFrameReasonResume); });
+}
+
+void WebStreamRelay::restartTrack()
+{
+    m_h264->restart();
+    m_source->requestKeyFrame(kKeyFrameReasonResume);
 }
 
 void WebStreamRelay::sendRotation(int rotation)

@@ -54,10 +54,15 @@ signals:
     void sigFinished(WebStreamRelay* relay);
 
 private:
+    // Why the relay asks the device for a key frame (the wire's "resume").
+    static constexpr int kKeyFrameReasonResume = 3;
+
     void onText(const QString& text);
     void login(const QJsonObject& message);
     void startJpeg();
     void startH264();
+    // The H.264 page gets a new track from the device's next key frame, which is asked for.
+    void restartTrack();
     void sendRotation(int rotation);
     void onInput(const QJsonObject& message);
     void sendControl(const QJsonObject& message);
@@ -74,6 +79,4 @@ private:
     std::unique_ptr<H264Pump> m_h264;  // H.264 pages; observes m_source
     std::shared_ptr<SWPlayer> m_player;
     std::shared_ptr<SWDataSource> m_source;
-    // Why the relay asks the device for a key frame (the wire's "resume").
-    static constexpr int kKeyFrameReasonResume = 3;
 };

@@ -77,8 +77,8 @@
     return { padCode: String(info.padCode), sessionId: String(info.sessionId), userId: String(info.userId || '') };
   }
 
-  // 'h264' when Media Source Extensions play the stream here, else 'jpeg'. The page setting
-  // "devicePageVideo" (local storage: 'h264' or 'jpeg') overrides the choice.
+  // 'h264' when Media Source Extensions play the stream here, else 'jpeg'. The local-storage
+  // setting "devicePageVideo" = 'jpeg' asks for JPEG anyway (tests and benchmarks of the fallback).
   function chooseVideo() {
     var wanted = '';
     try {
