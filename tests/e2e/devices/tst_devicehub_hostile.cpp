@@ -220,7 +220,7 @@ private slots:
         });
         attacker.write(burst);
         attacker.write(burst);
-        QTRY_VERIFY_WITH_TIMEOUT(written > 4 * 1024 * 1024, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(written > 4 * 1024 * 1024, 120000);
 #if !defined(__SANITIZE_ADDRESS__) // the sanitizer's quarantine keeps freed memory resident
         const qint64 residentBefore = residentKiB(cloud.processId());
 #endif

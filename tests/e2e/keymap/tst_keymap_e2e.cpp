@@ -220,6 +220,10 @@ void KeymapEndToEnd::openWindow()
     QTRY_VERIFY_WITH_TIMEOUT(m_window->isStreaming(), kWaitMs);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->streamController()->videoSize(), kDevice, kWaitMs);
+    // Input counts only once the device holds this window's connection alone (a closed window's
+    // connection may still be going away) and its pictures arrive.
+    QTRY_COMPARE_WITH_TIMEOUT(m_device->stats().value(QStringLiteral("connections")).toInt(), 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->videoView()->lastFrame().isNull(), kWaitMs);
 }
 
 MenuButton* KeymapEndToEnd::barButton(const QString& tip) const
