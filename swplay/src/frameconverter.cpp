@@ -35,7 +35,9 @@ bool FrameConverter::convert(const AVFrame* frame, uint8_t* dst, int width, int 
     }
     const bool enlarged = width >= frame->width * kPointUpscale && height >= frame->height * kPointUpscale;
     const bool sameSize = frame->width == width && frame->height == height;
-    if (!sameSize && (enlarged || (near(frame->width, width) && near(frame->height, height)))) {
+    const bool small = frame->width <= kSmallSide && frame->height <= kSmallSide;
+    const bool nearSize = small && near(frame->width, width) && near(frame->height, height);
+    if (!sameSize && (enlarged || nearSize)) {
         const int stride = paddedStride(frame->width);
         m_small.resize(size_t(stride) * size_t(frame->height));
         if (!toBgra(frame, m_small.data(), stride, frame->width, frame->height)) {

@@ -11,12 +11,12 @@ namespace swplay {
 // Converts (and scales) decoded pictures into 32-bit B,G,R,A pixels, choosing per size the cheapest
 // of libswscale's paths that keeps the picture whole:
 // - the same size: converted directly (SWS_POINT, libswscale's unscaled fast path);
-// - a target near the picture's size (each side at most kNearGrowth times larger or kNearShrink
-//   smaller: a tile stream on its tile) or kPointUpscale times larger or more in both directions (a
-//   tile stream enlarged to full size): converted at the picture's own size, then every target pixel
-//   takes the picture's pixel under its centre, which costs far less than scaling inside libswscale
-//   and keeps the picture sharp (a shrink drops at most one row or column in 16; a view any smaller
-//   than that is filtered);
+// - a small picture (a tile stream, no side above kSmallSide) on a target near its size (each side
+//   at most kNearGrowth times larger or kNearShrink smaller: a tile on its tile), or any picture on a
+//   target kPointUpscale times larger or more in both directions (a tile stream enlarged to full
+//   size): converted at the picture's own size, then every target pixel takes the picture's pixel
+//   under its centre, which costs far less than scaling inside libswscale and keeps the picture
+//   sharp (a shrink drops at most one row or column in 16; a view any smaller is filtered);
 // - any other size (a 720 x 1280 stream on a smaller view): the picture's planes scaled to the
 //   target size in its own format (SWS_FAST_BILINEAR), then converted at that size, several times
 //   cheaper than scaling straight into B,G,R,A.
@@ -30,6 +30,9 @@ public:
     // as near the picture's.
     static constexpr double kNearGrowth = 4.0 / 3.0;
     static constexpr double kNearShrink = 1.0 / 16.0;
+    // Largest side of a picture that may be picked onto a target near its size; the interactive
+    // streams are larger and always filtered.
+    static constexpr int kSmallSide = 320;
 
     FrameConverter();
     ~FrameConverter();
