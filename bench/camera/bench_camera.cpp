@@ -19,22 +19,12 @@
 #include <QJsonObject>
 #include <QTest>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 
 namespace {
 
 constexpr int kMeasureMs = 10000;
 const QString kServiceId = QStringLiteral("100003");
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 int validPictures(const QJsonArray& events)
 {
@@ -97,12 +87,12 @@ int main(int argc, char** argv)
     }
     QTest::qWait(1000);
     device.clearEvents();
-    const double cpuStart = cpuSeconds();
+    const double cpuStart = benchreport::cpuSeconds();
     QElapsedTimer clock;
     clock.start();
     QTest::qWait(kMeasureMs);
     const double wall = double(clock.elapsed()) / 1000.0;
-    const double cpu = cpuSeconds() - cpuStart;
+    const double cpu = benchreport::cpuSeconds() - cpuStart;
     const int pictures = validPictures(device.events());
     device.camera(false);
     controller.stopSession();

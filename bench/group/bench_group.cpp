@@ -45,7 +45,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -61,15 +60,6 @@ qint64 monotonicNs()
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-// CPU time (user + system) of this process in seconds.
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 long residentKiB()
@@ -281,7 +271,7 @@ double dragAndMeasure(VideoView* view, int seconds)
 {
     const QPoint start(view->width() / 4, view->height() / 3);
     QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, start);
-    const double cpuStart = cpuSeconds();
+    const double cpuStart = benchreport::cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     int step = 0;
@@ -294,7 +284,7 @@ double dragAndMeasure(VideoView* view, int seconds)
         QApplication::sendEvent(view, &move);
         QTest::qWait(16);
     }
-    const double share = (cpuSeconds() - cpuStart) / (double(wall.elapsed()) / 1000.0);
+    const double share = (benchreport::cpuSeconds() - cpuStart) / (double(wall.elapsed()) / 1000.0);
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, start);
     return share;
 }

@@ -26,6 +26,9 @@ long proportionalKiB(pid_t pid);
 // pid and every process below it, except skip (and what runs below skip).
 std::vector<pid_t> processTree(pid_t pid, pid_t skip = 0);
 
+// CPU time (user + system) this process has used so far, in seconds.
+double cpuSeconds();
+
 // The p-quantile of values (0 <= p <= 1) by nearest rank: the sorted values' element at rank
 // ceil(p * n), counted from 1 and at least 1, so the smallest value that at least the fraction p of
 // the values do not exceed (p = 0: the minimum, p = 0.5 of an even count: the lower middle value,

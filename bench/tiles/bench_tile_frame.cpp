@@ -27,7 +27,6 @@
 
 #include <cstdio>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -45,14 +44,6 @@ struct Case
     int viewHeight;
     int pictures;
 };
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // Phone-UI-like pictures in which a small part changes from one picture to the next, as on a tile
 // that follows mirrored input.
@@ -137,9 +128,9 @@ int main(int argc, char** argv)
         }
         PaintCounter counter;
         view->installEventFilter(&counter);
-        const double cpuStart = cpuSeconds();
+        const double cpuStart = benchreport::cpuSeconds();
         const int painted = runPictures(stream, *view, counter);
-        const double cpu = cpuSeconds() - cpuStart;
+        const double cpu = benchreport::cpuSeconds() - cpuStart;
         view->removeEventFilter(&counter);
         const double usPerPicture = painted > 0 ? cpu / painted * 1e6 : 0;
         std::printf("  %-11s %4dx%-4d on %3dx%-3d: %d of %d pictures painted, %.1f us CPU per picture\n",

@@ -32,7 +32,6 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -44,14 +43,6 @@ constexpr int kWarmUpSeconds = 3;
 constexpr int kMeasureSeconds = 10;
 const QSize kTileView(150, 210);
 const QSize kInteractiveView(405, 720);
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // Proportional memory of this process (the device server, a child, is not counted), MiB.
 double memoryMiB()
@@ -140,7 +131,7 @@ Window drive(std::vector<std::unique_ptr<BenchSession>>& tiles, BenchSession* in
         runUntil(next);
         if (!measuring && Clock::now() >= measureFrom) {
             measuring = true;
-            cpuStart = cpuSeconds();
+            cpuStart = benchreport::cpuSeconds();
             wallStart = Clock::now();
             for (size_t i = 0; i < tiles.size(); ++i)
                 tileFrames[i] = tiles[i]->frames();
@@ -165,7 +156,7 @@ Window drive(std::vector<std::unique_ptr<BenchSession>>& tiles, BenchSession* in
             tilePainted[i] = paint(*tiles[i], kTileView, tilePainted[i]);
     }
     const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
-    window.cpuShare = (cpuSeconds() - cpuStart) / wall * 100.0;
+    window.cpuShare = (benchreport::cpuSeconds() - cpuStart) / wall * 100.0;
     double frames = 0;
     for (size_t i = 0; i < tiles.size(); ++i)
         frames += tiles[i]->frames() - tileFrames[i];
