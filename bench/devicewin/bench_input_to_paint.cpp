@@ -16,9 +16,13 @@
 // list, and with one device window. Then a 100 MB file sent to the phone through the window's file
 // drop (as a dropped file goes: read in pieces, paced by the stream's file lane, stored by the local
 // cloud's device): the rate from the start to the device's answer that it stored the file, three
-// times, and the single taps again while such files stream one after another.
+// times, and the single taps again while such files stream one after another. Last, the single taps
+// with the device's sound on (each press makes the phone play a tone): their press-to-mark figure,
+// and how long after the window showed a press's mark the first samples of its tone were decoded
+// and handed over for the audio output.
 
 #include "net/httphelper.h"
+#include "session/devicesound.h"
 #include "session/filesendcontrol.h"
 #include "session/recordingcontrol.h"
 #include "session/singlecontroller.h"
@@ -49,8 +53,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -157,10 +163,19 @@ void sendMouse(VideoView* view, QEvent::Type type, const QPoint& pos)
     QApplication::sendEvent(view, &event);
 }
 
+// Microseconds on the clock of the device's timestamps (the local cloud runs on this machine).
+qint64 monotonicUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 struct Series
 {
     std::vector<double> ms;
     int misses = 0;
+    // Of each measured tap: when it was pressed and when its mark was shown (monotonicUs()).
+    std::vector<std::pair<qint64, qint64>> pressedShownUs;
 };
 
 // A point on blank wallpaper between the app icons and the navigation bar (a tap there opens
@@ -189,6 +204,7 @@ Series taps(VideoView* view, int gapMs)
         idle(gapMs > 0 ? gapMs : kPauseMs + int(QRandomGenerator::global()->bounded(kPauseMs)));
         QElapsedTimer since;
         since.start();
+        const qint64 pressedUs = monotonicUs();
         sendMouse(view, QEvent::MouseButtonPress, p);
         const double ms = waitForMark(view, p, true, since);
         if (i >= kWarmUpTaps) {
@@ -196,6 +212,7 @@ Series taps(VideoView* view, int gapMs)
                 ++series.misses;
             } else {
                 series.ms.push_back(ms);
+                series.pressedShownUs.emplace_back(pressedUs, pressedUs + qint64(ms * 1000));
             }
         }
         sendMouse(view, QEvent::MouseButtonRelease, p);
@@ -497,6 +514,38 @@ int main(int argc, char* argv[])
     files->cancel();
     clearDownloads(downloads);
 
+    // The single taps with the device's sound on. Without an audio output (as on a build machine)
+    // the window's sample tap stands in for it: it is handed every decoded packet, as the output's
+    // buffer is, and the window asks the device for sound while it is set.
+    struct Tone
+    {
+        qint64 timestampUs; // when the packet sounds on the device
+        qint64 arrivedUs;   // when the window had it decoded
+    };
+    std::mutex toneMutex;
+    std::vector<Tone> tones;
+    window->sound()->setSampleTap([&](const int16_t*, int, uint64_t timestampUs) {
+        const qint64 now = monotonicUs();
+        std::lock_guard<std::mutex> lock(toneMutex);
+        tones.push_back({qint64(timestampUs), now});
+    });
+    idle(1000);
+    const Series sounding = taps(view, 0);
+    window->sound()->setSampleTap({});
+    // Each tap's tone starts with the first packet stamped at or after its press.
+    std::vector<double> soundBehind;
+    {
+        std::lock_guard<std::mutex> lock(toneMutex);
+        for (const auto& [pressedUs, shownUs] : sounding.pressedShownUs) {
+            const auto first =
+                std::find_if(tones.begin(), tones.end(),
+                             [pressedUs = pressedUs](const Tone& t) { return t.timestampUs >= pressedUs; });
+            if (first != tones.end() && first->timestampUs < pressedUs + 200000) {
+                soundBehind.push_back(double(first->arrivedUs - shownUs) / 1000.0);
+            }
+        }
+    }
+
     std::printf(
         "bench_input_to_paint: mouse input on the device window's %dx%d view -> the touch mark shown on the "
         "window (read back from the display server; loopback, %dx%d stream)\n",
@@ -531,6 +580,20 @@ int main(int argc, char* argv[])
     const double tapRate = double(transfersDuringTaps) * double(kTransferBytes) / 1e6 / tapSeconds;
     std::printf("  transfer rate while tapping: %.0f MB/s\n", tapRate);
     benchreport::figure("file_transfer.rate_while_tapping", tapRate, "MB/s", ">=100", 0);
+    char soundGoal[32];
+    std::snprintf(soundGoal, sizeof soundGoal, "<=%.1f", benchreport::percentile(single.ms, 0.5) + 1.0);
+    printSeries("taps_sound", "single taps with sound on", sounding, soundGoal, "-");
+    std::printf("  sound on minus off (p50): %+.2f ms (goal: at most +1 ms)\n",
+                benchreport::percentile(sounding.ms, 0.5) - benchreport::percentile(single.ms, 0.5));
+    std::printf(
+        "  a tap's tone decoded and handed over for output, after its mark was shown: %zu of %zu taps; "
+        "min %.1f  p50 %.1f  p99 %.1f  max %.1f ms (negative: before the picture; the output's own "
+        "buffer, at most %d ms, comes on top)\n",
+        soundBehind.size(), sounding.pressedShownUs.size(), benchreport::percentile(soundBehind, 0),
+        benchreport::percentile(soundBehind, 0.5), benchreport::percentile(soundBehind, 0.99),
+        benchreport::percentile(soundBehind, 1), DeviceSound::kOutputBufferMs);
+    benchreport::figure("sound_behind_picture.p50", benchreport::percentile(soundBehind, 0.5), "ms", "<=60");
+    benchreport::figure("sound_behind_picture.p99", benchreport::percentile(soundBehind, 0.99), "ms", "<=60");
     std::printf(
         "  client memory (proportional set size, this process and its web engine helpers, the local cloud "
         "excluded):\n    start-up %.1f MiB, signed-in device list %.1f MiB, with one device window %.1f "
@@ -543,6 +606,6 @@ int main(int argc, char* argv[])
     delete window;
     delete page;
     cloud.stop();
-    const int misses = single.misses + rapid.misses + recorded.misses + transferring.misses;
+    const int misses = single.misses + rapid.misses + recorded.misses + transferring.misses + sounding.misses;
     return misses > kTaps / 5 ? 1 : 0;
 }
