@@ -11,6 +11,7 @@
 #include "swplay/swdatasourcelistener.h"
 #include "swplay/swplayer.h"
 #include "swplay/videodisplaywinbase.h"
+#include "wireclient.h"
 
 #include <QTest>
 
@@ -247,6 +248,56 @@ private slots:
         QVERIFY(tap() != 0);
         QCOMPARE(deviceFigure("soundPackets"), packets);
         QCOMPARE(m_sink.chunks().size(), chunks);
+    }
+
+    // Over the bare wire: the device sends sound only to a client whose hello announced it, and
+    // only once that client turned it on.
+    void soundOnlyForClientsThatAnnounceIt_data()
+    {
+        QTest::addColumn<int>("features");
+        QTest::addColumn<bool>("turnedOn");
+        QTest::addColumn<bool>("heard");
+        QTest::newRow("announced and on") << int(swwire::kFeatureDeviceSound) << true << true;
+        QTest::newRow("announced, never on") << int(swwire::kFeatureDeviceSound) << false << false;
+        QTest::newRow("on without announcing") << 0 << true << false;
+    }
+    void soundOnlyForClientsThatAnnounceIt()
+    {
+        QFETCH(int, features);
+        QFETCH(bool, turnedOn);
+        QFETCH(bool, heard);
+        swwire::Hello hello;
+        hello.sessionId = kSession;
+        hello.padCode = kPad;
+        hello.features = uint8_t(features);
+        WireClient client;
+        QVERIFY(client.connectAndLogin(m_hub->port(), hello));
+        const std::optional<swwire::Accept> accept = client.waitFor<swwire::Accept>();
+        QVERIFY(accept);
+        QVERIFY(accept->features & swwire::kFeatureDeviceSound); // every simulated device has sound
+        if (turnedOn)
+            client.send(swwire::SoundControl{true});
+        QVERIFY(client.roundTrip()); // the sound control was taken
+        size_t from = client.messages().size();
+        client.send(swwire::Touch{0, {{m_tapPoint.x(), m_tapPoint.y(), 0}}});
+        client.send(swwire::Touch{1, {{-1, -1, 0}}});
+        if (heard) {
+            const std::optional<swwire::SoundFormat> format = client.waitFor<swwire::SoundFormat>();
+            QVERIFY(format);
+            QCOMPARE(format->codec, swwire::kSoundCodecOpus);
+            QVERIFY(client.waitFor<swwire::SoundPacket>(from));
+            return;
+        }
+        // The press's own frame came, and a tone would have been sent beside it by now.
+        QVERIFY(client.waitFor<swwire::Video>(from));
+        const std::optional<size_t> pong = client.roundTrip();
+        QVERIFY(pong);
+        QTest::qWait(2 * ToneSynth::kTapMs);
+        QVERIFY(client.roundTrip());
+        for (const swwire::Message& message : client.messages()) {
+            QVERIFY(!std::holds_alternative<swwire::SoundFormat>(message));
+            QVERIFY(!std::holds_alternative<swwire::SoundPacket>(message));
+        }
     }
 };
 
