@@ -3,6 +3,7 @@
 #include "group/grouplogging.h"
 #include "group/subcontroller.h"
 #include "session/deviceclipboard.h"
+#include "session/devicesound.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
 #include "widgets/menubutton.h"
@@ -68,6 +69,8 @@ MainController::MainController(QWidget* parent) : QWidget(parent)
     connect(this, &MainController::functionBtnClicked, m_controller, &StreamController::onFunctionBtnClicked);
     // Of a group only the master's device reaches the PC's clipboard; the tiles' copies do not.
     m_clipboard = new DeviceClipboard(m_controller, this);
+    // The master is the group's one device with sound; the tiles never ask for theirs.
+    m_sound = new DeviceSound(m_soundButton, m_controller, this);
 }
 
 QWidget* MainController::buildFunctionBar()
@@ -94,6 +97,7 @@ QWidget* MainController::buildFunctionBar()
     connect(add(":/icon/svg/volume-up.svg", tr("Volume up")), &QPushButton::clicked, this, key(kKeyVolumeUp));
     connect(add(":/icon/svg/volume-down.svg", tr("Volume down")), &QPushButton::clicked, this,
             key(kKeyVolumeDown));
+    m_soundButton = add(":/icon/svg/sound.svg", tr("Mute sound"));
     connect(add(":/icon/svg/group-reboot.svg", tr("Restart")), &QPushButton::clicked, this,
             &MainController::restartBtnClicked);
     layout->addStretch();

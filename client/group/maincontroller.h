@@ -8,6 +8,8 @@
 #include <QWidget>
 
 class DeviceClipboard;
+class DeviceSound;
+class MenuButton;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
@@ -16,9 +18,9 @@ class SubController;
 class VideoView;
 
 // The left-hand part of a group window: the master device streamed at full level, its name above
-// the video and a narrow function bar beside it. Input on the master goes to the master's own
-// stream here; the group window mirrors it to the tiles. GUI thread. Owns its StreamController and
-// VideoView as Qt children.
+// the video and a narrow function bar beside it (with the group's sound: the master's). Input on
+// the master goes to the master's own stream here; the group window mirrors it to the tiles. GUI
+// thread. Owns its StreamController and VideoView as Qt children.
 class MainController : public QWidget
 {
     Q_OBJECT
@@ -46,6 +48,8 @@ public:
     StreamController* streamController() const;
     DeviceClipboard* deviceClipboard() const { return m_clipboard; }
     QLabel* nameLabel() const { return m_nameLabel; }
+    // The master's sound and its button on the function bar.
+    DeviceSound* sound() const { return m_sound; }
     ScreenOrientation orientation() const { return m_orientation; }
 
     // Video area of a view of `viewSize` in `orientation`.
@@ -74,5 +78,7 @@ private:
     QVBoxLayout* m_outerLayout = nullptr;
     QHBoxLayout* m_innerLayout = nullptr;
     QLabel* m_nameLabel = nullptr;
+    MenuButton* m_soundButton = nullptr; // on the function bar
+    DeviceSound* m_sound = nullptr;      // Qt child
     ScreenOrientation m_orientation = Portrait;
 };

@@ -1,12 +1,13 @@
 #include "session/devicesound.h"
 
-#include "session/menubar.h"
 #include "session/sessionlogging.h"
 #include "session/streamcontroller.h"
+#include "widgets/menubutton.h"
 
 #include <QAudioDeviceInfo>
 #include <QAudioFormat>
 #include <QAudioOutput>
+#include <QIcon>
 
 namespace {
 // The missing output is logged once for the whole process, not once per window.
@@ -20,11 +21,11 @@ void logNoOutput(const QString& why)
 }
 } // namespace
 
-DeviceSound::DeviceSound(MenuBar* bar, StreamController* controller, QObject* parent)
-    : QObject(parent), m_bar(bar), m_controller(controller)
+DeviceSound::DeviceSound(MenuButton* button, StreamController* controller, QObject* parent)
+    : QObject(parent), m_button(button), m_controller(controller)
 {
     m_buffer.open(QIODevice::ReadOnly);
-    connect(m_bar, &MenuBar::soundBtnClicked, this, [this] { setMuted(!m_muted); });
+    connect(m_button, &QPushButton::clicked, this, [this] { setMuted(!m_muted); });
     if (QAudioDeviceInfo::defaultOutputDevice().isNull()) {
         m_hasOutput = false;
         logNoOutput(QStringLiteral("the system has no audio output device"));
@@ -69,9 +70,14 @@ void DeviceSound::setSampleTap(SampleTap tap)
 
 void DeviceSound::apply()
 {
+    const bool on = !m_muted && canPlay();
     if (m_controller)
-        m_controller->setSound(!m_muted && canPlay());
-    m_bar->setSoundState(!m_muted && canPlay(), canPlay());
+        m_controller->setSound(on);
+    m_button->setIcon(QIcon(on ? ":/icon/svg/sound.svg" : ":/icon/svg/soundOff.svg"));
+    m_button->setTipText(!canPlay() ? tr("No audio output: sound is off")
+                         : on       ? tr("Mute sound")
+                                    : tr("Turn sound on"));
+    m_button->setEnabled(canPlay());
 }
 
 void DeviceSound::onSoundFormat(int sampleRate, int channels)

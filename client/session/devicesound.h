@@ -11,16 +11,17 @@
 #include <memory>
 #include <mutex>
 
-class MenuBar;
+class MenuButton;
 class QAudioOutput;
 class StreamController;
 
-// A device window's sound: the function bar's sound button mutes and unmutes it (kept per window,
-// on at first), the controller asks the device for sound only while it is on and something can
+// A device window's sound: a sound button on its function bar mutes and unmutes it (kept per
+// window, on at first), the controller asks the device for sound only while it is on and something can
 // play it, and the decoded samples go through a SoundBuffer to the PC's default audio output (Qt
 // Multimedia, pull mode, a short buffer). Without an audio output the process logs that once, the
 // button shows the sound as off and the window goes on without it. GUI thread, except the
-// SoundSink calls, which come from the session's network thread. Created and owned by the window.
+// SoundSink calls, which come from the session's network thread. Created and owned by the window;
+// the button and the controller are the window's too.
 class DeviceSound : public QObject, public swplay::SoundSink
 {
     Q_OBJECT
@@ -28,7 +29,7 @@ public:
     // Milliseconds the audio output itself buffers, beside the SoundBuffer.
     static constexpr int kOutputBufferMs = 20;
 
-    DeviceSound(MenuBar* bar, StreamController* controller, QObject* parent);
+    DeviceSound(MenuButton* button, StreamController* controller, QObject* parent);
     ~DeviceSound() override;
 
     bool isMuted() const { return m_muted; }
@@ -48,10 +49,10 @@ public:
 private:
     void openOutput(int sampleRate, int channels);
     void noOutput(const QString& why);
-    // Tells the controller whether to ask for sound, and the bar how it stands.
+    // Tells the controller whether to ask for sound, and the button how it stands.
     void apply();
 
-    MenuBar* m_bar;
+    MenuButton* m_button;
     QPointer<StreamController> m_controller;
     SoundBuffer m_buffer;
     std::unique_ptr<QAudioOutput> m_output;

@@ -55,15 +55,6 @@ void MenuBar::setRecording(bool on, const QString& elapsed)
     m_recordTime->setVisible(on);
 }
 
-void MenuBar::setSoundState(bool on, bool available)
-{
-    m_sound->setIcon(QIcon(on ? ":/icon/svg/sound.svg" : ":/icon/svg/soundOff.svg"));
-    m_sound->setTipText(!available ? tr("No audio output: sound is off")
-                        : on       ? tr("Mute sound")
-                                   : tr("Turn sound on"));
-    m_sound->setEnabled(available);
-}
-
 MenuButton* MenuBar::addButton(const QString& icon, const QString& tip)
 {
     auto* button = new MenuButton(this);

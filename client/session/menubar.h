@@ -24,8 +24,7 @@ public:
     // Shows the record button as running with elapsed ("mm:ss") under it, or as idle.
     void setRecording(bool on, const QString& elapsed = QString());
     MenuButton* recordButton() const { return m_record; }
-    // Shows the device's sound as playing (on) or muted, or as unavailable (no audio output).
-    void setSoundState(bool on, bool available);
+    // The button of the device's sound (DeviceSound drives it).
     MenuButton* soundButton() const { return m_sound; }
     QLabel* recordTime() const { return m_recordTime; }
 

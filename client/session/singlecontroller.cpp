@@ -111,7 +111,7 @@ SingleController::SingleController(QWidget* parent) : KaWindowBase(parent)
     m_recording = new RecordingControl(this, m_menuBar, m_controller, m_view);
     m_stats = new StatsOverlay(m_view, m_controller, this, m_delayLabel);
     m_fileSend = new FileSendControl(this, m_view, m_controller);
-    m_sound = new DeviceSound(m_menuBar, m_controller, this);
+    m_sound = new DeviceSound(m_menuBar->soundButton(), m_controller, this);
 
     auto* paste = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_V), this);
     connect(paste, &QShortcut::activated, this, &SingleController::onPasteText);

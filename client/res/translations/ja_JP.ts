@@ -379,6 +379,25 @@
         <source>%1 (could not connect)</source>
         <translation>%1（接続できません）</translation>
     </message>
+    <message>
+        <source>Mute sound</source>
+        <translation>ミュート</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceSound</name>
+    <message>
+        <source>Mute sound</source>
+        <translation>ミュート</translation>
+    </message>
+    <message>
+        <source>Turn sound on</source>
+        <translation>サウンドをオンにする</translation>
+    </message>
+    <message>
+        <source>No audio output: sound is off</source>
+        <translation>音声出力がありません：サウンドはオフです</translation>
+    </message>
 </context>
 <context>
     <name>MenuBar</name>
@@ -413,14 +432,6 @@
     <message>
         <source>Mute sound</source>
         <translation>ミュート</translation>
-    </message>
-    <message>
-        <source>Turn sound on</source>
-        <translation>サウンドをオンにする</translation>
-    </message>
-    <message>
-        <source>No audio output: sound is off</source>
-        <translation>音声出力がありません：サウンドはオフです</translation>
     </message>
 </context>
 <context>

@@ -379,6 +379,25 @@
         <source>%1 (could not connect)</source>
         <translation>%1(연결할 수 없음)</translation>
     </message>
+    <message>
+        <source>Mute sound</source>
+        <translation>음소거</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceSound</name>
+    <message>
+        <source>Mute sound</source>
+        <translation>음소거</translation>
+    </message>
+    <message>
+        <source>Turn sound on</source>
+        <translation>소리 켜기</translation>
+    </message>
+    <message>
+        <source>No audio output: sound is off</source>
+        <translation>오디오 출력 없음: 소리가 꺼져 있습니다</translation>
+    </message>
 </context>
 <context>
     <name>MenuBar</name>
@@ -413,14 +432,6 @@
     <message>
         <source>Mute sound</source>
         <translation>음소거</translation>
-    </message>
-    <message>
-        <source>Turn sound on</source>
-        <translation>소리 켜기</translation>
-    </message>
-    <message>
-        <source>No audio output: sound is off</source>
-        <translation>오디오 출력 없음: 소리가 꺼져 있습니다</translation>
     </message>
 </context>
 <context>

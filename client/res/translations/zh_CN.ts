@@ -379,6 +379,25 @@
         <source>%1 (could not connect)</source>
         <translation>%1（无法连接）</translation>
     </message>
+    <message>
+        <source>Mute sound</source>
+        <translation>静音</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceSound</name>
+    <message>
+        <source>Mute sound</source>
+        <translation>静音</translation>
+    </message>
+    <message>
+        <source>Turn sound on</source>
+        <translation>打开声音</translation>
+    </message>
+    <message>
+        <source>No audio output: sound is off</source>
+        <translation>没有音频输出：声音已关闭</translation>
+    </message>
 </context>
 <context>
     <name>MenuBar</name>
@@ -413,14 +432,6 @@
     <message>
         <source>Mute sound</source>
         <translation>静音</translation>
-    </message>
-    <message>
-        <source>Turn sound on</source>
-        <translation>打开声音</translation>
-    </message>
-    <message>
-        <source>No audio output: sound is off</source>
-        <translation>没有音频输出：声音已关闭</translation>
     </message>
 </context>
 <context>

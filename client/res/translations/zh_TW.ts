@@ -379,6 +379,25 @@
         <source>%1 (could not connect)</source>
         <translation>%1（無法連線）</translation>
     </message>
+    <message>
+        <source>Mute sound</source>
+        <translation>靜音</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceSound</name>
+    <message>
+        <source>Mute sound</source>
+        <translation>靜音</translation>
+    </message>
+    <message>
+        <source>Turn sound on</source>
+        <translation>開啟聲音</translation>
+    </message>
+    <message>
+        <source>No audio output: sound is off</source>
+        <translation>沒有音訊輸出：聲音已關閉</translation>
+    </message>
 </context>
 <context>
     <name>MenuBar</name>
@@ -413,14 +432,6 @@
     <message>
         <source>Mute sound</source>
         <translation>靜音</translation>
-    </message>
-    <message>
-        <source>Turn sound on</source>
-        <translation>開啟聲音</translation>
-    </message>
-    <message>
-        <source>No audio output: sound is off</source>
-        <translation>沒有音訊輸出：聲音已關閉</translation>
     </message>
 </context>
 <context>

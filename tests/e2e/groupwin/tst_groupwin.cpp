@@ -15,6 +15,7 @@
 #include "net/httphelper.h"
 #include "platform/virtualkey.h"
 #include "session/deviceclipboard.h"
+#include "session/devicesound.h"
 #include "session/singlecontroller.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
@@ -41,6 +42,7 @@
 #include <QToolButton>
 #include <QWebEnginePage>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -101,6 +103,7 @@ private slots:
     void cleanupTestCase();
     void openFromPageStreamsMasterAndTiles();
     void clickOnMasterTouchesEveryMember();
+    void onlyTheMasterPlaysSound();
     void keysAndPasteReachEveryMember();
     void inputMethodTextReachesTheMasterOnly();
     void copyReachesThePcClipboardFromTheMasterOnly();
@@ -260,6 +263,28 @@ void GroupWinTest::clickOnMasterTouchesEveryMember()
                                   kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(hasTouch(device(id)->events(), 1, -1, -1), kWaitMs);
     }
+}
+
+void GroupWinTest::onlyTheMasterPlaysSound()
+{
+    QVERIFY(m_window);
+    MainController* master = m_window->mainController();
+    std::atomic<int> packets{0};
+    // Without an audio output here, the tap stands in for one.
+    master->sound()->setSampleTap([&packets](const int16_t*, int, uint64_t) { ++packets; });
+    const auto soundClients = [this](const QString& id) {
+        return device(id)->stats().value(QStringLiteral("soundClients")).toInt();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(soundClients(kMembers.first()), 1, kWaitMs);
+    VideoView* view = master->videoView();
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(view->width() / 2, view->height() * 78 / 100));
+    QTRY_VERIFY_WITH_TIMEOUT(packets > 0, kWaitMs);
+    for (const QString& id : kMembers.mid(1)) {
+        QCOMPARE(soundClients(id), 0);
+        QCOMPARE(device(id)->stats().value(QStringLiteral("soundPackets")).toInt(), 0);
+    }
+    master->sound()->setSampleTap({});
 }
 
 void GroupWinTest::keysAndPasteReachEveryMember()
