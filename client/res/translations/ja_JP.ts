@@ -433,6 +433,37 @@
         <source>Mute sound</source>
         <translation>ミュート</translation>
     </message>
+    <message>
+        <source>Record screen (Ctrl+Alt+R)</source>
+        <translation>画面を録画 (Ctrl+Alt+R)</translation>
+    </message>
+    <message>
+        <source>Stop recording (Ctrl+Alt+R)</source>
+        <translation>録画を停止 (Ctrl+Alt+R)</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingControl</name>
+    <message>
+        <source>Recording needs a running stream</source>
+        <translation>録画には再生中の画面が必要です</translation>
+    </message>
+    <message>
+        <source>The recording failed: %1</source>
+        <translation>録画に失敗しました: %1</translation>
+    </message>
+    <message>
+        <source>Nothing was recorded</source>
+        <translation>何も録画されませんでした</translation>
+    </message>
+    <message>
+        <source>Recording saved to %1</source>
+        <translation>録画を %1 に保存しました</translation>
+    </message>
+    <message>
+        <source>Screen recording %1</source>
+        <translation>画面録画 %1</translation>
+    </message>
 </context>
 <context>
     <name>ReconnectWidget</name>

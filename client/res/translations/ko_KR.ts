@@ -433,6 +433,37 @@
         <source>Mute sound</source>
         <translation>음소거</translation>
     </message>
+    <message>
+        <source>Record screen (Ctrl+Alt+R)</source>
+        <translation>화면 녹화 (Ctrl+Alt+R)</translation>
+    </message>
+    <message>
+        <source>Stop recording (Ctrl+Alt+R)</source>
+        <translation>녹화 중지 (Ctrl+Alt+R)</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingControl</name>
+    <message>
+        <source>Recording needs a running stream</source>
+        <translation>녹화하려면 스트림이 실행 중이어야 합니다</translation>
+    </message>
+    <message>
+        <source>The recording failed: %1</source>
+        <translation>녹화 실패: %1</translation>
+    </message>
+    <message>
+        <source>Nothing was recorded</source>
+        <translation>녹화된 내용이 없습니다</translation>
+    </message>
+    <message>
+        <source>Recording saved to %1</source>
+        <translation>녹화를 %1에 저장했습니다</translation>
+    </message>
+    <message>
+        <source>Screen recording %1</source>
+        <translation>화면 녹화 %1</translation>
+    </message>
 </context>
 <context>
     <name>ReconnectWidget</name>

@@ -433,6 +433,37 @@
         <source>Mute sound</source>
         <translation>静音</translation>
     </message>
+    <message>
+        <source>Record screen (Ctrl+Alt+R)</source>
+        <translation>录屏 (Ctrl+Alt+R)</translation>
+    </message>
+    <message>
+        <source>Stop recording (Ctrl+Alt+R)</source>
+        <translation>停止录屏 (Ctrl+Alt+R)</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingControl</name>
+    <message>
+        <source>Recording needs a running stream</source>
+        <translation>录屏需要正在播放的画面</translation>
+    </message>
+    <message>
+        <source>The recording failed: %1</source>
+        <translation>录屏失败：%1</translation>
+    </message>
+    <message>
+        <source>Nothing was recorded</source>
+        <translation>没有录到任何内容</translation>
+    </message>
+    <message>
+        <source>Recording saved to %1</source>
+        <translation>录屏已保存到 %1</translation>
+    </message>
+    <message>
+        <source>Screen recording %1</source>
+        <translation>屏幕录制 %1</translation>
+    </message>
 </context>
 <context>
     <name>ReconnectWidget</name>

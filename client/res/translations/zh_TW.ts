@@ -433,6 +433,37 @@
         <source>Mute sound</source>
         <translation>靜音</translation>
     </message>
+    <message>
+        <source>Record screen (Ctrl+Alt+R)</source>
+        <translation>螢幕錄影 (Ctrl+Alt+R)</translation>
+    </message>
+    <message>
+        <source>Stop recording (Ctrl+Alt+R)</source>
+        <translation>停止錄影 (Ctrl+Alt+R)</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingControl</name>
+    <message>
+        <source>Recording needs a running stream</source>
+        <translation>錄影需要正在播放的畫面</translation>
+    </message>
+    <message>
+        <source>The recording failed: %1</source>
+        <translation>錄影失敗：%1</translation>
+    </message>
+    <message>
+        <source>Nothing was recorded</source>
+        <translation>沒有錄到任何內容</translation>
+    </message>
+    <message>
+        <source>Recording saved to %1</source>
+        <translation>錄影已儲存至 %1</translation>
+    </message>
+    <message>
+        <source>Screen recording %1</source>
+        <translation>螢幕錄影 %1</translation>
+    </message>
 </context>
 <context>
     <name>ReconnectWidget</name>

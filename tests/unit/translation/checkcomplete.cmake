@@ -1,0 +1,33 @@
+# Fails when a text the client shows through tr() has no translation in one of the translation files.
+# Each file (but the English one, whose texts are the sources themselves) is updated from the client's
+# sources into a scratch copy; a text lupdate marks unfinished is one no translator has seen.
+# Inputs: LUPDATE (the tool), SOURCE_DIR (the client's sources), TS_DIR (the files), WORK_DIR.
+file(GLOB ts_files "${TS_DIR}/*.ts")
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+set(missing "")
+foreach(ts IN LISTS ts_files)
+    get_filename_component(name "${ts}" NAME)
+    if(name STREQUAL "en_US.ts")
+        continue()
+    endif()
+    configure_file("${ts}" "${WORK_DIR}/${name}" COPYONLY)
+    execute_process(COMMAND "${LUPDATE}" -silent -no-obsolete -locations none "${SOURCE_DIR}" -ts "${WORK_DIR}/${name}"
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "lupdate failed on ${name}: ${out}${err}")
+    endif()
+    file(STRINGS "${WORK_DIR}/${name}" lines)
+    set(source "")
+    foreach(line IN LISTS lines)
+        if(line MATCHES "<source>(.*)</source>")
+            set(source "${CMAKE_MATCH_1}")
+        elseif(line MATCHES "type=\"unfinished\"")
+            string(APPEND missing "\n  ${name}: ${source}")
+        endif()
+    endforeach()
+endforeach()
+if(missing)
+    message(FATAL_ERROR "texts without a translation:${missing}")
+endif()
+message(STATUS "every text has a translation in ${TS_DIR}")
