@@ -31,6 +31,10 @@ public:
         Woken = 4
     };
 
+    // Where the kernel supports it (Linux), the socket takes new bytes only while fewer than this
+    // wait unsent in it, so that bulk bytes queue in the caller's outbox rather than in the kernel.
+    static constexpr int kUnsentLowWaterBytes = 64 * 1024;
+
     Transport();
     ~Transport();
     Transport(const Transport&) = delete;

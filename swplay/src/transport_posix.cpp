@@ -162,6 +162,13 @@ bool Transport::connectTo(const std::string& host, int port, int timeoutMs, cons
     }
     const int one = 1;
     ::setsockopt(h.socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+#ifdef TCP_NOTSENT_LOWAT
+    // The kernel takes new bytes, and reports the socket writable, only while less than this waits
+    // unsent in it: bulk bytes (a file) then wait in the outbox, where input is written right behind
+    // the piece under way, instead of queueing megabytes deep in the kernel ahead of it.
+    const int lowWater = kUnsentLowWaterBytes;
+    ::setsockopt(h.socket, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &lowWater, sizeof lowWater);
+#endif
     return true;
 }
 
