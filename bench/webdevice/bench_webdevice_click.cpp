@@ -41,11 +41,23 @@ constexpr int kPauseMs = 80;
 
 // Records, in the page, when a presented picture first shows (or no longer shows) the touch mark at
 // the target device pixel: kavioProbe.at, in wall-clock milliseconds. The screen is a canvas (JPEG)
-// or a video (H.264), whose picture is read through a one-pixel canvas.
+// or a video (H.264), whose picture is read through a one-pixel canvas. For the parts of the time
+// it also records when the page got the press (downAt) and, for H.264, when the last fragment
+// before the picture with the mark reached the player (dataAt).
 const char* const kProbeScript = R"(
-window.kavioProbe = {x: 0, y: 0, mark: true, at: 0, pixel: document.createElement('canvas')};
+window.kavioProbe = {x: 0, y: 0, mark: true, at: 0, downAt: 0, lastData: 0, dataAt: 0,
+                     pixel: document.createElement('canvas')};
 window.kavioProbe.pixel.width = 1;
 window.kavioProbe.pixel.height = 1;
+window.kavioProbe.now = function () { return performance.timeOrigin + performance.now(); };
+window.addEventListener('pointerdown', function () { kavioProbe.downAt = kavioProbe.now(); }, true);
+if (Kavio.MsePlayer && !Kavio.MsePlayer.prototype.timedAppend) {
+  Kavio.MsePlayer.prototype.timedAppend = Kavio.MsePlayer.prototype.append;
+  Kavio.MsePlayer.prototype.append = function (data) {
+    kavioProbe.lastData = kavioProbe.now();
+    return this.timedAppend(data);
+  };
+}
 window.kavioPaintProbe = function (screen) {
   var p = window.kavioProbe;
   if (p.at) { return; }
@@ -58,7 +70,7 @@ window.kavioPaintProbe = function (screen) {
     d = screen.getContext('2d').getImageData(p.x, p.y, 1, 1).data;
   }
   var isMark = d[0] > 200 && d[1] < 90 && d[2] > 200;
-  if (isMark === p.mark) { p.at = performance.timeOrigin + performance.now(); }
+  if (isMark === p.mark) { p.at = p.now(); p.dataAt = p.lastData; }
 };
 true)";
 
@@ -80,6 +92,11 @@ struct Run
     bool ok = false;
     std::vector<double> latencies;
     int misses = 0;
+    // Parts of the measured presses: press -> the page's pointerdown; pointerdown -> the fragment
+    // with the mark at the player (H.264); that fragment -> presented.
+    std::vector<double> toPage;
+    std::vector<double> pageToData;
+    std::vector<double> dataToShown;
 };
 
 // Opens the web device window with the page playing `video` ("h264" or "jpeg"), measures the
@@ -133,11 +150,12 @@ Run measure(KaMainWindowJsApi* bridge, KaWebContainer* main, const QString& vide
         const int x = int(720.0 * (p.x() + 0.5 - left) / width);
         const int y = int(1280.0 * (p.y() + 0.5 - top) / height);
         for (const bool mark : {true, false}) {
-            evalJs(page, QStringLiteral(
-                             "kavioProbe.x=%1; kavioProbe.y=%2; kavioProbe.mark=%3; kavioProbe.at=0; true")
-                             .arg(x)
-                             .arg(y)
-                             .arg(mark ? "true" : "false"));
+            evalJs(page,
+                   QStringLiteral("kavioProbe.x=%1; kavioProbe.y=%2; kavioProbe.mark=%3; kavioProbe.at=0; "
+                                  "kavioProbe.downAt=0; true")
+                       .arg(x)
+                       .arg(y)
+                       .arg(mark ? "true" : "false"));
             QTest::qWait(kPauseMs + random->bounded(kPauseMs));
             const double start = nowMs();
             if (mark) {
@@ -155,6 +173,18 @@ Run measure(KaMainWindowJsApi* bridge, KaWebContainer* main, const QString& vide
             if (mark && i >= kWarmUpPresses) {
                 if (at > 0) {
                     run.latencies.push_back(at - start);
+                    const QVariantMap parts =
+                        evalJs(page, QStringLiteral("({down: kavioProbe.downAt, data: kavioProbe.dataAt})"))
+                            .toMap();
+                    const double down = parts.value(QStringLiteral("down")).toDouble();
+                    const double data = parts.value(QStringLiteral("data")).toDouble();
+                    if (down > 0) {
+                        run.toPage.push_back(down - start);
+                    }
+                    if (down > 0 && data > down) {
+                        run.pageToData.push_back(data - down);
+                        run.dataToShown.push_back(at - data);
+                    }
                 } else {
                     ++run.misses;
                 }
@@ -212,8 +242,13 @@ int main(int argc, char* argv[])
                 "with the touch mark (page and cloud web stream over loopback)\n");
     std::printf("| figure                                 | H.264 (MSE)       | JPEG              |\n");
     std::printf("|----------------------------------------|-------------------|-------------------|\n");
-    const auto row = [&runs](const char* name, double (*value)(const Run&)) {
-        std::printf("| %-38s | %14.2f ms | %14.2f ms |\n", name, value(runs[0]), value(runs[1]));
+    // A value of 0 is a part not measured for that stream (the fragment's arrival, for JPEG).
+    const auto cell = [](double value) {
+        return value > 0 ? QString::asprintf("%14.2f ms", value) : QStringLiteral("%1").arg("-", 17);
+    };
+    const auto row = [&runs, &cell](const char* name, double (*value)(const Run&)) {
+        std::printf("| %-38s | %s | %s |\n", name, qPrintable(cell(value(runs[0]))),
+                    qPrintable(cell(value(runs[1]))));
     };
     row("press -> painted mark, median",
         [](const Run& r) { return benchreport::percentile(r.latencies, 0.5); });
@@ -225,6 +260,12 @@ int main(int argc, char* argv[])
     row("press -> painted mark, max", [](const Run& r) {
         return r.latencies.empty() ? 0.0 : *std::max_element(r.latencies.begin(), r.latencies.end());
     });
+    row("  press -> page's pointerdown, median",
+        [](const Run& r) { return benchreport::percentile(r.toPage, 0.5); });
+    row("  pointerdown -> fragment, median",
+        [](const Run& r) { return benchreport::percentile(r.pageToData, 0.5); });
+    row("  fragment -> presented, median",
+        [](const Run& r) { return benchreport::percentile(r.dataToShown, 0.5); });
     for (const Run& run : runs) {
         std::printf("| %s: presses measured / without a mark in %d ms: %zu / %d%s\n", qPrintable(run.video),
                     kWaitMs, run.latencies.size(), run.misses, run.ok ? "" : " (the page did not stream)");

@@ -63,6 +63,13 @@ double blueShare(const QImage& image)
     return double(blue) / double((rgb.width() / 4) * (rgb.height() / 4));
 }
 
+// Whether a touch pointer ({"x", "y"}) lies within tolerance device pixels of (x, y).
+bool near(const QJsonObject& pointer, int x, int y, int tolerance)
+{
+    return !pointer.isEmpty() && qAbs(pointer.value(QStringLiteral("x")).toInt() - x) <= tolerance &&
+           qAbs(pointer.value(QStringLiteral("y")).toInt() - y) <= tolerance;
+}
+
 QString textOf(const QJsonArray& events)
 {
     QString text;
@@ -91,6 +98,8 @@ private slots:
     void webWindowFallsBackToJpeg();
 
 private:
+    // The first pointer of the first touch the device received (empty when none came in kWaitMs).
+    QJsonObject firstTouchPointer();
     QVariant mainJs(const QString& script) { return evalJs(m_container->webView()->page(), script); }
     QVariant deviceJs(const QString& script)
     {
@@ -198,6 +207,15 @@ void WebDeviceTest::clickOpenWeb()
             .toBool());
 }
 
+QJsonObject WebDeviceTest::firstTouchPointer()
+{
+    (void)QTest::qWaitFor(
+        [this] { return !eventsOfType(m_device->events(), QStringLiteral("touch")).isEmpty(); }, kWaitMs);
+    const QList<QJsonObject> touches = eventsOfType(m_device->events(), QStringLiteral("touch"));
+    return touches.isEmpty() ? QJsonObject()
+                             : touches.first().value(QStringLiteral("pointers")).toArray().at(0).toObject();
+}
+
 QImage WebDeviceTest::shownPicture()
 {
     const QString url = deviceJs(QStringLiteral("Kavio.devicePage.snapshot('image/png')")).toString();
@@ -301,16 +319,8 @@ void WebDeviceTest::webWindowTurnsWithTheDevice()
     m_device->clearEvents();
     QWidget* target = m_webWindow->webContainer()->webView()->focusProxy();
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, viewPointForDevice(500, 300));
-    QTRY_VERIFY_WITH_TIMEOUT(!eventsOfType(m_device->events(), QStringLiteral("touch")).isEmpty(), kWaitMs);
-    const QJsonObject pointer = eventsOfType(m_device->events(), QStringLiteral("touch"))
-                                    .first()
-                                    .value(QStringLiteral("pointers"))
-                                    .toArray()
-                                    .at(0)
-                                    .toObject();
-    QVERIFY2(qAbs(pointer.value(QStringLiteral("x")).toInt() - 500) <= 3 &&
-                 qAbs(pointer.value(QStringLiteral("y")).toInt() - 300) <= 3,
-             qPrintable(QJsonDocument(pointer).toJson(QJsonDocument::Compact)));
+    const QJsonObject pointer = firstTouchPointer();
+    QVERIFY2(near(pointer, 500, 300, 3), qPrintable(QJsonDocument(pointer).toJson(QJsonDocument::Compact)));
 
     QVERIFY(m_device->rotate());
     QTRY_COMPARE_WITH_TIMEOUT(deviceJs(QStringLiteral("Kavio.devicePage.stats.rotation")).toInt(), 0,
@@ -382,15 +392,8 @@ void WebDeviceTest::webWindowFallsBackToJpeg()
     m_device->clearEvents();
     QWidget* target = m_webWindow->webContainer()->webView()->focusProxy();
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, viewPointForDevice(200, 1000));
-    QTRY_VERIFY_WITH_TIMEOUT(!eventsOfType(m_device->events(), QStringLiteral("touch")).isEmpty(), kWaitMs);
-    const QJsonObject pointer = eventsOfType(m_device->events(), QStringLiteral("touch"))
-                                    .first()
-                                    .value(QStringLiteral("pointers"))
-                                    .toArray()
-                                    .at(0)
-                                    .toObject();
-    QVERIFY(qAbs(pointer.value(QStringLiteral("x")).toInt() - 200) <= 2 &&
-            qAbs(pointer.value(QStringLiteral("y")).toInt() - 1000) <= 2);
+    const QJsonObject pointer = firstTouchPointer();
+    QVERIFY2(near(pointer, 200, 1000, 2), qPrintable(QJsonDocument(pointer).toJson(QJsonDocument::Compact)));
 }
 
 int main(int argc, char** argv)
