@@ -1,5 +1,6 @@
 #include "devices/encodeworker.h"
 
+#include "devices/devicelog.h"
 #include "devices/h264encoder.h"
 
 #include <QMutexLocker>
@@ -8,6 +9,12 @@
 #include <chrono>
 
 namespace {
+qint64 monotonicUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 qint64 monotonicMs()
 {
     using namespace std::chrono;
@@ -123,11 +130,17 @@ void EncodeWorker::encode(const QImage& frame, const QRect& damage, bool keyFram
         keyFrame = true;
     }
     std::vector<H264Encoder::Packet> packets;
+    const qint64 startUs = monotonicUs();
     if (!m_encoder->encode(frame, damage, keyFrame, packets)) {
         // The next frame starts a fresh stream, so the decoder can recover at once.
         m_encoder->close();
         return;
     }
+    // Where a frame's time goes on the device: from the end of its render (a timestamp of the same
+    // clock) to this thread, and its conversion and encoding.
+    qCDebug(lcDevices).nospace() << "frame waited " << startUs - m_lastTimestampUs << " us, encoded in "
+                                 << monotonicUs() - startUs << " us (" << damage.height() << " rows changed"
+                                 << (keyFrame ? ", key frame)" : ")");
     m_refinementsLeft = kMaxRefinements;
     for (const H264Encoder::Packet& packet : packets)
         emitPackets(packet.data, packet.keyFrame);
