@@ -2,14 +2,15 @@
 // network, so that it can be counted exactly: decode one access unit with the library's decoder,
 // present it to a real VideoView on a real window, and run the event loop until the view has
 // painted it (conversion to the view's size, paint, flush to the window system). For a tile (a
-// 144 x 218 stream on a 150 x 210 view) and an interactive view (720 x 1280 on 405 x 720).
+// 144 x 218 stream on a 150 x 210 view, and on the 177 x 295 of a group page's tile) and an
+// interactive view (720 x 1280 on 405 x 720).
 //
 // Prints the CPU time per picture. For instruction counts independent of the machine's load, run
 // it under callgrind with collection limited to the measured loop:
 //     xvfb-run -a valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*runPictures*'
 //         build/bench/bench_tile_frame tile
-// (one command line), with "tile" or "interactive" as the argument to run that case alone; divide
-// the total by the pictures it reports.
+// (one command line), with "tile", "group_tile" or "interactive" as the argument to run that case
+// alone; divide the total by the pictures it reports.
 
 #include "h264decoder.h"
 #include "h264testencoder.h"
@@ -101,9 +102,11 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     benchreport::warnIfBusy("bench_tile_frame");
+    // The tile of bench_tiles, a tile of the group window's page at its first size, a device view.
     const Case cases[] = {{"tile", 144, 218, 5, 256, 150, 210, 300},
+                          {"group_tile", 144, 218, 5, 256, 177, 295, 300},
                           {"interactive", 720, 1280, 25, 4096, 405, 720, 100}};
-    // An argument names the one case to run ("tile" or "interactive").
+    // An argument names the one case to run.
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     std::printf("bench_tile_frame: one picture decoded, presented and painted on one thread\n");
     for (const Case& c : cases) {

@@ -10,11 +10,10 @@ extern "C" {
 namespace swplay {
 namespace {
 
-// Whether target is near side: at most kNearGrowth times larger, or smaller by at most kNearShrink.
-bool near(int side, int target)
+// Whether target is larger than side, or smaller by at most kNearShrink of it.
+bool notMuchSmaller(int side, int target)
 {
-    return target <= side * FrameConverter::kNearGrowth &&
-           target >= side * (1.0 - FrameConverter::kNearShrink);
+    return target >= side * (1.0 - FrameConverter::kNearShrink);
 }
 
 } // namespace
@@ -36,8 +35,8 @@ bool FrameConverter::convert(const AVFrame* frame, uint8_t* dst, int width, int 
     const bool enlarged = width >= frame->width * kPointUpscale && height >= frame->height * kPointUpscale;
     const bool sameSize = frame->width == width && frame->height == height;
     const bool small = frame->width <= kSmallSide && frame->height <= kSmallSide;
-    const bool nearSize = small && near(frame->width, width) && near(frame->height, height);
-    if (!sameSize && (enlarged || nearSize)) {
+    const bool picked = small && notMuchSmaller(frame->width, width) && notMuchSmaller(frame->height, height);
+    if (!sameSize && (enlarged || picked)) {
         const int stride = paddedStride(frame->width);
         m_small.resize(size_t(stride) * size_t(frame->height));
         if (!toBgra(frame, m_small.data(), stride, frame->width, frame->height)) {

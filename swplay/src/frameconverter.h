@@ -11,12 +11,13 @@ namespace swplay {
 // Converts (and scales) decoded pictures into 32-bit B,G,R,A pixels, choosing per size the cheapest
 // of libswscale's paths that keeps the picture whole:
 // - the same size: converted directly (SWS_POINT, libswscale's unscaled fast path);
-// - a small picture (a tile stream, no side above kSmallSide) on a target near its size (each side
-//   at most kNearGrowth times larger or kNearShrink smaller: a tile on its tile), or any picture on a
-//   target kPointUpscale times larger or more in both directions (a tile stream enlarged to full
-//   size): converted at the picture's own size, then every target pixel takes the picture's pixel
-//   under its centre, which costs far less than scaling inside libswscale and keeps the picture
-//   sharp (a shrink drops at most one row or column in 16; a view any smaller is filtered);
+// - a small picture (a tile stream, no side above kSmallSide) on a target at most kNearShrink
+//   smaller per side or larger (a tile on its tile), or any picture on a target kPointUpscale times
+//   larger or more in both directions (a tile stream enlarged to full size): converted at the
+//   picture's own size, then every target pixel takes the picture's pixel under its centre, which
+//   costs a fraction of scaling inside libswscale (enlarging a tile stream there costs eight times
+//   as much) and keeps the picture sharp; a shrink drops at most one row or column in 16, and a
+//   view any smaller is filtered;
 // - any other size (a 720 x 1280 stream on a smaller view): the picture's planes scaled to the
 //   target size in its own format (SWS_FAST_BILINEAR), then converted at that size, several times
 //   cheaper than scaling straight into B,G,R,A.
@@ -26,12 +27,11 @@ class FrameConverter
 {
 public:
     static constexpr int kPointUpscale = 4;
-    // How much larger, and how much smaller (a fraction of the side), a target side may be to count
-    // as near the picture's.
-    static constexpr double kNearGrowth = 4.0 / 3.0;
+    // How much smaller (a fraction of the side) a target side may be for a small picture's pixels
+    // to be picked.
     static constexpr double kNearShrink = 1.0 / 16.0;
-    // Largest side of a picture that may be picked onto a target near its size; the interactive
-    // streams are larger and always filtered.
+    // Largest side of a picture whose pixels may be picked onto a target of about its size or
+    // larger; the interactive streams are larger and always filtered.
     static constexpr int kSmallSide = 320;
 
     FrameConverter();

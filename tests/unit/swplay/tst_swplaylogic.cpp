@@ -321,6 +321,7 @@ void TestSwplayLogic::converterKeepsGeometry_data()
     QTest::newRow("scaled") << QSize(240, 424) << full;
     QTest::newRow("scaled down, odd width") << full << QSize(405, 720);
     QTest::newRow("near size") << QSize(144, 218) << QSize(150, 210);
+    QTest::newRow("tile, a third larger") << QSize(144, 218) << QSize(177, 295);
     QTest::newRow("enlarged") << QSize(144, 218) << full;
     QTest::newRow("enlarged, odd size") << QSize(37, 61) << full;
 }
