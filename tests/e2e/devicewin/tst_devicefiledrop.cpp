@@ -4,6 +4,7 @@
 #include "net/httphelper.h"
 #include "session/fileprogresspanel.h"
 #include "session/filesendcontrol.h"
+#include "session/reconnectwidget.h"
 #include "session/singlecontroller.h"
 #include "session/videoview.h"
 
@@ -92,6 +93,7 @@ private slots:
     void refusedFilesLeaveNothing_data();
     void refusedFilesLeaveNothing();
     void closingTheWindowMidwayLeavesNoHalfFile();
+    void aLostStreamEndsTheTransfer();
 
 private:
     void openWindow();
@@ -276,6 +278,26 @@ void DeviceFileDropTest::closingTheWindowMidwayLeavesNoHalfFile()
     QVERIFY2(ended.first().at(0).toBool(), qPrintable(files()->lastMessage()));
     QCOMPARE(storedEntries().size(), before.size() + 1);
     QVERIFY(storedEntries().contains(QStringLiteral("interrupted.bin")));
+}
+
+void DeviceFileDropTest::aLostStreamEndsTheTransfer()
+{
+    const QStringList before = storedEntries();
+    const QString path = makeFile(m_local.filePath(QStringLiteral("cut off.bin")), 48 * 1024 * 1024);
+    QSignalSpy ended(files(), &FileSendControl::transferEnded);
+    QVERIFY(drop(m_window->videoView(), {QUrl::fromLocalFile(path)}));
+    // The cloud goes away while the first pieces are on their way (the window reads no more while
+    // this waits for the process to end).
+    QVERIFY(m_cloud.stop());
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
+    QVERIFY(!ended.first().at(0).toBool());
+    QCOMPARE(files()->lastMessage(),
+             QStringLiteral("Sending cut off.bin was interrupted: the connection to the phone was lost"));
+    QVERIFY(files()->panel()->isHidden());
+    QVERIFY(m_cloud.restart());
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->reconnectWidget()->state(), ReconnectWidget::State::Hidden, kWaitMs);
+    QCOMPARE(storedEntries(), before);
+    QVERIFY(!files()->isSending());
 }
 
 QTEST_MAIN(DeviceFileDropTest)
