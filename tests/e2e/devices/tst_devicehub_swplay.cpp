@@ -233,8 +233,8 @@ private slots:
             const int n = std::min(piece, int(file.size()) - sent);
             if (m_source->sendFilePiece(5, file.constData() + sent, n) != 0) {
                 // The lane is bounded: it refuses what does not fit (when the network is slower than
-                // this loop), and the caller waits for room.
-                QVERIFY(m_source->fileRoom() < n + 12);
+                // this loop), and the caller waits for room. The room is not checked right after the
+                // refusal: the network thread may already have freed some.
                 QTRY_VERIFY_WITH_TIMEOUT(m_source->fileRoom() >= n + 12, 20000);
                 continue;
             }
