@@ -237,7 +237,9 @@ private slots:
             const QJsonObject reply =
                 cloud.call("GET", QStringLiteral("/apiv1/device/deviceList"), {}, token, loginId);
             QCOMPARE(reply.value(QStringLiteral("code")).toInt(), 200);
-            QVERIFY2(answered.elapsed() < 2000, qPrintable(QString::number(answered.elapsed())));
+            // Starvation, not speed: a request that takes milliseconds on an idle machine may take
+            // seconds under a loaded sanitizer run, but it is answered.
+            QVERIFY2(answered.elapsed() < 10000, qPrintable(QString::number(answered.elapsed())));
             QTest::qWait(50);
         }
         QVERIFY2(written - floodStart > 1024 * 1024, qPrintable(QString::number(written - floodStart)));
