@@ -26,13 +26,6 @@
 namespace {
 using Clock = ProbeDisplay::Clock;
 
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(p / 100.0 * double(values.size() - 1) + 0.5));
-    return values[index];
-}
-
 // Press points on an empty part of the home screen, clear of icons and the navigation bar.
 void pressPoint(int i, int* x, int* y)
 {
@@ -107,8 +100,8 @@ int main(int argc, char** argv)
     double sum = 0;
     for (double s : samples)
         sum += s;
-    const double median = percentile(samples, 50);
-    const double p99 = percentile(samples, 99);
+    const double median = benchreport::percentile(samples, 0.5);
+    const double p99 = benchreport::percentile(samples, 0.99);
     std::printf("bench_latency: touch press to frame in the display buffer\n");
     std::printf("  1 interactive session over loopback TCP, stream %dx%d H.264, device rendering on input\n",
                 level.width, level.height);
@@ -117,11 +110,11 @@ int main(int argc, char** argv)
     std::printf("  | %-22s | %10zu | %10s |\n", "presses measured", samples.size(), ">= 500");
     std::printf("  | %-22s | %10d | %10s |\n", "presses not seen (2 s)", misses, "0");
     std::printf("  | %-22s | %7.2f ms | %10s |\n", "median", median, "<= 7 ms");
-    std::printf("  | %-22s | %7.2f ms | %10s |\n", "p95", percentile(samples, 95), "");
+    std::printf("  | %-22s | %7.2f ms | %10s |\n", "p95", benchreport::percentile(samples, 0.95), "");
     std::printf("  | %-22s | %7.2f ms | %10s |\n", "p99", p99, "<= 15 ms");
     std::printf("  | %-22s | %7.2f ms | %10s |\n", "mean", sum / double(samples.size()), "");
-    std::printf("  | %-22s | %7.2f ms | %10s |\n", "min", percentile(samples, 0), "");
-    std::printf("  | %-22s | %7.2f ms | %10s |\n", "max", percentile(samples, 100), "");
+    std::printf("  | %-22s | %7.2f ms | %10s |\n", "min", benchreport::percentile(samples, 0), "");
+    std::printf("  | %-22s | %7.2f ms | %10s |\n", "max", benchreport::percentile(samples, 1), "");
     std::printf("  where it goes: device render p50 %.2f ms, device encoding (YUV + x264) p50 %.2f ms "
                 "(%.0f bytes a press frame); client per picture: decoding %.2f ms, conversion to the "
                 "buffer %.2f ms (means)\n",
