@@ -40,7 +40,7 @@ WebSingleController* KaMainWindowJsApi::webDeviceWindow(const QString& serviceId
     return m_webDeviceWindows.value(serviceId);
 }
 
-QString KaMainWindowJsApi::devicePageUrl(const StreamingData& data)
+QString KaMainWindowJsApi::devicePageUrl(const QUrl& mainPage, const StreamingData& data)
 {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("deviceId"), data.deviceId);
@@ -51,7 +51,9 @@ QString KaMainWindowJsApi::devicePageUrl(const StreamingData& data)
     query.addQueryItem(QStringLiteral("apiHost"), data.apiHost);
     query.addQueryItem(QStringLiteral("aliasName"), data.aliasName);
     query.addQueryItem(QStringLiteral("ttl"), QString::number(data.ttl));
-    return QStringLiteral("qrc:/html/kavio/index.html#/deviceWin/?") + query.toString();
+    QUrl page = mainPage.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
+    page.setFragment(QStringLiteral("/deviceWin/?") + query.toString(QUrl::FullyEncoded), QUrl::StrictMode);
+    return page.toString(QUrl::FullyEncoded);
 }
 
 SingleController* KaMainWindowJsApi::deviceWindow(const QString& serviceId) const
@@ -422,7 +424,7 @@ void KaMainWindowJsApi::onOpenWebSingleController(StreamingData data)
         return;
     }
     auto* window = new WebSingleController;
-    window->loadPage(devicePageUrl(data));
+    window->loadPage(devicePageUrl(webView()->page()->url(), data));
     m_webDeviceWindows.insert(data.serviceId, window);
     window->show();
     moveToScreenCenter(window);

@@ -51,8 +51,9 @@ public:
     static QMap<QString, StreamingData> groupDevices(const QJsonArray& children);
     // The live web device window opened for `serviceId`, or null.
     WebSingleController* webDeviceWindow(const QString& serviceId) const;
-    // The device page URL for `data`: the page's fields as the URL query, in the contract's order.
-    static QString devicePageUrl(const StreamingData& data);
+    // The device page URL for `data`: the main page's document (so both share one origin and its
+    // stored session) with the page's fields as the query of its fragment, in the contract's order.
+    static QString devicePageUrl(const QUrl& mainPage, const StreamingData& data);
 
 signals:
     // The page logged out; the main window reloads the page at login size.

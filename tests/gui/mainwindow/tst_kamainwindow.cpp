@@ -6,6 +6,7 @@
 #include "web/kamainwindowjsapi.h"
 #include "web/kawebcontainer.h"
 #include "web/kawebview.h"
+#include "web/websinglecontroller.h"
 #include "widgets/katitlebarbase.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 
@@ -82,6 +84,7 @@ private slots:
     void installAtExit_data();
     void installAtExit();
     void closeWindowDropsThePage();
+    void webDevicePageSharesTheMainPageOrigin();
     void ownSlotsInTableOrder();
 };
 
@@ -406,6 +409,32 @@ void TestKaMainWindow::closeWindowDropsThePage()
     // The page is gone; a late logout must not touch it.
     w.onLogout();
     QCOMPARE(w.size(), QSize(320, 508));
+}
+
+// The web device window opens the main page's own document, so it reads the session the main page
+// stored (local storage is kept per origin).
+void TestKaMainWindow::webDevicePageSharesTheMainPageOrigin()
+{
+    KaMainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    KaWebView* view = w.webContainer()->webView();
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("ready"), 60000);
+
+    view->page()->runJavaScript(QStringLiteral(
+        R"(clientApi.callJsApi('{"jsApiName": "openWebSingleControlWnd", "serviceId": "700001", )"
+        R"("aliasName": "Phone A&B", "deviceId": "9"}');)"));
+    QTRY_VERIFY_WITH_TIMEOUT(bridgeOf(w)->webDeviceWindow(QStringLiteral("700001")), 20000);
+    std::unique_ptr<WebSingleController> window(bridgeOf(w)->webDeviceWindow(QStringLiteral("700001")));
+    auto* page = window->findChild<KaWebView*>();
+    QVERIFY(page);
+    const QUrl url = page->url();
+    QCOMPARE(url.adjusted(QUrl::RemoveFragment), KaMainWindow::mainPageUrl());
+    QVERIFY2(url.fragment().startsWith(QLatin1String("/deviceWin/?")), qPrintable(url.fragment()));
+    const QUrlQuery query(url.fragment().mid(int(qstrlen("/deviceWin/?"))));
+    QCOMPARE(query.queryItemValue(QStringLiteral("serviceId")), QStringLiteral("700001"));
+    QCOMPARE(query.queryItemValue(QStringLiteral("aliasName"), QUrl::FullyDecoded),
+             QStringLiteral("Phone A&B"));
 }
 
 // The window's own slots (beyond the base's) are those the bridge and the update dialog connect to,
