@@ -65,6 +65,8 @@ public:
     // What the save dialog proposes: "Screen capture" in the Pictures folder, or in the home folder
     // when there is no Pictures folder.
     static QString proposedCapturePath();
+    // The file written for a chosen path: ".jpg" added when it has no suffix.
+    static QString captureTarget(const QString& path);
     // Whether a wheel gesture is being played out.
     bool isGestureRunning() const;
 
@@ -103,8 +105,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // The file written for a chosen path: ".jpg" added when it has no suffix.
-    static QString captureTarget(const QString& path);
     // Emits touchEvent unless there is nothing to send (no controller).
     void emitTouch(int action, QVector<int>& vecPosX, QVector<int>& vecPosY);
     void updateFractions(const QPoint& pos);
