@@ -12,6 +12,11 @@
 namespace {
 
 constexpr int kMaxTextWidth = 450;
+// Over a narrow window the text wraps earlier, so the toast keeps this distance from its sides.
+constexpr int kSideMargin = 16;
+constexpr int kMinTextWidth = 100;
+constexpr int kPaddingWidth = 12;
+constexpr int kPaddingHeight = 8;
 constexpr int kFontPixelSize = 14;
 constexpr int kFadeMs = 1000;
 
@@ -47,7 +52,6 @@ KaToast::KaToast(QWidget* parent) : QWidget(parent)
     // Toasts show the service's messages: never read as rich text.
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
-    m_label->setMaximumWidth(kMaxTextWidth);
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setFont(toastFont(m_label->font()));
     layout->addWidget(m_label);
@@ -57,10 +61,12 @@ void KaToast::showMessage(const QString& text, int seconds)
 {
     m_label->setText(text);
 
+    const int wrapWidth = textWidthOver(parentWidget());
+    m_label->setMaximumWidth(wrapWidth);
     const QFontMetrics metrics(toastFont(m_label->font()));
     const QRect textRect =
-        metrics.boundingRect(QRect(0, 0, kMaxTextWidth, QWIDGETSIZE_MAX), Qt::TextWordWrap, text);
-    resize(textRect.width() + 12, textRect.height() + 8);
+        metrics.boundingRect(QRect(0, 0, wrapWidth, QWIDGETSIZE_MAX), Qt::TextWordWrap, text);
+    resize(textRect.width() + kPaddingWidth, textRect.height() + kPaddingHeight);
 
     // A toast without a parent window is centred on the primary screen instead.
     QRect over;
@@ -75,6 +81,15 @@ void KaToast::showMessage(const QString& text, int seconds)
     show();
 
     QTimer::singleShot(seconds * 1000, this, &KaToast::startFadeOut);
+}
+
+int KaToast::textWidthOver(const QWidget* parent)
+{
+    if (!parent) {
+        return kMaxTextWidth;
+    }
+    const int room = parent->width() - 2 * kSideMargin - kPaddingWidth;
+    return qBound(kMinTextWidth, room, kMaxTextWidth);
 }
 
 void KaToast::startFadeOut()

@@ -15,10 +15,13 @@ public:
     // `parent` is the window the toast is centred over; it also owns the toast until it closes.
     explicit KaToast(QWidget* parent);
 
-    // Sizes the toast to `text` (wrapped at 450 px), places it 50 px below the parent's top edge,
-    // fades it in over one second and shows it; after `seconds` seconds it fades out over one second
-    // and closes (which deletes it).
+    // Sizes the toast to `text` (wrapped at textWidthOver(parent)), places it 50 px below the
+    // parent's top edge, fades it in over one second and shows it; after `seconds` seconds it fades
+    // out over one second and closes (which deletes it).
     void showMessage(const QString& text, int seconds);
+    // Where the text wraps: 450 px, or less over a window too narrow for that, so the toast keeps
+    // 16 px from the window's sides (never below 100 px).
+    static int textWidthOver(const QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -76,32 +76,43 @@ private slots:
 void TestCommonWidgets::toastGeometry_data()
 {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("windowWidth");
     QTest::addColumn<bool>("wraps");
-    QTest::newRow("one word") << "Saved" << false;
-    QTest::newRow("long text") << QString("The device could not be applied for because the service is busy; "
-                                          "please try again in a few minutes or pick another device.")
-                               << true;
+    const QString longText("The device could not be applied for because the service is busy; "
+                           "please try again in a few minutes or pick another device.");
+    QTest::newRow("one word") << "Saved" << 800 << false;
+    QTest::newRow("long text") << longText << 800 << true;
+    // A device window is narrower than the widest toast: the text wraps inside it.
+    QTest::newRow("long text, narrow window") << longText << 360 << true;
+    QTest::newRow("saved path, device window")
+        << QString("Recording saved to /home/someone/Videos/Screen recording 2026-12-19 00.03.47.mp4") << 427
+        << true;
 }
 
 void TestCommonWidgets::toastGeometry()
 {
     QFETCH(QString, text);
+    QFETCH(int, windowWidth);
     QFETCH(bool, wraps);
 
-    auto window = makeWindow();
+    auto window = makeWindow(QRect(100, 80, windowWidth, 600));
     QPointer<KaToast> toast = new KaToast(window.get());
     toast->showMessage(text, 3);
 
+    const int wrapWidth = qMin(450, windowWidth - 2 * 16 - 12);
+    QCOMPARE(KaToast::textWidthOver(window.get()), wrapWidth);
     const QFontMetrics metrics(pixelFont(14));
-    const QRect expected = metrics.boundingRect(QRect(0, 0, 450, QWIDGETSIZE_MAX), Qt::TextWordWrap, text);
+    const QRect expected =
+        metrics.boundingRect(QRect(0, 0, wrapWidth, QWIDGETSIZE_MAX), Qt::TextWordWrap, text);
     QCOMPARE(toast->size(), QSize(expected.width() + 12, expected.height() + 8));
     if (wraps) {
-        QVERIFY(toast->width() <= 450 + 12);
+        QVERIFY(toast->width() <= wrapWidth + 12);
         QVERIFY(toast->height() >= 2 * metrics.lineSpacing());
     } else {
         QCOMPARE(toast->height(), metrics.height() + 8);
-        QVERIFY(toast->width() < 450);
+        QVERIFY(toast->width() < wrapWidth);
     }
+    QVERIFY(toast->width() <= window->width() - 2 * 16);
     QCOMPARE(toast->pos(), QPoint(window->x() + (window->width() - toast->width()) / 2, window->y() + 50));
     QVERIFY(toast->isVisible());
     QVERIFY(toast->isWindow());
