@@ -1,5 +1,7 @@
 #include "widgets/katitlebarbase.h"
 
+#include "widgets/elidedlabel.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -42,9 +44,9 @@ KaTitleBarBase::KaTitleBarBase(QWidget* parent) : QWidget(parent)
     m_iconLabel->setFixedSize(0, 0);
     m_iconLabel->setMouseTracking(true);
 
-    m_titleLabel = new QLabel(this);
-    // Titles carry names from the service (a device's name): never read as rich text.
-    m_titleLabel->setTextFormat(Qt::PlainText);
+    // Titles carry names from the service (a device's name): plain text, cut short in a narrow
+    // window rather than pushed under the tools and buttons.
+    m_titleLabel = new ElidedLabel(this);
     m_titleLabel->setMouseTracking(true);
 
     m_customLayout = new QHBoxLayout;

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QHBoxLayout;
+class ElidedLabel;
 class QLabel;
 class QPushButton;
 
@@ -74,7 +75,7 @@ private:
 
     QHBoxLayout* m_customLayout = nullptr;
     QLabel* m_iconLabel = nullptr;
-    QLabel* m_titleLabel = nullptr;
+    ElidedLabel* m_titleLabel = nullptr;
     QPushButton* m_btnMin = nullptr;
     QPushButton* m_btnMax = nullptr;
     QPushButton* m_btnRestore = nullptr;

@@ -1,3 +1,4 @@
+#include "widgets/elidedlabel.h"
 #include "widgets/katitlebarbase.h"
 #include "widgets/kawindowbase.h"
 
@@ -83,6 +84,8 @@ private slots:
     void artworkLoads();
     void paintsMarginAndContent();
     void titleBarContents();
+    void titleGivesWayWhenNarrow_data();
+    void titleGivesWayWhenNarrow();
     void interfaceOrder_data();
     void interfaceOrder();
 };
@@ -492,6 +495,42 @@ void TestKaWindowBase::titleBarContents()
         x = next->geometry().right();
     }
     QCOMPARE(bar->findChild<QWidget*>(QStringLiteral("btnClose"))->geometry().right(), bar->width() - 1);
+}
+
+void TestKaWindowBase::titleGivesWayWhenNarrow_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("room for all") << 500 << false;
+    QTest::newRow("narrow") << 330 << true;
+}
+
+// A long device name in a narrow window is cut with "…"; the tools beside it keep their place.
+void TestKaWindowBase::titleGivesWayWhenNarrow()
+{
+    QFETCH(int, width);
+    QFETCH(bool, cut);
+    const QString name = QStringLiteral("A rather long device name");
+    TestWindow w(QSize(width, 300));
+    KaTitleBarBase* bar = w.titleBar();
+    bar->setTitle(name, 14, true, Qt::white);
+    auto* tools = new QWidget;
+    tools->setFixedSize(120, 30);
+    bar->addCustomWidget(tools);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    auto* title = bar->findChild<ElidedLabel*>();
+    QVERIFY(title);
+    QTRY_VERIFY(title->geometry().right() < tools->geometry().left());
+    QCOMPARE(tools->width(), 120);
+    QCOMPARE(title->text(), name);
+    if (cut) {
+        QVERIFY2(title->shownText().endsWith(QChar(0x2026)), qPrintable(title->shownText()));
+        QVERIFY(title->fontMetrics().horizontalAdvance(title->shownText()) <= title->contentsRect().width());
+    } else {
+        QCOMPARE(title->shownText(), name);
+    }
 }
 
 void TestKaWindowBase::interfaceOrder_data()
