@@ -418,7 +418,7 @@
         <translation>截屏</translation>
     </message>
     <message>
-        <source>Screen Rotate</source>
+        <source>Rotate screen</source>
         <translation>屏幕旋转</translation>
     </message>
     <message>
@@ -426,7 +426,7 @@
         <translation>按键编辑</translation>
     </message>
     <message>
-        <source>Apply Key Binding with One Click</source>
+        <source>Apply key binding with one click</source>
         <translation>一键应用按键映射</translation>
     </message>
     <message>
