@@ -29,11 +29,11 @@ MenuBar::MenuBar(QWidget* parent) : QWidget(parent)
             [this] { emit functionBtnClicked(kKeyVolumeDown); });
     connect(addButton(":/icon/svg/snapshot.svg", tr("Screen capture")), &QPushButton::clicked, this,
             &MenuBar::screenCaptureBtnClicked);
-    connect(addButton(":icon/svg/switchScreen.svg", tr("Rotate screen")), &QPushButton::clicked, this,
+    connect(addButton(":icon/svg/switchScreen.svg", tr("Screen Rotate")), &QPushButton::clicked, this,
             &MenuBar::screenRotateBtnClicked);
     connect(addButton(":icon/svg/key.svg", tr("Key editing")), &QPushButton::clicked, this,
             &MenuBar::keyboardMapBtnClicked);
-    connect(addButton(":icon/svg/useLastConfig.svg", tr("Apply key binding with one click")),
+    connect(addButton(":icon/svg/useLastConfig.svg", tr("Apply Key Binding with One Click")),
             &QPushButton::clicked, this, &MenuBar::applyKeyBindingBtnClicked);
     m_record = addButton(":/icon/svg/record.svg", tr("Record screen (Ctrl+Alt+R)"));
     connect(m_record, &QPushButton::clicked, this, &MenuBar::recordBtnClicked);

@@ -174,16 +174,16 @@
         <translation>Screen capture</translation>
     </message>
     <message>
-        <source>Rotate screen</source>
-        <translation>Rotate screen</translation>
+        <source>Screen Rotate</source>
+        <translation>Screen Rotate</translation>
     </message>
     <message>
         <source>Key editing</source>
         <translation>Key editing</translation>
     </message>
     <message>
-        <source>Apply key binding with one click</source>
-        <translation>Apply key binding with one click</translation>
+        <source>Apply Key Binding with One Click</source>
+        <translation>Apply Key Binding with One Click</translation>
     </message>
 </context>
 <context>

@@ -418,7 +418,7 @@
         <translation>スクリーンショット</translation>
     </message>
     <message>
-        <source>Rotate screen</source>
+        <source>Screen Rotate</source>
         <translation>画面の回転</translation>
     </message>
     <message>
@@ -426,7 +426,7 @@
         <translation>キーの編集</translation>
     </message>
     <message>
-        <source>Apply key binding with one click</source>
+        <source>Apply Key Binding with One Click</source>
         <translation>キー割り当てをワンクリックで適用</translation>
     </message>
     <message>

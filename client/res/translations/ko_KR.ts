@@ -418,7 +418,7 @@
         <translation>화면 캡처</translation>
     </message>
     <message>
-        <source>Rotate screen</source>
+        <source>Screen Rotate</source>
         <translation>화면 회전</translation>
     </message>
     <message>
@@ -426,7 +426,7 @@
         <translation>키 편집</translation>
     </message>
     <message>
-        <source>Apply key binding with one click</source>
+        <source>Apply Key Binding with One Click</source>
         <translation>키 매핑을 한 번에 적용</translation>
     </message>
     <message>

@@ -418,7 +418,7 @@
         <translation>截屏</translation>
     </message>
     <message>
-        <source>Rotate screen</source>
+        <source>Screen Rotate</source>
         <translation>屏幕旋转</translation>
     </message>
     <message>
@@ -426,7 +426,7 @@
         <translation>按键编辑</translation>
     </message>
     <message>
-        <source>Apply key binding with one click</source>
+        <source>Apply Key Binding with One Click</source>
         <translation>一键应用按键映射</translation>
     </message>
     <message>

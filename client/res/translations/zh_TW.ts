@@ -418,7 +418,7 @@
         <translation>螢幕截圖</translation>
     </message>
     <message>
-        <source>Rotate screen</source>
+        <source>Screen Rotate</source>
         <translation>螢幕旋轉</translation>
     </message>
     <message>
@@ -426,7 +426,7 @@
         <translation>按鍵編輯</translation>
     </message>
     <message>
-        <source>Apply key binding with one click</source>
+        <source>Apply Key Binding with One Click</source>
         <translation>一鍵套用按鍵對應</translation>
     </message>
     <message>

@@ -351,7 +351,7 @@ void KeymapEndToEnd::reopenAndApplyWithOneClick()
     QTRY_VERIFY_WITH_TIMEOUT(!m_bridge->deviceWindow(kServiceId), kWaitMs);
     openWindow();
     QVERIFY(manager()->clickKeys().isEmpty());
-    QTest::mouseClick(barButton(QStringLiteral("Apply key binding with one click")), Qt::LeftButton);
+    QTest::mouseClick(barButton(QStringLiteral("Apply Key Binding with One Click")), Qt::LeftButton);
     QCOMPARE(manager()->clickKeys().size(), 1);
     QVERIFY(manager()->walkingKey());
     QVERIFY(manager()->crosshairKey());

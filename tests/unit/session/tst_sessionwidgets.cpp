@@ -68,11 +68,11 @@ void TestSessionWidgets::menuButtons_data()
                                  << "functionBtnClicked" << 114;
     QTest::newRow("capture") << 3 << "Screen capture"
                              << "screenCaptureBtnClicked" << -1;
-    QTest::newRow("rotate") << 4 << "Rotate screen"
+    QTest::newRow("rotate") << 4 << "Screen Rotate"
                             << "screenRotateBtnClicked" << -1;
     QTest::newRow("key editing") << 5 << "Key editing"
                                  << "keyboardMapBtnClicked" << -1;
-    QTest::newRow("apply binding") << 6 << "Apply key binding with one click"
+    QTest::newRow("apply binding") << 6 << "Apply Key Binding with One Click"
                                    << "applyKeyBindingBtnClicked" << -1;
     QTest::newRow("record") << 7 << "Record screen (Ctrl+Alt+R)"
                             << "recordBtnClicked" << -1;
