@@ -45,6 +45,7 @@ VideoView::VideoView(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setStyleSheet("background-color: white;");
+    setViewMode(m_viewMode);
 }
 
 VideoView::~VideoView()
@@ -75,6 +76,7 @@ void VideoView::setKeyboardMapMgr(KeyTouchSource* keyMapMgr)
 void VideoView::setViewMode(int mode)
 {
     m_viewMode = mode;
+    setConversionThreads(mode == 1 ? kInteractiveConversionThreads : 1);
 }
 
 bool VideoView::isGestureRunning() const

@@ -33,6 +33,8 @@ public:
     static constexpr int kMoveIntervalMs = 50;
     // Period of one wheel-gesture step.
     static constexpr int kGestureStepMs = 50;
+    // Threads converting each picture of an interactive view (a tile converts on one).
+    static constexpr int kInteractiveConversionThreads = 4;
 
     explicit VideoView(QWidget* parent = nullptr);
     ~VideoView() override;

@@ -1,10 +1,13 @@
 #include "frameconverter.h"
 
 extern "C" {
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstring>
 
 namespace swplay {
@@ -15,6 +18,9 @@ bool notMuchSmaller(int side, int target)
 {
     return target >= side * (1.0 - FrameConverter::kNearShrink);
 }
+
+// The borrowed pixels of a wrapping buffer belong to the caller: nothing to free.
+void keepPixels(void*, uint8_t*) {}
 
 } // namespace
 
@@ -67,6 +73,68 @@ bool FrameConverter::convert(const AVFrame* frame, uint8_t* dst, int width, int 
     return true;
 }
 
+void FrameConverter::setThreads(int threads)
+{
+    m_threads = std::clamp(threads, 1, kMaxThreads);
+}
+
+bool FrameConverter::Shape::operator==(const Shape& other) const
+{
+    return srcWidth == other.srcWidth && srcHeight == other.srcHeight && srcFormat == other.srcFormat &&
+           width == other.width && height == other.height && format == other.format && flags == other.flags &&
+           threads == other.threads;
+}
+
+SwsContext* FrameConverter::contextFor(SwsContext*& context, Shape& made, const Shape& shape)
+{
+    if (context != nullptr && made == shape) {
+        return context;
+    }
+    sws_freeContext(context);
+    made = Shape{};
+    context = sws_alloc_context();
+    if (context == nullptr) {
+        return nullptr;
+    }
+    const bool set = av_opt_set_int(context, "srcw", shape.srcWidth, 0) >= 0 &&
+                     av_opt_set_int(context, "srch", shape.srcHeight, 0) >= 0 &&
+                     av_opt_set_int(context, "src_format", shape.srcFormat, 0) >= 0 &&
+                     av_opt_set_int(context, "dstw", shape.width, 0) >= 0 &&
+                     av_opt_set_int(context, "dsth", shape.height, 0) >= 0 &&
+                     av_opt_set_int(context, "dst_format", shape.format, 0) >= 0 &&
+                     av_opt_set_int(context, "sws_flags", shape.flags, 0) >= 0 &&
+                     av_opt_set_int(context, "threads", shape.threads, 0) >= 0;
+    if (!set || sws_init_context(context, nullptr, nullptr) < 0) {
+        sws_freeContext(context);
+        context = nullptr;
+        return nullptr;
+    }
+    made = shape;
+    return context;
+}
+
+bool FrameConverter::scaleInto(SwsContext* context, const AVFrame* frame, uint8_t* const planes[4],
+                               const int strides[4], int width, int height, int format)
+{
+    // libswscale splits the work over its threads only for whole frames given as reference-counted
+    // pictures: the target planes are wrapped, without copying, in a buffer that frees nothing.
+    AVFrame* target = av_frame_alloc();
+    if (target == nullptr) {
+        return false;
+    }
+    target->width = width;
+    target->height = height;
+    target->format = format;
+    for (int i = 0; i < 4; ++i) {
+        target->data[i] = planes[i];
+        target->linesize[i] = strides[i];
+    }
+    target->buf[0] = av_buffer_create(planes[0], size_t(strides[0]) * size_t(height), keepPixels, nullptr, 0);
+    const bool done = target->buf[0] != nullptr && sws_scale_frame(context, target, frame) >= 0;
+    av_frame_free(&target);
+    return done;
+}
+
 int FrameConverter::paddedStride(int width)
 {
     return (width + kBlockPixels - 1) / kBlockPixels * kBlockPixels * 4;
@@ -75,15 +143,18 @@ int FrameConverter::paddedStride(int width)
 bool FrameConverter::toBgra(const AVFrame* frame, uint8_t* dst, int stride, int width, int height)
 {
     const bool sameSize = frame->width == width && frame->height == height;
-    m_toBgra = sws_getCachedContext(m_toBgra, frame->width, frame->height, AVPixelFormat(frame->format),
-                                    width, height, AV_PIX_FMT_BGRA, sameSize ? SWS_POINT : SWS_FAST_BILINEAR,
-                                    nullptr, nullptr, nullptr);
-    if (m_toBgra == nullptr) {
-        return false;
-    }
+    const Shape shape{frame->width,
+                      frame->height,
+                      frame->format,
+                      width,
+                      height,
+                      AV_PIX_FMT_BGRA,
+                      sameSize ? SWS_POINT : SWS_FAST_BILINEAR,
+                      m_threads};
+    SwsContext* context = contextFor(m_toBgra, m_toBgraShape, shape);
     uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
-    int strides[4] = {stride, 0, 0, 0};
-    return sws_scale(m_toBgra, frame->data, frame->linesize, 0, frame->height, planes, strides) == height;
+    const int strides[4] = {stride, 0, 0, 0};
+    return context != nullptr && scaleInto(context, frame, planes, strides, width, height, AV_PIX_FMT_BGRA);
 }
 
 bool FrameConverter::scalePlanes(const AVFrame* frame, int width, int height)
@@ -102,10 +173,11 @@ bool FrameConverter::scalePlanes(const AVFrame* frame, int width, int height)
             return false;
         }
     }
-    m_planes = sws_getCachedContext(m_planes, frame->width, frame->height, format, width, height, format,
-                                    SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-    return m_planes != nullptr && sws_scale(m_planes, frame->data, frame->linesize, 0, frame->height,
-                                            m_scaled->data, m_scaled->linesize) == height;
+    const Shape shape{frame->width, frame->height, frame->format,     width,
+                      height,       frame->format, SWS_FAST_BILINEAR, m_threads};
+    SwsContext* context = contextFor(m_planes, m_planesShape, shape);
+    return context != nullptr &&
+           scaleInto(context, frame, m_scaled->data, m_scaled->linesize, width, height, frame->format);
 }
 
 void FrameConverter::pick(const uint8_t* src, int srcStride, int srcWidth, int srcHeight, uint8_t* dst,

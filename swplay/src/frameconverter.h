@@ -21,8 +21,10 @@ namespace swplay {
 // - any other size (a 720 x 1280 stream on a smaller view): the picture's planes scaled to the
 //   target size in its own format (SWS_FAST_BILINEAR), then converted at that size, several times
 //   cheaper than scaling straight into B,G,R,A.
-// Owns its scaler contexts, each rebuilt when its source or target changes, and the intermediate
-// pictures. One thread at a time.
+// Converts with one thread unless setThreads() asks for more (an interactive stream, whose picture
+// waits on the conversion; tile streams stay on one thread each, as there are many of them).
+// Owns its scaler contexts, each rebuilt when its source, target or thread count changes, and the
+// intermediate pictures. One thread at a time calls it.
 class FrameConverter
 {
 public:
@@ -42,8 +44,32 @@ public:
     // Writes frame into dst (width x height pixels, stride width x 4). False when the frame's
     // format cannot be converted; dst is then left untouched.
     bool convert(const AVFrame* frame, uint8_t* dst, int width, int height);
+    // Threads libswscale may use for each conversion from the next one on (clamped to 1..kMaxThreads).
+    void setThreads(int threads);
+    int threads() const { return m_threads; }
+    static constexpr int kMaxThreads = 8;
 
 private:
+    // What a scaler context was made for; a context is rebuilt when it changes.
+    struct Shape
+    {
+        int srcWidth = 0;
+        int srcHeight = 0;
+        int srcFormat = -1;
+        int width = 0;
+        int height = 0;
+        int format = -1;
+        int flags = 0;
+        int threads = 0;
+        bool operator==(const Shape& other) const;
+    };
+    // context, rebuilt for shape unless it was made for it; null when libswscale refuses shape.
+    static SwsContext* contextFor(SwsContext*& context, Shape& made, const Shape& shape);
+    // frame into dst (width x height of dst's format) through context, in slices on the context's
+    // threads. dst's planes are borrowed, not owned.
+    static bool scaleInto(SwsContext* context, const AVFrame* frame, uint8_t* const planes[4],
+                          const int strides[4], int width, int height, int format);
+
     // Pixels libswscale's fast paths write at a time: rows are padded to a multiple of it.
     static constexpr int kBlockPixels = 16;
     static int paddedStride(int width);
@@ -57,8 +83,11 @@ private:
     void pick(const uint8_t* src, int srcStride, int srcWidth, int srcHeight, uint8_t* dst, int width,
               int height);
 
+    int m_threads = 1;
     SwsContext* m_toBgra = nullptr;
+    Shape m_toBgraShape;
     SwsContext* m_planes = nullptr;
+    Shape m_planesShape;
     AVFrame* m_scaled = nullptr;  // the planes at the target size, for the last step
     std::vector<uint8_t> m_small; // the picture at its own size (padded rows), before pick()
     std::vector<uint8_t> m_rows;  // the picture at the target size (padded rows), before the copy

@@ -56,6 +56,13 @@ void VideoDisplayWinBase::setPaintSize(int width, int height)
     }
 }
 
+void VideoDisplayWinBase::setConversionThreads(int threads)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_full.converter->setThreads(threads);
+    m_paint.converter->setThreads(threads);
+}
+
 void VideoDisplayWinBase::lockFrameBuffer()
 {
     m_lock.lock();

@@ -45,6 +45,9 @@ public:
     // The size of the paint buffer, in pixels of the stream's own orientation (clamped to 1..8192).
     // A new size makes the next lockPaintBuffer() convert the current picture again.
     void setPaintSize(int width, int height);
+    // Threads each conversion may use (1 by default): more for an interactive view, whose new
+    // picture waits on its conversion; one for a tile, as many tiles convert at once.
+    void setConversionThreads(int threads);
 
     // Full-size frame: m_frameBuffer, m_frameWidth, m_frameHeight. A reader that calls this for
     // every frame gets the following pictures converted ahead on the decoder thread.

@@ -315,15 +315,21 @@ void TestSwplayLogic::converterKeepsGeometry_data()
 {
     QTest::addColumn<QSize>("stream");
     QTest::addColumn<QSize>("target");
+    QTest::addColumn<int>("threads");
     const QSize full(720, 1280);
-    QTest::newRow("same size") << full << full;
-    QTest::newRow("same size, odd width") << QSize(405, 720) << QSize(405, 720);
-    QTest::newRow("scaled") << QSize(240, 424) << full;
-    QTest::newRow("scaled down, odd width") << full << QSize(405, 720);
-    QTest::newRow("near size") << QSize(144, 218) << QSize(150, 210);
-    QTest::newRow("tile, a third larger") << QSize(144, 218) << QSize(177, 295);
-    QTest::newRow("enlarged") << QSize(144, 218) << full;
-    QTest::newRow("enlarged, odd size") << QSize(37, 61) << full;
+    QTest::newRow("same size") << full << full << 1;
+    QTest::newRow("same size, odd width") << QSize(405, 720) << QSize(405, 720) << 1;
+    QTest::newRow("scaled") << QSize(240, 424) << full << 1;
+    QTest::newRow("scaled down, odd width") << full << QSize(405, 720) << 1;
+    QTest::newRow("near size") << QSize(144, 218) << QSize(150, 210) << 1;
+    QTest::newRow("tile, a third larger") << QSize(144, 218) << QSize(177, 295) << 1;
+    QTest::newRow("enlarged") << QSize(144, 218) << full << 1;
+    QTest::newRow("enlarged, odd size") << QSize(37, 61) << full << 1;
+    // An interactive view's conversion, split over threads: every slice must land in place.
+    QTest::newRow("threads, same size") << full << full << 4;
+    QTest::newRow("threads, scaled down, odd width") << full << QSize(405, 720) << 4;
+    QTest::newRow("threads, window view") << full << QSize(340, 604) << 3;
+    QTest::newRow("threads, enlarged") << QSize(144, 218) << full << 4;
 }
 
 void TestSwplayLogic::converterKeepsGeometry()
@@ -331,12 +337,14 @@ void TestSwplayLogic::converterKeepsGeometry()
     // Every path must land each quarter where it belongs, up to the edges of the frame.
     QFETCH(QSize, stream);
     QFETCH(QSize, target);
+    QFETCH(int, threads);
     const Picture picture = quarteredPicture(stream.width(), stream.height());
     QVERIFY(picture != nullptr);
     const int w = target.width();
     const int h = target.height();
     std::vector<uint8_t> frame(size_t(w) * size_t(h) * 4);
     swplay::FrameConverter converter;
+    converter.setThreads(threads);
     QVERIFY(converter.convert(picture.get(), frame.data(), w, h));
     // Distance from the centre lines beyond which the scaler's blending and the source's rounding
     // of the odd size cannot reach.
