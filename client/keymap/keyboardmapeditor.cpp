@@ -126,7 +126,7 @@ void KeyboardMapEditor::buildPanel()
     const auto addSliderRow = [this](const QString& text, KaSlider* slider) {
         auto* row = new QHBoxLayout;
         QLabel* label = makeLabel(text, m_content, 10);
-        label->setFixedWidth(60);
+        label->setFixedWidth(75);
         label->setWordWrap(true);
         row->addWidget(label);
         slider->setFocusPolicy(Qt::NoFocus);
