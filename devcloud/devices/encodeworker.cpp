@@ -115,7 +115,7 @@ void EncodeWorker::process()
     else
         encode(frame, damage, keyFrame, levelChanged ? &level : nullptr);
     if (m_refinementsLeft > 0 && !m_pacing->isActive())
-        m_pacing->start(m_pacer.intervalMs());
+        m_pacing->start(frame.isNull() ? m_pacer.intervalMs() : qMax(kStillMs, m_pacer.intervalMs()));
 }
 
 void EncodeWorker::encode(const QImage& frame, const QRect& damage, bool keyFrame, const Level* newLevel)

@@ -19,9 +19,11 @@ class QTimer;
 // encoder is slower than the input.
 //
 // Pacing (FramePacer): a frame is encoded one frame interval after the previous one at the earliest;
-// a frame marked urgent (it answers input) goes at once. Once the screen stops changing, the last picture is
-// encoded again at the frame interval (refinement frames) until the encoder has nothing left to
-// improve or kMaxRefinements were sent, so a still screen ends up clean.
+// a frame marked urgent (it answers input) goes at once. Once the screen has been still for kStillMs,
+// the last picture is encoded again at the frame interval (refinement frames) until the encoder has
+// nothing left to improve or kMaxRefinements were sent, so a still screen ends up clean. A screen
+// that keeps changing gets no refinement frames: each would cost every viewer a decode and a paint
+// of a picture about to be replaced.
 class EncodeWorker : public QObject
 {
     Q_OBJECT
@@ -34,6 +36,8 @@ public:
         int fps = 0;
     };
     static constexpr int kMaxRefinements = 30;
+    // How long the screen must stay unchanged before its refinement starts.
+    static constexpr int kStillMs = 250;
     // A refinement frame of at most this many bytes (or one per eight macroblocks, when that is
     // more) shows that there is nothing left to refine.
     static constexpr int kRefinedBytes = 64;

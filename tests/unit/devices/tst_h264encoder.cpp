@@ -1,10 +1,14 @@
+#include "devices/encodeworker.h"
 #include "devices/h264encoder.h"
 #include "devices/streamencoder.h"
 #include "h264testdecoder.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 // The device's encoder: real x264 output, decoded again with libavcodec.
 class TestH264Encoder : public QObject
@@ -108,6 +112,40 @@ private slots:
         QVERIFY(near(last.pixel(360, 640), Qt::green));
         QCOMPARE(packets.last().at(3).toInt(), 720);
         QCOMPARE(packets.last().at(4).toInt(), 1280);
+    }
+
+    // A screen that keeps changing gets no refinement frames; once it stays still, refinement
+    // follows (further packets of the last frame). A gap the test measured as shorter than the
+    // still time leaves no room for a refinement of the frame before it, however loaded the machine.
+    void refinementWaitsUntilTheScreenIsStill()
+    {
+        StreamEncoder encoder;
+        encoder.setLevel(720, 1280, 1000, 25);
+        QSignalSpy packets(&encoder, &StreamEncoder::packetReady);
+        const int changes = 8;
+        std::vector<bool> shortGapAfter(changes, false);
+        QElapsedTimer sinceSubmit;
+        for (int i = 0; i < changes; ++i) {
+            if (i > 0)
+                shortGapAfter[size_t(i - 1)] = sinceSubmit.elapsed() < EncodeWorker::kStillMs;
+            encoder.submit(screen(QColor::fromHsv(i * 40, 255, 255)), i, kWhole, i == 0);
+            sinceSubmit.start();
+            QTest::qWait(50);
+        }
+        const auto packetsOf = [&](int change) {
+            return std::count_if(packets.cbegin(), packets.cend(), [change](const QList<QVariant>& packet) {
+                return packet.at(2).toULongLong() == quint64(change);
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(packetsOf(changes - 1) >= 2, 10000); // the still screen is refined
+        int checked = 0;
+        for (int i = 0; i < changes - 1; ++i) {
+            if (!shortGapAfter[size_t(i)])
+                continue;
+            QVERIFY2(packetsOf(i) <= 1, qPrintable(QString::number(i)));
+            ++checked;
+        }
+        QVERIFY(checked > 0);
     }
 
     // Only the rows of the damage are converted: a change outside it does not reach the picture
