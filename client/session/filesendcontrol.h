@@ -37,6 +37,8 @@ public:
     // Gives up the file under way (the device drops it) and the waiting ones.
     void cancel();
     bool isSending() const { return m_phase != Phase::Idle; }
+    // Whether the session's connection is logged in, as the last state change said; drops wait for it.
+    bool isConnected() const { return m_connected; }
     FileProgressPanel* panel() const { return m_panel; }
     // The text of the latest toast, for tests.
     QString lastMessage() const { return m_lastMessage; }

@@ -135,6 +135,7 @@ void DeviceFileDropTest::openWindow()
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QTRY_VERIFY_WITH_TIMEOUT(m_window->isStreaming(), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->videoView()->lastFrame().isNull(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->fileSend()->isConnected(), kWaitMs);
     m_pad = m_window->device().padCode;
     m_device = std::make_unique<DevDevice>(m_cloud.baseUrl(), m_pad);
 }
