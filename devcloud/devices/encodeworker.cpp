@@ -138,9 +138,9 @@ void EncodeWorker::encode(const QImage& frame, const QRect& damage, bool keyFram
     }
     // Where a frame's time goes on the device: from the end of its render (a timestamp of the same
     // clock) to this thread, and its conversion and encoding.
-    qCDebug(lcDevices).nospace() << "frame waited " << startUs - m_lastTimestampUs << " us, encoded in "
-                                 << monotonicUs() - startUs << " us (" << damage.height() << " rows changed"
-                                 << (keyFrame ? ", key frame)" : ")");
+    qCDebug(lcDeviceFrames).nospace()
+        << "frame waited " << startUs - m_lastTimestampUs << " us, encoded in " << monotonicUs() - startUs
+        << " us (" << damage.height() << " rows changed" << (keyFrame ? ", key frame)" : ")");
     m_refinementsLeft = kMaxRefinements;
     for (const H264Encoder::Packet& packet : packets)
         emitPackets(packet.data, packet.keyFrame);
