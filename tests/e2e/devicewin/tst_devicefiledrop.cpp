@@ -1,5 +1,6 @@
 #include "support/devcloudprocess.h"
 #include "support/devdevice.h"
+#include "support/devicewindow.h"
 
 #include "net/httphelper.h"
 #include "session/fileprogresspanel.h"
@@ -130,11 +131,7 @@ void DeviceFileDropTest::initTestCase()
 void DeviceFileDropTest::openWindow()
 {
     m_window = new SingleController;
-    m_window->applyDevice(kServiceId);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->isStreaming(), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->videoView()->lastFrame().isNull(), kWaitMs);
+    QVERIFY(devicewindow::startStreaming(m_window, kServiceId, kWaitMs));
     QTRY_VERIFY_WITH_TIMEOUT(m_window->fileSend()->isConnected(), kWaitMs);
     m_pad = m_window->device().padCode;
     m_device = std::make_unique<DevDevice>(m_cloud.baseUrl(), m_pad);

@@ -1,5 +1,6 @@
 #include "support/devcloudprocess.h"
 #include "support/devdevice.h"
+#include "support/devicewindow.h"
 #include "support/mp4probe.h"
 
 #include "net/httphelper.h"
@@ -82,11 +83,7 @@ void DeviceRecordingTest::cleanupTestCase()
 void DeviceRecordingTest::openWindow()
 {
     m_window = new SingleController;
-    m_window->applyDevice(kServiceId);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->isStreaming(), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->videoView()->lastFrame().isNull(), kWaitMs);
+    QVERIFY(devicewindow::startStreaming(m_window, kServiceId, kWaitMs));
     m_device = std::make_unique<DevDevice>(m_cloud.baseUrl(), m_window->device().padCode);
 }
 

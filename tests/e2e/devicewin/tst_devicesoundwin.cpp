@@ -1,5 +1,6 @@
 #include "support/devcloudprocess.h"
 #include "support/devdevice.h"
+#include "support/devicewindow.h"
 #include "support/logcapture.h"
 #include "support/tonemeter.h"
 
@@ -94,11 +95,7 @@ void DeviceSoundWinTest::initTestCase()
                                login.value(QStringLiteral("login_id")).toString());
     m_log = std::make_unique<LogCapture>();
     m_window = new SingleController;
-    m_window->applyDevice(kServiceId);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->isStreaming(), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->videoView()->lastFrame().isNull(), kWaitMs);
+    QVERIFY(devicewindow::startStreaming(m_window, kServiceId, kWaitMs));
     m_device = std::make_unique<DevDevice>(m_cloud.baseUrl(), m_window->device().padCode);
 }
 

@@ -1,4 +1,5 @@
 #include "support/devcloudprocess.h"
+#include "support/devicewindow.h"
 
 #include "net/httphelper.h"
 #include "session/singlecontroller.h"
@@ -56,11 +57,7 @@ void DeviceStatsTest::initTestCase()
     HttpHelper::setLoginParams(login.value(QStringLiteral("access_token")).toString(),
                                login.value(QStringLiteral("login_id")).toString());
     m_window = new SingleController;
-    m_window->applyDevice(kServiceId);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->isStreaming(), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->videoView()->lastFrame().isNull(), kWaitMs);
+    QVERIFY(devicewindow::startStreaming(m_window, kServiceId, kWaitMs));
 }
 
 void DeviceStatsTest::shortcutShowsFiguresThatMove()

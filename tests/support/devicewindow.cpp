@@ -1,0 +1,19 @@
+#include "support/devicewindow.h"
+
+#include "session/singlecontroller.h"
+#include "session/videoview.h"
+
+#include <QTest>
+
+namespace devicewindow {
+
+bool startStreaming(SingleController* window, const QString& serviceId, int waitMs)
+{
+    window->applyDevice(serviceId);
+    window->show();
+    return QTest::qWaitForWindowExposed(window) &&
+           QTest::qWaitFor([window] { return window->isStreaming(); }, waitMs) &&
+           QTest::qWaitFor([window] { return !window->videoView()->lastFrame().isNull(); }, waitMs);
+}
+
+} // namespace devicewindow
