@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QShortcut>
+#include <QStringList>
 
 namespace {
 
@@ -120,25 +121,18 @@ QString StatsOverlay::describe(const QString& playInfo, const Figures& figures)
 {
     const QJsonObject info = QJsonDocument::fromJson(playInfo.toUtf8()).object();
     const int level = member(info, "level");
-    const QString input = figures.inputToFrameMs < 0 ? QStringLiteral("-")
-                                                     : QStringLiteral("%1 ms").arg(figures.inputToFrameMs);
-    return QStringLiteral("received %1 fps  %2 kbit/s\n"
-                          "painted  %3 fps\n"
-                          "round trip %4 ms  lag %5 ms\n"
-                          "input to frame %6\n"
-                          "decode %7 ms  convert %8 ms\n"
-                          "level %9  %10x%11\n"
-                          "reconnections %12")
-        .arg(member(info, "fps"))
-        .arg(member(info, "bitrateKbps"))
-        .arg(figures.paintedFps)
-        .arg(member(info, "delayTime"))
-        .arg(member(info, "videoLagMs"))
-        .arg(input)
-        .arg(figures.decodeMs, 0, 'f', 2)
-        .arg(figures.convertMs, 0, 'f', 2)
-        .arg(level == 0 ? QStringLiteral("fixed") : QString::number(level))
-        .arg(member(info, "width"))
-        .arg(member(info, "height"))
-        .arg(figures.reconnections);
+    const QString input =
+        figures.inputToFrameMs < 0 ? QStringLiteral("-") : tr("%1 ms").arg(figures.inputToFrameMs);
+    const QStringList lines{
+        tr("received %1 fps  %2 kbit/s").arg(member(info, "fps")).arg(member(info, "bitrateKbps")),
+        tr("painted  %1 fps").arg(figures.paintedFps),
+        tr("round trip %1 ms  lag %2 ms").arg(member(info, "delayTime")).arg(member(info, "videoLagMs")),
+        tr("input to frame %1").arg(input),
+        tr("decode %1 ms  convert %2 ms").arg(figures.decodeMs, 0, 'f', 2).arg(figures.convertMs, 0, 'f', 2),
+        tr("level %1  %2x%3")
+            .arg(level == 0 ? tr("fixed") : QString::number(level))
+            .arg(member(info, "width"))
+            .arg(member(info, "height")),
+        tr("reconnections %1").arg(figures.reconnections)};
+    return lines.join(QLatin1Char('\n'));
 }

@@ -29,7 +29,8 @@ public:
     int paintedFps() const { return m_paintedFps; }
     int inputToFrameMs() const { return m_inputToFrameMs; }
 
-    // The overlay's text for a play-information JSON text and the figures measured here.
+    // The overlay's text for a play-information JSON text and the figures measured here, with its
+    // labels in the installed language; numbers keep one form in every language.
     struct Figures
     {
         int paintedFps = 0;

@@ -194,6 +194,45 @@
     </message>
 </context>
 <context>
+    <name>StatsOverlay</name>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>received %1 fps  %2 kbit/s</source>
+        <translation>received %1 fps  %2 kbit/s</translation>
+    </message>
+    <message>
+        <source>painted  %1 fps</source>
+        <translation>painted  %1 fps</translation>
+    </message>
+    <message>
+        <source>round trip %1 ms  lag %2 ms</source>
+        <translation>round trip %1 ms  lag %2 ms</translation>
+    </message>
+    <message>
+        <source>input to frame %1</source>
+        <translation>input to frame %1</translation>
+    </message>
+    <message>
+        <source>decode %1 ms  convert %2 ms</source>
+        <translation>decode %1 ms  convert %2 ms</translation>
+    </message>
+    <message>
+        <source>level %1  %2x%3</source>
+        <translation>level %1  %2x%3</translation>
+    </message>
+    <message>
+        <source>fixed</source>
+        <translation>fixed</translation>
+    </message>
+    <message>
+        <source>reconnections %1</source>
+        <translation>reconnections %1</translation>
+    </message>
+</context>
+<context>
     <name>StandbyWidget</name>
     <message>
         <source>Not operating for a long time, has entered standby mode</source>

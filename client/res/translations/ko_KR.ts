@@ -569,6 +569,45 @@
     </message>
 </context>
 <context>
+    <name>StatsOverlay</name>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>received %1 fps  %2 kbit/s</source>
+        <translation>수신 %1 fps  %2 kbit/s</translation>
+    </message>
+    <message>
+        <source>painted  %1 fps</source>
+        <translation>표시 %1 fps</translation>
+    </message>
+    <message>
+        <source>round trip %1 ms  lag %2 ms</source>
+        <translation>왕복 %1 ms  지연 %2 ms</translation>
+    </message>
+    <message>
+        <source>input to frame %1</source>
+        <translation>입력에서 화면까지 %1</translation>
+    </message>
+    <message>
+        <source>decode %1 ms  convert %2 ms</source>
+        <translation>디코딩 %1 ms  변환 %2 ms</translation>
+    </message>
+    <message>
+        <source>level %1  %2x%3</source>
+        <translation>레벨 %1  %2x%3</translation>
+    </message>
+    <message>
+        <source>fixed</source>
+        <translation>고정</translation>
+    </message>
+    <message>
+        <source>reconnections %1</source>
+        <translation>재연결 %1회</translation>
+    </message>
+</context>
+<context>
     <name>StandbyWidget</name>
     <message>
         <source>Not operating for a long time, has entered standby mode</source>

@@ -12,6 +12,7 @@
 #include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 namespace {
 
@@ -41,6 +42,8 @@ private slots:
     void delayReadOutClickToggles();
     void describeReadsPlayInfo_data();
     void describeReadsPlayInfo();
+    void describeFollowsLanguage_data();
+    void describeFollowsLanguage();
 
 private:
     QTemporaryDir m_data;
@@ -150,6 +153,48 @@ void DeviceStatsTest::describeReadsPlayInfo()
     QVERIFY(text.contains(QStringLiteral("decode 1.50 ms  convert 0.25 ms")));
     QVERIFY(
         StatsOverlay::describe(info, StatsOverlay::Figures()).contains(QStringLiteral("input to frame -")));
+}
+
+void DeviceStatsTest::describeFollowsLanguage_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("fixed");
+    QTest::newRow("ja_JP") << "ja_JP.qm" << QStringLiteral("固定");
+    QTest::newRow("ko_KR") << "ko_KR.qm" << QStringLiteral("고정");
+    QTest::newRow("zh_CN") << "zh_CN.qm" << QStringLiteral("固定");
+    QTest::newRow("zh_TW") << "zh_TW.qm" << QStringLiteral("固定");
+}
+
+// Under a shipped translation no English label is left, and the figures read as in English.
+void DeviceStatsTest::describeFollowsLanguage()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, fixed);
+    const QString binDir = qEnvironmentVariable("KAVIO_BIN_DIR");
+    if (binDir.isEmpty()) {
+        QSKIP("KAVIO_BIN_DIR is set by the test run");
+    }
+    QTranslator translator;
+    QVERIFY(translator.load(file, binDir + QStringLiteral("/res/translations/kavio")));
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    StatsOverlay::Figures figures;
+    figures.inputToFrameMs = 40;
+    figures.decodeMs = 1.5;
+    figures.convertMs = 0.25;
+    const QString text = StatsOverlay::describe(
+        R"({"delayTime": 7, "fps": 30, "bitrateKbps": 1800, "width": 720, "height": 1280, "level": 0})",
+        figures);
+    QCoreApplication::removeTranslator(&translator);
+
+    const QRegularExpression english(
+        QStringLiteral("received|painted|round trip|lag|input to frame|decode|convert|level|reconnections"));
+    QVERIFY2(!text.contains(english), qPrintable(text));
+    for (const QString& figure : {QStringLiteral("30 fps"), QStringLiteral("1800 kbit/s"),
+                                  QStringLiteral("7 ms"), QStringLiteral("40 ms"), QStringLiteral("1.50 ms"),
+                                  QStringLiteral("0.25 ms"), QStringLiteral("720x1280"), fixed}) {
+        QVERIFY2(text.contains(figure), qPrintable(figure + QStringLiteral(" in ") + text));
+    }
+    QCOMPARE(text.count(QLatin1Char('\n')), 6);
 }
 
 QTEST_MAIN(DeviceStatsTest)
