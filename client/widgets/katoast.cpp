@@ -1,13 +1,18 @@
 #include "widgets/katoast.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTimer>
+#include <QVector>
+
+#include <algorithm>
 
 namespace {
 
@@ -38,6 +43,22 @@ QPropertyAnimation* startOpacityAnimation(QWidget* target, qreal from, qreal to)
     return animation;
 }
 
+// The shown toasts of the process, oldest first; entries of deleted toasts read as null.
+QVector<QPointer<KaToast>>& shownToasts()
+{
+    static QVector<QPointer<KaToast>> toasts;
+    return toasts;
+}
+
+void forget(const KaToast* toast)
+{
+    QVector<QPointer<KaToast>>& toasts = shownToasts();
+    toasts.erase(
+        std::remove_if(toasts.begin(), toasts.end(),
+                       [toast](const QPointer<KaToast>& entry) { return entry.isNull() || entry == toast; }),
+        toasts.end());
+}
+
 } // namespace
 
 KaToast::KaToast(QWidget* parent) : QWidget(parent)
@@ -57,6 +78,11 @@ KaToast::KaToast(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_label);
 }
 
+KaToast::~KaToast()
+{
+    forget(this);
+}
+
 void KaToast::showMessage(const QString& text, int seconds)
 {
     m_label->setText(text);
@@ -68,14 +94,20 @@ void KaToast::showMessage(const QString& text, int seconds)
         metrics.boundingRect(QRect(0, 0, wrapWidth, QWIDGETSIZE_MAX), Qt::TextWordWrap, text);
     resize(textRect.width() + kPaddingWidth, textRect.height() + kPaddingHeight);
 
-    // A toast without a parent window is centred on the primary screen instead.
-    QRect over;
-    if (parentWidget()) {
-        over = QRect(parentWidget()->pos(), parentWidget()->size());
-    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        over = screen->availableGeometry();
+    forget(this);
+    QVector<QPointer<KaToast>> stacked;
+    for (const QPointer<KaToast>& toast : shownToasts()) {
+        if (toast && toast->parentWidget() == parentWidget()) {
+            stacked.append(toast);
+        }
     }
-    move(over.x() + (over.width() - width()) / 2, over.y() + 50);
+    for (int i = 0; i <= stacked.size() - kMaxStacked; ++i) {
+        if (stacked.at(i)) {
+            stacked.at(i)->close();
+        }
+    }
+    shownToasts().append(this);
+    arrangeOver(parentWidget());
 
     startOpacityAnimation(this, 0.0, 1.0);
     show();
@@ -90,6 +122,33 @@ int KaToast::textWidthOver(const QWidget* parent)
     }
     const int room = parent->width() - 2 * kSideMargin - kPaddingWidth;
     return qBound(kMinTextWidth, room, kMaxTextWidth);
+}
+
+void KaToast::arrangeOver(const QWidget* parent)
+{
+    // A toast without a parent window is centred on the primary screen instead.
+    QRect over;
+    if (parent) {
+        over = QRect(parent->pos(), parent->size());
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        over = screen->availableGeometry();
+    }
+    int y = over.y() + 50;
+    for (const QPointer<KaToast>& toast : shownToasts()) {
+        if (toast && toast->parentWidget() == parent) {
+            toast->move(over.x() + (over.width() - toast->width()) / 2, y);
+            y += toast->height() + kStackSpacing;
+        }
+    }
+}
+
+void KaToast::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted()) {
+        forget(this);
+        arrangeOver(parentWidget());
+    }
 }
 
 void KaToast::startFadeOut()

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+
 Q_DECLARE_METATYPE(QMargins)
 
 namespace {
@@ -50,6 +52,7 @@ private slots:
     void toastGeometry();
     void toastLifetime();
     void toastOutlivedByItsAnimations();
+    void toastsStackWithoutOverlap();
 
     void bubbleMargins_data();
     void bubbleMargins();
@@ -158,6 +161,68 @@ void TestCommonWidgets::toastOutlivedByItsAnimations()
     QPointer<KaToast> barrier = new KaToast(other.get());
     barrier->showMessage("Barrier", 0);
     QTRY_VERIFY_WITH_TIMEOUT(!barrier, 10000);
+}
+
+namespace {
+
+// The shown toasts over `window`, top to bottom.
+QList<KaToast*> toastsOver(const QWidget* window)
+{
+    QList<KaToast*> toasts;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* toast = qobject_cast<KaToast*>(widget);
+        if (toast && toast->parentWidget() == window && toast->isVisible()) {
+            toasts.append(toast);
+        }
+    }
+    std::sort(toasts.begin(), toasts.end(), [](KaToast* a, KaToast* b) { return a->y() < b->y(); });
+    return toasts;
+}
+
+// Each toast centred over `window`, the first 50 px below its top, each one under the one before.
+void verifyStacked(const QWidget* window, const QList<KaToast*>& toasts)
+{
+    int y = window->y() + 50;
+    for (KaToast* toast : toasts) {
+        QCOMPARE(toast->pos(), QPoint(window->x() + (window->width() - toast->width()) / 2, y));
+        y = toast->geometry().bottom() + 1 + KaToast::kStackSpacing;
+    }
+}
+
+} // namespace
+
+// A toast shown while others are still up over the same window goes below them; closing one moves
+// the rest up; a window never holds more than a few; another window's toasts are not moved.
+void TestCommonWidgets::toastsStackWithoutOverlap()
+{
+    auto window = makeWindow(QRect(100, 80, 427, 700));
+    auto other = makeWindow(QRect(600, 80, 400, 300));
+    QPointer<KaToast> first = new KaToast(window.get());
+    first->showMessage("Sent photo.jpg to the phone", 3);
+    QPointer<KaToast> second = new KaToast(window.get());
+    second->showMessage("Recording saved to /home/someone/Videos/Screen recording 2026-12-19 00.03.47.mp4",
+                        3);
+    auto* elsewhere = new KaToast(other.get());
+    elsewhere->showMessage("Copied", 3);
+    QPointer<KaToast> third = new KaToast(window.get());
+    third->showMessage("Saved", 3);
+
+    QCOMPARE(toastsOver(window.get()), (QList<KaToast*>{first, second, third}));
+    verifyStacked(window.get(), toastsOver(window.get()));
+    QCOMPARE(elsewhere->pos().y(), other->y() + 50);
+
+    first->close();
+    QCOMPARE(toastsOver(window.get()), (QList<KaToast*>{second, third}));
+    verifyStacked(window.get(), toastsOver(window.get()));
+
+    QPointer<KaToast> fourth = new KaToast(window.get());
+    fourth->showMessage("Operated successfully", 3);
+    QPointer<KaToast> fifth = new KaToast(window.get());
+    fifth->showMessage("Operated successfully", 3);
+    QCOMPARE(toastsOver(window.get()), (QList<KaToast*>{third, fourth, fifth}));
+    verifyStacked(window.get(), toastsOver(window.get()));
+    QTRY_VERIFY(!first && !second);
+    QCOMPARE(elsewhere->pos().y(), other->y() + 50);
 }
 
 void TestCommonWidgets::bubbleMargins_data()
