@@ -42,9 +42,15 @@ const char* const kKeyButtonStyle =
 const char* const kSliderStyle =
     "QSlider::handle:horizontal { background: white; border: 2px solid #07CCFB; width: 10px;"
     " margin: -5px 0; border-radius: 7px; }";
+// The indicator is drawn by the style sheet in full: sized alone it paints nothing on the panel.
 const char* const kCheckBoxStyle =
     "QCheckBox { color: white; } QCheckBox:checked { color: #07CCFB; } QCheckBox:disabled { color: gray; }"
-    "QCheckBox::indicator { width: 14px; height: 14px; }";
+    "QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid #C9CACE; border-radius: 3px;"
+    " background: transparent; }"
+    "QCheckBox::indicator:checked { border-color: #07CCFB; background: #07CCFB;"
+    " image: url(:/icon/svg/checkbox_checked.svg); }"
+    "QCheckBox::indicator:disabled { border-color: gray; }"
+    "QCheckBox::indicator:checked:disabled { background: gray; }";
 
 QLabel* makeLabel(const QString& text, QWidget* parent, int pixelSize = 11)
 {

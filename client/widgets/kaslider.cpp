@@ -74,9 +74,11 @@ void KaSlider::placeBubble(int value)
     // The range may be as wide as int allows: compute in 64 bits.
     const qint64 range = qint64(maximum()) - minimum();
     const int offset = range == 0 ? 0 : int(qint64(width()) * (qint64(value) - minimum()) / range);
+    // Near the minimum the bubble would stick out to the left over the slider's label: it starts at
+    // the slider's left edge at the furthest.
     const QPoint global = mapToGlobal(QPoint(0, 0));
-    m_bubble->setGeometry(global.x() + offset - m_bubble->width(), global.y() - m_bubble->height(),
-                          m_bubble->width(), m_bubble->height());
+    const int x = qMax(global.x() + offset - m_bubble->width(), global.x());
+    m_bubble->setGeometry(x, global.y() - m_bubble->height(), m_bubble->width(), m_bubble->height());
 }
 
 void KaSlider::enterEvent(QEvent* event)

@@ -30,8 +30,8 @@ protected:
 
 private:
     void setUp();
-    // Text and geometry of the bubble for `value`: its right edge at the handle offset, its bottom
-    // edge at the slider's top.
+    // Text and geometry of the bubble for `value`: its right edge at the handle offset but its left
+    // edge never left of the slider's, its bottom edge at the slider's top.
     void placeBubble(int value);
 
     KaBubble* m_bubble = nullptr;

@@ -335,6 +335,7 @@ void TestCommonWidgets::sliderBubbleGeometry_data()
     QTest::addColumn<int>("offset");
     QTest::newRow("0-100 w200 v50") << 0 << 100 << 200 << 50 << 100;
     QTest::newRow("at minimum") << 0 << 100 << 200 << 0 << 0;
+    QTest::newRow("near minimum") << 0 << 100 << 200 << 10 << 20;
     QTest::newRow("at maximum") << 0 << 100 << 200 << 100 << 200;
     QTest::newRow("shifted range truncates") << 10 << 13 << 200 << 11 << 66;
     QTest::newRow("negative range") << -50 << 50 << 300 << 0 << 150;
@@ -365,7 +366,9 @@ void TestCommonWidgets::sliderBubbleGeometry()
     const QPoint global = window->mapToGlobal(slider->pos());
     const int textWidth = QFontMetrics(pixelFont(12)).horizontalAdvance(QString::number(value));
     QCOMPARE(bubble->size(), QSize(textWidth + 32, 32));
-    QCOMPARE(bubble->geometry().right() + 1, global.x() + offset);
+    // Right edge at the handle offset, but never sticking out left of the slider.
+    QCOMPARE(bubble->geometry().left(), qMax(global.x() + offset - bubble->width(), global.x()));
+    QVERIFY(bubble->geometry().right() + 1 <= global.x() + width);
     QCOMPARE(bubble->geometry().bottom() + 1, global.y());
     QCOMPARE(bubble->direction(), 3);
 
@@ -400,7 +403,7 @@ void TestCommonWidgets::sliderHiddenBubbleFollowsValue()
     QApplication::sendEvent(slider, &enter);
     QTest::keyClick(slider, Qt::Key_Home);
     QVERIFY(bubble->isVisible());
-    QCOMPARE(bubble->geometry().right() + 1, global.x());
+    QCOMPARE(bubble->geometry().left(), global.x());
 
     // Hiding the slider takes its tip with it.
     slider->hide();

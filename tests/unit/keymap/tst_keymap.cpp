@@ -7,6 +7,7 @@
 #include "keymap/keyboardmapmgr.h"
 #include "keymap/localschemestore.h"
 #include "keymap/schemeformat.h"
+#include "widgets/kabubble.h"
 #include "widgets/kaslider.h"
 #include "widgets/katoast.h"
 
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QSet>
+#include <QStyleOptionButton>
 #include <QtTest>
 
 #include <algorithm>
@@ -179,6 +182,9 @@ private slots:
     void saveKeepsTheSchemeWhenTheServiceFails();
     void keyEditorClampsAndStoresSensitivity();
     void bindingInEditing();
+    void editorSliderBubbleLeavesLabelsClear_data();
+    void editorSliderBubbleLeavesLabelsClear();
+    void editorCheckBoxesShowTheirBox();
 };
 
 void TestKeymap::crosshairFollowsTheMouse_data()
@@ -638,6 +644,85 @@ void TestKeymap::bindingInEditing()
     rig.key(QEvent::KeyPress, Qt::Key_J);
     QVERIFY(!first->isPressed());
     QVERIFY(rig.actions.isEmpty());
+}
+
+namespace {
+
+// The editor as the device window shows it in portrait, on its own.
+std::unique_ptr<KeyboardMapEditor> shownEditor()
+{
+    auto editor = std::make_unique<KeyboardMapEditor>();
+    editor->setGeometry(100, 100, 300, 600);
+    editor->show();
+    return editor;
+}
+
+} // namespace
+
+void TestKeymap::editorSliderBubbleLeavesLabelsClear_data()
+{
+    QTest::addColumn<bool>("opacity");
+    QTest::addColumn<bool>("atMinimum");
+    QTest::newRow("transparency 0") << true << true;
+    QTest::newRow("transparency 100") << true << false;
+    QTest::newRow("key size 20") << false << true;
+    QTest::newRow("key size 40") << false << false;
+}
+
+// The value bubble above a hovered slider covers none of the editor's label texts.
+void TestKeymap::editorSliderBubbleLeavesLabelsClear()
+{
+    QFETCH(bool, opacity);
+    QFETCH(bool, atMinimum);
+    const auto editor = shownEditor();
+    KaSlider* slider = opacity ? editor->opacitySlider() : editor->sizeSlider();
+    slider->setValue(atMinimum ? slider->minimum() : slider->maximum());
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(slider, &enter);
+    const QRect bubble = slider->valueBubble()->geometry();
+    QVERIFY(slider->valueBubble()->isVisible());
+
+    for (const QLabel* label : editor->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) {
+            continue;
+        }
+        // Where the text is painted: a label laid out wider than its text draws it at its left.
+        const QRect text(label->mapToGlobal(QPoint(0, 0)),
+                         QSize(qMin(label->width(), label->sizeHint().width()), label->height()));
+        QVERIFY2(!bubble.intersects(text), qPrintable(label->text()));
+    }
+}
+
+// Both check boxes draw a box, and a checked one looks different from an unchecked one.
+void TestKeymap::editorCheckBoxesShowTheirBox()
+{
+    const auto editor = shownEditor();
+    for (QCheckBox* box : {editor->showButtonsBox(), editor->showNotesBox()}) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        QVERIFY(!indicator.isEmpty());
+        const auto indicatorImage = [&] {
+            return editor->grab(QRect(box->mapTo(editor.get(), indicator.topLeft()), indicator.size()))
+                .toImage();
+        };
+        const auto colours = [](const QImage& image) {
+            QSet<QRgb> seen;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    seen.insert(image.pixel(x, y));
+                }
+            }
+            return seen.size();
+        };
+        box->setChecked(false);
+        const QImage off = indicatorImage();
+        box->setChecked(true);
+        const QImage on = indicatorImage();
+        QVERIFY2(colours(off) > 1, qPrintable(box->text()));
+        QVERIFY2(colours(on) > 1, qPrintable(box->text()));
+        QVERIFY(on != off);
+    }
 }
 
 QTEST_MAIN(TestKeymap)
