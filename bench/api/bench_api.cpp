@@ -3,7 +3,7 @@
 // and the release announcement. Three runs each; prints min/median/max.
 
 #include "benchreport.h"
-#include "support/apiclient.h"
+#include "support/cloudsignin.h"
 #include "support/devcloudprocess.h"
 #include "support/rawhttp.h"
 
@@ -48,14 +48,9 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     DevCloudProcess cloud;
-    if (!cloud.start()) {
-        std::fprintf(stderr, "bench_api: kavio-devcloud did not start\n");
-        return 1;
-    }
-    ApiClient client(cloud.baseUrl());
-    const QString token = client.login(QStringLiteral("demo"), QStringLiteral("demo1234"));
-    if (token.isEmpty()) {
-        std::fprintf(stderr, "bench_api: sign-in failed\n");
+    const cloudsignin::Session session = cloudsignin::start(cloud, cloudsignin::Client::Untouched);
+    if (!session.ok()) {
+        std::fprintf(stderr, "bench_api: %s\n", qPrintable(session.error));
         return 1;
     }
     benchreport::warnIfBusy("bench_api");
@@ -67,7 +62,7 @@ int main(int argc, char* argv[])
     } cases[] = {
         {"device list", "api_device_list_requests_per_s",
          RawHttp::request("GET", "/api/apiv1/device/deviceList", {},
-                          "access-token: " + token.toUtf8() + "\r\n")},
+                          "access-token: " + session.accessToken.toUtf8() + "\r\n")},
         {"release announcement", "api_release_requests_per_s",
          RawHttp::request("GET", "/api/apiv1/app/release")},
     };

@@ -8,6 +8,7 @@
 #include "session/multimediamgr.h"
 #include "session/streamcontroller.h"
 #include "support/apiclient.h"
+#include "support/cloudsignin.h"
 #include "support/devcloudprocess.h"
 #include "support/devdevice.h"
 
@@ -55,14 +56,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     DevCloudProcess cloud;
-    if (!cloud.start()) {
-        return fail("kavio-devcloud did not start");
+    const cloudsignin::Session session = cloudsignin::start(cloud, cloudsignin::Client::Untouched);
+    if (!session.ok()) {
+        return fail(qPrintable(session.error));
     }
     ApiClient api(cloud.baseUrl());
-    api.setToken(cloud.login().value(QStringLiteral("access_token")).toString());
-    if (api.token().isEmpty()) {
-        return fail("sign-in failed");
-    }
+    api.setToken(session.accessToken);
     const ApiClient::AppliedDevice applied = api.applyDevice(kServiceId);
     StreamingData data;
     data.padCode = applied.padCode;

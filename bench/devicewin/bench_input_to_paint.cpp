@@ -21,13 +21,13 @@
 // and how long after the window showed a press's mark the first samples of its tone were decoded
 // and handed over for the audio output.
 
-#include "net/httphelper.h"
 #include "session/devicesound.h"
 #include "session/filesendcontrol.h"
 #include "session/recordingcontrol.h"
 #include "session/singlecontroller.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
+#include "support/cloudsignin.h"
 #include "support/devcloudprocess.h"
 #include "support/framecompare.h"
 #include "support/webtest.h"
@@ -44,7 +44,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -406,16 +405,10 @@ int main(int argc, char* argv[])
 
     QTemporaryDir cloudData;
     DevCloudProcess cloud;
-    if (!cloud.start(cloudData.path())) {
-        return fail("kavio-devcloud did not start");
-    }
-    qputenv("KAVIO_API_BASE_URL", cloud.apiBaseUrl().toUtf8());
-
-    const QJsonObject session = cloud.login();
-    HttpHelper::setLoginParams(session.value(QStringLiteral("access_token")).toString(),
-                               session.value(QStringLiteral("login_id")).toString());
-    if (HttpHelper::accessToken().isEmpty()) {
-        return fail("sign-in failed");
+    const cloudsignin::Session session =
+        cloudsignin::start(cloud, cloudsignin::Client::SignedIn, cloudData.path());
+    if (!session.ok()) {
+        return fail(qPrintable(session.error));
     }
 
     const long memStart = clientKiB(cloud.processId());

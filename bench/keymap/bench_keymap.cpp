@@ -9,11 +9,11 @@
 
 #include "keymap/kaauxiliarykey.h"
 #include "keymap/keyboardmapmgr.h"
-#include "net/httphelper.h"
 #include "session/keymapmode.h"
 #include "session/singlecontroller.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
+#include "support/cloudsignin.h"
 #include "support/devcloudprocess.h"
 #include "support/framecompare.h"
 #include "support/webtestenvironment.h"
@@ -24,7 +24,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPointer>
@@ -140,13 +139,10 @@ int main(int argc, char* argv[])
     QLoggingCategory::setFilterRules(QStringLiteral("kavio.*.debug=false\nkavio.*.info=false"));
 
     DevCloudProcess cloud;
-    if (!cloud.start()) {
-        return fail("kavio-devcloud did not start");
+    const cloudsignin::Session session = cloudsignin::start(cloud, cloudsignin::Client::SignedIn);
+    if (!session.ok()) {
+        return fail(qPrintable(session.error));
     }
-    qputenv("KAVIO_API_BASE_URL", cloud.apiBaseUrl().toUtf8());
-    const QJsonObject session = cloud.login();
-    HttpHelper::setLoginParams(session.value(QStringLiteral("access_token")).toString(),
-                               session.value(QStringLiteral("login_id")).toString());
 
     QPointer<SingleController> window = new SingleController;
     window->setStandbyTime(0);

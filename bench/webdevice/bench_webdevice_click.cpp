@@ -6,6 +6,7 @@
 // video frame callback) and once as JPEG pictures drawn on a canvas. Compare with
 // bench_input_to_paint, the native window's figure.
 
+#include "support/cloudsignin.h"
 #include "support/devcloudprocess.h"
 #include "support/webtest.h"
 #include "support/webtestenvironment.h"
@@ -17,7 +18,6 @@
 #include "benchreport.h"
 
 #include <QApplication>
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -204,11 +204,10 @@ int main(int argc, char* argv[])
     QLoggingCategory::setFilterRules(QStringLiteral("kavio.*.debug=false\nkavio.*.info=false"));
 
     DevCloudProcess cloud;
-    if (!cloud.start()) {
-        return fail("kavio-devcloud did not start");
+    const cloudsignin::Session session = cloudsignin::start(cloud, cloudsignin::Client::PointedAt);
+    if (!session.ok()) {
+        return fail(qPrintable(session.error));
     }
-    qputenv("KAVIO_API_BASE_URL", cloud.apiBaseUrl().toUtf8());
-    const QJsonObject session = cloud.login();
 
     // The main page with its bridge; the device page finds the session in the shared local storage.
     auto* main = new KaWebContainer;
@@ -233,8 +232,7 @@ int main(int argc, char* argv[])
     evalJs(main->webView()->page(),
            QStringLiteral(
                "localStorage.setItem('accessToken', '%1'); localStorage.setItem('loginId', '%2'); true")
-               .arg(session.value(QStringLiteral("access_token")).toString(),
-                    session.value(QStringLiteral("login_id")).toString()));
+               .arg(session.accessToken, session.loginId));
 
     const std::vector<Run> runs = {measure(bridge, main, QStringLiteral("h264")),
                                    measure(bridge, main, QStringLiteral("jpeg"))};
