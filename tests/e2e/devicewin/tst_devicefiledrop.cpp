@@ -1,8 +1,8 @@
+#include "support/cloudsignin.h"
 #include "support/devcloudprocess.h"
 #include "support/devdevice.h"
 #include "support/devicewindow.h"
 
-#include "net/httphelper.h"
 #include "session/fileprogresspanel.h"
 #include "session/filesendcontrol.h"
 #include "session/reconnectwidget.h"
@@ -119,12 +119,10 @@ private:
 void DeviceFileDropTest::initTestCase()
 {
     QVERIFY(m_data.isValid() && m_local.isValid());
-    QVERIFY(m_cloud.start(m_data.path(),
-                          {QStringLiteral("--max-download-mib"), QString::number(kMaxDownloadMiB)}));
-    qputenv("KAVIO_API_BASE_URL", m_cloud.apiBaseUrl().toUtf8());
-    const QJsonObject login = m_cloud.login();
-    HttpHelper::setLoginParams(login.value(QStringLiteral("access_token")).toString(),
-                               login.value(QStringLiteral("login_id")).toString());
+    const cloudsignin::Session session =
+        cloudsignin::start(m_cloud, cloudsignin::Client::SignedIn, m_data.path(),
+                           {QStringLiteral("--max-download-mib"), QString::number(kMaxDownloadMiB)});
+    QVERIFY2(session.ok(), qPrintable(session.error));
     openWindow();
 }
 

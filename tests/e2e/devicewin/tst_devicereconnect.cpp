@@ -1,7 +1,7 @@
+#include "support/cloudsignin.h"
 #include "support/devcloudprocess.h"
 #include "support/devdevice.h"
 
-#include "net/httphelper.h"
 #include "session/reconnectwidget.h"
 #include "session/singlecontroller.h"
 #include "session/streamcontroller.h"
@@ -51,11 +51,9 @@ private:
 void DeviceReconnectTest::initTestCase()
 {
     QVERIFY(m_data.isValid());
-    QVERIFY(m_cloud.start(m_data.path()));
-    qputenv("KAVIO_API_BASE_URL", m_cloud.apiBaseUrl().toUtf8());
-    const QJsonObject login = m_cloud.login();
-    HttpHelper::setLoginParams(login.value(QStringLiteral("access_token")).toString(),
-                               login.value(QStringLiteral("login_id")).toString());
+    const cloudsignin::Session session =
+        cloudsignin::start(m_cloud, cloudsignin::Client::SignedIn, m_data.path());
+    QVERIFY2(session.ok(), qPrintable(session.error));
 }
 
 void DeviceReconnectTest::cleanupTestCase()

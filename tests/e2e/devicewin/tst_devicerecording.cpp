@@ -1,9 +1,9 @@
+#include "support/cloudsignin.h"
 #include "support/devcloudprocess.h"
 #include "support/devdevice.h"
 #include "support/devicewindow.h"
 #include "support/mp4probe.h"
 
-#include "net/httphelper.h"
 #include "session/menubar.h"
 #include "session/reconnectwidget.h"
 #include "session/recordingcontrol.h"
@@ -67,11 +67,9 @@ private:
 void DeviceRecordingTest::initTestCase()
 {
     QVERIFY(m_data.isValid() && m_out.isValid());
-    QVERIFY(m_cloud.start(m_data.path()));
-    qputenv("KAVIO_API_BASE_URL", m_cloud.apiBaseUrl().toUtf8());
-    const QJsonObject login = m_cloud.login();
-    HttpHelper::setLoginParams(login.value(QStringLiteral("access_token")).toString(),
-                               login.value(QStringLiteral("login_id")).toString());
+    const cloudsignin::Session session =
+        cloudsignin::start(m_cloud, cloudsignin::Client::SignedIn, m_data.path());
+    QVERIFY2(session.ok(), qPrintable(session.error));
     openWindow();
 }
 

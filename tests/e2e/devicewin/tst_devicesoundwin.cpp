@@ -1,10 +1,10 @@
+#include "support/cloudsignin.h"
 #include "support/devcloudprocess.h"
 #include "support/devdevice.h"
 #include "support/devicewindow.h"
 #include "support/logcapture.h"
 #include "support/tonemeter.h"
 
-#include "net/httphelper.h"
 #include "session/devicesound.h"
 #include "session/menubar.h"
 #include "session/singlecontroller.h"
@@ -88,11 +88,9 @@ private:
 void DeviceSoundWinTest::initTestCase()
 {
     QVERIFY(m_data.isValid());
-    QVERIFY(m_cloud.start(m_data.path()));
-    qputenv("KAVIO_API_BASE_URL", m_cloud.apiBaseUrl().toUtf8());
-    const QJsonObject login = m_cloud.login();
-    HttpHelper::setLoginParams(login.value(QStringLiteral("access_token")).toString(),
-                               login.value(QStringLiteral("login_id")).toString());
+    const cloudsignin::Session session =
+        cloudsignin::start(m_cloud, cloudsignin::Client::SignedIn, m_data.path());
+    QVERIFY2(session.ok(), qPrintable(session.error));
     m_log = std::make_unique<LogCapture>();
     m_window = new SingleController;
     QVERIFY(devicewindow::startStreaming(m_window, kServiceId, kWaitMs));

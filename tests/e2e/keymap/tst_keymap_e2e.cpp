@@ -1,4 +1,5 @@
 #include "support/apiclient.h"
+#include "support/cloudsignin.h"
 #include "support/devcloudprocess.h"
 #include "support/devdevice.h"
 #include "support/deviceevents.h"
@@ -164,12 +165,12 @@ private:
 void KeymapEndToEnd::initTestCase()
 {
     QVERIFY(m_data.isValid());
-    QVERIFY(m_cloud.start(m_data.path()));
-    qputenv("KAVIO_API_BASE_URL", m_cloud.apiBaseUrl().toUtf8());
+    // The page's session; the API client below signs in on its own.
+    const cloudsignin::Session login =
+        cloudsignin::start(m_cloud, cloudsignin::Client::PointedAt, m_data.path());
+    QVERIFY2(login.ok(), qPrintable(login.error));
     m_api = std::make_unique<ApiClient>(m_cloud.baseUrl());
-    const QString token = m_api->login(QStringLiteral("demo"), QStringLiteral("demo1234"));
-    QVERIFY(!token.isEmpty());
-    const QJsonObject login = m_cloud.login();
+    QVERIFY(!m_api->login(QStringLiteral("demo"), QStringLiteral("demo1234")).isEmpty());
     QString padCode;
     for (const QJsonValue& value :
          QJsonDocument::fromJson(m_api->fetch(QStringLiteral("/dev/devices")).body).array()) {
@@ -192,8 +193,7 @@ void KeymapEndToEnd::initTestCase()
                              kWaitMs);
     js(QStringLiteral("localStorage.setItem('accessToken', '%1'); localStorage.setItem('loginId', '%2');"
                       "localStorage.setItem('userName', 'demo');")
-           .arg(login.value(QStringLiteral("access_token")).toString(),
-                login.value(QStringLiteral("login_id")).toString()));
+           .arg(login.accessToken, login.loginId));
     m_container->setUrl(QStringLiteral("qrc:/html/kavio/index.html"));
     QTRY_VERIFY_WITH_TIMEOUT(
         js(QStringLiteral("!!document.querySelector('tr[data-service-id=\"%1\"] [data-action=open]')")
