@@ -1,4 +1,5 @@
 #include "support/apiclient.h"
+#include "support/cloudsignin.h"
 #include "support/devcloudprocess.h"
 #include "support/devdevice.h"
 #include "support/deviceevents.h"
@@ -124,18 +125,13 @@ void DeviceWinTest::initTestCase()
 {
     m_log = std::make_unique<LogCapture>();
     QVERIFY(m_data.isValid());
-    QVERIFY(m_cloud.start(m_data.path()));
-    qputenv("KAVIO_API_BASE_URL", (m_cloud.baseUrl() + QStringLiteral("/api")).toUtf8());
+    const cloudsignin::Session login =
+        cloudsignin::start(m_cloud, cloudsignin::Client::PointedAt, m_data.path());
+    QVERIFY2(login.ok(), qPrintable(login.error));
+    m_token = login.accessToken;
+    m_loginId = login.loginId;
 
     m_api = std::make_unique<ApiClient>(m_cloud.baseUrl());
-    const ApiClient::Result login =
-        m_api->post(QStringLiteral("/apiv1/user/login"),
-                    QJsonObject{{QStringLiteral("user_name"), QStringLiteral("demo")},
-                                {QStringLiteral("password"), QStringLiteral("demo1234")}});
-    QCOMPARE(login.code(), 200);
-    m_token = login.data().toObject().value(QStringLiteral("access_token")).toString();
-    m_loginId = login.data().toObject().value(QStringLiteral("login_id")).toString();
-    QVERIFY(!m_token.isEmpty());
 
     for (const QJsonValue& value :
          QJsonDocument::fromJson(m_api->fetch(QStringLiteral("/dev/devices")).body).array()) {

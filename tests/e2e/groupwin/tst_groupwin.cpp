@@ -1,4 +1,5 @@
 #include "support/apiclient.h"
+#include "support/cloudsignin.h"
 #include "support/devcloudprocess.h"
 #include "support/devdevice.h"
 #include "support/deviceevents.h"
@@ -134,12 +135,13 @@ void GroupWinTest::initTestCase()
 {
     m_log = std::make_unique<LogCapture>();
     QVERIFY(m_data.isValid());
-    QVERIFY(m_cloud.start(m_data.path()));
-    qputenv("KAVIO_API_BASE_URL", m_cloud.apiBaseUrl().toUtf8());
+    // The page's session; the API client below signs in on its own.
+    const cloudsignin::Session login =
+        cloudsignin::start(m_cloud, cloudsignin::Client::PointedAt, m_data.path());
+    QVERIFY2(login.ok(), qPrintable(login.error));
 
     ApiClient api(m_cloud.baseUrl());
-    const QString token = api.login(QStringLiteral("demo"), QStringLiteral("demo1234"));
-    QVERIFY(!token.isEmpty());
+    QVERIFY(!api.login(QStringLiteral("demo"), QStringLiteral("demo1234")).isEmpty());
     for (const QJsonValue& value :
          QJsonDocument::fromJson(api.fetch(QStringLiteral("/dev/devices")).body).array()) {
         const QString serviceId = value.toObject().value(QStringLiteral("service_id")).toString();
@@ -166,11 +168,9 @@ void GroupWinTest::initTestCase()
     QVERIFY(loaded.wait(kWaitMs));
     QTRY_VERIFY_WITH_TIMEOUT(js(QStringLiteral("!!document.getElementById('login-submit')")).toBool(),
                              kWaitMs);
-    const QJsonObject login = m_cloud.login();
     js(QStringLiteral("localStorage.setItem('accessToken', '%1'); localStorage.setItem('loginId', '%2');"
                       "localStorage.setItem('userName', 'demo');")
-           .arg(login.value(QStringLiteral("access_token")).toString(),
-                login.value(QStringLiteral("login_id")).toString()));
+           .arg(login.accessToken, login.loginId));
     m_container->setUrl(QStringLiteral("qrc:/html/kavio/index.html"));
     QTRY_VERIFY_WITH_TIMEOUT(js(QStringLiteral("!!document.getElementById('start-group')")).toBool(),
                              kWaitMs);
