@@ -5,6 +5,7 @@
 #include "session/videoview.h"
 #include "swplay/swdatasourcelistener.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,10 +18,35 @@ namespace {
 
 constexpr int kNameHeight = 36;
 constexpr int kStatusHeight = 48;
+constexpr int kStatusPixelSize = 14;
+// The remaining-time line shrinks from the first size down to the second to stay on one line in a
+// narrow tile; below that it is cut with an ellipsis.
+constexpr int kRemainingPixelSize = 12;
+constexpr int kRemainingMinPixelSize = 9;
 
 const char* const kActionStyle =
     "QPushButton { background: white; color: #606266; border: none; border-radius: 17px; }"
     "QPushButton:hover { background: rgba(255, 245, 242, 1); color: #FF9B8D; }";
+
+QFont pixelFont(QFont font, int pixelSize)
+{
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+// `text` as one line of at most `width` pixels: the largest pixel size from `largest` down to
+// `smallest` that fits, else cut at the smallest. Returns the pixel size and sets `shown`.
+int fitOneLine(const QString& text, const QFont& base, int width, int largest, int smallest, QString* shown)
+{
+    for (int size = largest; size > smallest; --size) {
+        if (QFontMetrics(pixelFont(base, size)).horizontalAdvance(text) <= width) {
+            *shown = text;
+            return size;
+        }
+    }
+    *shown = QFontMetrics(pixelFont(base, smallest)).elidedText(text, Qt::ElideRight, width);
+    return smallest;
+}
 
 bool hasConnectionValues(const StreamingData& data)
 {
@@ -49,7 +75,6 @@ SubController::SubController(QWidget* parent) : QWidget(parent)
     m_nameLabel->setStyleSheet(QStringLiteral("background-color: white;"));
 
     m_statusLabel = new QLabel(this);
-    m_statusLabel->setWordWrap(true);
     m_statusLabel->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 0.2);"));
     m_statusLabel->setMinimumWidth(width());
     m_statusLabel->setFixedHeight(kStatusHeight);
@@ -140,10 +165,24 @@ void SubController::setStatus(Status status)
         text = tr("Could not connect");
         break;
     }
-    m_statusLabel->setText(
-        QStringLiteral("<p><font color='#FFFFFF' style='font-size: 14px'>%1\n</font><br>"
-                       "<font color='#FFFFFF' style='font-size: 12px'>%2</font></p>")
-            .arg(text, tr("Remaining time") + QStringLiteral(": ") + remainingTimeText(m_data.expireTime)));
+    m_statusText = text;
+    showStatusText();
+}
+
+void SubController::showStatusText()
+{
+    const int room = width() - m_statusLabel->margin() * 2;
+    const QFont font = m_statusLabel->font();
+    QString status;
+    QString remaining;
+    fitOneLine(m_statusText, font, room, kStatusPixelSize, kStatusPixelSize, &status);
+    const int remainingSize =
+        fitOneLine(tr("Remaining time") + QStringLiteral(": ") + remainingTimeText(m_data.expireTime), font,
+                   room, kRemainingPixelSize, kRemainingMinPixelSize, &remaining);
+    m_statusLabel->setText(QStringLiteral("<p><font color='#FFFFFF' style='font-size: %1px'>%2\n</font><br>"
+                                          "<font color='#FFFFFF' style='font-size: %3px'>%4</font></p>")
+                               .arg(QString::number(kStatusPixelSize), status.toHtmlEscaped(),
+                                    QString::number(remainingSize), remaining.toHtmlEscaped()));
 }
 
 void SubController::onConnectionState(int state)
@@ -264,6 +303,7 @@ void SubController::resizeEvent(QResizeEvent* event)
     m_nameLabel->setFixedWidth(event->size().width());
     m_statusLabel->setFixedWidth(event->size().width());
     m_statusLabel->move(0, height() - m_statusLabel->height());
+    showStatusText();
 }
 
 StreamController* SubController::streamController() const

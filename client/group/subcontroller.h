@@ -95,6 +95,8 @@ protected:
 private:
     void buildHoverPanel();
     void setStatus(Status status);
+    // The status and remaining-time lines, each kept to one line of the tile's width.
+    void showStatusText();
     void onConnectionState(int state);
     void onPlayInfo(const QString& info);
     QPushButton* addAction(const QString& text);
@@ -106,5 +108,6 @@ private:
     QPointer<StreamController> m_controller;
     StreamingData m_data;
     Status m_status = Status::Connecting;
+    QString m_statusText;
     int m_reportsWithoutFrames = 0;
 };

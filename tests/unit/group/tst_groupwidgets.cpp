@@ -15,6 +15,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
 
@@ -62,6 +65,8 @@ private slots:
     void silentRemovalOfTheLastTile();
     void remainingTimeText_data();
     void remainingTimeText();
+    void remainingTimeStaysOnOneLine_data();
+    void remainingTimeStaysOnOneLine();
     void tileWithoutConnectionValuesStartsNoStream();
     void tileStatusFollowsTheConnection();
     void hoverPanelAndActions();
@@ -226,6 +231,50 @@ void TestGroupWidgets::remainingTimeText()
     const QDateTime now(QDate(2026, 6, 1), QTime(12, 0));
     const QDateTime expiry = valid ? now.addSecs(offset) : QDateTime();
     QCOMPARE(SubController::remainingTimeText(expiry, now), text);
+}
+
+void TestGroupWidgets::remainingTimeStaysOnOneLine_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("first tile size") << SubController::kInitialWidth << true;
+    QTest::newRow("group window of 1000 px") << (1000 - 90) / 4 << true;
+    QTest::newRow("narrow tile") << 100 << false;
+}
+
+// A long rental's remaining time fits its tile on one line under the status line: smaller when
+// needed, cut with an ellipsis only in a tile too narrow for that.
+void TestGroupWidgets::remainingTimeStaysOnOneLine()
+{
+    QFETCH(int, width);
+    QFETCH(bool, whole);
+    SubController tile;
+    tile.onResizeSubController(QSize(width, 282));
+    StreamingData data = device(2, false);
+    data.expireTime = QDateTime::currentDateTime().addSecs(123 * 86400 + 23 * 3600 + 3599);
+    tile.setStreamingData(data);
+    tile.show();
+
+    const QLabel* label = tile.statusLabel();
+    QCOMPARE(label->width(), width);
+    QTextDocument document;
+    document.setDefaultFont(label->font());
+    document.setDocumentMargin(0);
+    document.setHtml(label->text());
+    document.setTextWidth(label->contentsRect().width());
+    document.size();
+    int lines = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        lines += block.layout()->lineCount();
+    }
+    QCOMPARE(lines, 2);
+    QVERIFY(document.size().height() <= label->height());
+    const QString shown = document.toPlainText();
+    QVERIFY2(shown.startsWith(whole ? QStringLiteral("Could not connect") : QStringLiteral("Could")),
+             qPrintable(shown));
+    QCOMPARE(shown.contains(QRegularExpression(QStringLiteral("Remaining time: 123d 2\\dh 59min \\d+s"))),
+             whole);
+    QCOMPARE(shown.contains(QChar(0x2026)), !whole);
 }
 
 void TestGroupWidgets::tileWithoutConnectionValuesStartsNoStream()
