@@ -99,6 +99,7 @@ SingleController::SingleController(QWidget* parent) : KaWindowBase(parent)
     connect(m_reconnect, &ReconnectWidget::sigRetryBtnClicked, this, &SingleController::onRetryBtnClicked);
     connect(m_reconnect, &ReconnectWidget::sigCloseBtnClicked, this, &KaWindowBase::onBtnCloseClicked);
     m_view->installEventFilter(this);
+    m_titleBar->installEventFilter(this);
 
     updateWindowSize();
 
@@ -526,6 +527,9 @@ bool SingleController::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_view && event->type() == QEvent::Resize) {
         fitStandbyToView();
     }
+    if (watched == m_titleBar && event->type() == QEvent::Resize) {
+        fitTitleTools();
+    }
     if (watched == m_view && event->type() == QEvent::FocusOut) {
         m_keys->releaseAll();
     }
@@ -540,6 +544,14 @@ void SingleController::fitStandbyToView()
     m_standby->setFixedSize(m_view->size());
     m_standby->updateLayout();
     m_reconnect->setGeometry(m_view->rect());
+}
+
+void SingleController::fitTitleTools()
+{
+    const int room = m_titleBar->customAreaRoom();
+    const int quality = m_qualityBox->width();
+    m_qualityBox->setVisible(room >= quality);
+    m_delayLabel->setVisible(room >= quality + m_titleTools->layout()->spacing() + m_delayLabel->width());
 }
 
 void SingleController::onScreenRotateBtnClicked()

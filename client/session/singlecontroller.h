@@ -162,6 +162,9 @@ private:
     void startStreaming();
     void restartStandbyTimer();
     void fitStandbyToView();
+    // In a title bar too narrow for all its tools, the delay read-out gives way first, then the
+    // quality choice, instead of running under the window buttons.
+    void fitTitleTools();
     // Largest content inside the screen's available area (landscape capped) whose view has the
     // device's aspect.
     QSize maximizedContentSize(const QRect& available) const;

@@ -102,6 +102,18 @@ QPushButton* KaTitleBarBase::createButton(const QString& name, const QString& ic
     return button;
 }
 
+int KaTitleBarBase::customAreaRoom() const
+{
+    const QMargins margins = layout()->contentsMargins();
+    int room = width() - margins.left() - margins.right() - m_iconLabel->width();
+    for (const QPushButton* button : {m_btnMin, m_btnMax, m_btnRestore, m_btnClose}) {
+        if (!button->isHidden()) {
+            room -= button->width();
+        }
+    }
+    return qMax(0, room);
+}
+
 void KaTitleBarBase::setButtonType(int type)
 {
     m_buttonType = type;

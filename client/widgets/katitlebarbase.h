@@ -44,6 +44,9 @@ public:
     void setDraggable(bool draggable);
     // Appends `w` (reparented to the title bar) to the custom area and turns on its mouse tracking.
     void addCustomWidget(QWidget* w);
+    // The widest the custom area can be without running under the icon or the shown buttons, when
+    // the title gives way entirely (it is cut before anything else). Never negative.
+    int customAreaRoom() const;
     void saveRestoreInfo(const QPoint& pos, const QSize& contentSize);
     // The rectangle at the saved position with the saved content size.
     QRect restoreInfo() const;

@@ -10,6 +10,7 @@
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
 #include "widgets/kacombobox.h"
+#include "widgets/katitlebarbase.h"
 #include "widgets/katoast.h"
 
 #include <QAbstractItemView>
@@ -17,6 +18,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimerEvent>
@@ -45,6 +47,8 @@ private slots:
     void delayText_data();
     void delayText();
     void playInfoReachesLabel();
+    void titleToolsGiveWay_data();
+    void titleToolsGiveWay();
     void menuBarVisibility_data();
     void menuBarVisibility();
     void applyDevice_data();
@@ -368,6 +372,51 @@ void TestDeviceWinRules::playInfoReachesLabel()
     QCOMPARE(window->delayLabel()->text(), QStringLiteral("9ms"));
     emit window->streamController()->sigPlayInfo(QStringLiteral(R"({"bitrateKbps": 800})"));
     QCOMPARE(window->delayLabel()->text(), QStringLiteral("0ms"));
+}
+
+void TestDeviceWinRules::titleToolsGiveWay_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("delayShown");
+    QTest::addColumn<bool>("qualityShown");
+    QTest::newRow("first size") << 390 << true << true;
+    QTest::newRow("250 wide") << 250 << true << true;
+    QTest::newRow("230 wide") << 230 << false << true;
+    QTest::newRow("190 wide") << 190 << false << true;
+    QTest::newRow("narrowest") << 150 << false << false;
+}
+
+// A narrow window's title bar drops the delay read-out, then the quality choice, so that no tool
+// runs under the window buttons or out of the bar.
+void TestDeviceWinRules::titleToolsGiveWay()
+{
+    QFETCH(int, width);
+    QFETCH(bool, delayShown);
+    QFETCH(bool, qualityShown);
+    SizedWindow window;
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    emit window.streamController()->sigPlayInfo(QStringLiteral(R"({"delayTime": 1234})"));
+    window.show();
+    window.resizeContent(QSize(width, width * 16 / 9));
+    QTRY_COMPARE(window.titleBar()->width(), width);
+    // The tools' new places once the layouts have taken in what was hidden.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    QCOMPARE(window.delayLabel()->isVisible(), delayShown);
+    QCOMPARE(window.qualityBox()->isVisible(), qualityShown);
+    KaTitleBarBase* bar = window.titleBar();
+    const auto inBar = [bar](const QWidget* w) { return QRect(w->mapTo(bar, QPoint(0, 0)), w->size()); };
+    for (const QWidget* tool :
+         {static_cast<QWidget*>(window.delayLabel()), static_cast<QWidget*>(window.qualityBox())}) {
+        if (!tool->isVisible()) {
+            continue;
+        }
+        QVERIFY(bar->rect().contains(inBar(tool)));
+        for (const QPushButton* button : bar->findChildren<QPushButton*>()) {
+            QVERIFY2(!button->isVisible() || !inBar(tool).intersects(inBar(button)),
+                     qPrintable(button->objectName()));
+        }
+    }
 }
 
 void TestDeviceWinRules::menuBarVisibility_data()
