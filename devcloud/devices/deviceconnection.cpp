@@ -142,9 +142,7 @@ void DeviceConnection::submitFrame(const QImage& frame, qint64 timestampUs, cons
         m_damageLost = true;
         return;
     }
-    // The tile rate is a hard cap: input does not hurry tile frames.
-    m_encoder->submit(frame, timestampUs, m_damageLost ? frame.rect() : damage, m_needKeyFrame,
-                      urgent && m_castMode != 1);
+    m_encoder->submit(frame, timestampUs, m_damageLost ? frame.rect() : damage, m_needKeyFrame, urgent);
     m_needKeyFrame = false;
     m_damageLost = false;
     m_wantsFrame = false;
@@ -373,10 +371,12 @@ void DeviceConnection::setLevel(const swwire::StreamLevel& requested)
         level.fps = uint16_t(qMin(int(level.fps), kTileFps));
     if (m_state != State::LoggedIn)
         return;
-    if (level == m_level)
+    const bool capped = m_castMode == 1;
+    if (level == m_level && capped == m_levelCapped)
         return;
     m_level = level;
-    m_encoder->setLevel(level.width, level.height, int(level.bitrateKbps), level.fps);
+    m_levelCapped = capped;
+    m_encoder->setLevel(level.width, level.height, int(level.bitrateKbps), level.fps, capped);
     send(swwire::PlayInfo{level});
     m_levelStarted = false;
     m_needKeyFrame = true;

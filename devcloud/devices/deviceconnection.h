@@ -164,6 +164,7 @@ private:
     uint8_t m_clientFeatures = 0;
     swwire::StreamLevel m_requestedLevel; // as the client asked; all zero: the default
     swwire::StreamLevel m_level;          // running: clamped, capped to the tile rate in mode 1
+    bool m_levelCapped = false;           // m_level's rate is a tile's cap
     bool m_wantsFrame = false;
     bool m_needKeyFrame = true;
     bool m_levelStarted = false; // a key frame at m_level's size was sent since the last PlayInfo

@@ -85,6 +85,7 @@ void EncodeWorker::process()
         }
         if (m_levelChanged) {
             m_pacer.setFps(m_level.fps);
+            m_pacer.setCapped(m_level.capped);
             m_pacer.restart();
         }
         const bool urgent = m_urgent && !m_frame.isNull();

@@ -19,11 +19,11 @@ class QTimer;
 // encoder is slower than the input.
 //
 // Pacing (FramePacer): a frame is encoded one frame interval after the previous one at the earliest;
-// a frame marked urgent (it answers input) goes at once. Once the screen has been still for kStillMs,
-// the last picture is encoded again at the frame interval (refinement frames) until the encoder has
-// nothing left to improve or kMaxRefinements were sent, so a still screen ends up clean. A screen
-// that keeps changing gets no refinement frames: each would cost every viewer a decode and a paint
-// of a picture about to be replaced.
+// a frame marked urgent (it answers input) goes at once, in a capped stream within the rate. Once the screen
+// has been still for kStillMs, the last picture is encoded again at the frame interval (refinement frames)
+// until the encoder has nothing left to improve or kMaxRefinements were sent, so a still screen ends up
+// clean. A screen that keeps changing gets no refinement frames: each would cost every viewer a decode and a
+// paint of a picture about to be replaced.
 class EncodeWorker : public QObject
 {
     Q_OBJECT
@@ -34,6 +34,7 @@ public:
         int height = 0;
         int bitrateKbps = 0;
         int fps = 0;
+        bool capped = false; // fps is a cap that input does not exceed (a tile's stream)
     };
     static constexpr int kMaxRefinements = 30;
     // How long the screen must stay unchanged before its refinement starts.

@@ -18,9 +18,9 @@ StreamEncoder::~StreamEncoder()
     m_thread.wait();
 }
 
-void StreamEncoder::setLevel(int width, int height, int bitrateKbps, int fps)
+void StreamEncoder::setLevel(int width, int height, int bitrateKbps, int fps, bool capped)
 {
-    m_worker->setLevel(EncodeWorker::Level{width, height, bitrateKbps, fps});
+    m_worker->setLevel(EncodeWorker::Level{width, height, bitrateKbps, fps, capped});
 }
 
 void StreamEncoder::submit(const QImage& frame, qint64 timestampUs, const QRect& damage, bool keyFrame,

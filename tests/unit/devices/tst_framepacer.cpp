@@ -3,7 +3,8 @@
 #include <QTest>
 
 // Frame pacing of a stream: the frame interval between frames, except that a frame answering input
-// goes at once and the interval then counts from it; a flood of input is held to a steady rate.
+// goes at once and the interval then counts from it; a flood of input is held to a steady rate; a
+// capped stream (a tile) answers input at once only within its rate.
 class TestFramePacer : public QObject
 {
     Q_OBJECT
@@ -73,6 +74,44 @@ private slots:
         QVERIFY2(frames <= FramePacer::kUrgentBurst + 1000 / FramePacer::kUrgentSpacingMs,
                  qPrintable(QString::number(frames)));
         QVERIFY2(frames >= 1000 / FramePacer::kUrgentSpacingMs, qPrintable(QString::number(frames)));
+    }
+
+    // A tile's stream: input every 200 ms that starts 150 ms after the stream's first frame. Each
+    // input frame goes the moment it comes, instead of waiting for the interval after the frame
+    // before (which would hold every later answer 50 ms late).
+    void cappedStreamAnswersInputAtItsRateAtOnce()
+    {
+        FramePacer pacer;
+        pacer.setFps(5);
+        pacer.setCapped(true);
+        pacer.sent(0, false);
+        for (qint64 input = 150; input < 10000; input += 200) {
+            QCOMPARE(pacer.dueMs(input, true) <= input, true);
+            pacer.sent(input, true);
+        }
+    }
+
+    // A drag on a tile's stream, a move every 40 ms for 10 s, each frame sent when due: the rate stays
+    // at the cap, apart from the bucket's burst, and the frames are never more than the burst ahead.
+    void cappedStreamHoldsADragToItsRate()
+    {
+        FramePacer pacer;
+        pacer.setFps(5);
+        pacer.setCapped(true);
+        pacer.sent(0, false);
+        int frames = 1;
+        qint64 waiting = -1; // when the oldest move not yet answered came
+        for (qint64 now = 0; now < 10000; ++now) {
+            if (now % 40 == 0 && waiting < 0)
+                waiting = now;
+            if (waiting >= 0 && pacer.dueMs(now, true) <= now) {
+                pacer.sent(now, true);
+                ++frames;
+                waiting = -1;
+            }
+        }
+        QVERIFY2(frames <= 10000 / 200 + FramePacer::kCappedBurst, qPrintable(QString::number(frames)));
+        QVERIFY2(frames >= 10000 / 200, qPrintable(QString::number(frames)));
     }
 
     void restartLetsTheNextFrameGoAtOnce()

@@ -96,7 +96,7 @@ private slots:
     void streamEncoderKeepsOnlyTheNewestFrame()
     {
         StreamEncoder encoder;
-        encoder.setLevel(720, 1280, 4096, 25);
+        encoder.setLevel(720, 1280, 4096, 25, false);
         QSignalSpy packets(&encoder, &StreamEncoder::packetReady);
         const int frames = 30;
         for (int i = 0; i < frames; ++i)
@@ -120,7 +120,7 @@ private slots:
     void refinementWaitsUntilTheScreenIsStill()
     {
         StreamEncoder encoder;
-        encoder.setLevel(720, 1280, 1000, 25);
+        encoder.setLevel(720, 1280, 1000, 25, false);
         QSignalSpy packets(&encoder, &StreamEncoder::packetReady);
         const int changes = 8;
         std::vector<bool> shortGapAfter(changes, false);
@@ -179,11 +179,11 @@ private slots:
     void levelChangeRestartsWithAKeyFrameOfTheNewSize()
     {
         StreamEncoder encoder;
-        encoder.setLevel(720, 1280, 4096, 25);
+        encoder.setLevel(720, 1280, 4096, 25, false);
         QSignalSpy packets(&encoder, &StreamEncoder::packetReady);
         encoder.submit(screen(Qt::red), 1, kWhole, true);
         QTRY_VERIFY_WITH_TIMEOUT(packets.count() > 0, 10000);
-        encoder.setLevel(144, 218, 256, 5);
+        encoder.setLevel(144, 218, 256, 5, true);
         encoder.submit(screen(Qt::blue), 2, kWhole, false);
         QTRY_VERIFY_WITH_TIMEOUT(packets.last().at(2).toULongLong() == 2, 10000);
         int first = packets.count() - 1;
