@@ -30,7 +30,9 @@ H264TestEncoder::H264TestEncoder(int width, int height, int fps, int bitrateKbps
     m_context->bit_rate = int64_t(bitrateKbps) * 1000;
     m_context->gop_size = 600;
     m_context->max_b_frames = 0;
-    m_context->thread_count = 1;
+    // As the devices: a large picture is coded in 4 slices by 4 threads, a small one on one thread.
+    m_context->thread_count = width * height >= 480 * 848 ? 4 : 1;
+    m_context->thread_type = FF_THREAD_SLICE;
     av_opt_set(m_context->priv_data, "preset", "ultrafast", 0);
     av_opt_set(m_context->priv_data, "tune", "zerolatency", 0);
     av_opt_set(m_context->priv_data, "x264-params", "repeat-headers=1", 0);

@@ -12,8 +12,8 @@ namespace swtesting {
 class TestPattern;
 
 // libx264 through libavcodec with the settings of the simulated devices (ultrafast preset,
-// zero-latency tune: one access unit out per picture in, no B-frames). Owns its codec context.
-// One thread.
+// zero-latency tune: one access unit out per picture in, no B-frames; pictures of 480 x 848 or more
+// in four slices). Owns its codec context. Used from one thread.
 class H264TestEncoder
 {
 public:
