@@ -78,6 +78,9 @@ struct Window
     double cpuShare = 0; // percent of one core
     double tileFps = 0;  // frames per second per tile, averaged
     double interactiveFps = 0;
+    // Pictures a tile received per mirrored move sent in the window (each move changes the phone's
+    // screen, so 1 means every change reached every tile, none was merged or lost).
+    double tilePicturesPerMove = 0;
 };
 
 // Reads a session's display at a view's size the way a paint does once a new frame was announced:
@@ -127,6 +130,18 @@ Window drive(std::vector<std::unique_ptr<BenchSession>>& tiles, BenchSession* in
     std::vector<int> tilePainted(tiles.size(), -1);
     int interactivePainted = -1;
     int step = 0;
+    // Tile pictures and mirrored moves counted between the window's first and last move: each count
+    // of pictures is taken just before a move, 200 ms after the one before (before the still phone
+    // would refine its picture at 250 ms), so it holds the answers to every earlier move and no more.
+    double picturesAtFirstMove = -1;
+    double picturesAtLastMove = 0;
+    int movesCounted = -1;
+    const auto tilePictures = [&tiles] {
+        double pictures = 0;
+        for (auto& tile : tiles)
+            pictures += tile->frames();
+        return pictures;
+    };
     for (Clock::time_point next = start; next < end; next += tick, ++step) {
         runUntil(next);
         if (!measuring && Clock::now() >= measureFrom) {
@@ -140,6 +155,12 @@ Window drive(std::vector<std::unique_ptr<BenchSession>>& tiles, BenchSession* in
         }
         const bool mirrored = step % 5 == 0;
         const int x = (step / 5) % 2 ? 200 : 500;
+        if (mirrored && measuring) {
+            picturesAtLastMove = tilePictures();
+            if (picturesAtFirstMove < 0)
+                picturesAtFirstMove = picturesAtLastMove;
+            ++movesCounted;
+        }
         if (mirrored) {
             for (auto& tile : tiles)
                 tile->touch(2, x, 1000);
@@ -163,6 +184,9 @@ Window drive(std::vector<std::unique_ptr<BenchSession>>& tiles, BenchSession* in
     window.tileFps = tiles.empty() ? 0 : frames / double(tiles.size()) / wall;
     if (interactive)
         window.interactiveFps = (interactive->frames() - interactiveFrames) / wall;
+    if (!tiles.empty() && movesCounted > 0)
+        window.tilePicturesPerMove =
+            (picturesAtLastMove - picturesAtFirstMove) / double(tiles.size()) / double(movesCounted);
     return window;
 }
 
@@ -317,19 +341,21 @@ int main(int argc, char** argv)
     row("painted views: 50 tiles, CPU (one core)", painted.tiles.cpuShare, "%", "");
     row("painted views: memory per tile", painted.perTile, "MB", "< 3 MB");
     row("painted views: memory, interactive session", painted.interactive, "MB", "");
-    row("painted views: frames per tile", painted.group.tileFps, "fps", "5");
+    row("painted views: frames per tile", painted.group.tileFps, "fps", "");
+    row("painted views: pictures per tile per mirrored move", painted.group.tilePicturesPerMove, "", "1");
     row("painted views: master frames (mirrored input)", painted.group.interactiveFps, "fps", "");
     row("painted views: master frames (dragged)", painted.dragged.interactiveFps, "fps", "");
     row("library: 50 tiles decoded, not read (hidden), CPU", library.tiles.cpuShare, "%", "");
     row("library: 50 tiles + master, read at view size, CPU", library.group.cpuShare, "%", "");
     row("library: 50 tiles + dragged master, read at view size, CPU", library.dragged.cpuShare, "%", "");
     row("library: memory per tile (read at view size)", library.perTile, "MB", "");
-    row("library: frames per tile", library.tiles.tileFps, "fps", "5");
+    row("library: frames per tile", library.tiles.tileFps, "fps", "");
+    row("library: pictures per tile per mirrored move", library.tiles.tilePicturesPerMove, "", "1");
     std::printf("  (memory: proportional set size of this process)\n");
     benchreport::figure("tiles.painted.cpu", painted.group.cpuShare, "%", "<15", 1);
     benchreport::figure("tiles.painted.dragged.cpu", painted.dragged.cpuShare, "%", "-", 1);
     benchreport::figure("tiles.painted.mb_per_tile", painted.perTile, "MB", "<3");
-    benchreport::figure("tiles.painted.fps_per_tile", painted.group.tileFps, "fps", ">=5");
+    benchreport::figure("tiles.painted.pictures_per_move", painted.group.tilePicturesPerMove, "x", ">=1.00");
     benchreport::figure("tiles.library.cpu", library.group.cpuShare, "%", "-", 1);
     benchreport::figure("tiles.library.hidden.cpu", library.tiles.cpuShare, "%", "-", 1);
     benchreport::figure("tiles.library.mb_per_tile", library.perTile, "MB", "-");
