@@ -3,8 +3,8 @@
 // at 25 fps and 4 Mbit/s, a touch move every 40 ms), one connection each. The phones run in a child
 // process (the cloud's device hub); the clients here speak the wire protocol and only count video
 // messages, so that this process costs next to nothing. Reports the frames per second each phone
-// delivers (min / median), the device process's CPU share and resident memory, and for interactive
-// phones the time from a touch sent to the next video message (p50 / p99).
+// delivers over the window (min / median), the device process's CPU share and resident memory, and
+// for interactive phones the time from a touch sent to the next video message (p50 / p99).
 
 #include "benchdeviceserver.h"
 #include "benchreport.h"
@@ -64,11 +64,18 @@ public:
 
     void startMeasuring()
     {
-        m_framesAtStart = m_frames;
+        m_measuredFrames = 0;
         m_latenciesMs.clear();
         m_measuring = true;
     }
-    int measuredFrames() const { return m_frames - m_framesAtStart; }
+    void stopMeasuring() { m_measuring = false; }
+    // Frames per second between the first and the last frame of the window: the phone's own rate,
+    // which a count over the window would blur by a frame at either edge.
+    double measuredFps() const
+    {
+        const qint64 spanUs = m_lastFrameUs - m_firstFrameUs;
+        return m_measuredFrames > 1 && spanUs > 0 ? double(m_measuredFrames - 1) * 1e6 / double(spanUs) : 0;
+    }
     const std::vector<double>& latenciesMs() const { return m_latenciesMs; }
 
 private:
@@ -95,10 +102,15 @@ private:
             if (!std::holds_alternative<swwire::Video>(message))
                 continue;
             ++m_frames;
+            const qint64 nowUs = m_clock.nsecsElapsed() / 1000;
+            if (m_measuring) {
+                if (m_measuredFrames++ == 0)
+                    m_firstFrameUs = nowUs;
+                m_lastFrameUs = nowUs;
+            }
             if (m_pendingSinceUs >= 0) {
                 if (m_measuring)
-                    m_latenciesMs.push_back(double(m_clock.nsecsElapsed() / 1000 - m_pendingSinceUs) /
-                                            1000.0);
+                    m_latenciesMs.push_back(double(nowUs - m_pendingSinceUs) / 1000.0);
                 m_pendingSinceUs = -1;
             }
         }
@@ -110,7 +122,9 @@ private:
     QElapsedTimer m_clock;
     qint64 m_pendingSinceUs = -1;
     int m_frames = 0;
-    int m_framesAtStart = 0;
+    int m_measuredFrames = 0;
+    qint64 m_firstFrameUs = 0;
+    qint64 m_lastFrameUs = 0;
     int m_step = 0;
     bool m_measuring = false;
     std::vector<double> m_latenciesMs;
@@ -164,13 +178,15 @@ Result run(const BenchDeviceServer& server, int first, int count, bool tile)
     QElapsedTimer wall;
     wall.start();
     waitMs(kMeasureMs);
+    for (auto& probe : probes)
+        probe->stopMeasuring();
     const double seconds = double(wall.elapsed()) / 1000.0;
     const ProcessFigures after = ProcessFigures::of(server.processId());
     Result result;
     std::vector<double> fps;
     std::vector<double> latencies;
     for (const auto& probe : probes) {
-        fps.push_back(probe->measuredFrames() / seconds);
+        fps.push_back(probe->measuredFps());
         latencies.insert(latencies.end(), probe->latenciesMs().begin(), probe->latenciesMs().end());
     }
     result.minFps = *std::min_element(fps.begin(), fps.end());
