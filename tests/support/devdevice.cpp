@@ -6,11 +6,15 @@
 #include <QSignalSpy>
 #include <QUrl>
 
-QByteArray DevDevice::request(const QByteArray& method, const QString& path, const QByteArray& body)
+namespace {
+
+// Sends one request and waits (up to 30 s) for its reply; the body of the answer, empty without one.
+QByteArray send(QNetworkAccessManager& manager, const QByteArray& method, const QUrl& url,
+                const QByteArray& body)
 {
-    QNetworkRequest request(QUrl(m_root + QStringLiteral("/dev/devices/") + m_padCode + path));
+    QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply* reply = method == "GET" ? m_manager.get(request) : m_manager.post(request, body);
+    QNetworkReply* reply = method == "GET" ? manager.get(request) : manager.post(request, body);
     QSignalSpy finished(reply, &QNetworkReply::finished);
     if (!reply->isFinished()) {
         finished.wait(30000);
@@ -18,6 +22,25 @@ QByteArray DevDevice::request(const QByteArray& method, const QString& path, con
     const QByteArray answer = reply->readAll();
     reply->deleteLater();
     return answer;
+}
+
+} // namespace
+
+QMap<QString, QString> DevDevice::padCodes(const QString& root)
+{
+    QNetworkAccessManager manager;
+    const QByteArray list = send(manager, "GET", QUrl(root + QStringLiteral("/dev/devices")), QByteArray());
+    QMap<QString, QString> codes;
+    for (const QJsonValue& value : QJsonDocument::fromJson(list).array()) {
+        codes.insert(value.toObject().value(QStringLiteral("service_id")).toString(),
+                     value.toObject().value(QStringLiteral("pad_code")).toString());
+    }
+    return codes;
+}
+
+QByteArray DevDevice::request(const QByteArray& method, const QString& path, const QByteArray& body)
+{
+    return send(m_manager, method, QUrl(m_root + QStringLiteral("/dev/devices/") + m_padCode + path), body);
 }
 
 QJsonArray DevDevice::events()

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QString>
 
@@ -14,6 +15,10 @@ class DevDevice
 {
 public:
     DevDevice(const QString& root, const QString& padCode) : m_root(root), m_padCode(padCode) {}
+
+    // The pad codes of the simulated devices of the kavio-devcloud on root, by service id, from its
+    // developer device list; empty when the list could not be read.
+    static QMap<QString, QString> padCodes(const QString& root);
 
     QJsonArray events();
     void clearEvents();

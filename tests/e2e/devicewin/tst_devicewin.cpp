@@ -5,6 +5,7 @@
 #include "support/deviceevents.h"
 #include "support/framecompare.h"
 #include "support/logcapture.h"
+#include "support/mainpage.h"
 #include "support/uskeyboard.h"
 #include "support/webtest.h"
 
@@ -29,7 +30,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QJsonArray>
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -133,12 +133,7 @@ void DeviceWinTest::initTestCase()
 
     m_api = std::make_unique<ApiClient>(m_cloud.baseUrl());
 
-    for (const QJsonValue& value :
-         QJsonDocument::fromJson(m_api->fetch(QStringLiteral("/dev/devices")).body).array()) {
-        if (value.toObject().value(QStringLiteral("service_id")).toString() == kServiceId) {
-            m_padCode = value.toObject().value(QStringLiteral("pad_code")).toString();
-        }
-    }
+    m_padCode = DevDevice::padCodes(m_cloud.baseUrl()).value(kServiceId);
     QVERIFY(!m_padCode.isEmpty());
     m_device = std::make_unique<DevDevice>(m_cloud.baseUrl(), m_padCode);
 
@@ -148,17 +143,9 @@ void DeviceWinTest::initTestCase()
     m_bridge = new KaMainWindowJsApi(m_container->webView());
     m_container->setJsApi(m_bridge);
     m_container->show();
-    QSignalSpy loaded(m_container->webView(), &QWebEngineView::loadFinished);
-    m_container->setUrl(QStringLiteral("qrc:/html/kavio/index.html"));
-    QVERIFY(loaded.wait(kWaitMs));
-    // A session stored by an earlier run is refused by this cloud; let the page settle on its sign-in
-    // form before storing the new one.
-    QTRY_VERIFY_WITH_TIMEOUT(js(QStringLiteral("!!document.getElementById('login-submit')")).toBool(),
-                             kWaitMs);
-    js(QStringLiteral("localStorage.setItem('accessToken', '%1'); localStorage.setItem('loginId', '%2');"
-                      "localStorage.setItem('userName', 'demo'); localStorage.setItem('standbyTime', '7');")
-           .arg(m_token, m_loginId));
-    m_container->setUrl(QStringLiteral("qrc:/html/kavio/index.html"));
+    const QString stored = mainpage::signInFromStoredSession(
+        m_container, login, {{QStringLiteral("standbyTime"), QStringLiteral("7")}}, kWaitMs);
+    QVERIFY2(stored.isEmpty(), qPrintable(stored));
     QTRY_VERIFY_WITH_TIMEOUT(openRowPresent(), kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(HttpHelper::accessToken(), m_token, kWaitMs);
 }

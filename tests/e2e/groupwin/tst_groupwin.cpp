@@ -5,6 +5,7 @@
 #include "support/deviceevents.h"
 #include "support/framecompare.h"
 #include "support/logcapture.h"
+#include "support/mainpage.h"
 #include "support/webtest.h"
 
 #include "group/groupcontroller.h"
@@ -142,13 +143,11 @@ void GroupWinTest::initTestCase()
 
     ApiClient api(m_cloud.baseUrl());
     QVERIFY(!api.login(QStringLiteral("demo"), QStringLiteral("demo1234")).isEmpty());
-    for (const QJsonValue& value :
-         QJsonDocument::fromJson(api.fetch(QStringLiteral("/dev/devices")).body).array()) {
-        const QString serviceId = value.toObject().value(QStringLiteral("service_id")).toString();
-        if (kMembers.contains(serviceId)) {
-            m_devices.insert(serviceId, std::make_shared<DevDevice>(
-                                            m_cloud.baseUrl(),
-                                            value.toObject().value(QStringLiteral("pad_code")).toString()));
+    const QMap<QString, QString> padCodes = DevDevice::padCodes(m_cloud.baseUrl());
+    for (const QString& serviceId : kMembers) {
+        if (padCodes.contains(serviceId)) {
+            m_devices.insert(serviceId,
+                             std::make_shared<DevDevice>(m_cloud.baseUrl(), padCodes.value(serviceId)));
         }
     }
     QCOMPARE(m_devices.size(), kMembers.size());
@@ -163,15 +162,8 @@ void GroupWinTest::initTestCase()
     m_bridge = new KaMainWindowJsApi(m_container->webView());
     m_container->setJsApi(m_bridge);
     m_container->show();
-    QSignalSpy loaded(m_container->webView(), &QWebEngineView::loadFinished);
-    m_container->setUrl(QStringLiteral("qrc:/html/kavio/index.html"));
-    QVERIFY(loaded.wait(kWaitMs));
-    QTRY_VERIFY_WITH_TIMEOUT(js(QStringLiteral("!!document.getElementById('login-submit')")).toBool(),
-                             kWaitMs);
-    js(QStringLiteral("localStorage.setItem('accessToken', '%1'); localStorage.setItem('loginId', '%2');"
-                      "localStorage.setItem('userName', 'demo');")
-           .arg(login.accessToken, login.loginId));
-    m_container->setUrl(QStringLiteral("qrc:/html/kavio/index.html"));
+    const QString stored = mainpage::signInFromStoredSession(m_container, login, {}, kWaitMs);
+    QVERIFY2(stored.isEmpty(), qPrintable(stored));
     QTRY_VERIFY_WITH_TIMEOUT(js(QStringLiteral("!!document.getElementById('start-group')")).toBool(),
                              kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!HttpHelper::accessToken().isEmpty(), kWaitMs);

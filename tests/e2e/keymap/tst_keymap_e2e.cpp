@@ -3,6 +3,7 @@
 #include "support/devcloudprocess.h"
 #include "support/devdevice.h"
 #include "support/deviceevents.h"
+#include "support/mainpage.h"
 #include "support/webtest.h"
 
 #include "keymap/kaauxiliarycrosshair.h"
@@ -11,7 +12,6 @@
 #include "keymap/keyboardmapeditor.h"
 #include "keymap/keyboardmapmgr.h"
 #include "keymap/shareconfigdlg.h"
-#include "net/httphelper.h"
 #include "session/keymapmode.h"
 #include "session/menubar.h"
 #include "session/singlecontroller.h"
@@ -33,7 +33,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -171,13 +170,7 @@ void KeymapEndToEnd::initTestCase()
     QVERIFY2(login.ok(), qPrintable(login.error));
     m_api = std::make_unique<ApiClient>(m_cloud.baseUrl());
     QVERIFY(!m_api->login(QStringLiteral("demo"), QStringLiteral("demo1234")).isEmpty());
-    QString padCode;
-    for (const QJsonValue& value :
-         QJsonDocument::fromJson(m_api->fetch(QStringLiteral("/dev/devices")).body).array()) {
-        if (value.toObject().value(QStringLiteral("service_id")).toString() == kServiceId) {
-            padCode = value.toObject().value(QStringLiteral("pad_code")).toString();
-        }
-    }
+    const QString padCode = DevDevice::padCodes(m_cloud.baseUrl()).value(kServiceId);
     QVERIFY(!padCode.isEmpty());
     m_device = std::make_unique<DevDevice>(m_cloud.baseUrl(), padCode);
 
@@ -186,15 +179,8 @@ void KeymapEndToEnd::initTestCase()
     m_bridge = new KaMainWindowJsApi(m_container->webView());
     m_container->setJsApi(m_bridge);
     m_container->show();
-    QSignalSpy loaded(m_container->webView(), &QWebEngineView::loadFinished);
-    m_container->setUrl(QStringLiteral("qrc:/html/kavio/index.html"));
-    QVERIFY(loaded.wait(kWaitMs));
-    QTRY_VERIFY_WITH_TIMEOUT(js(QStringLiteral("!!document.getElementById('login-submit')")).toBool(),
-                             kWaitMs);
-    js(QStringLiteral("localStorage.setItem('accessToken', '%1'); localStorage.setItem('loginId', '%2');"
-                      "localStorage.setItem('userName', 'demo');")
-           .arg(login.accessToken, login.loginId));
-    m_container->setUrl(QStringLiteral("qrc:/html/kavio/index.html"));
+    const QString stored = mainpage::signInFromStoredSession(m_container, login, {}, kWaitMs);
+    QVERIFY2(stored.isEmpty(), qPrintable(stored));
     QTRY_VERIFY_WITH_TIMEOUT(
         js(QStringLiteral("!!document.querySelector('tr[data-service-id=\"%1\"] [data-action=open]')")
                .arg(kServiceId))

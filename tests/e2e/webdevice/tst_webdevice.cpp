@@ -7,6 +7,7 @@
 #include "support/devcloudprocess.h"
 #include "support/devdevice.h"
 #include "support/framecompare.h"
+#include "support/mainpage.h"
 #include "support/webtest.h"
 
 #include "net/httphelper.h"
@@ -21,7 +22,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
@@ -133,12 +133,7 @@ void WebDeviceTest::initTestCase()
     QVERIFY2(login.ok(), qPrintable(login.error));
     m_api = std::make_unique<ApiClient>(m_cloud.baseUrl());
     QVERIFY(!m_api->login(QStringLiteral("demo"), QStringLiteral("demo1234")).isEmpty());
-    for (const QJsonValue& value :
-         QJsonDocument::fromJson(m_api->fetch(QStringLiteral("/dev/devices")).body).array()) {
-        if (value.toObject().value(QStringLiteral("service_id")).toString() == kServiceId) {
-            m_padCode = value.toObject().value(QStringLiteral("pad_code")).toString();
-        }
-    }
+    m_padCode = DevDevice::padCodes(m_cloud.baseUrl()).value(kServiceId);
     QVERIFY(!m_padCode.isEmpty());
     m_device = std::make_unique<DevDevice>(m_cloud.baseUrl(), m_padCode);
 
@@ -148,14 +143,8 @@ void WebDeviceTest::initTestCase()
     m_bridge = new KaMainWindowJsApi(m_container->webView());
     m_container->setJsApi(m_bridge);
     m_container->show();
-    QVERIFY(webtest::loadAndWait(m_container->webView()->page(),
-                                 QUrl(QStringLiteral("qrc:/html/kavio/index.html"))));
-    QTRY_VERIFY_WITH_TIMEOUT(mainJs(QStringLiteral("!!document.getElementById('login-submit')")).toBool(),
-                             kWaitMs);
-    mainJs(QStringLiteral("localStorage.setItem('accessToken', '%1'); localStorage.setItem('loginId', '%2');"
-                          "localStorage.setItem('userName', 'demo');")
-               .arg(login.accessToken, login.loginId));
-    m_container->setUrl(QStringLiteral("qrc:/html/kavio/index.html"));
+    const QString stored = mainpage::signInFromStoredSession(m_container, login, {}, kWaitMs);
+    QVERIFY2(stored.isEmpty(), qPrintable(stored));
     QTRY_VERIFY_WITH_TIMEOUT(
         mainJs(QStringLiteral("!!document.querySelector('tr[data-service-id=\"%1\"] [data-action=open-web]')")
                    .arg(kServiceId))
