@@ -29,6 +29,7 @@
 #include "session/videoview.h"
 #include "support/cloudsignin.h"
 #include "support/devcloudprocess.h"
+#include "support/devicewindow.h"
 #include "support/framecompare.h"
 #include "support/webtest.h"
 #include "support/webtestenvironment.h"
@@ -130,20 +131,6 @@ double waitForMark(VideoView* view, const QPoint& pos, bool present, const QElap
     QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
     loop.exec();
     return result;
-}
-
-// Waits until `done` holds, running the event loop; false on timeout.
-template <typename Done> bool waitUntil(Done done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QTest::qWait(20);
-    }
-    return true;
 }
 
 // Runs the event loop for `ms` milliseconds.
@@ -422,14 +409,14 @@ int main(int argc, char* argv[])
         return fail("the main page did not load");
     }
     const auto jsTrue = [web](const QString& script) { return webtest::evalJs(web, script).toBool(); };
-    if (!waitUntil([&] { return jsTrue(QStringLiteral("!!document.getElementById('login-submit')")); },
-                   30000)) {
+    if (!QTest::qWaitFor([&] { return jsTrue(QStringLiteral("!!document.getElementById('login-submit')")); },
+                         30000)) {
         return fail("the login page did not appear");
     }
     webtest::evalJs(web, QStringLiteral("document.getElementById('login-user').value='demo';"
                                         "document.getElementById('login-password').value='demo1234';"
                                         "document.getElementById('login-submit').click();"));
-    if (!waitUntil(
+    if (!QTest::qWaitFor(
             [&] {
                 return jsTrue(
                     QStringLiteral("document.querySelectorAll('.device-table tbody tr').length > 0"));
@@ -441,14 +428,10 @@ int main(int argc, char* argv[])
     const long memList = clientKiB(cloud.processId());
 
     QPointer<SingleController> window = new SingleController;
-    window->setStandbyTime(0);
-    window->show();
-    moveToScreenCenter(window);
-    window->applyDevice(QStringLiteral("100001"));
-    VideoView* view = window->videoView();
-    if (!waitUntil([&] { return window->isStreaming() && !view->lastFrame().isNull(); }, 30000)) {
+    if (!devicewindow::startForMeasuring(window, QStringLiteral("100001"), 30000)) {
         return fail("the device window did not stream");
     }
+    VideoView* view = window->videoView();
     idle(1000);
     const QSize stream = window->streamController()->videoSize();
     const Series single = taps(view, 0);

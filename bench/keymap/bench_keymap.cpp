@@ -15,6 +15,7 @@
 #include "session/videoview.h"
 #include "support/cloudsignin.h"
 #include "support/devcloudprocess.h"
+#include "support/devicewindow.h"
 #include "support/framecompare.h"
 #include "support/webtestenvironment.h"
 #include "support/windowpixels.h"
@@ -43,20 +44,6 @@ constexpr int kWarmUp = 10;
 constexpr int kMoves = 3000;
 constexpr int kWaitMs = 3000;
 constexpr int kPauseMs = 80;
-
-// Runs the event loop until `done` holds or `timeoutMs` passed; false on timeout.
-template <typename Done> bool waitUntil(Done done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 void idle(int ms)
 {
@@ -145,14 +132,10 @@ int main(int argc, char* argv[])
     }
 
     QPointer<SingleController> window = new SingleController;
-    window->setStandbyTime(0);
-    window->show();
-    moveToScreenCenter(window);
-    window->applyDevice(QStringLiteral("100001"));
-    VideoView* view = window->videoView();
-    if (!waitUntil([&] { return window->isStreaming() && view->framesPublished() > 0; }, 30000)) {
+    if (!devicewindow::startForMeasuring(window, QStringLiteral("100001"), 30000)) {
         return fail("the device window did not stream");
     }
+    VideoView* view = window->videoView();
     KeyboardMapMgr* manager = window->keyMapMode()->manager();
 
     // A click key on blank wallpaper (a tap there opens nothing) and a crosshair in the middle.

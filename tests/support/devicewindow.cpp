@@ -2,6 +2,7 @@
 
 #include "session/singlecontroller.h"
 #include "session/videoview.h"
+#include "widgets/kawindowbase.h"
 
 #include <QTest>
 
@@ -14,6 +15,16 @@ bool startStreaming(SingleController* window, const QString& serviceId, int wait
     return QTest::qWaitForWindowExposed(window) &&
            QTest::qWaitFor([window] { return window->isStreaming(); }, waitMs) &&
            QTest::qWaitFor([window] { return !window->videoView()->lastFrame().isNull(); }, waitMs);
+}
+
+bool startForMeasuring(SingleController* window, const QString& serviceId, int waitMs)
+{
+    window->setStandbyTime(0);
+    window->show();
+    moveToScreenCenter(window);
+    window->applyDevice(serviceId);
+    return QTest::qWaitFor(
+        [window] { return window->isStreaming() && window->videoView()->framesPublished() > 0; }, waitMs);
 }
 
 } // namespace devicewindow
