@@ -31,10 +31,10 @@
 #include "support/devcloudprocess.h"
 #include "support/devicewindow.h"
 #include "support/framecompare.h"
+#include "support/mainpage.h"
 #include "support/webtest.h"
 #include "support/webtestenvironment.h"
 #include "support/windowpixels.h"
-#include "web/kamainwindowjsapi.h"
 #include "web/kawebcontainer.h"
 #include "web/kawebview.h"
 
@@ -400,10 +400,7 @@ int main(int argc, char* argv[])
 
     const long memStart = clientKiB(cloud.processId());
     // The main page as the client shows it, with its bridge, signed in on the device list.
-    auto* page = new KaWebContainer;
-    page->resize(1000, 720);
-    page->setJsApi(new KaMainWindowJsApi(page->webView()));
-    page->show();
+    KaWebContainer* page = mainpage::show(QSize(1000, 720)).container;
     QWebEnginePage* web = page->webView()->page();
     if (!webtest::loadAndWait(web, QUrl(QStringLiteral("qrc:/html/kavio/index.html")))) {
         return fail("the main page did not load");

@@ -2,6 +2,7 @@
 
 #include "support/cloudsignin.h"
 #include "support/webtest.h"
+#include "web/kamainwindowjsapi.h"
 #include "web/kawebcontainer.h"
 #include "web/kawebview.h"
 
@@ -17,6 +18,17 @@ namespace {
 const QString kMainPage = QStringLiteral("qrc:/html/kavio/index.html");
 
 } // namespace
+
+Shown show(const QSize& size)
+{
+    Shown shown;
+    shown.container = new KaWebContainer;
+    shown.container->resize(size);
+    shown.bridge = new KaMainWindowJsApi(shown.container->webView());
+    shown.container->setJsApi(shown.bridge);
+    shown.container->show();
+    return shown;
+}
 
 QString signInFromStoredSession(KaWebContainer* container, const cloudsignin::Session& session,
                                 const QJsonObject& extraItems, int waitMs)

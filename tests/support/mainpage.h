@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QSize>
 #include <QString>
 
+class KaMainWindowJsApi;
 class KaWebContainer;
 
 namespace cloudsignin {
@@ -11,6 +13,19 @@ struct Session;
 
 // The client's main web page (qrc:/html/kavio/index.html) in a test's KaWebContainer. GUI thread only.
 namespace mainpage {
+
+// A main window's web container as the client shows it.
+struct Shown
+{
+    // Owned by the caller.
+    KaWebContainer* container = nullptr;
+    // The container's bridge ("clientApi"); a child of its view.
+    KaMainWindowJsApi* bridge = nullptr;
+};
+
+// Creates a container of size with a KaMainWindowJsApi bridge on its view and shows it; no page is
+// loaded yet.
+Shown show(const QSize& size);
 
 // Loads the main page in container and waits (up to waitMs each) for it and for its sign-in form: a
 // session stored by an earlier run is refused by this cloud, so the page settles signed out first.

@@ -138,11 +138,9 @@ void DeviceWinTest::initTestCase()
     m_device = std::make_unique<DevDevice>(m_cloud.baseUrl(), m_padCode);
 
     // The page signs in from its stored session, as after a restart of the client.
-    m_container = new KaWebContainer;
-    m_container->resize(1000, 720);
-    m_bridge = new KaMainWindowJsApi(m_container->webView());
-    m_container->setJsApi(m_bridge);
-    m_container->show();
+    const mainpage::Shown shown = mainpage::show(QSize(1000, 720));
+    m_container = shown.container;
+    m_bridge = shown.bridge;
     const QString stored = mainpage::signInFromStoredSession(
         m_container, login, {{QStringLiteral("standbyTime"), QStringLiteral("7")}}, kWaitMs);
     QVERIFY2(stored.isEmpty(), qPrintable(stored));

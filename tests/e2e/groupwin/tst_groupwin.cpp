@@ -157,11 +157,9 @@ void GroupWinTest::initTestCase()
                            value.toObject().value(QStringLiteral("device_id")).toString());
     }
 
-    m_container = new KaWebContainer;
-    m_container->resize(1100, 720);
-    m_bridge = new KaMainWindowJsApi(m_container->webView());
-    m_container->setJsApi(m_bridge);
-    m_container->show();
+    const mainpage::Shown shown = mainpage::show(QSize(1100, 720));
+    m_container = shown.container;
+    m_bridge = shown.bridge;
     const QString stored = mainpage::signInFromStoredSession(m_container, login, {}, kWaitMs);
     QVERIFY2(stored.isEmpty(), qPrintable(stored));
     QTRY_VERIFY_WITH_TIMEOUT(js(QStringLiteral("!!document.getElementById('start-group')")).toBool(),

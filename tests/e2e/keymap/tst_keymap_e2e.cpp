@@ -174,11 +174,9 @@ void KeymapEndToEnd::initTestCase()
     QVERIFY(!padCode.isEmpty());
     m_device = std::make_unique<DevDevice>(m_cloud.baseUrl(), padCode);
 
-    m_container = new KaWebContainer;
-    m_container->resize(1000, 720);
-    m_bridge = new KaMainWindowJsApi(m_container->webView());
-    m_container->setJsApi(m_bridge);
-    m_container->show();
+    const mainpage::Shown shown = mainpage::show(QSize(1000, 720));
+    m_container = shown.container;
+    m_bridge = shown.bridge;
     const QString stored = mainpage::signInFromStoredSession(m_container, login, {}, kWaitMs);
     QVERIFY2(stored.isEmpty(), qPrintable(stored));
     QTRY_VERIFY_WITH_TIMEOUT(

@@ -138,11 +138,9 @@ void WebDeviceTest::initTestCase()
     m_device = std::make_unique<DevDevice>(m_cloud.baseUrl(), m_padCode);
 
     // The main page signed in from a stored session, as after a restart of the client.
-    m_container = new KaWebContainer;
-    m_container->resize(1200, 760);
-    m_bridge = new KaMainWindowJsApi(m_container->webView());
-    m_container->setJsApi(m_bridge);
-    m_container->show();
+    const mainpage::Shown shown = mainpage::show(QSize(1200, 760));
+    m_container = shown.container;
+    m_bridge = shown.bridge;
     const QString stored = mainpage::signInFromStoredSession(m_container, login, {}, kWaitMs);
     QVERIFY2(stored.isEmpty(), qPrintable(stored));
     QTRY_VERIFY_WITH_TIMEOUT(
