@@ -155,13 +155,13 @@ Window drive(std::vector<std::unique_ptr<BenchSession>>& tiles, BenchSession* in
         }
         const bool mirrored = step % 5 == 0;
         const int x = (step / 5) % 2 ? 200 : 500;
-        if (mirrored && measuring) {
-            picturesAtLastMove = tilePictures();
-            if (picturesAtFirstMove < 0)
-                picturesAtFirstMove = picturesAtLastMove;
-            ++movesCounted;
-        }
         if (mirrored) {
+            if (measuring) {
+                picturesAtLastMove = tilePictures();
+                if (picturesAtFirstMove < 0)
+                    picturesAtFirstMove = picturesAtLastMove;
+                ++movesCounted;
+            }
             for (auto& tile : tiles)
                 tile->touch(2, x, 1000);
         }

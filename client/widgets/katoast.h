@@ -14,11 +14,11 @@ class KaToast : public QWidget
     Q_OBJECT
 
 public:
-    // `parent` is the window the toast is centred over; it also owns the toast until it closes.
     static constexpr int kMaxStacked = 3;
     // Vertical room between two stacked toasts.
     static constexpr int kStackSpacing = 8;
 
+    // `parent` is the window the toast is centred over; it also owns the toast until it closes.
     explicit KaToast(QWidget* parent);
     ~KaToast() override;
 
