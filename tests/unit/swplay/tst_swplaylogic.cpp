@@ -1,9 +1,10 @@
-// Parts of the streaming library without network or codec: key table, automatic quality and the
-// display base's frame swap and conversion of presented pictures.
+// Parts of the streaming library without network or codec: key table, automatic quality, the
+// outbox and send queue rules, and the display base's frame swap and conversion of presented pictures.
 
 #include "frameconverter.h"
 #include "levelcontroller.h"
 #include "outbox.h"
+#include "sendqueue.h"
 #include "swplay/keyboard.h"
 #include "swplay/videodisplaywinbase.h"
 #include "swplay/wire/decoder.h"
@@ -16,6 +17,7 @@ extern "C" {
 }
 
 #include <atomic>
+#include <set>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -97,6 +99,9 @@ public:
 
 } // namespace
 
+Q_DECLARE_METATYPE(swwire::Message)
+Q_DECLARE_METATYPE(swwire::Delivery)
+
 class TestSwplayLogic : public QObject
 {
     Q_OBJECT
@@ -105,6 +110,8 @@ private slots:
     void keyCodes();
     void automaticLevel();
     void outboxReplacesOnlyWhileDeviceIsNotReading();
+    void deliveryRules_data();
+    void deliveryRules();
     void converterKeepsGeometry_data();
     void converterKeepsGeometry();
     void displayRejectsBadFormat();
@@ -309,6 +316,91 @@ void TestSwplayLogic::outboxReplacesOnlyWhileDeviceIsNotReading()
     QCOMPARE(out.bytes(), encode(swwire::Picture{std::vector<uint8_t>(900, 1)}).size() - 10);
     QVERIFY(out.put(Key{3, 2}));
     QVERIFY(!swplay::Outbox(100).put(swwire::Picture{std::vector<uint8_t>(200, 1)})); // larger than the bound
+}
+
+void TestSwplayLogic::deliveryRules_data()
+{
+    using namespace swwire;
+    QTest::addColumn<Message>("message");
+    QTest::addColumn<Delivery>("delivery");
+    const std::vector<Pointer> one = {{5, 5, 100}};
+    const std::vector<std::pair<const char*, std::pair<Message, Delivery>>> rows = {
+        {"hello", {Hello{}, Delivery::Required}},
+        {"accept", {Accept{kProtocolVersion, 720, 1280, 0, 0}, Delivery::Required}},
+        {"refuse", {Refuse{1, ""}, Delivery::Required}},
+        {"close", {Close{}, Delivery::Required}},
+        {"video", {Video{1, false, {0, 0, 1, 9}}, Delivery::Droppable}},
+        {"play info", {PlayInfo{{720, 1280, 1000, 30}}, Delivery::Required}},
+        {"rotation", {Rotation{1}, Delivery::Required}},
+        {"sensor request", {SensorRequest{199, 1, 0, 0}, Delivery::Required}},
+        {"touch down", {Touch{0, one}, Delivery::Droppable}},
+        {"touch up", {Touch{1, {{-1, -1, 0}}}, Delivery::Required}},
+        {"touch move", {Touch{2, one}, Delivery::Replaceable}},
+        {"key down", {Key{1, 30}, Delivery::Droppable}},
+        {"key up", {Key{2, 30}, Delivery::Required}},
+        {"key click", {Key{3, 172}, Delivery::Droppable}},
+        {"text", {Text{"a"}, Delivery::Droppable}},
+        {"picture", {swwire::Picture{{1}}, Delivery::Droppable}},
+        {"audio", {Audio{1, {1}}, Delivery::Droppable}},
+        {"screen cast", {ScreenCast{0}, Delivery::Required}},
+        {"video level", {swwire::VideoLevel{{720, 1280, 1000, 30}}, Delivery::Required}},
+        {"key-frame request", {KeyFrameRequest{1}, Delivery::Droppable}},
+        {"ping", {Ping{1, 1}, Delivery::Replaceable}},
+        {"pong", {Pong{1, 1}, Delivery::Replaceable}},
+        {"file begin", {FileBegin{1, 10, "a.txt"}, Delivery::Required}},
+        {"file piece", {FilePiece{1, {1}}, Delivery::Droppable}},
+        {"file end", {FileEnd{1}, Delivery::Required}},
+        {"file cancel", {FileCancel{1}, Delivery::Required}},
+        {"file answer", {FileAnswer{1, 2, 0, "a.txt"}, Delivery::Required}},
+        {"sound format", {SoundFormat{}, Delivery::Required}},
+        {"sound packet", {SoundPacket{1, 1, {1}}, Delivery::Droppable}},
+        {"sound control", {SoundControl{true}, Delivery::Required}},
+        {"clipboard text", {ClipboardText{"a"}, Delivery::Droppable}},
+    };
+    std::set<uint8_t> types;
+    for (const auto& row : rows) {
+        types.insert(uint8_t(messageType(row.second.first)));
+        QTest::newRow(row.first) << row.second.first << row.second.second;
+    }
+    for (int type = 0; type < 256; ++type) { // every message type has its rule stated here
+        QVERIFY2(!isKnownMessageType(uint8_t(type)) || types.count(uint8_t(type)) == 1, messageTypeName(uint8_t(type)));
+    }
+}
+
+// The rule next to the message types, and the queues that follow it: the outbox replaces exactly the
+// replaceable ones, and a send queue full of input still takes a required message (within its
+// reserve) while it drops the others; a closed queue takes nothing.
+void TestSwplayLogic::deliveryRules()
+{
+    QFETCH(swwire::Message, message);
+    QFETCH(swwire::Delivery, delivery);
+    QCOMPARE(swwire::deliveryOf(message), delivery);
+    QCOMPARE(swplay::Outbox::kindOf(message) != swplay::Outbox::Kind::Other, delivery == swwire::Delivery::Replaceable);
+
+    const std::vector<uint8_t> bytes = swwire::encode(message);
+    QVERIFY(!bytes.empty());
+    const size_t cap = 4096;
+    swplay::SendQueue queue(cap);
+    QVERIFY(!queue.push(std::vector<uint8_t>(bytes), swplay::Outbox::kindOf(message), delivery)); // closed
+    queue.setOpen(true);
+    const std::vector<uint8_t> input = swwire::encode(swwire::Text{std::string(cap - 8 - 4, 'x')});
+    QVERIFY(queue.push(std::vector<uint8_t>(input), swplay::Outbox::Kind::Other, swwire::Delivery::Droppable));
+    QCOMPARE(queue.room(), size_t(4));
+    QCOMPARE(queue.push(std::vector<uint8_t>(bytes), swplay::Outbox::kindOf(message), delivery),
+             delivery == swwire::Delivery::Required);
+
+    swplay::Outbox out(1 << 20);
+    QVERIFY(queue.moveInto(out));
+    QCOMPARE(out.bytes(), input.size() + (delivery == swwire::Delivery::Required ? bytes.size() : 0));
+
+    // The reserve is bounded too: a peer that never reads cannot make the queue grow without end.
+    QVERIFY(queue.push(std::vector<uint8_t>(input), swplay::Outbox::Kind::Other, swwire::Delivery::Droppable));
+    size_t queued = input.size();
+    while (queue.push(std::vector<uint8_t>(bytes), swplay::Outbox::kindOf(message), swwire::Delivery::Required)) {
+        queued += bytes.size();
+    }
+    QVERIFY(queued <= cap + swplay::SendQueue::kRequiredReserveBytes);
+    QVERIFY(queued + bytes.size() > cap + swplay::SendQueue::kRequiredReserveBytes);
 }
 
 void TestSwplayLogic::converterKeepsGeometry_data()
