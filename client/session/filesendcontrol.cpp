@@ -10,8 +10,8 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QMimeData>
 #include <QUrl>
@@ -147,8 +147,9 @@ void FileSendControl::startNext()
             continue;
         case swplay::FileStart::Unreadable: {
             QFile file(path);
-            notify(file.open(QIODevice::ReadOnly) ? tr("%1 cannot be read").arg(info.fileName())
-                                                  : tr("%1 cannot be read: %2").arg(info.fileName(), file.errorString()));
+            notify(file.open(QIODevice::ReadOnly)
+                       ? tr("%1 cannot be read").arg(info.fileName())
+                       : tr("%1 cannot be read: %2").arg(info.fileName(), file.errorString()));
             continue;
         }
         case swplay::FileStart::NotTaken:
@@ -192,7 +193,8 @@ void FileSendControl::onDone(int transferId, const swplay::FileResult& result)
         finish(false, tr("%1 could not be read to the end; it was not sent").arg(m_name));
         return;
     case swplay::FileResult::End::Lost:
-        finish(false, tr("Sending %1 was interrupted: the connection to the phone was lost").arg(m_name), true);
+        finish(false, tr("Sending %1 was interrupted: the connection to the phone was lost").arg(m_name),
+               true);
         return;
     }
 }

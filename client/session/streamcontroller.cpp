@@ -189,7 +189,8 @@ bool StreamController::takesFiles()
     return m_dataSource && m_dataSource->takesFiles();
 }
 
-swplay::FileStart StreamController::sendFile(int transferId, const QString& path, swplay::FileCallbacks callbacks)
+swplay::FileStart StreamController::sendFile(int transferId, const QString& path,
+                                             swplay::FileCallbacks callbacks)
 {
     const QByteArray utf8 = path.toUtf8();
     Lock lock(m_mutex);

@@ -180,10 +180,11 @@ bool Fmp4Writer::openTrack(const QByteArray& sets, int width, int height)
         return false;
     }
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
-    m_io = buffer != nullptr ? avio_alloc_context(
-                                   buffer, kIoBufferBytes, 1, this, nullptr,
-                                   [](void* writer, IoBytes data, int n) { return collect(writer, data, n); }, nullptr)
-                             : nullptr;
+    m_io = buffer != nullptr
+               ? avio_alloc_context(
+                     buffer, kIoBufferBytes, 1, this, nullptr,
+                     [](void* writer, IoBytes data, int n) { return collect(writer, data, n); }, nullptr)
+               : nullptr;
     if (m_io == nullptr) {
         av_free(buffer);
         fail(QStringLiteral("out of memory"));

@@ -152,7 +152,8 @@ bool FilePump::fill(Outbox& out, int& waitMs)
         waitMs = std::min(waitMs, int((due - now + 999) / 1000));
         return true;
     }
-    swwire::FilePiece piece{m_id, std::vector<uint8_t>(size_t(std::min<uint64_t>(kPieceBytes, m_size - m_sent)))};
+    swwire::FilePiece piece{m_id,
+                            std::vector<uint8_t>(size_t(std::min<uint64_t>(kPieceBytes, m_size - m_sent)))};
     m_file.read(reinterpret_cast<char*>(piece.data.data()), std::streamsize(piece.data.size()));
     if (size_t(m_file.gcount()) != piece.data.size()) {
         SWLOG_WARN("file transfer %u: the file could not be read to its end", m_id);
@@ -194,7 +195,8 @@ void FilePump::endLocked(FileResult::End end, FileRefusal refusal, std::string m
     m_callbacks = FileCallbacks{};
     m_file.close();
     m_phase = Phase::Idle;
-    SWLOG_INFO("file transfer %u ends (%d) after %llu bytes", m_id, int(end), static_cast<unsigned long long>(m_sent));
+    SWLOG_INFO("file transfer %u ends (%d) after %llu bytes", m_id, int(end),
+               static_cast<unsigned long long>(m_sent));
     if (callbacks.done) {
         callbacks.done(FileResult{end, refusal, std::move(message)});
     }

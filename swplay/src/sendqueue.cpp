@@ -5,7 +5,8 @@ namespace swplay {
 bool SendQueue::push(std::vector<uint8_t>&& bytes, Outbox::Kind kind, swwire::Delivery delivery)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const size_t cap = delivery == swwire::Delivery::Required ? m_maxBytes + kRequiredReserveBytes : m_maxBytes;
+    const size_t cap =
+        delivery == swwire::Delivery::Required ? m_maxBytes + kRequiredReserveBytes : m_maxBytes;
     if (!m_open || bytes.empty() || m_bytes > cap || bytes.size() > cap - m_bytes) {
         return false;
     }

@@ -238,8 +238,7 @@ bool readPayload(ByteReader& r, ClipboardText& m)
 
 // Makes out the alternative whose kType is type and reads its payload; false for a type that no
 // alternative has. Every alternative needs its readPayload above, or this does not compile.
-template <size_t I = 0>
-bool readMessage(uint8_t type, ByteReader& r, Message& out)
+template <size_t I = 0> bool readMessage(uint8_t type, ByteReader& r, Message& out)
 {
     if constexpr (I == std::variant_size_v<Message>) {
         return false;

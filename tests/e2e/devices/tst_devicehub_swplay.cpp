@@ -255,7 +255,8 @@ private slots:
         const QByteArray file = writeFile(path, 5 * 1024 * 1024 + 3);
         QTRY_VERIFY_WITH_TIMEOUT(m_source->takesFiles(), 20000); // open once logged in
         FileRecorder recorder;
-        QCOMPARE(m_source->sendFile(5, path.toUtf8().constData(), recorder.callbacks()), swplay::FileStart::Started);
+        QCOMPARE(m_source->sendFile(5, path.toUtf8().constData(), recorder.callbacks()),
+                 swplay::FileStart::Started);
         QCOMPARE(m_source->sendFile(6, path.toUtf8().constData(), {}), swplay::FileStart::Busy);
         const int xs[1] = {360};
         const int ys[1] = {640};
@@ -286,12 +287,14 @@ private slots:
         const QByteArray smallBytes = writeFile(small, 1000);
         const int before = m_hub->downloads(QLatin1String(kPad)).size();
         FileRecorder cancelled;
-        QCOMPARE(m_source->sendFile(7, big.toUtf8().constData(), cancelled.callbacks()), swplay::FileStart::Started);
+        QCOMPARE(m_source->sendFile(7, big.toUtf8().constData(), cancelled.callbacks()),
+                 swplay::FileStart::Started);
         QVERIFY(m_source->cancelFile(7)); // wherever the network thread is with it
         QVERIFY(!m_source->cancelFile(7));
         const size_t progressAtCancel = cancelled.progress().size();
         FileRecorder next;
-        QCOMPARE(m_source->sendFile(8, small.toUtf8().constData(), next.callbacks()), swplay::FileStart::Started);
+        QCOMPARE(m_source->sendFile(8, small.toUtf8().constData(), next.callbacks()),
+                 swplay::FileStart::Started);
         QTRY_COMPARE_WITH_TIMEOUT(int(next.results().size()), 1, 30000);
         QCOMPARE(int(next.results()[0].end), int(swplay::FileResult::End::Stored));
         QVERIFY(cancelled.results().empty());

@@ -17,10 +17,10 @@ extern "C" {
 }
 
 #include <atomic>
-#include <set>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <thread>
 
 namespace {
@@ -363,7 +363,8 @@ void TestSwplayLogic::deliveryRules_data()
         QTest::newRow(row.first) << row.second.first << row.second.second;
     }
     for (int type = 0; type < 256; ++type) { // every message type has its rule stated here
-        QVERIFY2(!isKnownMessageType(uint8_t(type)) || types.count(uint8_t(type)) == 1, messageTypeName(uint8_t(type)));
+        QVERIFY2(!isKnownMessageType(uint8_t(type)) || types.count(uint8_t(type)) == 1,
+                 messageTypeName(uint8_t(type)));
     }
 }
 
@@ -375,7 +376,8 @@ void TestSwplayLogic::deliveryRules()
     QFETCH(swwire::Message, message);
     QFETCH(swwire::Delivery, delivery);
     QCOMPARE(swwire::deliveryOf(message), delivery);
-    QCOMPARE(swplay::Outbox::kindOf(message) != swplay::Outbox::Kind::Other, delivery == swwire::Delivery::Replaceable);
+    QCOMPARE(swplay::Outbox::kindOf(message) != swplay::Outbox::Kind::Other,
+             delivery == swwire::Delivery::Replaceable);
 
     const std::vector<uint8_t> bytes = swwire::encode(message);
     QVERIFY(!bytes.empty());
@@ -384,7 +386,8 @@ void TestSwplayLogic::deliveryRules()
     QVERIFY(!queue.push(std::vector<uint8_t>(bytes), swplay::Outbox::kindOf(message), delivery)); // closed
     queue.setOpen(true);
     const std::vector<uint8_t> input = swwire::encode(swwire::Text{std::string(cap - 8 - 4, 'x')});
-    QVERIFY(queue.push(std::vector<uint8_t>(input), swplay::Outbox::Kind::Other, swwire::Delivery::Droppable));
+    QVERIFY(
+        queue.push(std::vector<uint8_t>(input), swplay::Outbox::Kind::Other, swwire::Delivery::Droppable));
     QCOMPARE(queue.room(), size_t(4));
     QCOMPARE(queue.push(std::vector<uint8_t>(bytes), swplay::Outbox::kindOf(message), delivery),
              delivery == swwire::Delivery::Required);
@@ -394,9 +397,11 @@ void TestSwplayLogic::deliveryRules()
     QCOMPARE(out.bytes(), input.size() + (delivery == swwire::Delivery::Required ? bytes.size() : 0));
 
     // The reserve is bounded too: a peer that never reads cannot make the queue grow without end.
-    QVERIFY(queue.push(std::vector<uint8_t>(input), swplay::Outbox::Kind::Other, swwire::Delivery::Droppable));
+    QVERIFY(
+        queue.push(std::vector<uint8_t>(input), swplay::Outbox::Kind::Other, swwire::Delivery::Droppable));
     size_t queued = input.size();
-    while (queue.push(std::vector<uint8_t>(bytes), swplay::Outbox::kindOf(message), swwire::Delivery::Required)) {
+    while (queue.push(std::vector<uint8_t>(bytes), swplay::Outbox::kindOf(message),
+                      swwire::Delivery::Required)) {
         queued += bytes.size();
     }
     QVERIFY(queued <= cap + swplay::SendQueue::kRequiredReserveBytes);

@@ -68,7 +68,8 @@ std::vector<H264Encoder::Packet> encodedStream(QSize size, int frames)
     }
     for (int i = 0; i < frames; ++i) {
         std::vector<H264Encoder::Packet> packets;
-        if (!encoder.encode(screen(size.width(), size.height(), i), QRect(QPoint(0, 0), size), i == 0, packets)) {
+        if (!encoder.encode(screen(size.width(), size.height(), i), QRect(QPoint(0, 0), size), i == 0,
+                            packets)) {
             return {};
         }
         stream.insert(stream.end(), packets.begin(), packets.end());
@@ -153,8 +154,8 @@ void TestFmp4Writer::fragmentsAreNumberedAndTimed()
     uint64_t time = 0;
     uint32_t sequence = 1;
     for (size_t i = 0; i < stream.size(); ++i) {
-        const QByteArray fragment =
-            writer.fragment(bytes(stream[i].data), size_t(stream[i].data.size()), stream[i].keyFrame, durations[i]);
+        const QByteArray fragment = writer.fragment(bytes(stream[i].data), size_t(stream[i].data.size()),
+                                                    stream[i].keyFrame, durations[i]);
         QCOMPARE(fragment.mid(4, 4), QByteArray("moof"));
         QCOMPARE(be32(box(fragment, "moof/mfhd"), 4), sequence);
         QVERIFY(be32(box(fragment, "moof/traf/tfhd"), 0) & 0x020000); // offsets from the moof
@@ -167,7 +168,8 @@ void TestFmp4Writer::fragmentsAreNumberedAndTimed()
         const QByteArray sample = box(fragment, "mdat");
         const QList<int> types = sampleNalTypes(sample);
         QVERIFY(!types.isEmpty());
-        QVERIFY2(!types.contains(7) && !types.contains(8) && !types.contains(-1), qPrintable(QString::number(i)));
+        QVERIFY2(!types.contains(7) && !types.contains(8) && !types.contains(-1),
+                 qPrintable(QString::number(i)));
         QVERIFY(types.contains(stream[i].keyFrame ? 5 : 1));
         time += durations[i];
         ++sequence;
@@ -175,8 +177,9 @@ void TestFmp4Writer::fragmentsAreNumberedAndTimed()
         QCOMPARE(writer.decodeTime(), time);
     }
     // Nothing but parameter sets: no picture, no fragment.
-    QVERIFY(writer.fragment(bytes(writer.trackParameters()), size_t(writer.trackParameters().size()), false, 10)
-                .isEmpty());
+    QVERIFY(
+        writer.fragment(bytes(writer.trackParameters()), size_t(writer.trackParameters().size()), false, 10)
+            .isEmpty());
     QCOMPARE(writer.sequenceNumber(), sequence);
     // A new track starts from the beginning.
     QVERIFY(!writer.initSegment(bytes(stream[0].data), size_t(stream[0].data.size())).isEmpty());
