@@ -372,7 +372,7 @@ bool Connection::takeOutgoing(Outbox& out, int64_t now, int& waitMs)
     }
     waitMs = INT32_MAX;
     // File messages only ever go into an empty outbox: input queued later waits behind one piece at most.
-    if (out.empty() && !m_files.fill(out, waitMs)) {
+    if (!m_files.fill(out, waitMs)) {
         return false;
     }
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -129,6 +129,13 @@ bool FilePump::fill(Outbox& out, int& waitMs)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const int64_t now = nowUs();
+    const int64_t due = nextPieceUs(now);
+    if (m_phase == Phase::Sending && m_sent < m_size && now < due) {
+        waitMs = std::min(waitMs, int((due - now + 999) / 1000));
+    }
+    if (!out.empty()) {
+        return true;
+    }
     if (!m_cancels.empty()) {
         const uint32_t id = m_cancels.front();
         m_cancels.erase(m_cancels.begin());
@@ -147,9 +154,7 @@ bool FilePump::fill(Outbox& out, int& waitMs)
         m_file.close();
         return out.put(swwire::FileEnd{m_id});
     }
-    const int64_t due = nextPieceUs(now);
     if (now < due) {
-        waitMs = std::min(waitMs, int((due - now + 999) / 1000));
         return true;
     }
     swwire::FilePiece piece{m_id,

@@ -46,9 +46,9 @@ public:
     // Lost and forgets the cancels not yet sent: the device drops an unfinished file with its
     // connection.
     void setOpen(bool open);
-    // Call only with out empty: puts the next file message into out when one may go now. False when
-    // out refused it. waitMs is lowered to when the next piece may go, while the input throttle holds
-    // it back.
+    // Puts the next file message into out when out is empty and one may go now. False when out
+    // refused it. waitMs is lowered to when the next piece may go while the input throttle holds it
+    // back, also when out is not empty (the link may write everything before it asks again).
     bool fill(Outbox& out, int& waitMs);
     // Whether fill() would put a message now.
     bool hasWork() const;
