@@ -105,10 +105,14 @@ void FilePump::setOpen(bool open)
     }
 }
 
+bool FilePump::throttled(int64_t now) const
+{
+    return now - m_lastInputUs < kInputQuietUs;
+}
+
 int64_t FilePump::nextPieceUs(int64_t now) const
 {
-    const bool input = now - m_lastInputUs < kInputQuietUs;
-    return input ? m_lastPieceUs + kPieceGapWhileInputUs : m_lastPieceUs;
+    return throttled(now) ? m_throttleDueUs : now;
 }
 
 bool FilePump::hasWorkLocked(int64_t now) const
@@ -129,13 +133,17 @@ bool FilePump::fill(Outbox& out, int& waitMs)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const int64_t now = nowUs();
+    const bool taken = out.empty() ? putLocked(out, now) : true;
+    // After a piece the link may write it whole and wait: it must wake when the next one may go.
     const int64_t due = nextPieceUs(now);
     if (m_phase == Phase::Sending && m_sent < m_size && now < due) {
         waitMs = std::min(waitMs, int((due - now + 999) / 1000));
     }
-    if (!out.empty()) {
-        return true;
-    }
+    return taken;
+}
+
+bool FilePump::putLocked(Outbox& out, int64_t now)
+{
     if (!m_cancels.empty()) {
         const uint32_t id = m_cancels.front();
         m_cancels.erase(m_cancels.begin());
@@ -154,7 +162,7 @@ bool FilePump::fill(Outbox& out, int& waitMs)
         m_file.close();
         return out.put(swwire::FileEnd{m_id});
     }
-    if (now < due) {
+    if (now < nextPieceUs(now)) {
         return true;
     }
     swwire::FilePiece piece{m_id,
@@ -167,7 +175,9 @@ bool FilePump::fill(Outbox& out, int& waitMs)
         return out.put(swwire::FileCancel{id});
     }
     m_sent += piece.data.size();
-    m_lastPieceUs = now;
+    // At most one piece per gap on average; a turn that came late may catch up by one piece.
+    m_throttleDueUs =
+        throttled(now) ? std::max(m_throttleDueUs, now - kPieceGapWhileInputUs) + kPieceGapWhileInputUs : now;
     progressLocked();
     return out.put(piece);
 }

@@ -19,8 +19,8 @@ class Outbox;
 // pieces, an end, then the device's answer. start() opens the file on the caller's thread; the
 // network thread reads it, one piece at a time, only into an empty outbox, so input and video
 // queued meanwhile wait behind one piece at most. While the user gives input (noteInput() within
-// the last kInputQuietUs) a piece goes at most every kPieceGapWhileInputUs, which leaves the
-// processor to the input's answer. Only one piece is held in memory.
+// the last kInputQuietUs) pieces go at most one per kPieceGapWhileInputUs on average, which leaves
+// the processor to the input's answer. Only one piece is held in memory.
 // start(), cancel(), noteInput() and isOpen() may be called from any thread; the rest runs on the
 // network thread. Callbacks run on the network thread with the pump's lock held.
 class FilePump
@@ -64,7 +64,10 @@ private:
     };
 
     bool hasWorkLocked(int64_t nowUs) const;
-    int64_t nextPieceUs(int64_t now) const;
+    // fill() with out empty.
+    bool putLocked(Outbox& out, int64_t nowUs);
+    bool throttled(int64_t nowUs) const;
+    int64_t nextPieceUs(int64_t nowUs) const;
     void progressLocked();
     void endLocked(FileResult::End end, FileRefusal refusal = FileRefusal::None, std::string message = {});
 
@@ -79,7 +82,7 @@ private:
     std::ifstream m_file;
     FileCallbacks m_callbacks;
     std::vector<uint32_t> m_cancels; // cancelled transfers the device has not been told of
-    int64_t m_lastPieceUs = 0;
+    int64_t m_throttleDueUs = 0;     // while throttled, when the next piece may go
     std::atomic<int64_t> m_lastInputUs{INT64_MIN / 2};
 };
 

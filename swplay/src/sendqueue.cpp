@@ -31,18 +31,6 @@ bool SendQueue::moveInto(Outbox& out)
     return true;
 }
 
-size_t SendQueue::room() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_open && m_bytes < m_maxBytes ? m_maxBytes - m_bytes : 0;
-}
-
-bool SendQueue::empty() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_entries.empty();
-}
-
 void SendQueue::setOpen(bool open)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

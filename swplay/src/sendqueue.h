@@ -29,9 +29,6 @@ public:
     // Network thread: moves everything queued into out, in order, and empties the queue. False
     // when out refused a message (its bound passed); that message and the rest are dropped.
     bool moveInto(Outbox& out);
-    // Any thread: bytes a Droppable push takes now; 0 while closed.
-    size_t room() const;
-    bool empty() const;
     // Network thread: opening and closing both drop what is queued.
     void setOpen(bool open);
     bool isOpen() const;

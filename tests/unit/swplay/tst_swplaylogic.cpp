@@ -388,7 +388,8 @@ void TestSwplayLogic::deliveryRules()
     const std::vector<uint8_t> input = swwire::encode(swwire::Text{std::string(cap - 8 - 4, 'x')});
     QVERIFY(
         queue.push(std::vector<uint8_t>(input), swplay::Outbox::Kind::Other, swwire::Delivery::Droppable));
-    QCOMPARE(queue.room(), size_t(4));
+    QVERIFY(!queue.push(swwire::encode(swwire::Key{3, 1}), swplay::Outbox::Kind::Other,
+                        swwire::Delivery::Droppable));
     QCOMPARE(queue.push(std::vector<uint8_t>(bytes), swplay::Outbox::kindOf(message), delivery),
              delivery == swwire::Delivery::Required);
 
