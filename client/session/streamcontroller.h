@@ -86,7 +86,8 @@ public:
     // session. Take the mutex.
     bool takesFiles();
     swplay::FileStart sendFile(int transferId, const QString& path, swplay::FileCallbacks callbacks);
-    // When this returns no callback of the transfer runs or will start, whichever session it began in.
+    // When this returns no callback of the transfer runs or will start (one begun in an earlier
+    // session ended when that session stopped).
     bool cancelFile(int transferId);
 
     // For tests: replaces how data sources are created. Call before startSession.
