@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int kToastSeconds = 4;
-constexpr int kMaxNameBytes = 255;
 
 } // namespace
 
@@ -125,10 +124,6 @@ void FileSendControl::startNext()
             notify(tr("This phone does not take files; nothing was sent"));
             return;
         }
-        if (info.fileName().toUtf8().size() > kMaxNameBytes) {
-            notify(tr("The name of %1 is too long for the phone").arg(info.fileName()));
-            continue;
-        }
         const int id = m_transferId + 1;
         swplay::FileCallbacks callbacks;
         callbacks.progress = [this, id](long long sent, long long size) {
@@ -142,20 +137,19 @@ void FileSendControl::startNext()
         switch (m_controller->sendFile(id, path, std::move(callbacks))) {
         case swplay::FileStart::Started:
             break;
-        case swplay::FileStart::BadName:
-            notify(tr("The name of %1 cannot be sent to the phone").arg(info.fileName()));
+        case swplay::FileStart::BadName: // a name of a local file is UTF-8: only its length can fail
+            notify(tr("The name of %1 is too long for the phone").arg(info.fileName()));
             continue;
         case swplay::FileStart::Unreadable: {
             QFile file(path);
-            notify(file.open(QIODevice::ReadOnly)
-                       ? tr("%1 cannot be read").arg(info.fileName())
-                       : tr("%1 cannot be read: %2").arg(info.fileName(), file.errorString()));
+            file.open(QIODevice::ReadOnly);
+            notify(tr("%1 cannot be read: %2").arg(info.fileName(), file.errorString()));
             continue;
         }
-        case swplay::FileStart::NotTaken:
+        case swplay::FileStart::NotTaken: // the connection ended since the checks above
         case swplay::FileStart::Busy:
             m_queue.clear();
-            notify(tr("The phone is not ready for files; %1 was not sent").arg(info.fileName()));
+            notify(tr("The phone is not connected; %1 was not sent").arg(info.fileName()));
             return;
         }
         m_transferId = id;
