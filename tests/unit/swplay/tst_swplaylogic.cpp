@@ -1,6 +1,8 @@
 // Parts of the streaming library without network or codec: key table, automatic quality, the
-// outbox and send queue rules, and the display base's frame swap and conversion of presented pictures.
+// outbox and send queue rules, the file pump, and the display base's frame swap and conversion of presented
+// pictures.
 
+#include "filepump.h"
 #include "frameconverter.h"
 #include "levelcontroller.h"
 #include "outbox.h"
@@ -112,6 +114,10 @@ private slots:
     void outboxReplacesOnlyWhileDeviceIsNotReading();
     void deliveryRules_data();
     void deliveryRules();
+    void filePumpSendsAFileInOrder();
+    void filePumpEndsOnEveryPath_data();
+    void filePumpEndsOnEveryPath();
+    void filePumpThrottlesWhileInput();
     void converterKeepsGeometry_data();
     void converterKeepsGeometry();
     void displayRejectsBadFormat();
@@ -407,6 +413,186 @@ void TestSwplayLogic::deliveryRules()
     }
     QVERIFY(queued <= cap + swplay::SendQueue::kRequiredReserveBytes);
     QVERIFY(queued + bytes.size() > cap + swplay::SendQueue::kRequiredReserveBytes);
+}
+
+namespace {
+
+// Drives a FilePump as the network thread does, with the outbox written out (the device reading
+// everything) after each turn; records the messages and the callbacks.
+struct PumpDriver
+{
+    swplay::FilePump pump;
+    swplay::Outbox out{1 << 20};
+    std::vector<swwire::Message> sent;
+    std::vector<int> percents;
+    std::vector<swplay::FileResult> results;
+
+    swplay::FileCallbacks callbacks()
+    {
+        swplay::FileCallbacks c;
+        c.progress = [this](long long done, long long size) { percents.push_back(int(done * 100 / size)); };
+        c.done = [this](const swplay::FileResult& result) { results.push_back(result); };
+        return c;
+    }
+    // One turn; returns the wait the pump asked for.
+    int turn()
+    {
+        int waitMs = INT32_MAX;
+        if (!pump.fill(out, waitMs)) {
+            return -1;
+        }
+        size_t size = 0;
+        const uint8_t* data = out.pending(size);
+        swwire::Decoder decoder;
+        decoder.feed(data, size, sent);
+        out.consumed(size);
+        return waitMs;
+    }
+};
+
+QString writeBytes(const QString& path, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(size)) {
+        return QString();
+    }
+    return path;
+}
+
+} // namespace
+
+// Begin, the pieces in order, end: one message a turn and only into an empty outbox; progress once
+// per percent up to 100; stored when the device says so.
+void TestSwplayLogic::filePumpSendsAFileInOrder()
+{
+    QTemporaryDir dir;
+    const qint64 size = 3 * qint64(swplay::FilePump::kPieceBytes) + 5;
+    const QString path = writeBytes(dir.filePath(QStringLiteral("clip.bin")), size);
+    PumpDriver d;
+    QCOMPARE(d.pump.start(1, path.toStdString(), d.callbacks()), swplay::FileStart::NotTaken);
+    d.pump.setOpen(true);
+    QCOMPARE(d.pump.start(1, dir.filePath(QStringLiteral("none")).toStdString(), {}),
+             swplay::FileStart::Unreadable);
+    QCOMPARE(d.pump.start(1, dir.path().toStdString(), {}), swplay::FileStart::Unreadable); // a folder
+    QCOMPARE(d.pump.start(7, path.toStdString(), d.callbacks()), swplay::FileStart::Started);
+    QCOMPARE(d.pump.start(8, path.toStdString(), {}), swplay::FileStart::Busy);
+
+    QVERIFY(d.out.put(swwire::Key{3, 1})); // input waiting: nothing of the file goes beside it
+    int waitMs = INT32_MAX;
+    QVERIFY(d.pump.fill(d.out, waitMs));
+    QCOMPARE(d.out.bytes(), swwire::encode(swwire::Key{3, 1}).size());
+    size_t pending = 0;
+    d.out.pending(pending);
+    d.out.consumed(pending);
+
+    while (d.pump.hasWork()) {
+        QVERIFY(d.turn() >= 0);
+    }
+    QCOMPARE(int(d.sent.size()), 1 + 4 + 1);
+    const auto* begin = std::get_if<swwire::FileBegin>(&d.sent.front());
+    QVERIFY(begin != nullptr);
+    QCOMPARE(begin->transferId, 7u);
+    QCOMPARE(begin->size, uint64_t(size));
+    QCOMPARE(begin->name, std::string("clip.bin"));
+    uint64_t bytes = 0;
+    for (size_t i = 1; i + 1 < d.sent.size(); ++i) {
+        bytes += std::get<swwire::FilePiece>(d.sent[i]).data.size();
+    }
+    QCOMPARE(bytes, uint64_t(size));
+    QVERIFY(std::holds_alternative<swwire::FileEnd>(d.sent.back()));
+    QCOMPARE(d.percents, (std::vector<int>{33, 66, 99, 100}));
+    QVERIFY(d.results.empty());
+
+    d.pump.onAnswer(swwire::FileAnswer{8, 2, 0, "other"}); // not this transfer
+    d.pump.onAnswer(swwire::FileAnswer{7, 2, 0, "clip (1).bin"});
+    QCOMPARE(int(d.results.size()), 1);
+    QCOMPARE(int(d.results[0].end), int(swplay::FileResult::End::Stored));
+    QCOMPARE(d.results[0].message, std::string("clip (1).bin"));
+    QCOMPARE(d.pump.start(9, path.toStdString(), {}), swplay::FileStart::Started); // free again
+}
+
+void TestSwplayLogic::filePumpEndsOnEveryPath_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("end"); // FileResult::End, or -1: no callback
+    QTest::addColumn<QString>("lastSent");
+    QTest::newRow("refused after the begin")
+        << "refuse" << int(swplay::FileResult::End::Refused) << "file begin";
+    QTest::newRow("connection lost") << "lose" << int(swplay::FileResult::End::Lost) << "file piece";
+    QTest::newRow("file shrank") << "shrink" << int(swplay::FileResult::End::Unreadable) << "file cancel";
+    QTest::newRow("cancelled") << "cancel" << -1 << "file cancel";
+}
+
+// Every way a transfer ends other than stored: one callback (none after a cancel), and what the
+// device is told.
+void TestSwplayLogic::filePumpEndsOnEveryPath()
+{
+    QFETCH(QString, how);
+    QFETCH(int, end);
+    QFETCH(QString, lastSent);
+    QTemporaryDir dir;
+    const QString path =
+        writeBytes(dir.filePath(QStringLiteral("big.bin")), 8 * qint64(swplay::FilePump::kPieceBytes));
+    PumpDriver d;
+    d.pump.setOpen(true);
+    QCOMPARE(d.pump.start(3, path.toStdString(), d.callbacks()), swplay::FileStart::Started);
+    d.turn(); // the begin
+    if (how == QLatin1String("refuse")) {
+        d.pump.onAnswer(swwire::FileAnswer{3, 3, uint16_t(swwire::FileRefusal::TooLarge), "too large"});
+    } else {
+        d.turn(); // a piece
+        if (how == QLatin1String("lose")) {
+            d.pump.setOpen(false);
+        } else if (how == QLatin1String("shrink")) {
+            QVERIFY(QFile::resize(path, qint64(swplay::FilePump::kPieceBytes) + 10));
+        } else {
+            QVERIFY(d.pump.cancel(3));
+            QVERIFY(!d.pump.cancel(3));
+        }
+    }
+    while (d.pump.hasWork()) {
+        d.turn();
+    }
+    QCOMPARE(int(d.results.size()), end < 0 ? 0 : 1);
+    if (end >= 0) {
+        QCOMPARE(int(d.results[0].end), end);
+    }
+    if (how == QLatin1String("refuse")) {
+        QCOMPARE(int(d.results[0].refusal), int(swplay::FileRefusal::TooLarge));
+        QCOMPARE(d.results[0].message, std::string("too large"));
+    }
+    QCOMPARE(QString::fromLatin1(swwire::messageTypeName(uint8_t(swwire::messageType(d.sent.back())))),
+             lastSent);
+    d.pump.setOpen(true);
+    QCOMPARE(d.pump.start(4, path.toStdString(), {}), swplay::FileStart::Started); // the lane is free again
+}
+
+// While input is being sent a piece waits for its turn, and the pump says how long.
+void TestSwplayLogic::filePumpThrottlesWhileInput()
+{
+    QTemporaryDir dir;
+    const QString path =
+        writeBytes(dir.filePath(QStringLiteral("big.bin")), 64 * qint64(swplay::FilePump::kPieceBytes));
+    PumpDriver d;
+    d.pump.setOpen(true);
+    QCOMPARE(d.pump.start(5, path.toStdString(), {}), swplay::FileStart::Started);
+    d.turn(); // the begin
+    d.pump.noteInput();
+    QElapsedTimer clock;
+    clock.start();
+    int pieces = 0;
+    while (clock.elapsed() < 20) {
+        const size_t before = d.sent.size();
+        const int waitMs = d.turn();
+        if (d.sent.size() > before) {
+            ++pieces;
+        } else {
+            QCOMPARE(waitMs, 1); // held back: the link is told to come back in a millisecond
+        }
+    }
+    // One piece a millisecond, and one more for a turn that came late.
+    QVERIFY2(pieces <= clock.elapsed() + 2, qPrintable(QString::number(pieces)));
+    QVERIFY(pieces >= 1);
 }
 
 void TestSwplayLogic::converterKeepsGeometry_data()
