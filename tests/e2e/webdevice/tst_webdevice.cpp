@@ -241,7 +241,8 @@ void WebDeviceTest::webWindowShowsTheScreen()
     QCOMPARE(deviceJs(QStringLiteral("Kavio.devicePage.stats.video")).toString(), QStringLiteral("h264"));
     QCOMPARE(deviceJs(QStringLiteral("document.getElementById('device-screen').tagName")).toString(),
              QStringLiteral("VIDEO"));
-    QVERIFY(deviceJs(QStringLiteral("Kavio.devicePage.stats.fragments")).toInt() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(deviceJs(QStringLiteral("Kavio.devicePage.stats.fragments")).toInt() > 0,
+                             kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(meanDifference(shownPicture().convertToFormat(QImage::Format_RGB32),
                                             m_device->screen().convertToFormat(QImage::Format_RGB32)) < 12.0,
                              kWaitMs);
