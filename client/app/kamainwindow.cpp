@@ -70,8 +70,9 @@ KaMainWindow::~KaMainWindow()
 {
     delete m_updateDialog.data();
     SWRuntime::getInstance()->deinit();
+    // The user has quit: the installer installs and leaves the client closed.
     if (m_delayInstall && QFile::exists(m_installerPath)) {
-        PendingInstaller::start(m_installerPath);
+        PendingInstaller::start(m_installerPath, InstallerPlatform::AfterInstall::StayClosed);
     }
 }
 
@@ -248,7 +249,7 @@ void KaMainWindow::onInstallNewVersionApp(QString filePath, bool delayInstall)
         m_installerPath = filePath;
         return;
     }
-    if (!PendingInstaller::start(filePath)) {
+    if (!PendingInstaller::start(filePath, InstallerPlatform::AfterInstall::StartClient)) {
         (new KaToast(this))
             ->showMessage(tr("The update could not be verified, so nothing was installed."), 3);
         return;

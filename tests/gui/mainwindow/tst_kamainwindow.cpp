@@ -2,6 +2,7 @@
 #include "net/httphelper.h"
 #include "support/releasesigner.h"
 #include "update/pendinginstaller.h"
+#include "update/updatehistory.h"
 #include "web/kajsapi.h"
 #include "web/kamainwindowjsapi.h"
 #include "web/kawebcontainer.h"
@@ -47,13 +48,15 @@ KaMainWindowJsApi* bridgeOf(KaMainWindow& w)
     return qobject_cast<KaMainWindowJsApi*>(w.webContainer()->webView()->jsApi());
 }
 
-// An installer stand-in, signed into the pending folder as the update dialog leaves it: a script
-// that leaves a marker file when it runs. `tamper` changes the file after its release was signed.
-QString writeInstaller(const QString& marker, bool tamper = false)
+// An installer stand-in of release `version`, signed into the pending folder as the update dialog
+// leaves it: a script that leaves a marker file when it runs. `tamper` changes the file after its
+// release was signed. The record of installed versions starts empty.
+QString writeInstaller(const QString& marker, bool tamper = false, const QByteArray& version = "1.3.0")
 {
+    QFile::remove(UpdateHistory::filePath());
     const QByteArray script = "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n";
     const QString path = ReleaseSigner::developmentKey().writeRelease(
-        PendingInstaller::pendingDir(), QStringLiteral("Kavio_Setup_1.3.0.sh"), script);
+        PendingInstaller::pendingDir(), QStringLiteral("Kavio_Setup_1.3.0.sh"), script, version);
     if (tamper && !path.isEmpty()) {
         QFile file(path);
         if (!file.open(QIODevice::Append) || file.write("touch '" + marker.toUtf8() + ".evil'\n") <= 0) {
@@ -320,27 +323,33 @@ void TestKaMainWindow::languageReachesTheServiceHeader()
 
 void TestKaMainWindow::installNow_data()
 {
-    QTest::addColumn<bool>("tampered");
-    QTest::newRow("verified installer") << false;
-    QTest::newRow("changed since its check") << true;
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("verified installer") << QString();
+    QTest::newRow("changed since its check") << QStringLiteral("tampered");
+    QTest::newRow("validly signed older version") << QStringLiteral("older");
+    QTest::newRow("older than a version installed before") << QStringLiteral("replay");
 }
 
 void TestKaMainWindow::installNow()
 {
-    QFETCH(bool, tampered);
+    QFETCH(QString, fault);
     QVERIFY(ReleaseSigner::developmentKey().isValid());
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString marker = dir.path() + QStringLiteral("/installed");
-    const QString installer = writeInstaller(marker, tampered);
+    const QString installer =
+        writeInstaller(marker, fault == QLatin1String("tampered"), fault == QLatin1String("older") ? "0.0.1" : "1.3.0");
     QVERIFY(!installer.isEmpty());
+    if (fault == QLatin1String("replay")) {
+        QVERIFY(UpdateHistory::recordInstalled(QStringLiteral("1.4.0")));
+    }
 
     KaMainWindow w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.onInstallNewVersionApp(installer, false);
     QVERIFY(!w.isDelayedInstall());
-    if (tampered) {
+    if (!fault.isEmpty()) {
         // Refused before it starts: deleted, never run, and the window stays.
         QVERIFY(w.isVisible());
         QVERIFY(!QFile::exists(installer));
@@ -350,6 +359,7 @@ void TestKaMainWindow::installNow()
     }
     QVERIFY(!w.isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 20000);
+    QCOMPARE(UpdateHistory::newestInstalled(), QStringLiteral("1.3.0"));
 }
 
 void TestKaMainWindow::installAtExit_data()
