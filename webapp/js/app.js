@@ -554,8 +554,11 @@
     if (label) {
       label.textContent = version ? 'v' + version : '';
     }
-    if (state.layout === 'main' && !state.release) {
-      checkForUpdate(false);
+    if (state.layout === 'main') {
+      updateView();
+      if (!state.release) {
+        checkForUpdate(false);
+      }
     }
   };
 

@@ -75,6 +75,7 @@ private slots:
     void standbySetting();
     void standbyNever();
     void languageSetting();
+    void versionAfterSavedSignIn();
     void hostileTextRendersAsText();
     void rejectedTokenReturnsToSignIn_data();
     void rejectedTokenReturnsToSignIn();
@@ -855,6 +856,22 @@ void WebAppTest::languageSetting()
                               (QList<QJsonObject>{{{"jsApiName", "setLanguage"}, {"lang", "cn"}}}), kWaitMs);
     QCOMPARE(js(QStringLiteral("document.querySelector('.login-title').textContent")).toString(),
              QStringLiteral("欢迎回来"));
+}
+
+void WebAppTest::versionAfterSavedSignIn()
+{
+    signIn();
+    // A start with the saved sign-in builds the main layout before the client's answer to
+    // getAppInfo arrives; loadPage() returns once it has.
+    loadPage();
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->count(QStringLiteral("setLoginParams")), 2, kWaitMs);
+    dismissDialogs();
+    click(QStringLiteral("[data-view=settings]"));
+    QCOMPARE(js(QStringLiteral("Array.prototype.map.call(document.querySelectorAll('.page-settings h3'), "
+                               "function(e){return e.textContent;}).filter(function(t){"
+                               "return t.indexOf('Version') === 0;})[0]"))
+                 .toString(),
+             QStringLiteral("Version 1.2.5"));
 }
 
 void WebAppTest::hostileTextRendersAsText()
