@@ -11,7 +11,8 @@ QString InstallerPlatform::fileSuffix()
 
 bool InstallerPlatform::startDetached(const QString& path, AfterInstall after)
 {
-    QStringList arguments{path, QStringLiteral("--wait-pid"), QString::number(QCoreApplication::applicationPid())};
+    QStringList arguments{path, QStringLiteral("--wait-pid"),
+                          QString::number(QCoreApplication::applicationPid())};
     if (after == AfterInstall::StayClosed) {
         arguments << QStringLiteral("--no-launch");
     }

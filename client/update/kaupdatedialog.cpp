@@ -23,7 +23,8 @@ const QString kButtonStyle = QStringLiteral("QPushButton { background: #FF9B7A; 
 
 } // namespace
 
-KaUpdateDialog::KaUpdateDialog(QWidget* parent) : KaWindowBase(parent), m_downloader(new UpdateDownloader(this))
+KaUpdateDialog::KaUpdateDialog(QWidget* parent)
+    : KaWindowBase(parent), m_downloader(new UpdateDownloader(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     m_contentSize = QSize(450, 200);
@@ -33,7 +34,8 @@ KaUpdateDialog::KaUpdateDialog(QWidget* parent) : KaWindowBase(parent), m_downlo
     buildWidgets();
     showDownloading();
     connect(m_downloader, &UpdateDownloader::stateChanged, this, &KaUpdateDialog::onStateChanged);
-    connect(m_downloader, &UpdateDownloader::progressChanged, this, &KaUpdateDialog::onDownloadProgressChanged);
+    connect(m_downloader, &UpdateDownloader::progressChanged, this,
+            &KaUpdateDialog::onDownloadProgressChanged);
 }
 
 void KaUpdateDialog::buildWidgets()
@@ -182,7 +184,8 @@ void KaUpdateDialog::onDownloadProgressChanged(qlonglong bytesReceived, qlonglon
     const QString speed = locale.formattedDataSize(m_downloader->bytesPerSecond());
     m_progressLabel->setText(
         bytesTotal > 0
-            ? tr("%1 of %2, %3/s").arg(locale.formattedDataSize(bytesReceived), locale.formattedDataSize(bytesTotal), speed)
+            ? tr("%1 of %2, %3/s")
+                  .arg(locale.formattedDataSize(bytesReceived), locale.formattedDataSize(bytesTotal), speed)
             : tr("%1, %2/s").arg(locale.formattedDataSize(bytesReceived), speed));
 }
 

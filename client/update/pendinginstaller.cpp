@@ -75,7 +75,8 @@ bool PendingInstaller::verify(const QString& path, const QByteArray& publicKey, 
     } else if (!ReleaseDescription::parse(description, info.fileName(), &release, &error)) {
         reason = error;
     } else {
-        reason = UpdateRules::versionRefusal(release.version, currentVersion, UpdateHistory::newestInstalled());
+        reason =
+            UpdateRules::versionRefusal(release.version, currentVersion, UpdateHistory::newestInstalled());
     }
     if (reason.isEmpty() && QString::fromLatin1(fileHash(path)) != release.sha512) {
         reason = QStringLiteral("the file changed since its check");

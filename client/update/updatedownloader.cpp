@@ -108,8 +108,9 @@ void UpdateDownloader::start(const QString& updatePath, const QJsonArray& fileIn
     m_total = -1;
     setState(State::Downloading);
     if (!UpdateRules::isAllowedUpdatePath(updatePath)) {
-        fail(Failure::Unverified, QStringLiteral("the update path is neither https nor http to this machine: %1")
-                                      .arg(loggable(updatePath)));
+        fail(Failure::Unverified,
+             QStringLiteral("the update path is neither https nor http to this machine: %1")
+                 .arg(loggable(updatePath)));
         return;
     }
     m_fileName = UpdateRules::selectInstaller(fileInfo, InstallerPlatform::fileSuffix());
@@ -133,7 +134,8 @@ void UpdateDownloader::start(const QString& updatePath, const QJsonArray& fileIn
     fetch(m_updatePath + QStringLiteral("/latest.yml"), descriptionPath, UpdateRules::kMaxDescriptionBytes, 0,
           Failure::Unfetched, [this, signaturePath]() {
               fetch(m_updatePath + QStringLiteral("/latest.yml.sig"), signaturePath,
-                    UpdateRules::kMaxSignatureBytes, 0, Failure::Unverified, [this]() { onDescriptionFetched(); });
+                    UpdateRules::kMaxSignatureBytes, 0, Failure::Unverified,
+                    [this]() { onDescriptionFetched(); });
           });
 }
 
@@ -186,7 +188,8 @@ bool UpdateDownloader::acceptStatus()
     const QByteArray resumedAt = "bytes " + QByteArray::number(m_transfer.offset) + '-';
     if (status == 206 && m_transfer.offset > 0) {
         if (!m_reply->rawHeader("Content-Range").startsWith(resumedAt)) {
-            refuseTransfer(Failure::Unfetched, QStringLiteral("the server resumed the download at another offset"));
+            refuseTransfer(Failure::Unfetched,
+                           QStringLiteral("the server resumed the download at another offset"));
             return false;
         }
     } else if (status == 200) {
@@ -196,8 +199,9 @@ bool UpdateDownloader::acceptStatus()
             m_transfer.offset = 0;
         }
     } else {
-        refuseTransfer(m_transfer.failureKind,
-                       QStringLiteral("%1 answered HTTP %2").arg(loggable(m_reply->url().toString())).arg(status));
+        refuseTransfer(
+            m_transfer.failureKind,
+            QStringLiteral("%1 answered HTTP %2").arg(loggable(m_reply->url().toString())).arg(status));
         return false;
     }
     m_transfer.statusChecked = true;
@@ -252,7 +256,8 @@ void UpdateDownloader::onDescriptionFetched()
     const QByteArray description = readFile(m_pendingDir + QStringLiteral("/latest.yml"));
     const QByteArray signature = readFile(m_pendingDir + QStringLiteral("/latest.yml.sig"));
     if (!ReleaseSignature::verify(description, signature, ReleaseSignature::builtInPublicKey())) {
-        fail(Failure::Unverified, QStringLiteral("latest.yml carries no valid signature by the built-in key"));
+        fail(Failure::Unverified,
+             QStringLiteral("latest.yml carries no valid signature by the built-in key"));
         return;
     }
     QString error;
@@ -282,9 +287,9 @@ bool UpdateDownloader::checkPendingPackage()
         setState(State::Ready);
         return false;
     }
-    const QStringList installers =
-        QDir(m_pendingDir)
-            .entryList({QLatin1Char('*') + InstallerPlatform::fileSuffix()}, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList installers = QDir(m_pendingDir)
+                                       .entryList({QLatin1Char('*') + InstallerPlatform::fileSuffix()},
+                                                  QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : installers) {
         QFile::remove(m_pendingDir + QLatin1Char('/') + name);
     }
@@ -303,7 +308,8 @@ void UpdateDownloader::downloadPackage(const QString& url)
     if (part.exists()) {
         if (part.isFile() && part.size() > 0 && part.size() < installerCap()) {
             offset = part.size();
-            qCInfo(lcUpdate).noquote() << "resuming the download of" << m_fileName << "at" << offset << "bytes";
+            qCInfo(lcUpdate).noquote()
+                << "resuming the download of" << m_fileName << "at" << offset << "bytes";
         } else {
             QFile::remove(m_tempPath);
         }
@@ -322,7 +328,8 @@ void UpdateDownloader::onPackageFetched()
     if (QString::fromLatin1(PendingInstaller::fileHash(m_tempPath)) != m_release.sha512) {
         QFile::remove(m_tempPath);
         qCWarning(lcUpdate) << "download package failed!";
-        fail(Failure::Unverified, QStringLiteral("the downloaded installer does not match the digest of latest.yml"));
+        fail(Failure::Unverified,
+             QStringLiteral("the downloaded installer does not match the digest of latest.yml"));
         return;
     }
     QFile::remove(m_packagePath);
@@ -344,7 +351,8 @@ void UpdateDownloader::onDownloadProgress(qint64 bytesReceived, qint64 bytesTota
     m_total = bytesTotal > 0 ? m_transfer.offset + bytesTotal : -1;
     if (m_reply && m_total > installerCap()) {
         refuseTransfer(Failure::Unverified,
-                       QStringLiteral("the installer is larger than the %1 bytes latest.yml states").arg(installerCap()));
+                       QStringLiteral("the installer is larger than the %1 bytes latest.yml states")
+                           .arg(installerCap()));
         return;
     }
     emit progressChanged(m_received, m_total);

@@ -42,7 +42,8 @@ bool UpdateHistory::recordInstalled(const QString& version)
     settings.setValue(kNewestKey, version);
     settings.sync();
     if (settings.status() != QSettings::NoError) {
-        qCWarning(lcUpdate).noquote() << "cannot record the installed version" << version << "in" << filePath();
+        qCWarning(lcUpdate).noquote()
+            << "cannot record the installed version" << version << "in" << filePath();
         return false;
     }
     return true;

@@ -75,7 +75,8 @@ QVector<int> UpdateRules::parseVersion(const QString& text)
     }
     QVector<int> numbers;
     for (const QString& part : parts) {
-        if (part.isEmpty() || part.size() > kMaxDigits || (part.size() > 1 && part.front() == QLatin1Char('0'))) {
+        if (part.isEmpty() || part.size() > kMaxDigits ||
+            (part.size() > 1 && part.front() == QLatin1Char('0'))) {
             return {};
         }
         for (const QChar c : part) {

@@ -197,6 +197,10 @@
         <translation>更新をダウンロードできませんでした。</translation>
     </message>
     <message>
+        <source>Version %1 is not newer than the installed version %2, so nothing was installed.</source>
+        <translation>バージョン %1 はインストール済みのバージョン %2 より新しくないため、何もインストールされませんでした。</translation>
+    </message>
+    <message>
         <source>%1 of %2, %3/s</source>
         <translation>%1 / %2、%3/秒</translation>
     </message>

@@ -197,6 +197,10 @@
         <translation>無法下載此更新。</translation>
     </message>
     <message>
+        <source>Version %1 is not newer than the installed version %2, so nothing was installed.</source>
+        <translation>版本 %1 不比已安裝的版本 %2 新，因此未安裝任何內容。</translation>
+    </message>
+    <message>
         <source>%1 of %2, %3/s</source>
         <translation>%1 / %2，%3/秒</translation>
     </message>

@@ -337,8 +337,8 @@ void TestKaMainWindow::installNow()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString marker = dir.path() + QStringLiteral("/installed");
-    const QString installer =
-        writeInstaller(marker, fault == QLatin1String("tampered"), fault == QLatin1String("older") ? "0.0.1" : "1.3.0");
+    const QString installer = writeInstaller(marker, fault == QLatin1String("tampered"),
+                                             fault == QLatin1String("older") ? "0.0.1" : "1.3.0");
     QVERIFY(!installer.isEmpty());
     if (fault == QLatin1String("replay")) {
         QVERIFY(UpdateHistory::recordInstalled(QStringLiteral("1.4.0")));

@@ -53,7 +53,10 @@ private slots:
 
 private:
     KaUpdateDialog* start();
-    static bool settled(KaUpdateDialog* dialog) { return dialog->state() != KaUpdateDialog::State::Downloading; }
+    static bool settled(KaUpdateDialog* dialog)
+    {
+        return dialog->state() != KaUpdateDialog::State::Downloading;
+    }
 
     std::unique_ptr<ReleaseServer> m_server;
     QPointer<KaUpdateDialog> m_dialog;
@@ -122,11 +125,13 @@ void TestKaUpdateDialog::failureIsExplained_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("retry");
-    QTest::newRow("validly signed older release") << "older"
-                                                   << "Version 0.0.1 is not newer than the installed version"
-                                                   << false;
-    QTest::newRow("unsigned") << "unsigned" << "could not be verified" << true;
-    QTest::newRow("installer missing") << "missing" << "could not be downloaded" << true;
+    QTest::newRow("validly signed older release")
+        << "older"
+        << "Version 0.0.1 is not newer than the installed version" << false;
+    QTest::newRow("unsigned") << "unsigned"
+                              << "could not be verified" << true;
+    QTest::newRow("installer missing") << "missing"
+                                       << "could not be downloaded" << true;
 }
 
 void TestKaUpdateDialog::failureIsExplained()
@@ -135,7 +140,8 @@ void TestKaUpdateDialog::failureIsExplained()
     QFETCH(QString, text);
     QFETCH(bool, retry);
     const QByteArray installer = ReleaseServer::installerBytes(4096);
-    m_server->publish(kName, installer, ReleaseSigner::developmentKey(), fault == "older" ? "0.0.1" : "1.3.0");
+    m_server->publish(kName, installer, ReleaseSigner::developmentKey(),
+                      fault == "older" ? "0.0.1" : "1.3.0");
     if (fault == "unsigned") {
         m_server->setFile("/rel/latest.yml.sig", {404, "not found"});
     } else if (fault == "missing") {

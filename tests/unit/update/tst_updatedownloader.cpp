@@ -169,7 +169,8 @@ void TestUpdateDownloader::refusals_data()
     QTest::addColumn<bool>("installerAsked");
     QTest::newRow("unsigned") << "unsigned" << Failure::Unverified << false;
     QTest::newRow("wrongly signed") << "garbage signature" << Failure::Unverified << false;
-    QTest::newRow("signed by another key, which the host publishes") << "other key" << Failure::Unverified << false;
+    QTest::newRow("signed by another key, which the host publishes")
+        << "other key" << Failure::Unverified << false;
     QTest::newRow("edited after signing") << "edited" << Failure::Unverified << false;
     QTest::newRow("traversal file name") << "traversal" << Failure::Unverified << false;
     QTest::newRow("backslash traversal file name") << "backslash" << Failure::Unverified << false;
