@@ -1,4 +1,5 @@
 #include "releaseserver.h"
+#include "support/logcapture.h"
 #include "support/releasesigner.h"
 #include "update/kaupdatedialog.h"
 #include "update/pendinginstaller.h"
@@ -148,10 +149,14 @@ void TestKaUpdateDialog::failureIsExplained()
         m_server->setFile("/rel/" + kName.toUtf8(), {404, "not found"});
     }
 
+    const LogCapture log;
     KaUpdateDialog* dialog = start();
     QTRY_VERIFY_WITH_TIMEOUT(settled(dialog), 20000);
     QCOMPARE(dialog->state(), KaUpdateDialog::State::Failed);
     QVERIFY2(dialog->failureText().contains(text), qPrintable(dialog->failureText()));
+    if (fault == "older") {
+        QVERIFY(log.contains(QStringLiteral("update refused: version 0.0.1 is not newer")));
+    }
     QCOMPARE(button(dialog, QStringLiteral("Try again"))->isVisible(), retry);
     QVERIFY(!button(dialog, QStringLiteral("Confirm"))->isVisible());
     QVERIFY(!QFile::exists(PendingInstaller::pendingDir() + "/" + kName));
