@@ -19,6 +19,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -73,6 +74,8 @@ private slots:
     void masterVideoSize_data();
     void masterVideoSize();
     void setAsMasterSwapsRecords();
+    void removeQuestionShowsWhole_data();
+    void removeQuestionShowsWhole();
     void saveGroupNameLength_data();
     void saveGroupNameLength();
     void saveGroupKeepsTextAndClearsTip();
@@ -400,18 +403,21 @@ void TestGroupWidgets::setAsMasterSwapsRecords()
 void TestGroupWidgets::saveGroupNameLength_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("empty") << QString() << false;
-    QTest::newRow("one") << QStringLiteral("a") << true;
-    QTest::newRow("fifty") << QString(50, QLatin1Char('x')) << true;
-    QTest::newRow("fifty-one") << QString(51, QLatin1Char('x')) << false;
-    QTest::newRow("spaces kept") << QStringLiteral("   ") << true;
+    QTest::addColumn<QString>("tip");
+    const QString length = QStringLiteral("name length");
+    QTest::newRow("empty") << QString() << length;
+    QTest::newRow("one") << QStringLiteral("a") << QString();
+    QTest::newRow("fifty") << QString(50, QLatin1Char('x')) << QString();
+    QTest::newRow("fifty-one") << QString(51, QLatin1Char('x')) << length;
+    QTest::newRow("spaces only") << QStringLiteral("   ") << QStringLiteral("only spaces");
+    QTest::newRow("spaces kept around a name") << QStringLiteral(" Farm ") << QString();
 }
 
 void TestGroupWidgets::saveGroupNameLength()
 {
     QFETCH(QString, name);
-    QFETCH(bool, accepted);
+    QFETCH(QString, tip);
+    const bool accepted = tip.isEmpty();
     QWidget window;
     window.resize(1260, 720);
     auto* dialog = new SaveGroupDialog(&window);
@@ -425,7 +431,46 @@ void TestGroupWidgets::saveGroupNameLength()
         QCOMPARE(saved.first().first().toString(), name);
     }
     QCOMPARE(dialog->isVisible(), !accepted);
-    QCOMPARE(dialog->tipLabel()->text().contains(QStringLiteral("name length")), !accepted);
+    QVERIFY2(accepted ? dialog->tipLabel()->text().isEmpty() : dialog->tipLabel()->text().contains(tip),
+             qPrintable(dialog->tipLabel()->text()));
+}
+
+void TestGroupWidgets::removeQuestionShowsWhole_data()
+{
+    QTest::addColumn<QString>("language");
+    for (const char* language : {"en_US", "zh_CN", "zh_TW", "ja_JP", "ko_KR"}) {
+        QTest::newRow(language) << QString::fromLatin1(language);
+    }
+}
+
+void TestGroupWidgets::removeQuestionShowsWhole()
+{
+    QFETCH(QString, language);
+    QTranslator translator;
+    QVERIFY(translator.load(language, qEnvironmentVariable("KAVIO_BIN_DIR") + "/res/translations/kavio"));
+    QCoreApplication::installTranslator(&translator);
+    QWidget window;
+    window.resize(1260, 720);
+    auto* dialog = new RemoveDeviceDialog(&window);
+    QCoreApplication::removeTranslator(&translator);
+    auto* label = dialog->findChild<QLabel*>(QStringLiteral("questionLabel"));
+    QVERIFY(label);
+    QVERIFY(language == QLatin1String("en_US") || !label->text().startsWith(QStringLiteral("Are you sure")));
+    // Every line of the question fits the label, and the label and the buttons fit the panel.
+    const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000),
+                                                           Qt::AlignCenter | Qt::TextWordWrap, label->text());
+    QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(),
+             qPrintable(QStringLiteral("%1 needs %2 x %3, has %4 x %5")
+                            .arg(label->text())
+                            .arg(needed.width())
+                            .arg(needed.height())
+                            .arg(label->width())
+                            .arg(label->height())));
+    QWidget* panel = label->parentWidget();
+    dialog->show();
+    for (auto* child : panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        QVERIFY2(panel->rect().contains(child->geometry()), qPrintable(child->objectName()));
+    }
 }
 
 void TestGroupWidgets::saveGroupKeepsTextAndClearsTip()
