@@ -11,7 +11,9 @@
 #include "swplay/swdatasourcelistener.h"
 #include "widgets/katoast.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,6 +66,7 @@ private slots:
     void removeButtonNeedsConfirmationAndTwoTiles_data();
     void removeButtonNeedsConfirmationAndTwoTiles();
     void silentRemovalOfTheLastTile();
+    void pageSizePopupKeepsItsColours();
     void remainingTimeText_data();
     void remainingTimeText();
     void remainingTimeStaysOnOneLine_data();
@@ -202,6 +205,37 @@ void TestGroupWidgets::removeButtonNeedsConfirmationAndTwoTiles()
     QCOMPARE(page->tileCount(), left);
     QCOMPARE(removed.count(), tiles - left);
     QCOMPARE(window.findChildren<KaToast*>().size(), tiles == 1 ? 1 : 0);
+}
+
+// The page size's popup row is drawn white with its text in the accent colour, never in the
+// platform's selection colours.
+void TestGroupWidgets::pageSizePopupKeepsItsColours()
+{
+    QWidget window;
+    window.resize(1260, 720);
+    auto* page = new SubControlPage(&window);
+    page->resize(window.size());
+    page->setControlledDevices(devices(60));
+    window.show();
+    auto* combo = window.findChild<QComboBox*>();
+    QVERIFY(combo);
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    QTRY_VERIFY(view->isVisible());
+    const QImage shot = view->viewport()->grab().toImage();
+    const QRect row = view->visualRect(view->model()->index(0, 0)).intersected(shot.rect());
+    const QColor highlight = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    int accent = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y) {
+        for (int x = row.left(); x <= row.right(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            QVERIFY2(pixel != highlight, qPrintable(QStringLiteral("selection colour at %1,%2").arg(x).arg(y)));
+            accent += pixel.red() > 230 && pixel.green() < 200 && pixel.blue() < 170;
+        }
+    }
+    QCOMPARE(shot.pixelColor(row.left() + 1, row.center().y()), QColor(Qt::white));
+    QVERIFY(accent > 0);
+    combo->hidePopup();
 }
 
 void TestGroupWidgets::silentRemovalOfTheLastTile()
