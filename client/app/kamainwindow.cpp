@@ -10,6 +10,7 @@
 #include "web/kamainwindowjsapi.h"
 #include "web/kawebcontainer.h"
 #include "web/kawebview.h"
+#include "widgets/accessiblenames.h"
 #include "widgets/katitlebarbase.h"
 #include "widgets/katoast.h"
 
@@ -38,6 +39,7 @@ constexpr int kMaximizeOverhang = 3;
 KaMainWindow::KaMainWindow(QWidget* parent) : KaWindowBase(parent)
 {
     setWindowIcon(QIcon(QStringLiteral(":/icon/kavio.ico")));
+    AccessibleNames::install();
 
     m_contentSize = QSize(kLoginWidth, kLoginHeight);
     setSizeLocked(true);
