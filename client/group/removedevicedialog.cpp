@@ -45,8 +45,8 @@ RemoveDeviceDialog::RemoveDeviceDialog(QWidget* parent) : QDialog(parent)
     label->setStyleSheet(QStringLiteral("background: transparent; color: #606266; font-size: 18px;"));
     label->ensurePolished();
     const int textHeight = label->fontMetrics()
-                               .boundingRect(QRect(0, 0, kLabelWidth, 1 << 16), Qt::AlignCenter | Qt::TextWordWrap,
-                                             label->text())
+                               .boundingRect(QRect(0, 0, kLabelWidth, 1 << 16),
+                                             Qt::AlignCenter | Qt::TextWordWrap, label->text())
                                .height();
     const int labelHeight = std::max(kLabelLineHeight, textHeight);
     label->setFixedSize(kLabelWidth, labelHeight);

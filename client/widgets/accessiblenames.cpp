@@ -81,14 +81,14 @@ void AccessibleNames::describe(QWidget* widget)
         widget, kSetDescription, tip, [widget] { return widget->accessibleDescription(); },
         [widget](const QString& text) { widget->setAccessibleDescription(text); });
     update(
-        widget, kSetName, nameFor(widget, tip),
-        [widget] { return widget->accessibleName(); },
+        widget, kSetName, nameFor(widget, tip), [widget] { return widget->accessibleName(); },
         [widget](const QString& text) { widget->setAccessibleName(text); });
 }
 
 bool AccessibleNames::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((event->type() == QEvent::Polish || event->type() == QEvent::ToolTipChange) && watched->isWidgetType()) {
+    if ((event->type() == QEvent::Polish || event->type() == QEvent::ToolTipChange) &&
+        watched->isWidgetType()) {
         describe(static_cast<QWidget*>(watched));
     }
     return QObject::eventFilter(watched, event);

@@ -1082,7 +1082,8 @@ void WebAppTest::verifyAccessible()
         "}, function (e) { window.__axeResult = JSON.stringify(['axe failed: ' + e]); });"
         "true"));
     QString result;
-    QTRY_VERIFY_WITH_TIMEOUT(!(result = js(QStringLiteral("window.__axeResult")).toString()).isEmpty(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!(result = js(QStringLiteral("window.__axeResult")).toString()).isEmpty(),
+                             kWaitMs);
     const QJsonArray violations = QJsonDocument::fromJson(result.toUtf8()).array();
     for (const QJsonValue& value : violations) {
         qWarning().noquote() << "accessibility:" << value.toString();
@@ -1106,7 +1107,8 @@ void WebAppTest::accessibility()
     m_view->resize(1220, 760);
     if (page == QLatin1String("sign-in")) {
         loadPage();
-        QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("!!document.getElementById('login-submit')")), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("!!document.getElementById('login-submit')")),
+                                 kWaitMs);
     } else if (page == QLatin1String("device")) {
         openDevicePage();
     } else {
@@ -1114,14 +1116,17 @@ void WebAppTest::accessibility()
         dismissDialogs();
         if (page == QLatin1String("devices")) {
             for (const char* alias : {"Farm 03", "Backup phone"}) {
-                click(rowSelector(deviceByAlias(QLatin1String(alias))) + QStringLiteral(" input[type=checkbox]"));
+                click(rowSelector(deviceByAlias(QLatin1String(alias))) +
+                      QStringLiteral(" input[type=checkbox]"));
             }
             click(QStringLiteral("#save-group"));
-            QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("!!document.querySelector('.dialog-overlay')")), kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("!!document.querySelector('.dialog-overlay')")),
+                                     kWaitMs);
         } else {
             click(QStringLiteral("[data-view=%1]").arg(page));
             QTRY_VERIFY_WITH_TIMEOUT(
-                jsTrue(QStringLiteral("!!document.querySelector('[data-view=%1].active')").arg(page)), kWaitMs);
+                jsTrue(QStringLiteral("!!document.querySelector('[data-view=%1].active')").arg(page)),
+                kWaitMs);
         }
     }
     verifyAccessible();

@@ -658,13 +658,34 @@ void TestCommonWidgets::accessibleNamesFromToolTips_data()
     QTest::addColumn<QString>("toolTip");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("description");
-    QTest::newRow("icon-only button") << "icon button" << "Screen Rotate" << "Screen Rotate" << "Screen Rotate";
-    QTest::newRow("button with a text") << "text button" << "Saves the scheme" << "Save" << "Saves the scheme";
-    QTest::newRow("rich-text tip") << "icon button" << "<b>Full</b> screen" << "Full screen" << "Full screen";
-    QTest::newRow("name set by the code") << "named button" << "Volume" << "Sound on" << "Volume";
-    QTest::newRow("field with a placeholder") << "field" << "Group name" << "Please enter" << "Group name";
-    QTest::newRow("slider") << "slider" << "Transparency" << "Transparency" << "Transparency";
-    QTest::newRow("no tip") << "icon button" << "" << "" << "";
+    QTest::newRow("icon-only button") << "icon button"
+                                      << "Screen Rotate"
+                                      << "Screen Rotate"
+                                      << "Screen Rotate";
+    QTest::newRow("button with a text") << "text button"
+                                        << "Saves the scheme"
+                                        << "Save"
+                                        << "Saves the scheme";
+    QTest::newRow("rich-text tip") << "icon button"
+                                   << "<b>Full</b> screen"
+                                   << "Full screen"
+                                   << "Full screen";
+    QTest::newRow("name set by the code") << "named button"
+                                          << "Volume"
+                                          << "Sound on"
+                                          << "Volume";
+    QTest::newRow("field with a placeholder") << "field"
+                                              << "Group name"
+                                              << "Please enter"
+                                              << "Group name";
+    QTest::newRow("slider") << "slider"
+                            << "Transparency"
+                            << "Transparency"
+                            << "Transparency";
+    QTest::newRow("no tip") << "icon button"
+                            << ""
+                            << ""
+                            << "";
 }
 
 // What a screen reader reads for a control of a native window.
@@ -684,8 +705,8 @@ void TestCommonWidgets::accessibleNamesFromToolTips()
     } else if (control == QLatin1String("slider")) {
         widget = new KaSlider(window.get());
     } else {
-        auto* button = new QPushButton(control == QLatin1String("text button") ? QStringLiteral("Save") : QString(),
-                                       window.get());
+        auto* button = new QPushButton(
+            control == QLatin1String("text button") ? QStringLiteral("Save") : QString(), window.get());
         if (control == QLatin1String("named button")) {
             button->setAccessibleName(QStringLiteral("Sound on"));
         }

@@ -229,7 +229,8 @@ void TestGroupWidgets::pageSizePopupKeepsItsColours()
     for (int y = row.top(); y <= row.bottom(); ++y) {
         for (int x = row.left(); x <= row.right(); ++x) {
             const QColor pixel = shot.pixelColor(x, y);
-            QVERIFY2(pixel != highlight, qPrintable(QStringLiteral("selection colour at %1,%2").arg(x).arg(y)));
+            QVERIFY2(pixel != highlight,
+                     qPrintable(QStringLiteral("selection colour at %1,%2").arg(x).arg(y)));
             accent += pixel.red() > 230 && pixel.green() < 200 && pixel.blue() < 170;
         }
     }
