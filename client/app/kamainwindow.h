@@ -82,6 +82,9 @@ public slots:
 
 private:
     void buildPage();
+    // Stores the signed-in window's placement (its normal one while maximised); nothing while the
+    // sign-in page is shown.
+    void rememberPlacement();
 
     QPointer<KaMainWindowJsApi> m_jsApi;
     bool m_isWindowMaximized = false;

@@ -9,7 +9,7 @@
 
   function create(app) {
     var t = Kavio.i18n.t;
-    var standby = h('input', { className: 'text-input text-input-small', attrs: { id: 'standby-input', type: 'number', min: 1, max: MAX_STANDBY_MINUTES, step: 1 } });
+    var standby = h('input', { className: 'text-input text-input-small', attrs: { id: 'standby-input', type: 'number', min: 1, max: MAX_STANDBY_MINUTES, step: 1, 'aria-label': t('settings.standby') } });
     var stored = Kavio.store.standbyTime();
     standby.value = String(stored > 0 ? stored : DEFAULT_STANDBY_MINUTES);
     // 0 minutes: device windows never go to standby.

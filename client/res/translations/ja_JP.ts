@@ -541,6 +541,10 @@
         <source>The name length should be greater than one character and less than 50 characters</source>
         <translation>名前は 1 文字より長く、50 文字未満にしてください</translation>
     </message>
+    <message>
+        <source>The group name cannot be only spaces</source>
+        <translation>グループ名をスペースだけにすることはできません</translation>
+    </message>
 </context>
 <context>
     <name>ShareConfigDlg</name>

@@ -541,6 +541,10 @@
         <source>The name length should be greater than one character and less than 50 characters</source>
         <translation>이름은 1자보다 길고 50자보다 짧아야 합니다</translation>
     </message>
+    <message>
+        <source>The group name cannot be only spaces</source>
+        <translation>그룹 이름은 공백만으로 만들 수 없습니다</translation>
+    </message>
 </context>
 <context>
     <name>ShareConfigDlg</name>

@@ -541,6 +541,10 @@
         <source>The name length should be greater than one character and less than 50 characters</source>
         <translation>名称长度应大于 1 个字符且小于 50 个字符</translation>
     </message>
+    <message>
+        <source>The group name cannot be only spaces</source>
+        <translation>分组名称不能只包含空格</translation>
+    </message>
 </context>
 <context>
     <name>ShareConfigDlg</name>

@@ -541,6 +541,10 @@
         <source>The name length should be greater than one character and less than 50 characters</source>
         <translation>名稱長度應大於 1 個字元且小於 50 個字元</translation>
     </message>
+    <message>
+        <source>The group name cannot be only spaces</source>
+        <translation>分組名稱不能只包含空格</translation>
+    </message>
 </context>
 <context>
     <name>ShareConfigDlg</name>

@@ -9,12 +9,14 @@
 #include "web/kawebview.h"
 #include "web/websinglecontroller.h"
 #include "widgets/katitlebarbase.h"
+#include "widgets/windowplacement.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMetaMethod>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,7 +74,11 @@ class TestKaMainWindow : public QObject
 {
     Q_OBJECT
 private slots:
+    void init();
     void startsInLoginLayout();
+    void signedInPlacementIsRemembered();
+    void placementStaysOnScreen_data();
+    void placementStaysOnScreen();
     void setWindowSizeFreesAndCentres();
     void shortcutOnlyAfterSetWindowSize_data();
     void shortcutOnlyAfterSetWindowSize();
@@ -90,6 +96,63 @@ private slots:
     void webDevicePageSharesTheMainPageOrigin();
     void ownSlotsInTableOrder();
 };
+
+void TestKaMainWindow::init()
+{
+    // Every case starts without a remembered placement.
+    QSettings(WindowPlacement::settingsFile(), QSettings::IniFormat).remove(QStringLiteral("windows"));
+}
+
+void TestKaMainWindow::signedInPlacementIsRemembered()
+{
+    const QPoint moved = primaryAvailable().topLeft() + QPoint(40, 30);
+    {
+        KaMainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.onSetWindowSize(1200, 800);
+        w.onMoveWindow(moved.x() - w.x(), moved.y() - w.y());
+        QCOMPARE(w.pos(), moved);
+        // Signing out and in again puts the window back where the user left it.
+        w.onLogout();
+        QTRY_COMPARE(w.size(), QSize(320, 508));
+        w.onSetWindowSize(1200, 800);
+        QCOMPARE(w.geometry(), QRect(moved, QSize(1220, 820)));
+        w.onCloseWindow();
+    }
+    // So does the next start.
+    KaMainWindow next;
+    next.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&next));
+    next.onSetWindowSize(1200, 800);
+    QCOMPARE(next.geometry(), QRect(moved, QSize(1220, 820)));
+}
+
+void TestKaMainWindow::placementStaysOnScreen_data()
+{
+    const QRect a = primaryAvailable();
+    QTest::addColumn<QRect>("stored");
+    QTest::newRow("off the right edge") << QRect(a.right() + 500, a.top() + 10, 1220, 820);
+    QTest::newRow("half off the left") << QRect(a.left() - 600, a.top() + 10, 1220, 820);
+    QTest::newRow("above the screen") << QRect(a.left() + 10, a.top() - 5000, 1220, 820);
+    QTest::newRow("larger than the screen") << QRect(a.left(), a.top(), a.width() + 900, a.height() + 700);
+}
+
+// A placement stored on a screen that is gone, or one larger than the screen, is brought wholly
+// onto the screen there is.
+void TestKaMainWindow::placementStaysOnScreen()
+{
+    QFETCH(QRect, stored);
+    WindowPlacement::remember(QStringLiteral("main"), stored);
+    KaMainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.onSetWindowSize(1200, 800);
+    const QRect a = availableAt(w.geometry().center());
+    QVERIFY2(a.contains(w.geometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(w.x()).arg(w.y()).arg(w.width()).arg(w.height())));
+    QCOMPARE(w.contentSize(), w.size() - QSize(20, 20));
+}
 
 void TestKaMainWindow::startsInLoginLayout()
 {
