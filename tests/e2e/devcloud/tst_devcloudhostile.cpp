@@ -6,8 +6,10 @@
 
 #include "support/apiclient.h"
 #include "support/devcloudprocess.h"
+#include "support/devdevice.h"
 #include "support/rawhttp.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -112,6 +114,7 @@ private slots:
     void loneSurrogatesRefused_data();
     void loneSurrogatesRefused();
     void dataFolderIsOwnerOnly();
+    void downloadsListingDoesNotHoldTheApi();
 
 private:
     // A request from the legitimate peer on a new connection (to this case's cloud, or to `port`):
@@ -434,6 +437,48 @@ void TestDevCloudHostile::dataFolderIsOwnerOnly()
     QVERIFY(!client.login(QStringLiteral("demo"), kPassword).isEmpty());
     QCOMPARE(client.get(QStringLiteral("/apiv1/device/deviceList")).data().toArray().size(), 12);
     QCOMPARE(openToOthers(dir.path()), QStringList());
+}
+
+void TestDevCloudHostile::downloadsListingDoesNotHoldTheApi()
+{
+    const QByteArray deviceList = RawHttp::request("GET", "/api/apiv1/device/deviceList", {},
+                                                   "access-token: " + m_demo->token().toUtf8() + "\r\n");
+    const QString pad = DevDevice::padCodes(m_cloud.baseUrl()).value(QStringLiteral("100002"));
+    QVERIFY(!pad.isEmpty());
+    // A large file put into the downloads by hand has no digest yet: the first listing hashes it.
+    const QString folder = QDir(m_dataDir.path()).filePath(QStringLiteral("downloads/") + pad);
+    QVERIFY(QDir().mkpath(folder));
+    QFile big(QDir(folder).filePath(QStringLiteral("big.bin")));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(qint64(1) << 30));
+    big.close();
+
+    QTcpSocket listing;
+    listing.connectToHost(QHostAddress::LocalHost, m_cloud.apiPort());
+    QVERIFY(listing.waitForConnected(kAnswerWithinMs));
+    listing.write(RawHttp::request("GET", "/dev/devices/" + pad.toUtf8() + "/downloads"));
+    QVERIFY(listing.waitForBytesWritten(kAnswerWithinMs));
+    // Device lists sent while the digest is taken are answered before the listing is.
+    int answeredMeanwhile = 0;
+    while (answeredMeanwhile < 3) {
+        QCOMPARE(legitimateStatus(deviceList), 200);
+        listing.waitForReadyRead(1);
+        if (listing.bytesAvailable() > 0) {
+            break;
+        }
+        ++answeredMeanwhile;
+    }
+    QCOMPARE(answeredMeanwhile, 3);
+    QByteArray buffer;
+    RawHttp::Reply first;
+    QVERIFY(RawHttp::readReply(listing, buffer, &first, 120000));
+    QCOMPARE(first.status, 200);
+    const QJsonArray files = QJsonDocument::fromJson(first.body).array();
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(files.at(0).toObject().value("size").toDouble(), double(qint64(1) << 30));
+    // The digest is kept: a later listing gives it from there.
+    QVERIFY(QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".digests/big.bin"))));
+    QCOMPARE(DevDevice(m_cloud.baseUrl(), pad).downloads(), files);
 }
 
 QTEST_GUILESS_MAIN(TestDevCloudHostile)
