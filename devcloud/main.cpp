@@ -5,12 +5,15 @@
 #include "localtimezone.h"
 #include "shutdownsignals.h"
 
+#include "devices/memoryrelease.h"
+
 #include <QGuiApplication>
 
 #include <cstdio>
 
 int main(int argc, char* argv[])
 {
+    MemoryRelease::limitPools();
     LocalTimeZone::pin();
     // The virtual phones render with QPainter and need a GUI application, but never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

@@ -4,8 +4,11 @@
 #include "devices/devicelog.h"
 #include "devices/deviceport.h"
 #include "devices/downloaddigests.h"
+#include "devices/memoryrelease.h"
 #include "devices/peerlimiter.h"
 #include "devices/simulateddevice.h"
+
+#include <climits>
 
 #include <QBuffer>
 #include <QDir>
@@ -30,6 +33,10 @@ DeviceHub::DeviceHub(QObject* parent)
     : QObject(parent), m_tick(new QTimer(this)), m_files(std::make_unique<QThreadPool>())
 {
     m_files->setMaxThreadCount(1);
+    m_release = new QTimer(this);
+    m_release->setSingleShot(true);
+    m_release->setInterval(kReleaseDelayMs);
+    connect(m_release, &QTimer::timeout, this, [] { MemoryRelease::returnFreedMemory(); });
     m_tick->setInterval(1000);
     m_tick->setTimerType(Qt::CoarseTimer);
     connect(m_tick, &QTimer::timeout, this, &DeviceHub::onTick);
@@ -76,6 +83,7 @@ bool DeviceHub::listen(const QHostAddress& address, quint16 port)
 {
     if (m_port)
         return false;
+    m_userStreams = std::make_shared<PeerLimiter>(INT_MAX, m_limits.maxStreamsPerUser);
     auto limiter = std::make_shared<PeerLimiter>(m_limits.maxConnections, m_limits.maxConnectionsPerPeer);
     auto* devicePort =
         new DevicePort(limiter, m_limits.maxWriteBytes, [this](quint64 id, const swwire::Hello& hello) {
@@ -347,18 +355,41 @@ void DeviceHub::onLogin(quint64 id, const QString& padCode, const QString& sessi
             return;
         }
     }
+    if (m_userStreams->tryAdmit(userId) != PeerLimiter::Admission::Admitted) {
+        const int open = m_userStreams->ofPeer(userId);
+        qCInfo(lcDevices) << "login to" << padCode << "of user" << userId << "refused:" << open << "streams open";
+        refuse(id, int(swwire::RefuseReason::Busy), QStringLiteral("this user has %1 streams open already").arg(open));
+        return;
+    }
     qCInfo(lcDevices) << "user" << userId << "logged in to" << padCode;
     SimulatedDevice* device = entry.device;
-    const int maxStreams = m_limits.maxStreamsPerSession;
+    const int perSession = m_limits.maxStreamsPerSession;
+    const int perDevice = m_limits.maxStreamsPerDevice;
     DevicePort* port = m_port;
+    std::shared_ptr<PeerLimiter> userStreams = m_userStreams;
+    // The user's place goes back when the connection ends, whatever ends it (also a refusal by the
+    // device, or the connection gone before its hand-over).
+    const auto giveBack = [this, userStreams, userId] {
+        userStreams->release(userId);
+        QMetaObject::invokeMethod(this, &DeviceHub::onStreamClosed, Qt::QueuedConnection);
+    };
     QMetaObject::invokeMethod(
         port,
-        [port, id, device, maxStreams] {
-            port->handOver(id, device, [device, maxStreams](DeviceConnection* connection) {
-                device->attach(connection, maxStreams);
-            });
+        [port, id, device, perSession, perDevice, giveBack] {
+            const bool handedOver =
+                port->handOver(id, device, [device, perSession, perDevice, giveBack](DeviceConnection* connection) {
+                    connect(connection, &DeviceConnection::closed, giveBack);
+                    device->attach(connection, perSession, perDevice);
+                });
+            if (!handedOver)
+                giveBack();
         },
         Qt::QueuedConnection);
+}
+
+void DeviceHub::onStreamClosed()
+{
+    m_release->start();
 }
 
 void DeviceHub::decideParked(const QString& padCode)

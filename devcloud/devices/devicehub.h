@@ -45,6 +45,8 @@ public:
         int maxConnections = 1024;       // open connections in total
         int maxConnectionsPerPeer = 512; // from one peer address
         int maxStreamsPerSession = 4;    // logged-in connections of one session to one device
+        int maxStreamsPerDevice = 8;     // logged-in connections to one device, all sessions
+        int maxStreamsPerUser = 256;     // logged-in connections of one user, all devices
         // Unsent bytes at which a connection whose peer does not read is cut off.
         qint64 maxWriteBytes = 8 * 1024 * 1024;
     };
@@ -112,6 +114,8 @@ public:
 
     // How long a rebooting device is down by default.
     static constexpr int kRebootMs = 2000;
+    // How long after the last stream closed freed memory goes back to the system.
+    static constexpr int kReleaseDelayMs = 1000;
 
 private:
     struct ParkedLogin
@@ -130,6 +134,8 @@ private:
     void onLogin(quint64 id, const QString& padCode, const QString& sessionId, const QString& userId);
     void decideParked(const QString& padCode);
     void refuse(quint64 id, int reason, const QString& message);
+    // A stream of the user closed: its place is given back, and freed memory soon after.
+    void onStreamClosed();
     void onTick();
     const Device* find(const QString& padCode) const;
     // Runs work on the device's thread and waits for it.
@@ -143,6 +149,8 @@ private:
     void fromFilesThread(std::function<Result()> work, std::function<void(const Result&)> done);
 
     QTimer* m_tick = nullptr;
+    QTimer* m_release = nullptr; // returns freed memory a moment after streams closed
+    std::shared_ptr<PeerLimiter> m_userStreams; // by user id; made by listen()
     SessionValidator m_validator;
     Limits m_limits;
     int m_rebootMs = kRebootMs;

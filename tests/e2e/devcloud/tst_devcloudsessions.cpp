@@ -7,6 +7,7 @@
 #include "swplay/wire/decoder.h"
 #include "swplay/wire/encoder.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -18,14 +19,22 @@ namespace {
 
 using Connection = ApiClient::AppliedDevice;
 
-// Logs in to the device as the streaming library does; the first answer's type, or 0 on none.
-// For a refusal, `reason` gets its reason code.
-int login(const Connection& connection, int* reason = nullptr)
+// A connection to a device, logged in as the streaming library does: the first answer's type (0
+// on none) and, for a refusal, its reason. An accepted stream stays open and throws its video away.
+struct Stream
 {
-    QTcpSocket socket;
+    std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
+    int type = 0;
+    int reason = 0;
+};
+
+std::unique_ptr<Stream> openStream(const Connection& connection)
+{
+    auto stream = std::make_unique<Stream>();
+    QTcpSocket& socket = *stream->socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), connection.controlPort);
     if (!socket.waitForConnected(10000)) {
-        return 0;
+        return stream;
     }
     swwire::Hello hello;
     hello.userId = connection.userId;
@@ -46,12 +55,38 @@ int login(const Connection& connection, int* reason = nullptr)
                      messages);
     }
     if (messages.empty()) {
-        return 0;
+        return stream;
     }
-    if (const auto* refuse = std::get_if<swwire::Refuse>(&messages.front()); refuse && reason) {
-        *reason = refuse->reason;
+    stream->type = int(swwire::messageType(messages.front()));
+    if (const auto* refuse = std::get_if<swwire::Refuse>(&messages.front())) {
+        stream->reason = refuse->reason;
     }
-    return int(swwire::messageType(messages.front()));
+    QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&socket] { socket.readAll(); });
+    return stream;
+}
+
+// Logs in and closes again: the first answer's type, or 0 on none; `reason` gets a refusal's.
+int login(const Connection& connection, int* reason = nullptr)
+{
+    const std::unique_ptr<Stream> stream = openStream(connection);
+    if (reason) {
+        *reason = stream->reason;
+    }
+    return stream->type;
+}
+
+long residentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return -1;
 }
 
 } // namespace
@@ -66,6 +101,8 @@ private slots:
     void sessionIsBound_data();
     void sessionIsBound();
     void unbindEndsSessions();
+    void streamsCappedPerUserAndDevice();
+    void memoryReturnsAfterStreamsClose();
 
 private:
     QTemporaryDir m_dataDir;
@@ -136,6 +173,86 @@ void TestDevCloudSessions::unbindEndsSessions()
     QCOMPARE(login(second), int(swwire::MessageType::Refuse));
     // A new apply gives a working session again.
     QCOMPARE(login(m_demo->applyDevice(QStringLiteral("100003"))), int(swwire::MessageType::Accept));
+}
+
+void TestDevCloudSessions::streamsCappedPerUserAndDevice()
+{
+    DevCloudProcess cloud;
+    QVERIFY(cloud.start(QString(), {QStringLiteral("--max-streams-per-user"), QStringLiteral("6"),
+                                    QStringLiteral("--max-streams-per-device"), QStringLiteral("3")}));
+    ApiClient demo(cloud.baseUrl());
+    QVERIFY(!demo.login(QStringLiteral("demo"), QStringLiteral("demo1234")).isEmpty());
+    std::vector<std::unique_ptr<Stream>> open;
+    // Three streams of three sessions fill one device; a fourth session's stream is refused.
+    for (int i = 0; i < 3; ++i) {
+        open.push_back(openStream(demo.applyDevice(QStringLiteral("100001"))));
+        QCOMPARE(open.back()->type, int(swwire::MessageType::Accept));
+    }
+    std::unique_ptr<Stream> refused = openStream(demo.applyDevice(QStringLiteral("100001")));
+    QCOMPARE(refused->type, int(swwire::MessageType::Refuse));
+    QCOMPARE(refused->reason, int(swwire::RefuseReason::Busy));
+    // Three more on a second device fill the user's share: a third device is refused too.
+    const Connection second = demo.applyDevice(QStringLiteral("100002"));
+    for (int i = 0; i < 3; ++i) {
+        open.push_back(openStream(second));
+        QCOMPARE(open.back()->type, int(swwire::MessageType::Accept));
+    }
+    const Connection third = demo.applyDevice(QStringLiteral("100003"));
+    refused = openStream(third);
+    QCOMPARE(refused->type, int(swwire::MessageType::Refuse));
+    QCOMPARE(refused->reason, int(swwire::RefuseReason::Busy));
+    // Another user streams meanwhile.
+    ApiClient demo2(cloud.baseUrl());
+    QCOMPARE(openStream(demo2.signInAndApply(QStringLiteral("demo2"), QStringLiteral("demo1234"),
+                                             QStringLiteral("100013")))
+                 ->type,
+             int(swwire::MessageType::Accept));
+    // A closed stream, and the refused ones, give their places back.
+    open.pop_back();
+    std::unique_ptr<Stream> again = openStream(third);
+    QElapsedTimer waited;
+    waited.start();
+    while (again->type != int(swwire::MessageType::Accept) && waited.elapsed() < 10000) {
+        QTest::qWait(100);
+        again = openStream(third);
+    }
+    QCOMPARE(again->type, int(swwire::MessageType::Accept));
+}
+
+void TestDevCloudSessions::memoryReturnsAfterStreamsClose()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer keeps freed memory in quarantine");
+#endif
+    DevCloudProcess cloud;
+    QVERIFY(cloud.start());
+    ApiClient demo(cloud.baseUrl());
+    QVERIFY(!demo.login(QStringLiteral("demo"), QStringLiteral("demo1234")).isEmpty());
+    std::vector<Connection> devices;
+    for (int i = 1; i <= 8; ++i) {
+        devices.push_back(demo.applyDevice(QStringLiteral("1000%1").arg(i, 2, 10, QLatin1Char('0'))));
+    }
+    // One stream per device opened and closed first, so that idle counts what a first stream sets
+    // up for good (the devices' renderers, the encoder library).
+    for (const Connection& device : devices) {
+        QCOMPARE(openStream(device)->type, int(swwire::MessageType::Accept));
+    }
+    QTest::qWait(3000);
+    const long idle = residentKiB(cloud.processId());
+    std::vector<std::unique_ptr<Stream>> open;
+    for (int round = 0; round < 3; ++round) {
+        for (const Connection& device : devices) {
+            open.push_back(openStream(device));
+            QCOMPARE(open.back()->type, int(swwire::MessageType::Accept));
+        }
+    }
+    QTest::qWait(3000);
+    const long streaming = residentKiB(cloud.processId());
+    open.clear();
+    QTest::qWait(3000);
+    const long after = residentKiB(cloud.processId());
+    qInfo("resident KiB: idle %ld, with %d streams %ld, after they closed %ld", idle, 24, streaming, after);
+    QVERIFY2(after <= idle + idle / 10, qPrintable(QStringLiteral("%1 > %2").arg(after).arg(idle)));
 }
 
 QTEST_GUILESS_MAIN(TestDevCloudSessions)
