@@ -79,9 +79,14 @@ DevCloudOptions::Outcome DevCloudOptions::parse(const QStringList& arguments)
             .arg(kMaxStreams)
             .arg(kDefaultMaxStreamsPerDevice),
         QStringLiteral("n"));
+    const QCommandLineOption logOption(
+        QStringLiteral("log-file"),
+        QStringLiteral("File the log goes to instead of standard error, rotated at 16 MiB (3 older files "
+                       "kept)."),
+        QStringLiteral("file"));
     parser.addOptions({help, data, bind, apiPortOption, devicePortOption, userOption, passwordOption,
                        signingKeyOption, installerOption, devicesOption, downloadOption, userStreamsOption,
-                       deviceStreamsOption});
+                       deviceStreamsOption, logOption});
 
     if (!parser.parse(arguments)) {
         message = parser.errorText();
@@ -122,9 +127,10 @@ DevCloudOptions::Outcome DevCloudOptions::parse(const QStringList& arguments)
     }
     signingKeyFile = parser.value(signingKeyOption);
     releaseInstaller = parser.value(installerOption);
+    logFile = parser.value(logOption);
     if ((parser.isSet(signingKeyOption) && signingKeyFile.isEmpty()) ||
-        (parser.isSet(installerOption) && releaseInstaller.isEmpty())) {
-        message = QStringLiteral("--signing-key and --release-installer need a file");
+        (parser.isSet(installerOption) && releaseInstaller.isEmpty()) || (parser.isSet(logOption) && logFile.isEmpty())) {
+        message = QStringLiteral("--signing-key, --release-installer and --log-file need a file");
         return Outcome::Invalid;
     }
     if (parser.isSet(devicesOption)) {

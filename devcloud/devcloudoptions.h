@@ -37,6 +37,7 @@ public:
     QString releaseInstaller;                          // --release-installer, empty = the stand-in
     int demoDevices = kDefaultDemoDevices;             // --demo-devices
     qint64 maxDownloadBytes = qint64(kDefaultMaxDownloadMiB) * 1024 * 1024; // --max-download-mib
+    QString logFile;                                                        // --log-file, empty = stderr
     int maxStreamsPerUser = kDefaultMaxStreamsPerUser;                      // --max-streams-per-user
     int maxStreamsPerDevice = kDefaultMaxStreamsPerDevice;                  // --max-streams-per-device
     QString message;

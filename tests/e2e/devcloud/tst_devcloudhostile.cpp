@@ -20,6 +20,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
@@ -134,6 +135,7 @@ public:
         }
         return frame.append(QByteArray(4, '\0')).append(text);
     }
+    void sendRaw(const QByteArray& bytes) { m_socket.write(bytes); }
     void send(const QJsonObject& message) { m_socket.write(frame(QJsonDocument(message).toJson(QJsonDocument::Compact))); }
     // Signs the page in to the device and waits for the cloud's answer: true on "ready".
     bool login(const ApiClient::AppliedDevice& device)
@@ -223,6 +225,7 @@ private slots:
     void downloadsListingDoesNotHoldTheApi();
     void pageInputFloodDoesNotHoldTheApi();
     void pagesCountPerUser();
+    void logFloodIsSummedUp();
 
 private:
     // The web stream's port, from the service.
@@ -673,6 +676,48 @@ void TestDevCloudHostile::pagesCountPerUser()
     for (const auto& page : pages) {
         QVERIFY(page->isOpen());
     }
+}
+
+void TestDevCloudHostile::logFloodIsSummedUp()
+{
+    QTemporaryDir dir;
+    const QString logFile = QDir(dir.path()).filePath(QStringLiteral("devcloud.log"));
+    DevCloudProcess cloud;
+    QVERIFY(cloud.start(QString(), {QStringLiteral("--log-file"), logFile}));
+    ApiClient demo(cloud.baseUrl());
+    const ApiClient::AppliedDevice device =
+        demo.signInAndApply(QStringLiteral("demo"), kPassword, QStringLiteral("100001"));
+    const QString url =
+        demo.post(QStringLiteral("/apiv1/device/webStream"), {{"service_id", "100001"}}).data().toObject().value("url").toString();
+    RawPage page;
+    QVERIFY(page.open(quint16(QUrl(url).port())));
+    QVERIFY(page.login(device));
+    // Every one of these is logged as dropped.
+    constexpr int kMalformed = 20000;
+    QByteArray burst;
+    for (int i = 0; i < kMalformed; ++i) {
+        burst.append(RawPage::frame(R"({"type":"touch","action":7,"x":[1],"y":[1]})"));
+    }
+    page.sendRaw(burst);
+    // The page stays open: malformed input is dropped, not fatal.
+    page.waitFor("never", 3000);
+    QVERIFY(page.isOpen());
+    QVERIFY(cloud.stop());
+
+    QFile log(logFile);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    QCOMPARE(text.split('\n').count("kavio.devcloud.webstream: malformed touch dropped"), 5);
+    // The rest is summed up, at the latest when the cloud stops.
+    const QRegularExpression summary(QStringLiteral("… and ([0-9,]+) more in the last 10 s: "
+                                                    "kavio.devcloud.webstream: malformed touch dropped"));
+    qint64 summed = 0;
+    for (auto it = summary.globalMatch(QString::fromUtf8(text)); it.hasNext();) {
+        summed += it.next().captured(1).remove(QLatin1Char(',')).toLongLong();
+    }
+    QCOMPARE(summed, qint64(kMalformed - 5));
+    QVERIFY(text.size() < 64 * 1024);
+    QVERIFY(!cloud.standardError().contains("malformed touch dropped"));
 }
 
 QTEST_GUILESS_MAIN(TestDevCloudHostile)
