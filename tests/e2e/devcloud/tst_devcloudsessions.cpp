@@ -13,20 +13,42 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace {
 
 using Connection = ApiClient::AppliedDevice;
 
 // A connection to a device, logged in as the streaming library does: the first answer's type (0
-// on none) and, for a refusal, its reason. An accepted stream stays open and throws its video away.
+// on none) and, for a refusal, its reason. An accepted stream stays open, reads its messages and
+// counts the video frames among them.
 struct Stream
 {
     std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
     int type = 0;
     int reason = 0;
+    swwire::Decoder decoder;
+    int frames = 0;
+
+    void send(const swwire::Message& message)
+    {
+        const std::vector<uint8_t> bytes = swwire::encode(message);
+        socket->write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    }
 };
+
+swwire::Touch touchMove(int x, int y)
+{
+    swwire::Touch touch;
+    touch.action = 2;
+    touch.pointers.push_back(swwire::Pointer{x, y, 500});
+    return touch;
+}
 
 std::unique_ptr<Stream> openStream(const Connection& connection)
 {
@@ -61,7 +83,15 @@ std::unique_ptr<Stream> openStream(const Connection& connection)
     if (const auto* refuse = std::get_if<swwire::Refuse>(&messages.front())) {
         stream->reason = refuse->reason;
     }
-    QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&socket] { socket.readAll(); });
+    Stream* open = stream.get();
+    QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [open] {
+        const QByteArray received = open->socket->readAll();
+        std::vector<swwire::Message> arrived;
+        open->decoder.feed(reinterpret_cast<const uint8_t*>(received.constData()), size_t(received.size()), arrived);
+        open->frames += int(std::count_if(arrived.begin(), arrived.end(), [](const swwire::Message& m) {
+            return std::holds_alternative<swwire::Video>(m);
+        }));
+    });
     return stream;
 }
 
@@ -103,6 +133,7 @@ private slots:
     void unbindEndsSessions();
     void streamsCappedPerUserAndDevice();
     void memoryReturnsAfterStreamsClose();
+    void hostileMembersStallNoOther();
 
 private:
     QTemporaryDir m_dataDir;
@@ -253,6 +284,64 @@ void TestDevCloudSessions::memoryReturnsAfterStreamsClose()
     const long after = residentKiB(cloud.processId());
     qInfo("resident KiB: idle %ld, with %d streams %ld, after they closed %ld", idle, 24, streaming, after);
     QVERIFY2(after <= idle + idle / 10, qPrintable(QStringLiteral("%1 > %2").arg(after).arg(idle)));
+}
+
+void TestDevCloudSessions::hostileMembersStallNoOther()
+{
+    // A group's members, one stream each; the devices share the cloud's device threads.
+    std::vector<std::unique_ptr<Stream>> members;
+    for (int i = 1; i <= 8; ++i) {
+        members.push_back(openStream(m_demo->applyDevice(QStringLiteral("1000%1").arg(i, 2, 10, QLatin1Char('0')))));
+        QCOMPARE(members.back()->type, int(swwire::MessageType::Accept));
+    }
+    // The first floods input from a thread of its own and reads nothing, the second stops reading,
+    // the third goes away without a goodbye.
+    Stream& flooder = *members[0];
+    QObject::disconnect(flooder.socket.get(), &QTcpSocket::readyRead, nullptr, nullptr);
+    QObject::disconnect(members[1]->socket.get(), &QTcpSocket::readyRead, nullptr, nullptr);
+    members[2]->socket->abort();
+    std::vector<uint8_t> burst;
+    for (int i = 0; burst.size() < 1024 * 1024; ++i) {
+        const std::vector<uint8_t> bytes = swwire::encode(swwire::Message{touchMove(100 + i % 500, 200 + i % 900)});
+        burst.insert(burst.end(), bytes.begin(), bytes.end());
+    }
+    std::atomic_bool stop{false};
+    const int fd = int(flooder.socket->socketDescriptor());
+    std::thread flood([fd, &burst, &stop] {
+        size_t offset = 0;
+        while (!stop.load()) {
+            pollfd writable{fd, POLLOUT, 0};
+            if (::poll(&writable, 1, 50) <= 0 || (writable.revents & (POLLERR | POLLHUP)) != 0) {
+                continue;
+            }
+            const ssize_t n = ::send(fd, burst.data() + offset, burst.size() - offset, MSG_NOSIGNAL);
+            if (n > 0) {
+                offset = (offset + size_t(n)) % burst.size();
+            }
+        }
+    });
+    // Every other member's own input is answered with frames all the while. A member whose device
+    // shares its thread with the flooder's gets fewer (the flooder's device renders at its input
+    // rate, 125 frames a second at most), but is not stalled.
+    for (size_t i = 3; i < members.size(); ++i) {
+        members[i]->frames = 0;
+    }
+    constexpr int kTouches = 100;
+    for (int t = 0; t < kTouches; ++t) {
+        for (size_t i = 3; i < members.size(); ++i) {
+            members[i]->send(touchMove(200 + (t % 2) * 200, 400 + t * 4));
+        }
+        QTest::qWait(50);
+    }
+    stop = true;
+    flood.join();
+    for (size_t i = 3; i < members.size(); ++i) {
+        qInfo("member %d: %d frames for %d touches", int(i + 1), members[i]->frames, kTouches);
+        QVERIFY2(members[i]->frames >= kTouches / 4, qPrintable(QStringLiteral("member %1: %2 frames for %3 touches")
+                                                                   .arg(i + 1)
+                                                                   .arg(members[i]->frames)
+                                                                   .arg(kTouches)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDevCloudSessions)
