@@ -29,7 +29,7 @@ class WebStreamPages : public QObject
 public:
     struct Limits
     {
-        int maxPages = 64;          // open pages in total, logged in or not
+        int maxPages = 32;          // open pages in total, logged in or not
         int maxPagesPerUser = 8;    // pages of one user the devices accepted
         int maxPagesPerDevice = 4;  // pages of one device the device accepted
     };
