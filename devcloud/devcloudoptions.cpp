@@ -129,7 +129,8 @@ DevCloudOptions::Outcome DevCloudOptions::parse(const QStringList& arguments)
     releaseInstaller = parser.value(installerOption);
     logFile = parser.value(logOption);
     if ((parser.isSet(signingKeyOption) && signingKeyFile.isEmpty()) ||
-        (parser.isSet(installerOption) && releaseInstaller.isEmpty()) || (parser.isSet(logOption) && logFile.isEmpty())) {
+        (parser.isSet(installerOption) && releaseInstaller.isEmpty()) ||
+        (parser.isSet(logOption) && logFile.isEmpty())) {
         message = QStringLiteral("--signing-key, --release-installer and --log-file need a file");
         return Outcome::Invalid;
     }

@@ -34,9 +34,9 @@ bool LogLimiter::admit(const QString& category, const QString& line, qint64 nowM
     auto it = m_windows.find(kind);
     if (it == m_windows.end()) {
         if (m_windows.size() >= kMaxKinds) {
-            auto oldest = std::min_element(m_windows.begin(), m_windows.end(), [](const Window& a, const Window& b) {
-                return a.startMs < b.startMs;
-            });
+            auto oldest =
+                std::min_element(m_windows.begin(), m_windows.end(),
+                                 [](const Window& a, const Window& b) { return a.startMs < b.startMs; });
             if (oldest->dropped > 0)
                 due->append(summary(*oldest));
             m_windows.erase(oldest);

@@ -89,7 +89,8 @@ void LogSink::rotate()
     m_file.close();
     QFile::remove(QStringLiteral("%1.%2").arg(m_path).arg(kKeptFiles));
     for (int n = kKeptFiles - 1; n >= 1; --n)
-        QFile::rename(QStringLiteral("%1.%2").arg(m_path).arg(n), QStringLiteral("%1.%2").arg(m_path).arg(n + 1));
+        QFile::rename(QStringLiteral("%1.%2").arg(m_path).arg(n),
+                      QStringLiteral("%1.%2").arg(m_path).arg(n + 1));
     QFile::rename(m_path, m_path + QStringLiteral(".1"));
     if (m_file.open(QIODevice::WriteOnly | QIODevice::Append))
         m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -60,7 +60,8 @@ void DevApi::handle(const HttpRequest& request, qint64, const HttpConnection::Re
             reply(HttpResponse::json(QJsonDocument(QJsonObject{{QStringLiteral("text"), text}})));
         });
     } else if (get && what == QLatin1String("screen.png")) {
-        hub->currentScreenPng(padCode, [reply](const QByteArray& png) { reply(HttpResponse::bytes(png, "image/png")); });
+        hub->currentScreenPng(
+            padCode, [reply](const QByteArray& png) { reply(HttpResponse::bytes(png, "image/png")); });
     } else if (!get && what == QLatin1String("camera")) {
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();
         if (!body.value(QStringLiteral("on")).isBool()) {

@@ -357,8 +357,10 @@ void DeviceHub::onLogin(quint64 id, const QString& padCode, const QString& sessi
     }
     if (m_userStreams->tryAdmit(userId) != PeerLimiter::Admission::Admitted) {
         const int open = m_userStreams->ofPeer(userId);
-        qCInfo(lcDevices) << "login to" << padCode << "of user" << userId << "refused:" << open << "streams open";
-        refuse(id, int(swwire::RefuseReason::Busy), QStringLiteral("this user has %1 streams open already").arg(open));
+        qCInfo(lcDevices) << "login to" << padCode << "of user" << userId << "refused:" << open
+                          << "streams open";
+        refuse(id, int(swwire::RefuseReason::Busy),
+               QStringLiteral("this user has %1 streams open already").arg(open));
         return;
     }
     qCInfo(lcDevices) << "user" << userId << "logged in to" << padCode;
@@ -376,8 +378,8 @@ void DeviceHub::onLogin(quint64 id, const QString& padCode, const QString& sessi
     QMetaObject::invokeMethod(
         port,
         [port, id, device, perSession, perDevice, giveBack] {
-            const bool handedOver =
-                port->handOver(id, device, [device, perSession, perDevice, giveBack](DeviceConnection* connection) {
+            const bool handedOver = port->handOver(
+                id, device, [device, perSession, perDevice, giveBack](DeviceConnection* connection) {
                     connect(connection, &DeviceConnection::closed, giveBack);
                     device->attach(connection, perSession, perDevice);
                 });

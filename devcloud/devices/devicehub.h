@@ -149,7 +149,7 @@ private:
     void fromFilesThread(std::function<Result()> work, std::function<void(const Result&)> done);
 
     QTimer* m_tick = nullptr;
-    QTimer* m_release = nullptr; // returns freed memory a moment after streams closed
+    QTimer* m_release = nullptr;                // returns freed memory a moment after streams closed
     std::shared_ptr<PeerLimiter> m_userStreams; // by user id; made by listen()
     SessionValidator m_validator;
     Limits m_limits;

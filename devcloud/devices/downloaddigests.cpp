@@ -54,7 +54,8 @@ QString hashFile(const QString& path, const std::atomic_bool& cancel)
 
 QString DownloadDigests::digestFolder(const QString& folder)
 {
-    return QDir(folder).filePath(QStringLiteral(".digests"));
+    const QFileInfo info(folder);
+    return QDir(info.absolutePath()).filePath(QStringLiteral(".digests/") + info.fileName());
 }
 
 bool DownloadDigests::record(const QString& folder, const QString& name, const QString& hex)

@@ -5,11 +5,12 @@
 
 #include <atomic>
 
-// The SHA-256 digests of the files in a device's downloads folder, kept beside them in its hidden
-// ".digests" subfolder (one "<size> <mtime ms> <hex>" line per file, named after the file), so that a
-// file is hashed once: as it is stored, or, for a file without a valid digest (stored by an older
-// version, or changed since), once when it is first listed. Stateless: every method may run on any
-// thread; a digest is written whole (write and rename) before it counts.
+// The SHA-256 digests of the files in a device's downloads folder, kept outside it, in the hidden
+// ".digests/<folder's name>" beside it (one "<size> <mtime ms> <hex>" line per file, named after
+// the file), so that the folder holds only what clients sent and a file is hashed once: as it is
+// stored, or, for a file without a valid digest (stored by an older version, or changed since),
+// once when it is first listed. Stateless: every method may run on any thread; a digest is written
+// whole (write and rename) before it counts.
 class DownloadDigests
 {
 public:

@@ -75,8 +75,9 @@ void SimulatedDevice::attach(DeviceConnection* connection, int maxStreamsPerSess
     }
     if (m_connections.size() >= maxStreamsPerDevice) {
         qCInfo(lcDevices) << m_padCode << "refuses a stream:" << m_connections.size() << "open";
-        connection->refuse(swwire::RefuseReason::Busy,
-                           QStringLiteral("this device has %1 streams open already").arg(m_connections.size()));
+        connection->refuse(
+            swwire::RefuseReason::Busy,
+            QStringLiteral("this device has %1 streams open already").arg(m_connections.size()));
         return;
     }
     const QString& session = connection->sessionId();

@@ -93,8 +93,9 @@ void WebStreamPages::onAccepted(WebStreamRelay* relay)
 
 bool WebStreamPages::makeRoom()
 {
-    const auto waiting = std::find_if(m_relays.begin(), m_relays.end(),
-                                      [](const std::unique_ptr<WebStreamRelay>& r) { return !r->isAccepted(); });
+    const auto waiting =
+        std::find_if(m_relays.begin(), m_relays.end(),
+                     [](const std::unique_ptr<WebStreamRelay>& r) { return !r->isAccepted(); });
     if (waiting == m_relays.end())
         return false;
     qCInfo(lcWebStream) << "the oldest page before its login makes room for a new one";

@@ -29,9 +29,9 @@ class WebStreamPages : public QObject
 public:
     struct Limits
     {
-        int maxPages = 32;          // open pages in total, logged in or not
-        int maxPagesPerUser = 8;    // pages of one user the devices accepted
-        int maxPagesPerDevice = 4;  // pages of one device the device accepted
+        int maxPages = 32;         // open pages in total, logged in or not
+        int maxPagesPerUser = 8;   // pages of one user the devices accepted
+        int maxPagesPerDevice = 4; // pages of one device the device accepted
     };
     // Largest message a page may send.
     static constexpr qint64 kMaxMessageBytes = 64 * 1024;
@@ -57,8 +57,8 @@ private:
     bool makeRoom();
     void drop(WebStreamRelay* relay);
 
-    QTcpServer* m_listener;         // child; accepts with TCP_NODELAY, then hands over to m_server
-    QWebSocketServer* m_server;     // child
+    QTcpServer* m_listener;     // child; accepts with TCP_NODELAY, then hands over to m_server
+    QWebSocketServer* m_server; // child
     std::vector<std::unique_ptr<WebStreamRelay>> m_relays; // oldest first
     QHostAddress m_deviceHost;
     quint16 m_devicePort;

@@ -726,8 +726,8 @@ void TestDevCloudApi::groupNames_data()
     QTest::addColumn<int>("expected");
     QTest::addColumn<QString>("stored");
     QTest::newRow("one character") << "G" << 200 << "G";
-    QTest::newRow("50 characters, the dialog's longest") << QString(50, QLatin1Char('g')) << 200
-                                                         << QString(50, QLatin1Char('g'));
+    QTest::newRow("50 characters, the dialog's longest")
+        << QString(50, QLatin1Char('g')) << 200 << QString(50, QLatin1Char('g'));
     QTest::newRow("surrounding spaces are not stored") << "  Farm  " << 200 << "Farm";
     QTest::newRow("51 characters") << QString(51, QLatin1Char('g')) << 1005 << "";
     QTest::newRow("empty") << "" << 1005 << "";
@@ -753,11 +753,12 @@ void TestDevCloudApi::groupNames()
     QCOMPARE(created.data().toObject().value("cc_group_name").toString(), stored);
     QCOMPARE(groups.size(), groupsBefore + 1);
     QCOMPARE(groups.last().toObject().value("cc_group_name").toString(), stored);
-    QCOMPARE(m_demo
-                 ->post(QStringLiteral("/apiv1/device/actionCcGroup"),
-                        {{"action_type", "delete"}, {"group_id", created.data().toObject().value("group_id")}})
-                 .code(),
-             200);
+    QCOMPARE(
+        m_demo
+            ->post(QStringLiteral("/apiv1/device/actionCcGroup"),
+                   {{"action_type", "delete"}, {"group_id", created.data().toObject().value("group_id")}})
+            .code(),
+        200);
 }
 
 void TestDevCloudApi::releaseFiles()

@@ -17,10 +17,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
@@ -109,7 +109,6 @@ QByteArray loginBody(const QString& user, const QString& password)
         .toJson(QJsonDocument::Compact);
 }
 
-
 // A web device page on a raw socket: the WebSocket handshake, text frames (masked with a zero key,
 // so that a flood costs this process no work per byte) and what the cloud sent, unparsed.
 class RawPage
@@ -136,7 +135,10 @@ public:
         return frame.append(QByteArray(4, '\0')).append(text);
     }
     void sendRaw(const QByteArray& bytes) { m_socket.write(bytes); }
-    void send(const QJsonObject& message) { m_socket.write(frame(QJsonDocument(message).toJson(QJsonDocument::Compact))); }
+    void send(const QJsonObject& message)
+    {
+        m_socket.write(frame(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    }
     // Signs the page in to the device and waits for the cloud's answer: true on "ready".
     bool login(const ApiClient::AppliedDevice& device)
     {
@@ -168,7 +170,8 @@ public:
                 if ((writable.revents & (POLLERR | POLLHUP)) != 0) {
                     return;
                 }
-                const ssize_t n = ::send(fd, burst.constData() + offset, size_t(burst.size() - offset), MSG_NOSIGNAL);
+                const ssize_t n =
+                    ::send(fd, burst.constData() + offset, size_t(burst.size() - offset), MSG_NOSIGNAL);
                 if (n < 0) {
                     continue;
                 }
@@ -590,7 +593,8 @@ void TestDevCloudHostile::downloadsListingDoesNotHoldTheApi()
     QCOMPARE(files.size(), 1);
     QCOMPARE(files.at(0).toObject().value("size").toDouble(), double(qint64(1) << 30));
     // The digest is kept: a later listing gives it from there.
-    QVERIFY(QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".digests/big.bin"))));
+    QVERIFY(QFileInfo::exists(
+        QDir(m_dataDir.path()).filePath(QStringLiteral("downloads/.digests/%1/big.bin").arg(pad))));
     QCOMPARE(DevDevice(m_cloud.baseUrl(), pad).downloads(), files);
 }
 
@@ -635,8 +639,8 @@ void TestDevCloudHostile::pageInputFloodDoesNotHoldTheApi()
     }
     stop = true;
     flood.join();
-    qInfo("flood of %.1f MB/s; slowest device list meanwhile: %lld ms", double(sent) / 1000.0 / floodTime.elapsed(),
-          slowest);
+    qInfo("flood of %.1f MB/s; slowest device list meanwhile: %lld ms",
+          double(sent) / 1000.0 / floodTime.elapsed(), slowest);
     QCOMPARE(status, 200);
     QVERIFY2(slowest < kFloodProbeMs, qPrintable(QString::number(slowest)));
     QVERIFY(page.isOpen());
@@ -687,8 +691,11 @@ void TestDevCloudHostile::logFloodIsSummedUp()
     ApiClient demo(cloud.baseUrl());
     const ApiClient::AppliedDevice device =
         demo.signInAndApply(QStringLiteral("demo"), kPassword, QStringLiteral("100001"));
-    const QString url =
-        demo.post(QStringLiteral("/apiv1/device/webStream"), {{"service_id", "100001"}}).data().toObject().value("url").toString();
+    const QString url = demo.post(QStringLiteral("/apiv1/device/webStream"), {{"service_id", "100001"}})
+                            .data()
+                            .toObject()
+                            .value("url")
+                            .toString();
     RawPage page;
     QVERIFY(page.open(quint16(QUrl(url).port())));
     QVERIFY(page.login(device));

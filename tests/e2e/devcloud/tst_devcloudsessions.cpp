@@ -87,7 +87,8 @@ std::unique_ptr<Stream> openStream(const Connection& connection)
     QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [open] {
         const QByteArray received = open->socket->readAll();
         std::vector<swwire::Message> arrived;
-        open->decoder.feed(reinterpret_cast<const uint8_t*>(received.constData()), size_t(received.size()), arrived);
+        open->decoder.feed(reinterpret_cast<const uint8_t*>(received.constData()), size_t(received.size()),
+                           arrived);
         open->frames += int(std::count_if(arrived.begin(), arrived.end(), [](const swwire::Message& m) {
             return std::holds_alternative<swwire::Video>(m);
         }));
@@ -291,7 +292,8 @@ void TestDevCloudSessions::hostileMembersStallNoOther()
     // A group's members, one stream each; the devices share the cloud's device threads.
     std::vector<std::unique_ptr<Stream>> members;
     for (int i = 1; i <= 8; ++i) {
-        members.push_back(openStream(m_demo->applyDevice(QStringLiteral("1000%1").arg(i, 2, 10, QLatin1Char('0')))));
+        members.push_back(
+            openStream(m_demo->applyDevice(QStringLiteral("1000%1").arg(i, 2, 10, QLatin1Char('0')))));
         QCOMPARE(members.back()->type, int(swwire::MessageType::Accept));
     }
     // The first floods input from a thread of its own and reads nothing, the second stops reading,
@@ -302,7 +304,8 @@ void TestDevCloudSessions::hostileMembersStallNoOther()
     members[2]->socket->abort();
     std::vector<uint8_t> burst;
     for (int i = 0; burst.size() < 1024 * 1024; ++i) {
-        const std::vector<uint8_t> bytes = swwire::encode(swwire::Message{touchMove(100 + i % 500, 200 + i % 900)});
+        const std::vector<uint8_t> bytes =
+            swwire::encode(swwire::Message{touchMove(100 + i % 500, 200 + i % 900)});
         burst.insert(burst.end(), bytes.begin(), bytes.end());
     }
     std::atomic_bool stop{false};
@@ -337,10 +340,11 @@ void TestDevCloudSessions::hostileMembersStallNoOther()
     flood.join();
     for (size_t i = 3; i < members.size(); ++i) {
         qInfo("member %d: %d frames for %d touches", int(i + 1), members[i]->frames, kTouches);
-        QVERIFY2(members[i]->frames >= kTouches / 4, qPrintable(QStringLiteral("member %1: %2 frames for %3 touches")
-                                                                   .arg(i + 1)
-                                                                   .arg(members[i]->frames)
-                                                                   .arg(kTouches)));
+        QVERIFY2(members[i]->frames >= kTouches / 4,
+                 qPrintable(QStringLiteral("member %1: %2 frames for %3 touches")
+                                .arg(i + 1)
+                                .arg(members[i]->frames)
+                                .arg(kTouches)));
     }
 }
 

@@ -49,22 +49,25 @@ void TestDevCloudLog::repeatsAreSummedUp_data()
     QTest::addColumn<QStringList>("summaries"); // at the window's end
     const QStringList flood = repeated(9999, QStringLiteral("malformed touch dropped"));
     QTest::newRow("a flood") << flood << LogLimiter::kBurst
-                             << QStringList{QStringLiteral("… and 9,994 more in the last 10 s: malformed touch dropped")};
-    QTest::newRow("a few: nothing to sum up") << repeated(LogLimiter::kBurst, QStringLiteral("x")) << LogLimiter::kBurst
-                                              << QStringList();
+                             << QStringList{QStringLiteral(
+                                    "… and 9,994 more in the last 10 s: malformed touch dropped")};
+    QTest::newRow("a few: nothing to sum up")
+        << repeated(LogLimiter::kBurst, QStringLiteral("x")) << LogLimiter::kBurst << QStringList();
     QStringList numbered;
     for (int i = 0; i < 8; ++i) {
         numbered << QStringLiteral("frame %1 of 9%2 skipped").arg(i).arg(i * 7);
     }
-    QTest::newRow("numbers do not make a kind") << numbered << LogLimiter::kBurst
-                                                << QStringList{QStringLiteral("… and 3 more in the last 10 s: frame 0 of 90 skipped")};
+    QTest::newRow("numbers do not make a kind")
+        << numbered << LogLimiter::kBurst
+        << QStringList{QStringLiteral("… and 3 more in the last 10 s: frame 0 of 90 skipped")};
     QStringList kinds;
     for (int i = 0; i < 8; ++i) {
         kinds << QStringLiteral("a") << QStringLiteral("b");
     }
     QTest::newRow("each kind has its own count")
         << kinds << 2 * LogLimiter::kBurst
-        << QStringList{QStringLiteral("… and 3 more in the last 10 s: a"), QStringLiteral("… and 3 more in the last 10 s: b")};
+        << QStringList{QStringLiteral("… and 3 more in the last 10 s: a"),
+                       QStringLiteral("… and 3 more in the last 10 s: b")};
 }
 
 void TestDevCloudLog::repeatsAreSummedUp()
@@ -99,8 +102,7 @@ void TestDevCloudLog::kindsAreFollowedWithinABound()
     // Unlike kinds beyond the bound sum up the oldest window early instead of growing without end.
     QStringList early;
     for (int i = 0; i < LogLimiter::kMaxKinds; ++i) {
-        QVERIFY(limiter.admit(QStringLiteral("kavio.test"), QStringLiteral("kind ") + letters(i),
-                              1, &due));
+        QVERIFY(limiter.admit(QStringLiteral("kavio.test"), QStringLiteral("kind ") + letters(i), 1, &due));
         early += due;
     }
     QCOMPARE(early, QStringList{QStringLiteral("… and 2 more in the last 10 s: the first kind")});
@@ -118,14 +120,15 @@ void TestDevCloudLog::fileIsRotated()
         const QMessageLogContext context(nullptr, 0, nullptr, "kavio.test");
         // Lines of many kinds, so that none is held back: ten files' worth.
         for (int i = 0; i < 10 * int(kCap / 64); ++i) {
-            sink.write(QtWarningMsg, context, QStringLiteral("line %1 ").arg(letters(i)) +
-                                                  QString(40, QLatin1Char('.')));
+            sink.write(QtWarningMsg, context,
+                       QStringLiteral("line %1 ").arg(letters(i)) + QString(40, QLatin1Char('.')));
         }
     }
     for (const QString& name : {path, path + ".1", path + ".2", path + ".3"}) {
         QVERIFY2(QFile::exists(name), qPrintable(name));
         QVERIFY(QFileInfo(name).size() <= kCap);
-        QCOMPARE(QFile(name).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+        QCOMPARE(QFile(name).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
     }
     QVERIFY(!QFile::exists(path + ".4"));
     QFile newest(path);
