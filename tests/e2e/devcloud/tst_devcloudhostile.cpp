@@ -706,8 +706,22 @@ void TestDevCloudHostile::logFloodIsSummedUp()
         burst.append(RawPage::frame(R"({"type":"touch","action":7,"x":[1],"y":[1]})"));
     }
     page.sendRaw(burst);
+    // A key behind them: once the device has it, the relay has gone through them all.
+    page.send(QJsonObject{{QStringLiteral("type"), QStringLiteral("key")},
+                          {QStringLiteral("action"), 3},
+                          {QStringLiteral("code"), 115}});
+    DevDevice phone(cloud.baseUrl(), device.padCode);
+    const auto keyArrived = [&phone] {
+        for (const QJsonValue& event : phone.events()) {
+            if (event[QStringLiteral("type")] == QStringLiteral("key") &&
+                event[QStringLiteral("code")] == 115) {
+                return true;
+            }
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(keyArrived(), 60000);
     // The page stays open: malformed input is dropped, not fatal.
-    page.waitFor("never", 3000);
     QVERIFY(page.isOpen());
     QVERIFY(cloud.stop());
 

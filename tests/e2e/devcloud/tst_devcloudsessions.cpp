@@ -323,9 +323,9 @@ void TestDevCloudSessions::hostileMembersStallNoOther()
             }
         }
     });
-    // Every other member's own input is answered with frames all the while. A member whose device
-    // shares its thread with the flooder's gets fewer (the flooder's device renders at its input
-    // rate, 125 frames a second at most), but is not stalled.
+    // Every other member's own input is answered with frames all the while, also that of the member
+    // whose device shares its thread with the flooder's: the flood is handled a few hundred
+    // messages a turn, with the other devices' work in between.
     for (size_t i = 3; i < members.size(); ++i) {
         members[i]->frames = 0;
     }
@@ -340,7 +340,7 @@ void TestDevCloudSessions::hostileMembersStallNoOther()
     flood.join();
     for (size_t i = 3; i < members.size(); ++i) {
         qInfo("member %d: %d frames for %d touches", int(i + 1), members[i]->frames, kTouches);
-        QVERIFY2(members[i]->frames >= kTouches / 4,
+        QVERIFY2(members[i]->frames >= kTouches * 3 / 4,
                  qPrintable(QStringLiteral("member %1: %2 frames for %3 touches")
                                 .arg(i + 1)
                                 .arg(members[i]->frames)
