@@ -21,7 +21,7 @@ class WebStreamRelay;
 // of kReceiveBufferBytes), as the device port reads a client, so a flooding page meets TCP flow
 // control. Pages count per user and per device once the device accepted them: the page beyond
 // either cap is closed with the reason; a user's pages never close another user's. When all
-// kMaxConnections are open, the oldest page still before its login makes room for a new one.
+// Limits::maxPages are open, the oldest page still before its login makes room for a new one.
 class WebStreamPages : public QObject
 {
     Q_OBJECT
