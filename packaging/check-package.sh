@@ -3,10 +3,12 @@
 #   1. lintian finds no error and no warning in the package or its debug symbols;
 #   2. desktop-file-validate and appstreamcli accept the desktop entry and the metainfo;
 #   3. in a clean Debian root (mmdebstrap, from this machine's Debian sources) apt installs the
-#      package with what it declares, every Qt plug-in the client loads finds its libraries, the
-#      GStreamer elements of the camera are there, and the installed client starts under Xvfb and
-#      reaches its sign-in page.
-#   packaging/check-package.sh <folder with the packages>
+#      package with what it declares, every Qt plug-in the client loads finds its libraries, Qt
+#      Multimedia loads its audio and camera back-ends (the build's multimediaprobe), the GStreamer
+#      elements of the camera are there, and the installed client starts under Xvfb and reaches its
+#      sign-in page.
+#   packaging/check-package.sh <folder with the packages> [multimediaprobe]
+# The probe is by default the one of the build folder that holds the packages' folder.
 # Runs as root (mmdebstrap's root mode). Needs lintian, desktop-file-utils, appstream, mmdebstrap.
 set -euo pipefail
 
@@ -17,6 +19,8 @@ die() { printf 'check-package: error: %s\n' "$*" >&2; exit 1; }
 deb="$(find "$packages" -maxdepth 1 -name 'kavio_*.deb' | sort | tail -n 1)"
 ddeb="$(find "$packages" -maxdepth 1 -name 'kavio-dbgsym_*.ddeb' | sort | tail -n 1)"
 [[ -n "$deb" && -n "$ddeb" ]] || die "no kavio_*.deb and kavio-dbgsym_*.ddeb in $packages"
+probe="${2:-$packages/../tests/multimediaprobe}"
+[[ -x "$probe" ]] || die "no multimediaprobe at $probe (it is built with the tests)"
 
 work="$(mktemp -d)"
 # The clean root is removed only once nothing is mounted in it any more.
@@ -54,8 +58,7 @@ for plugin in "$plugins"/audio/*.so "$plugins"/mediaservice/*.so "$plugins"/plat
         fail "$plugin cannot load"
     fi
 done
-ls "$plugins"/audio/libqtmedia_pulse.so "$plugins"/mediaservice/libgstcamerabin.so >/dev/null ||
-    fail "no audio or camera back-end"
+/tmp/multimediaprobe 2>/tmp/probe.out || { tail -n 30 /tmp/probe.out >&2; fail "Qt Multimedia's back-ends did not load"; }
 for element in v4l2src videoconvert appsink; do
     gst-inspect-1.0 "$element" >/dev/null 2>&1 || fail "the camera's GStreamer element $element is missing"
 done
@@ -107,7 +110,7 @@ for file in /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list; do
 done
 say "clean root: $suite with $(basename "$deb")"
 mmdebstrap --variant=apt --include=xvfb,xauth,gstreamer1.0-tools \
-    --customize-hook="copy-in $deb $work/in-root.sh /tmp" \
+    --customize-hook="copy-in $deb $work/in-root.sh $probe /tmp" \
     --customize-hook="chroot \"\$1\" apt-get install -y -q /tmp/$(basename "$deb")" \
     --customize-hook='chroot "$1" /tmp/in-root.sh' \
     "$suite" "$work/root" "${sources[@]}" || die "the clean-root install or start failed"
