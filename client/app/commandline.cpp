@@ -72,7 +72,9 @@ CommandLine::CommandLine()
 
 CommandLine::Outcome CommandLine::parse(const QStringList& arguments)
 {
-    if (!m_parser.parse(arguments)) {
+    // What follows --webEngineArgs is the web engine's (Chromium's switches), not ours.
+    const int webEngineArgs = arguments.indexOf(QStringLiteral("--webEngineArgs"));
+    if (!m_parser.parse(arguments.mid(0, webEngineArgs))) { // -1: all of them
         m_error = m_parser.errorText();
         return Outcome::Invalid;
     }

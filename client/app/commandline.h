@@ -8,7 +8,8 @@
 // The client's command line. main() parses it before any application object exists, so that
 // --help, --version and a bad argument are answered without a display; the text of the answer is
 // made while a QCoreApplication exists (Qt's help text names the program from it).
-// Qt's own start-up options (-platform, -style, -reverse, ...) are accepted and left to Qt.
+// Qt's own start-up options (-platform, -style, -reverse, ...) are accepted and left to Qt, and
+// everything after --webEngineArgs to the web engine.
 class CommandLine
 {
 public:

@@ -53,6 +53,8 @@ void TestCommandLine::parses_data()
     QTest::newRow("stray argument") << QStringList{"somefile"} << O::Invalid << QString() << "somefile";
     QTest::newRow("Qt's own options") << QStringList{"-platform", "offscreen", "-style", "fusion", "-reverse"}
                                       << O::Run << QString() << QString();
+    QTest::newRow("the web engine's switches") << QStringList{"--webEngineArgs", "--remote-debugging-port=9222"}
+                                               << O::Run << QString() << QString();
 }
 
 void TestCommandLine::parses()
