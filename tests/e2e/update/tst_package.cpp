@@ -94,6 +94,7 @@ private slots:
     void dpkgInstallsAndRemoves();
     void installerLaysOutTheSameTree();
     void installerRemovesWhatItInstalled();
+    void installerSaysWhenThePrefixIsNotWritable();
     void installerRefusesBadOptions_data();
     void installerRefusesBadOptions();
 
@@ -328,6 +329,32 @@ void TestPackage::installerRemovesWhatItInstalled()
                                                       QStringLiteral("--prefix=") + prefix.path()});
     QCOMPARE(again.exitCode, 1);
     QVERIFY2(again.out.contains("no installation"), again.out.constData());
+}
+
+void TestPackage::installerSaysWhenThePrefixIsNotWritable()
+{
+    // A folder the installer's user may not write to: root writes everywhere, so as root the
+    // installer runs as nobody, on a copy it can read.
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    QVERIFY(QFile::setPermissions(scratch.path(), QFile::Permissions(0x7755)));
+    const QString installer = scratch.filePath(QStringLiteral("setup.sh"));
+    QVERIFY(QFile::copy(m_installer, installer));
+    const QString locked = scratch.filePath(QStringLiteral("locked"));
+    QVERIFY(QDir().mkpath(locked));
+    QStringList command{QStringLiteral("/bin/sh"), installer, QStringLiteral("--prefix"),
+                        locked + QStringLiteral("/kavio"), QStringLiteral("--no-launch")};
+    if (::geteuid() == 0) {
+        command = QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                              QStringLiteral("--clear-groups")} + command;
+        command.prepend(QStringLiteral("setpriv"));
+    } else {
+        QVERIFY(QFile::setPermissions(locked, QFile::Permissions(0x5555)));
+    }
+    const Run result = run(command.takeFirst(), command);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.out.contains(locked.toUtf8() + " is not writable"), result.out.constData());
+    QVERIFY(QDir(locked).isEmpty());
 }
 
 void TestPackage::installerRefusesBadOptions_data()
