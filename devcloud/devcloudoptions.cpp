@@ -25,6 +25,8 @@ DevCloudOptions::Outcome DevCloudOptions::parse(const QStringList& arguments)
         QStringLiteral("The local cloud: service API, simulated devices and release host for Kavio."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version."));
     const QCommandLineOption data(QStringLiteral("data"),
                                   QStringLiteral("Data folder (database, release files). Default: %1.")
                                       .arg(QStringLiteral("~/.local/share/kavio-devcloud")),
@@ -84,7 +86,7 @@ DevCloudOptions::Outcome DevCloudOptions::parse(const QStringList& arguments)
         QStringLiteral("File the log goes to instead of standard error, rotated at 16 MiB (3 older files "
                        "kept)."),
         QStringLiteral("file"));
-    parser.addOptions({help, data, bind, apiPortOption, devicePortOption, userOption, passwordOption,
+    parser.addOptions({help, version, data, bind, apiPortOption, devicePortOption, userOption, passwordOption,
                        signingKeyOption, installerOption, devicesOption, downloadOption, userStreamsOption,
                        deviceStreamsOption, logOption});
 
@@ -95,6 +97,10 @@ DevCloudOptions::Outcome DevCloudOptions::parse(const QStringList& arguments)
     if (parser.isSet(help)) {
         message = parser.helpText();
         return Outcome::ShowHelp;
+    }
+    if (parser.isSet(version)) {
+        message = QStringLiteral("kavio-devcloud " KAVIO_VERSION "\n");
+        return Outcome::ShowVersion;
     }
     if (!parser.positionalArguments().isEmpty()) {
         message = QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first());

@@ -24,6 +24,7 @@ public:
     {
         Run,      // options are valid
         ShowHelp, // --help: `message` holds the help text
+        ShowVersion, // --version: `message` holds the version line
         Invalid   // `message` holds the error
     };
 

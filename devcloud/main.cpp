@@ -26,6 +26,7 @@ int main(int argc, char* argv[])
     DevCloudOptions options;
     switch (options.parse(QCoreApplication::arguments())) {
     case DevCloudOptions::Outcome::ShowHelp:
+    case DevCloudOptions::Outcome::ShowVersion:
         std::fputs(qPrintable(options.message), stdout);
         return 0;
     case DevCloudOptions::Outcome::Invalid:

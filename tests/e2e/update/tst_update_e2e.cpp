@@ -290,7 +290,7 @@ void TestUpdateE2e::installsTheNewClient()
     }
     QVERIFY(QFileInfo(prefix.filePath(QStringLiteral("bin/kavio"))).isSymLink());
     QVERIFY(QFile::exists(prefix.filePath(QStringLiteral("lib/kavio/res/html/kavio/index.html"))));
-    QFile desktop(prefix.filePath(QStringLiteral("share/applications/kavio.desktop")));
+    QFile desktop(prefix.filePath(QStringLiteral("share/applications/org.kavio.Kavio.desktop")));
     QVERIFY(desktop.open(QIODevice::ReadOnly));
     QVERIFY(desktop.readAll().contains("Exec=\"" + installed.toUtf8() + "\""));
 
