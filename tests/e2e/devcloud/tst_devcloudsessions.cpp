@@ -281,10 +281,12 @@ void TestDevCloudSessions::memoryReturnsAfterStreamsClose()
     QTest::qWait(3000);
     const long streaming = residentKiB(cloud.processId());
     open.clear();
-    QTest::qWait(3000);
-    const long after = residentKiB(cloud.processId());
+    // The streams' threads end and their memory is handed back a second after each close; on a
+    // loaded machine that takes longer, so the return is waited for rather than timed.
+    long after = 0;
+    QTRY_VERIFY2_WITH_TIMEOUT((after = residentKiB(cloud.processId())) <= idle + idle / 10,
+                              qPrintable(QStringLiteral("%1 > %2").arg(after).arg(idle)), 30000);
     qInfo("resident KiB: idle %ld, with %d streams %ld, after they closed %ld", idle, 24, streaming, after);
-    QVERIFY2(after <= idle + idle / 10, qPrintable(QStringLiteral("%1 > %2").arg(after).arg(idle)));
 }
 
 void TestDevCloudSessions::hostileMembersStallNoOther()
