@@ -173,9 +173,10 @@ void LogManager::RepeatFilter::summarise(Kind& kind, qint64 nowMs, QVector<Summa
 {
     if (kind.counted > 0) {
         const qint64 seconds = qMax<qint64>(1, (qMin(nowMs - kind.start, m_windowMs) + 999) / 1000);
+        // One arg() call for all three, so that a "%1" in the message itself is never replaced.
         summaries->append({kind.type, QStringLiteral("%1 \u2026 and %2 more in the last %3 s")
-                                          .arg(kind.last, QLocale(QLocale::English).toString(kind.counted))
-                                          .arg(seconds)});
+                                          .arg(kind.last, QLocale(QLocale::English).toString(kind.counted),
+                                               QString::number(seconds))});
     }
     kind.counted = 0;
     kind.written = 0;

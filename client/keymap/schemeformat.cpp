@@ -7,6 +7,7 @@
 #include <QJsonValue>
 #include <QSet>
 #include <QVariant>
+#include <QVector>
 
 namespace {
 

@@ -124,6 +124,16 @@ void summarise(std::FILE*& file, Repeat& repeat, long long now)
     repeat.start = now;
 }
 
+// Summarises what every format has counted and starts the counts again, as when a file ends.
+void endRepeats(std::FILE*& file)
+{
+    const long long now = monotonicMs();
+    for (auto& entry : state().repeats) {
+        summarise(file, entry.second, now);
+    }
+    state().repeats.clear();
+}
+
 } // namespace
 
 Logger& Logger::instance()
@@ -139,6 +149,7 @@ bool Logger::open(const std::string& dir, int verbosity)
     char name[32];
     std::strftime(name, sizeof name, "swplay-%Y%m%d.log", &tm);
     std::lock_guard<std::mutex> lock(m_mutex);
+    endRepeats(m_file);
     if (m_file != nullptr) {
         std::fclose(m_file);
         m_file = nullptr;
@@ -158,11 +169,7 @@ bool Logger::open(const std::string& dir, int verbosity)
 void Logger::close()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const long long now = monotonicMs();
-    for (auto& entry : state().repeats) {
-        summarise(m_file, entry.second, now);
-    }
-    state().repeats.clear();
+    endRepeats(m_file);
     if (m_file != nullptr) {
         std::fclose(m_file);
         m_file = nullptr;

@@ -240,13 +240,15 @@ void TestLogManager::repeatsAreCountedAndSummarised()
     QCOMPARE(summaries[0].type, QtWarningMsg);
     QCOMPARE(summaries[0].text, QStringLiteral("packet of 999 bytes \u2026 and 997 more in the last 10 s"));
 
-    // Counts left at exit are summarised by flush(), over the time they were counted in.
+    // Counts left at exit are summarised by flush(), over the time they were counted in; markers
+    // in the message stay as they are.
     summaries.clear();
     for (int i = 0; i < 20000; ++i)
-        filter.admit(QtDebugMsg, QStringLiteral("clipboard of %1 characters").arg(i), 20000, &summaries);
+        filter.admit(QtDebugMsg, "clipboard %1 of " + QString::number(i) + " characters", 20000, &summaries);
     filter.flush(22500, &summaries);
     QCOMPARE(summaries.size(), 1);
-    QCOMPARE(summaries[0].text, QStringLiteral("clipboard of 19999 characters \u2026 and 19,997 more in the last 3 s"));
+    QCOMPARE(summaries[0].text,
+             QStringLiteral("clipboard %1 of 19999 characters \u2026 and 19,997 more in the last 3 s"));
     summaries.clear();
     filter.flush(22600, &summaries);
     QVERIFY(summaries.isEmpty());
