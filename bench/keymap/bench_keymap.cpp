@@ -323,10 +323,13 @@ int main(int argc, char* argv[])
         return fail("the largest scheme could not be saved");
     }
     const long residentBefore = residentKiB();
+    mode->onApplyKeyBindingBtnClicked();
+    idle(kPauseMs);
+    const long residentFirst = residentKiB();
     int largestKeys = 0;
     Figures largest;
     largest.values = applyTimes(window, [mode] { mode->onApplyKeyBindingBtnClicked(); }, &largestKeys);
-    const long residentAdded = residentKiB() - residentBefore;
+    const long residentLater = residentKiB();
     const QJsonObject stranger = QJsonDocument::fromJson(largestScheme(3800).toUtf8()).object();
     int hostileKeys = 0;
     Figures hostile;
@@ -347,9 +350,9 @@ int main(int argc, char* argv[])
     printRow("crosshair move -> touch move handed over", moveSent, "median <= 1, none lost");
     printRow("apply the largest scheme -> painted", largest, "max < 100 ms");
     printRow("load 3,800-key scheme (refused) -> painted", hostile, "max < 100 ms");
-    std::printf("(the largest scheme: %d keys on the view, %+ld KiB resident after %d applies; the 3,800-key "
-                "one left %d keys)\n",
-                largestKeys, residentAdded, kApplies, hostileKeys);
+    std::printf("(the largest scheme: %d keys on the view, %+ld KiB resident after the first apply, %+ld KiB after "
+                "%d more; the 3,800-key one left %d keys)\n",
+                largestKeys, residentFirst - residentBefore, residentLater - residentFirst, kApplies, hostileKeys);
     benchreport::figure("keymap.apply_largest_scheme.max", benchreport::percentile(largest.values, 1.0), "ms",
                         "<100");
     benchreport::figure("keymap.key_to_painted.p50", benchreport::percentile(keyPainted.values, 0.5), "ms",
