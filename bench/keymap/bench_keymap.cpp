@@ -12,9 +12,9 @@
 
 #include "keymap/auxiliarykeytype.h"
 #include "keymap/kaauxiliarykey.h"
+#include "keymap/keyboardmapeditor.h"
 #include "keymap/keyboardmapmgr.h"
 #include "keymap/localschemestore.h"
-#include "keymap/keyboardmapeditor.h"
 #include "keymap/schemeformat.h"
 #include "session/keymapmode.h"
 #include "session/singlecontroller.h"
@@ -146,9 +146,10 @@ QString largestScheme(int clicks)
         key.y = type == Walking ? 420 : 280;
         keys.append(key);
     }
-    QVariantMap map{{QStringLiteral("key_transparency"), 80}, {QStringLiteral("key_size"), 30},
-                    {QStringLiteral("show_key"), 1},          {QStringLiteral("show_key_desc"), 1},
-                    {QStringLiteral("screen_orientation"), 0}, {QStringLiteral("config"), SchemeFormat::toText(keys)}};
+    QVariantMap map{
+        {QStringLiteral("key_transparency"), 80},  {QStringLiteral("key_size"), 30},
+        {QStringLiteral("show_key"), 1},           {QStringLiteral("show_key_desc"), 1},
+        {QStringLiteral("screen_orientation"), 0}, {QStringLiteral("config"), SchemeFormat::toText(keys)}};
     return SchemeFormat::localText(map);
 }
 
@@ -328,12 +329,14 @@ int main(int argc, char* argv[])
     const long residentFirst = residentKiB();
     int largestKeys = 0;
     Figures largest;
-    largest.values = applyTimes(window, [mode] { mode->onApplyKeyBindingBtnClicked(); }, &largestKeys);
+    largest.values = applyTimes(
+        window, [mode] { mode->onApplyKeyBindingBtnClicked(); }, &largestKeys);
     const long residentLater = residentKiB();
     const QJsonObject stranger = QJsonDocument::fromJson(largestScheme(3800).toUtf8()).object();
     int hostileKeys = 0;
     Figures hostile;
-    hostile.values = applyTimes(window, [mode, &stranger] { mode->editor()->loadScheme(stranger, true); }, &hostileKeys);
+    hostile.values = applyTimes(
+        window, [mode, &stranger] { mode->editor()->loadScheme(stranger, true); }, &hostileKeys);
 
     std::printf("bench_keymap: mapped keys on the device window (loopback, %dx%d stream, %d presses after %d "
                 "warm-up; %d look moves in %.2f s)\n\n",
@@ -350,9 +353,10 @@ int main(int argc, char* argv[])
     printRow("crosshair move -> touch move handed over", moveSent, "median <= 1, none lost");
     printRow("apply the largest scheme -> painted", largest, "max < 100 ms");
     printRow("load 3,800-key scheme (refused) -> painted", hostile, "max < 100 ms");
-    std::printf("(the largest scheme: %d keys on the view, %+ld KiB resident after the first apply, %+ld KiB after "
-                "%d more; the 3,800-key one left %d keys)\n",
-                largestKeys, residentFirst - residentBefore, residentLater - residentFirst, kApplies, hostileKeys);
+    std::printf(
+        "(the largest scheme: %d keys on the view, %+ld KiB resident after the first apply, %+ld KiB after "
+        "%d more; the 3,800-key one left %d keys)\n",
+        largestKeys, residentFirst - residentBefore, residentLater - residentFirst, kApplies, hostileKeys);
     benchreport::figure("keymap.apply_largest_scheme.max", benchreport::percentile(largest.values, 1.0), "ms",
                         "<100");
     benchreport::figure("keymap.key_to_painted.p50", benchreport::percentile(keyPainted.values, 0.5), "ms",

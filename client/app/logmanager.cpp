@@ -113,8 +113,7 @@ int LogManager::removeOldLogs(const QString& dirPath, const QDateTime& now)
     if (!dir.exists())
         return 0;
     int removed = 0;
-    const QFileInfoList entries =
-        dir.entryInfoList({QStringLiteral("*.log")}, QDir::Files, QDir::Unsorted);
+    const QFileInfoList entries = dir.entryInfoList({QStringLiteral("*.log")}, QDir::Files, QDir::Unsorted);
     for (const QFileInfo& entry : entries) {
         if (entry.lastModified().daysTo(now) > 7 && QFile::remove(entry.absoluteFilePath()))
             ++removed;
@@ -146,9 +145,7 @@ QString LogManager::maskSecrets(const QString& message)
     return masked;
 }
 
-LogManager::RepeatFilter::RepeatFilter(int lines, qint64 windowMs) : m_lines(lines), m_windowMs(windowMs)
-{
-}
+LogManager::RepeatFilter::RepeatFilter(int lines, qint64 windowMs) : m_lines(lines), m_windowMs(windowMs) {}
 
 QString LogManager::RepeatFilter::kindOf(QtMsgType type, const QString& message)
 {

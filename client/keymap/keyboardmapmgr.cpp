@@ -44,7 +44,8 @@ void KeyboardMapMgr::addAuxiliaryKey(int type, KaAuxiliaryKey* key)
 
 bool KeyboardMapMgr::keyCreationBlocked(int type) const
 {
-    if (clickKeys().size() + int(!m_walking.isNull()) + int(!m_crosshair.isNull()) >= SchemeFormat::kMaxKeys) {
+    if (clickKeys().size() + int(!m_walking.isNull()) + int(!m_crosshair.isNull()) >=
+        SchemeFormat::kMaxKeys) {
         return true;
     }
     switch (type) {
@@ -211,7 +212,8 @@ void KeyboardMapMgr::saveConfig(QVariantMap& map)
 {
     const QString config = keysToJson();
     if (!SchemeFormat::withinBounds(config.toUtf8())) {
-        qCWarning(lcKeymap) << "scheme of" << config.size() << "characters not saved: beyond the bounds of a scheme";
+        qCWarning(lcKeymap) << "scheme of" << config.size()
+                            << "characters not saved: beyond the bounds of a scheme";
         showToast(SchemeFormat::tooLargeMessage());
         return;
     }

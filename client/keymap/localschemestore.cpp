@@ -29,7 +29,8 @@ QString LocalSchemeStore::read()
     settings.beginGroup(QLatin1String(kGroup));
     const QString text = settings.value(QLatin1String(kKey)).toString();
     if (text.size() > kMaxValueChars) {
-        qCWarning(lcKeymap) << "the saved scheme of" << text.size() << "characters is beyond the bounds and is not used";
+        qCWarning(lcKeymap) << "the saved scheme of" << text.size()
+                            << "characters is beyond the bounds and is not used";
         return QString();
     }
     return text;

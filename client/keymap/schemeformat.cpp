@@ -140,9 +140,9 @@ bool SchemeFormat::withinBounds(const QByteArray& text)
 
 QString SchemeFormat::tooLargeMessage()
 {
-    return QCoreApplication::translate("SchemeFormat",
-                                       "This scheme is too large: a scheme holds at most %1 keys, with key names "
-                                       "of up to %2 and notes of up to %3 characters")
+    return QCoreApplication::translate(
+               "SchemeFormat", "This scheme is too large: a scheme holds at most %1 keys, with key names "
+                               "of up to %2 and notes of up to %3 characters")
         .arg(kMaxKeys)
         .arg(kMaxKeyNameLength)
         .arg(kMaxRemarkLength);

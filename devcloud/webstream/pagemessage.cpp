@@ -63,7 +63,6 @@ bool readableShape(const QByteArray& text, int limit)
     return true;
 }
 
-
 // The JSON array as ints, or empty when it is not 1..max integers.
 std::vector<int> intArray(const QJsonValue& value, int max)
 {
@@ -111,7 +110,8 @@ PageMessage readTouch(const QJsonObject& object)
     message.action = object.value(QStringLiteral("action")).toInt(-1);
     message.xs = intArray(object.value(QStringLiteral("x")), PageMessage::kMaxPointers);
     message.ys = intArray(object.value(QStringLiteral("y")), PageMessage::kMaxPointers);
-    if (message.action < 0 || message.action > 2 || message.xs.empty() || message.xs.size() != message.ys.size()) {
+    if (message.action < 0 || message.action > 2 || message.xs.empty() ||
+        message.xs.size() != message.ys.size()) {
         return invalid(PageMessage::Type::Touch, QStringLiteral("malformed touch"));
     }
     message.type = PageMessage::Type::Touch;

@@ -121,7 +121,8 @@ void WebStreamRelay::login(const PageMessage& message)
     const QByteArray host = m_deviceHost.toString().toUtf8();
     const QByteArray session = message.sessionId.toUtf8();
     const QByteArray pad = message.padCode.toUtf8();
-    m_source->setLoginParams(host.constData(), m_devicePort, message.userId, session.constData(), pad.constData(), 0);
+    m_source->setLoginParams(host.constData(), m_devicePort, message.userId, session.constData(),
+                             pad.constData(), 0);
     m_source->setPlayParams("", -1, 0, 0, 0, 0, 0, 0, -1, -1, 3, 1, 0);
     m_source->setBusinessType(1);
     m_source->screenCast(3);
@@ -200,8 +201,8 @@ void WebStreamRelay::onConnectionState(int state, int reason)
 void WebStreamRelay::onInput(const PageMessage& message)
 {
     if (!message.error.isEmpty() || message.type == PageMessage::Type::Login) {
-        qCWarning(lcWebStream).noquote() << (message.error.isEmpty() ? QStringLiteral("unknown message") : message.error)
-                                         << "dropped";
+        qCWarning(lcWebStream).noquote()
+            << (message.error.isEmpty() ? QStringLiteral("unknown message") : message.error) << "dropped";
         return;
     }
     switch (message.type) {

@@ -25,7 +25,8 @@ class SWPlayer;
 // {"type": "keyframe"} asks for a new track), otherwise (no "video", or "jpeg") JPEG pictures, one
 // in flight at a time ({"type": "ack"} asks for the next). The page's input
 // messages become the client's input: {"type": "touch", "action": 0|1|2, "x": [..], "y": [..]},
-// {"type": "key", "action": 1|2|3, "code"}, {"type": "text", "text"} (read by PageMessage). A refused login answers
+// {"type": "key", "action": 1|2|3, "code"}, {"type": "text", "text"} (read by PageMessage). A refused login
+// answers
 // {"type": "error", "reason"} and closes; malformed messages are logged and dropped.
 //
 // Owned by the WebStreamServer; owns its socket, player, data source and listener. When the page

@@ -116,8 +116,8 @@ void summarise(std::FILE*& file, Repeat& repeat, long long now)
 {
     if (repeat.counted > 0) {
         const long long seconds = std::max(1LL, (std::min(now - repeat.start, kRepeatWindowMs) + 999) / 1000);
-        const std::string line = repeat.last + " \u2026 and " + grouped(repeat.counted) + " more in the last " +
-                                 std::to_string(seconds) + " s";
+        const std::string line = repeat.last + " \u2026 and " + grouped(repeat.counted) +
+                                 " more in the last " + std::to_string(seconds) + " s";
         emitLine(file, repeat.level, line.c_str());
     }
     repeat = Repeat();

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const H264Parameters parameters = H264Parameters::read(data, size);
     if (parameters.isValid()) {
         fuzzCheck(parameters.width() > 0 && parameters.width() <= H264Parameters::kMaxSide, "a valid width");
-        fuzzCheck(parameters.height() > 0 && parameters.height() <= H264Parameters::kMaxSide, "a valid height");
+        fuzzCheck(parameters.height() > 0 && parameters.height() <= H264Parameters::kMaxSide,
+                  "a valid height");
         fuzzCheck(!parameters.sps().isEmpty() && !parameters.pps().isEmpty(), "both parameter sets");
         fuzzCheck(parameters.codec().startsWith(QLatin1String("avc1.")), "a codec name");
     } else {

@@ -44,11 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             request = HttpRequest();
         }
         if (status == HttpRequestParser::Status::Failed) {
-            fuzzCheck(parser.errorStatus() >= 400 && parser.errorStatus() < 600, "a failure has an error status");
+            fuzzCheck(parser.errorStatus() >= 400 && parser.errorStatus() < 600,
+                      "a failure has an error status");
             fuzzCheck(parser.bufferedBytes() == 0, "a failed parser holds nothing");
             break;
         }
-        fuzzCheck(parser.bufferedBytes() <= kHeaderCap + 4 + kBodyCap + int(piece), "the buffer stays bounded");
+        fuzzCheck(parser.bufferedBytes() <= kHeaderCap + 4 + kBodyCap + int(piece),
+                  "the buffer stays bounded");
     }
     return 0;
 }

@@ -9,13 +9,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const PageMessage message = PageMessage::parse(QByteArray(reinterpret_cast<const char*>(data), int(size)));
+    const PageMessage message =
+        PageMessage::parse(QByteArray(reinterpret_cast<const char*>(data), int(size)));
     if (!message.error.isEmpty()) {
         return 0;
     }
     switch (message.type) {
     case PageMessage::Type::Login:
-        fuzzCheck(!message.padCode.isEmpty() && message.padCode.size() <= PageMessage::kMaxPadCode, "a pad code");
+        fuzzCheck(!message.padCode.isEmpty() && message.padCode.size() <= PageMessage::kMaxPadCode,
+                  "a pad code");
         fuzzCheck(!message.sessionId.isEmpty() && message.sessionId.size() <= PageMessage::kMaxSessionId,
                   "a session id");
         break;

@@ -158,8 +158,10 @@ QByteArray schemeOf(int clicks, int nameLength, int noteLength)
                        .arg(i * 9 % 560);
     }
     objects << QStringLiteral(R"({"key": true, "remark": "%1", "x": 20, "y": 400})").arg(note);
-    objects << QStringLiteral(R"({"key": "Space", "isLockKey": true, "mouseDpi": 2.0, "remark": "%1", "x": 150, "y": 280})")
-                   .arg(note);
+    objects
+        << QStringLiteral(
+               R"({"key": "Space", "isLockKey": true, "mouseDpi": 2.0, "remark": "%1", "x": 150, "y": 280})")
+               .arg(note);
     return QStringLiteral("[%1]").arg(objects.join(QStringLiteral(", "))).toUtf8();
 }
 
@@ -572,10 +574,12 @@ void TestKeymap::badSchemes_data()
     QTest::newRow("one key too many") << schemeOf(clicks + 1, 1, 0) << 0 << true;
     QTest::newRow("key name too long") << schemeOf(1, name + 1, 0) << 0 << true;
     QTest::newRow("note too long") << schemeOf(1, 1, note + 1) << 0 << true;
-    QTest::newRow("nested too deep") << keyArray(good + R"(, {"key": "K", "remark": [[[["x"]]]]})") << 0 << true;
+    QTest::newRow("nested too deep") << keyArray(good + R"(, {"key": "K", "remark": [[[["x"]]]]})") << 0
+                                     << true;
     QTest::newRow("member named twice") << keyArray(R"({"key": "J", "x": [1], "x": [2]})") << 0 << true;
     QTest::newRow("member name escaped") << keyArray(R"({"k\u0065y": "J"})") << 0 << true;
-    QTest::newRow("text too long") << keyArray(good + ", " + QString(SchemeFormat::kMaxTextBytes, QLatin1Char(' ')) + "7")
+    QTest::newRow("text too long") << keyArray(good + ", " +
+                                               QString(SchemeFormat::kMaxTextBytes, QLatin1Char(' ')) + "7")
                                    << 0 << true;
 }
 

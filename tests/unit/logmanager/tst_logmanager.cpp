@@ -216,7 +216,8 @@ void TestLogManager::removeOldLogs()
     QCOMPARE(LogManager::removeOldLogs(dir.path(), now), 3);
     QStringList left =
         QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-    QCOMPARE(left, QStringList({".hidden.log", "folder.log", "old.log.bak", "old.txt", "seven.log", "today.log"}));
+    QCOMPARE(left,
+             QStringList({".hidden.log", "folder.log", "old.log.bak", "old.txt", "seven.log", "today.log"}));
     QCOMPARE(LogManager::removeOldLogs(dir.path() + QStringLiteral("/missing"), now), 0);
 }
 
@@ -226,7 +227,8 @@ void TestLogManager::repeatsAreCountedAndSummarised()
     QVector<LogManager::Summary> summaries;
     int written = 0;
     for (int i = 0; i < 1000; ++i)
-        written += filter.admit(QtWarningMsg, QStringLiteral("packet of %1 bytes").arg(i), 100 + i, &summaries);
+        written +=
+            filter.admit(QtWarningMsg, QStringLiteral("packet of %1 bytes").arg(i), 100 + i, &summaries);
     QCOMPARE(written, 3);
     // Other kinds (another text or another type) have counts of their own; a fatal line always goes.
     QVERIFY(filter.admit(QtWarningMsg, QStringLiteral("packet of 5 words"), 2000, &summaries));
@@ -373,10 +375,11 @@ void TestLogManager::floodOfOneLineGivesABoundedFile()
 void TestLogManager::fullDayFileIsMovedAside()
 {
     // A day file one byte short of the cap: the child's first line fills it, and the file is moved
-    // aside to part 1 (the earlier part 1 to part 2, the earlier part 2 goes).
+    // aside to ".1.log" (the earlier ".1.log" to ".2.log", the earlier ".2.log" goes).
     QVERIFY(QDir().mkpath(logDir()));
     const QString day = logDir() + '/' + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    for (const auto& [suffix, text] : {std::pair<const char*, const char*>{".1.log", "part one"}, {".2.log", "part two"}}) {
+    for (const auto& [suffix, text] :
+         {std::pair<const char*, const char*>{".1.log", "part one"}, {".2.log", "part two"}}) {
         QFile file(day + suffix);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(text);
@@ -393,7 +396,8 @@ void TestLogManager::fullDayFileIsMovedAside()
     const QStringList part = readLines(day + ".1.log");
     QVERIFY(!part.isEmpty());
     QVERIFY2(part.last().endsWith(QLatin1String("cap debug")), qPrintable(part.last().right(80)));
-    QCOMPARE(QFileInfo(day + ".1.log").size(), LogManager::kMaxFileBytes - 1 + part.last().toUtf8().size() + 1);
+    QCOMPARE(QFileInfo(day + ".1.log").size(),
+             LogManager::kMaxFileBytes - 1 + part.last().toUtf8().size() + 1);
     QCOMPARE(readLines(day + ".2.log"), QStringList({"part one"}));
     const QStringList lines = readLines(result.logPath);
     QCOMPARE(lines.size(), 3);
