@@ -48,9 +48,11 @@ bool readCoordinate(const QJsonObject& object, const QString& name, int limit, i
 }
 
 // Whether Qt's JSON reader may be given `text`: brackets outside strings nest at most `limit`
-// deep, and no object names a member twice or with an escape. Qt 5's reader never frees the earlier
-// value of a repeated member name, so a peer repeating names would grow the process with every
-// message; our formats never repeat or escape a name. Malformed text passes: the reader refuses it.
+// deep, and no object names a member twice or with anything but printable ASCII (no escape, no
+// control character). Qt 5's reader never frees the earlier value of a member name it reads as
+// repeated (and it reads names that differ after a zero byte as the same), so a peer repeating
+// names would grow the process with every message; our formats name members in plain ASCII, once.
+// Malformed text passes: the reader refuses it.
 bool readableShape(const QByteArray& text, int limit)
 {
     struct Level
@@ -64,17 +66,20 @@ bool readableShape(const QByteArray& text, int limit)
         const char c = text.at(i);
         if (c == '"') {
             const int start = i + 1;
-            bool escaped = false;
+            bool plain = true;
             for (++i; i < text.size() && text.at(i) != '"'; ++i) {
-                if (text.at(i) == '\\') {
-                    escaped = true;
+                const uchar byte = uchar(text.at(i));
+                if (byte == '\\') {
+                    plain = false;
                     ++i;
+                } else if (byte < 0x20 || byte > 0x7e) {
+                    plain = false;
                 }
             }
             if (!levels.isEmpty() && levels.last().object && levels.last().expectName) {
                 Level& level = levels.last();
                 const QByteArray name = text.mid(start, i - start);
-                if (escaped || level.names.contains(name)) {
+                if (!plain || level.names.contains(name)) {
                     return false;
                 }
                 level.names.insert(name);

@@ -607,6 +607,10 @@ void TestKeymap::schemeBeyondTheBoundsIsRefusedWhole()
         }
         return false;
     };
+    // Member names that Qt's reader would take as one (they differ after a zero byte) arrive only in
+    // the service's Base64 form, which is parsed as bytes.
+    QVERIFY(SchemeFormat::parse(QByteArray("[{\"key\": \"J\", \"\0a\": [1], \"\0b\": [2]}]", 36), Portrait)
+                .tooLarge);
     // Loading: no key of it is made, and the user is told why.
     {
         Rig rig;
