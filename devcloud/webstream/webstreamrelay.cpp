@@ -17,7 +17,7 @@
 
 #include <vector>
 
-// Forwards the data source's connection notices to the relay on the main thread. Called on the
+// Forwards the data source's connection notices to the relay on its thread. Called on the
 // library's network thread.
 class RelayListener : public SWDataSourceListener
 {
@@ -77,6 +77,9 @@ WebStreamRelay::~WebStreamRelay()
 
 void WebStreamRelay::onText(const QString& text)
 {
+    if (m_closed) {
+        return;
+    }
     const PageMessage message = PageMessage::parse(text.toUtf8());
     if (!m_source) {
         if (message.type != PageMessage::Type::Login) {
@@ -100,7 +103,7 @@ void WebStreamRelay::onText(const QString& text)
         }
         return;
     }
-    if (m_ready) {
+    if (m_ready && !m_closed) {
         onInput(message);
     }
 }
@@ -108,6 +111,8 @@ void WebStreamRelay::onText(const QString& text)
 void WebStreamRelay::login(const PageMessage& message)
 {
     m_loginTimer.stop();
+    m_userId = message.userId;
+    m_padCode = message.padCode;
 
     m_listener = std::make_unique<RelayListener>(this);
     const bool h264 = message.h264;
@@ -190,9 +195,14 @@ void WebStreamRelay::sendRotation(int rotation)
 
 void WebStreamRelay::onConnectionState(int state, int reason)
 {
+    if (m_closed) {
+        return;
+    }
     if (state == SWDataSourceListener::StateConnected && !m_ready) {
         m_ready = true;
-        sendControl(QJsonObject{{QStringLiteral("type"), QStringLiteral("ready")}});
+        emit sigAccepted(this);
+        if (!m_closed)
+            sendControl(QJsonObject{{QStringLiteral("type"), QStringLiteral("ready")}});
     } else if (state == SWDataSourceListener::StateReconnecting && reason >= 0x200) {
         fail(QStringLiteral("the device refused the session"));
     }
@@ -230,6 +240,9 @@ void WebStreamRelay::sendControl(const QJsonObject& message)
 
 void WebStreamRelay::fail(const QString& reason)
 {
+    if (m_closed)
+        return;
+    m_closed = true;
     qCInfo(lcWebStream).noquote() << "web stream closed:" << reason;
     sendControl(
         QJsonObject{{QStringLiteral("type"), QStringLiteral("error")}, {QStringLiteral("reason"), reason}});
