@@ -171,14 +171,14 @@ void LogManager::RepeatFilter::summarise(Kind& kind, qint64 nowMs, QVector<Summa
     if (kind.counted > 0) {
         const qint64 seconds = qMax<qint64>(1, (qMin(nowMs - kind.start, m_windowMs) + 999) / 1000);
         // One arg() call for all three, so that a "%1" in the message itself is never replaced.
-        summaries->append({kind.type, QStringLiteral("%1 \u2026 and %2 more in the last %3 s")
-                                          .arg(kind.last, QLocale(QLocale::English).toString(kind.counted),
-                                               QString::number(seconds))});
+        summaries->append({kind.type, QStringLiteral("\u2026 and %1 more in the last %2 s: %3")
+                                          .arg(QLocale(QLocale::English).toString(kind.counted),
+                                               QString::number(seconds), kind.first)});
     }
     kind.counted = 0;
     kind.written = 0;
     kind.start = nowMs;
-    kind.last.clear();
+    kind.first.clear();
 }
 
 void LogManager::RepeatFilter::endWindows(qint64 nowMs, QVector<Summary>* summaries)
@@ -223,7 +223,9 @@ bool LogManager::RepeatFilter::admit(QtMsgType type, const QString& message, qin
         summarise(*it, nowMs, summaries);
     }
     if (it->written < m_lines) {
-        ++it->written;
+        if (it->written++ == 0) {
+            it->first = message;
+        }
         return true;
     }
     if (it->counted == 0) {
@@ -231,7 +233,6 @@ bool LogManager::RepeatFilter::admit(QtMsgType type, const QString& message, qin
         m_nextEnd = m_nextEnd < 0 ? end : qMin(m_nextEnd, end);
     }
     ++it->counted;
-    it->last = message;
     return false;
 }
 

@@ -36,7 +36,7 @@ public:
     static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
     static constexpr int kKeptParts = 2;
 
-    // One summary line to write: "<message> … and 12,034 more in the last 10 s".
+    // One summary line to write: "… and 12,034 more in the last 10 s: <the window's first line>".
     struct Summary
     {
         QtMsgType type;
@@ -65,7 +65,7 @@ public:
             qint64 start = 0;
             int written = 0;
             int counted = 0;
-            QString last; // the latest counted message
+            QString first; // the window's first message
         };
         static QString kindOf(QtMsgType type, const QString& message);
         void summarise(Kind& kind, qint64 nowMs, QVector<Summary>* summaries) const;

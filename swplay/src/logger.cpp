@@ -53,7 +53,7 @@ struct Repeat
     int written = 0;
     int counted = 0;
     LogLevel level = LogLevel::Info;
-    std::string last;
+    std::string first; // the window's first line
 };
 
 // State of the one Logger, used under its mutex. The formats are the library's string literals,
@@ -116,8 +116,8 @@ void summarise(std::FILE*& file, Repeat& repeat, long long now)
 {
     if (repeat.counted > 0) {
         const long long seconds = std::max(1LL, (std::min(now - repeat.start, kRepeatWindowMs) + 999) / 1000);
-        const std::string line = repeat.last + " \u2026 and " + grouped(repeat.counted) +
-                                 " more in the last " + std::to_string(seconds) + " s";
+        const std::string line = "\u2026 and " + grouped(repeat.counted) + " more in the last " +
+                                 std::to_string(seconds) + " s: " + repeat.first;
         emitLine(file, repeat.level, line.c_str());
     }
     repeat = Repeat();
@@ -202,10 +202,11 @@ void Logger::write(LogLevel level, const char* format, ...)
     if (repeat.written >= kRepeatLines) {
         ++repeat.counted;
         repeat.level = level;
-        repeat.last = message;
         return;
     }
-    ++repeat.written;
+    if (repeat.written++ == 0) {
+        repeat.first = message;
+    }
     emitLine(m_file, level, message);
 }
 

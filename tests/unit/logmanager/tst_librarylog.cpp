@@ -37,9 +37,9 @@ void TestLibraryLog::floodOfOneLineGivesABoundedFile()
     QCOMPARE(lines.size(), 1 + 10 + 1 + 1);
     QVERIFY(lines[0].endsWith(QLatin1String("[WARNING] first line")));
     QVERIFY(lines[11].endsWith(QLatin1String("[ERROR] last line")));
-    const QRegularExpression summary(QStringLiteral(
-        R"(^[\d:. -]+ \[WARNING\] a sound packet of \d+ bytes does not decode: corrupted stream )"
-        R"(\x{2026} and 99,990 more in the last \d+ s$)"));
+    const QRegularExpression summary(
+        QStringLiteral(R"(^[\d:. -]+ \[WARNING\] \x{2026} and 99,990 more in the last \d+ s: )"
+                       R"(a sound packet of 0 bytes does not decode: corrupted stream$)"));
     QVERIFY2(summary.match(lines.last()).hasMatch(), qPrintable(lines.last()));
 }
 

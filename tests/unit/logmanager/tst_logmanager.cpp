@@ -240,7 +240,7 @@ void TestLogManager::repeatsAreCountedAndSummarised()
     QVERIFY(filter.admit(QtWarningMsg, QStringLiteral("packet of 1 bytes"), 10100, &summaries));
     QCOMPARE(summaries.size(), 1);
     QCOMPARE(summaries[0].type, QtWarningMsg);
-    QCOMPARE(summaries[0].text, QStringLiteral("packet of 999 bytes \u2026 and 997 more in the last 10 s"));
+    QCOMPARE(summaries[0].text, QStringLiteral("\u2026 and 997 more in the last 10 s: packet of 0 bytes"));
 
     // Counts left at exit are summarised by flush(), over the time they were counted in; markers
     // in the message stay as they are.
@@ -250,7 +250,7 @@ void TestLogManager::repeatsAreCountedAndSummarised()
     filter.flush(22500, &summaries);
     QCOMPARE(summaries.size(), 1);
     QCOMPARE(summaries[0].text,
-             QStringLiteral("clipboard %1 of 19999 characters \u2026 and 19,997 more in the last 3 s"));
+             QStringLiteral("\u2026 and 19,997 more in the last 3 s: clipboard %1 of 0 characters"));
     summaries.clear();
     filter.flush(22600, &summaries);
     QVERIFY(summaries.isEmpty());
@@ -367,8 +367,8 @@ void TestLogManager::floodOfOneLineGivesABoundedFile()
     QVERIFY(lines.first().endsWith(QLatin1String("flood before")));
     QVERIFY(lines.filter(QStringLiteral("flood after")).size() == 1);
     const QRegularExpression summary(QStringLiteral(
-        R"(^\d{4}-\d\d-\d\d [\d:.]+ \[WARNING\]: a sound packet of \d+ bytes does not decode: corrupted stream )"
-        R"(\x{2026} and 199,990 more in the last \d+ s$)"));
+        R"(^\d{4}-\d\d-\d\d [\d:.]+ \[WARNING\]: \x{2026} and 199,990 more in the last \d+ s: )"
+        R"(a sound packet of 0 bytes does not decode: corrupted stream$)"));
     QVERIFY2(summary.match(lines.last()).hasMatch(), qPrintable(lines.last()));
 }
 
