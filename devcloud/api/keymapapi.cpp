@@ -38,7 +38,9 @@ bool KeymapApi::mergeMembers(RequestArgs& args, SchemeStore::Scheme* scheme)
     if (args.has(QStringLiteral("config"))) {
         config = args.string(QStringLiteral("config"), MaxConfigBytes, false);
         QJsonParseError error{};
-        if (args.ok() && !QJsonDocument::fromJson(config->toUtf8(), &error).isArray()) {
+        const QJsonDocument document =
+            args.ok() ? QJsonDocument::fromJson(config->toUtf8(), &error) : QJsonDocument();
+        if (args.ok() && (!document.isArray() || document.array().size() > MaxConfigKeys)) {
             args.fail(ApiCode::InvalidValue, QStringLiteral("config"));
         }
     }

@@ -8,6 +8,7 @@
 
 class FramePump;
 class H264Pump;
+class PageMessage;
 class QThread;
 class QWebSocket;
 class RelayListener;
@@ -24,7 +25,8 @@ class SWPlayer;
 // {"type": "keyframe"} asks for a new track), otherwise (no "video", or "jpeg") JPEG pictures, one
 // in flight at a time ({"type": "ack"} asks for the next). The page's input
 // messages become the client's input: {"type": "touch", "action": 0|1|2, "x": [..], "y": [..]},
-// {"type": "key", "action": 1|2|3, "code"}, {"type": "text", "text"}. A refused login answers
+// {"type": "key", "action": 1|2|3, "code"}, {"type": "text", "text"} (read by PageMessage). A refused login
+// answers
 // {"type": "error", "reason"} and closes; malformed messages are logged and dropped.
 //
 // Owned by WebStreamPages; owns its socket, player, data source and listener. When the device
@@ -36,8 +38,6 @@ class WebStreamRelay : public QObject
 
 public:
     static constexpr int kLoginTimeoutMs = 10000;
-    static constexpr int kMaxPointers = 10;
-    static constexpr int kMaxTextBytes = 4096;
     // Unsent bytes to a page above which its H.264 stream starts again at a key frame.
     static constexpr qint64 kMaxBacklogBytes = 2 * 1024 * 1024;
 
@@ -68,13 +68,13 @@ private:
     static constexpr int kKeyFrameReasonResume = 3;
 
     void onText(const QString& text);
-    void login(const QJsonObject& message);
+    void login(const PageMessage& message);
     void startJpeg();
     void startH264();
     // The H.264 page gets a new track from the device's next key frame, which is asked for.
     void restartTrack();
     void sendRotation(int rotation);
-    void onInput(const QJsonObject& message);
+    void onInput(const PageMessage& message);
     void sendControl(const QJsonObject& message);
     void fail(const QString& reason);
 

@@ -547,6 +547,13 @@
     </message>
 </context>
 <context>
+    <name>SchemeFormat</name>
+    <message>
+        <source>This scheme is too large: a scheme holds at most %1 keys, with key names of up to %2 and notes of up to %3 characters</source>
+        <translation>このスキームは大きすぎます：スキームに入れられるキーは最大 %1 個、キー名は %2 文字まで、メモは %3 文字までです</translation>
+    </message>
+</context>
+<context>
     <name>ShareConfigDlg</name>
     <message>
         <source>Upload keyboard layout</source>

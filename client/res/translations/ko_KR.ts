@@ -547,6 +547,13 @@
     </message>
 </context>
 <context>
+    <name>SchemeFormat</name>
+    <message>
+        <source>This scheme is too large: a scheme holds at most %1 keys, with key names of up to %2 and notes of up to %3 characters</source>
+        <translation>이 구성은 너무 큽니다: 구성에는 키를 최대 %1개까지, 키 이름은 %2자까지, 메모는 %3자까지 넣을 수 있습니다</translation>
+    </message>
+</context>
+<context>
     <name>ShareConfigDlg</name>
     <message>
         <source>Upload keyboard layout</source>

@@ -547,6 +547,13 @@
     </message>
 </context>
 <context>
+    <name>SchemeFormat</name>
+    <message>
+        <source>This scheme is too large: a scheme holds at most %1 keys, with key names of up to %2 and notes of up to %3 characters</source>
+        <translation>此方案过大：一个方案最多包含 %1 个按键，按键名称最多 %2 个字符，备注最多 %3 个字符</translation>
+    </message>
+</context>
+<context>
     <name>ShareConfigDlg</name>
     <message>
         <source>Upload keyboard layout</source>

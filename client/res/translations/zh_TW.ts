@@ -547,6 +547,13 @@
     </message>
 </context>
 <context>
+    <name>SchemeFormat</name>
+    <message>
+        <source>This scheme is too large: a scheme holds at most %1 keys, with key names of up to %2 and notes of up to %3 characters</source>
+        <translation>此方案過大：一個方案最多包含 %1 個按鍵，按鍵名稱最多 %2 個字元，備註最多 %3 個字元</translation>
+    </message>
+</context>
+<context>
     <name>ShareConfigDlg</name>
     <message>
         <source>Upload keyboard layout</source>

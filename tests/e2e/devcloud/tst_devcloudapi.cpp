@@ -638,6 +638,12 @@ void TestDevCloudApi::badInput_data()
                                      << QByteArray(
                                             R"({"map_id":"%MAP%","action_type":"update","config":"{oops"})")
                                      << 1005;
+    QByteArray manyKeys = R"({"map_id":"%MAP%","action_type":"update","config":"[)";
+    for (int i = 0; i < 65; ++i) { // a key more than a scheme holds
+        manyKeys += (i > 0 ? "," : "") + QByteArray(R"({\"key\":\"K\",\"x\":1,\"y\":1})");
+    }
+    manyKeys += R"(]"})";
+    QTest::newRow("config of too many keys") << schemes << manyKeys << 1005;
     QTest::newRow("config as array") << schemes
                                      << QByteArray(R"({"map_id":"%MAP%","action_type":"update","config":[]})")
                                      << 1004;
