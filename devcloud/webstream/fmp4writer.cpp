@@ -41,7 +41,7 @@ bool pictureSize(const uint8_t* data, size_t size, int& width, int& height)
     }
     av_parser_close(parser);
     avcodec_free_context(&context);
-    return width > 0 && height > 0;
+    return width > 0 && height > 0 && width <= Fmp4Writer::kMaxSide && height <= Fmp4Writer::kMaxSide;
 }
 
 // "avc1.PPCCLL" from the profile, compatibility and level bytes of the avcC box in an init segment.
@@ -156,7 +156,7 @@ QByteArray Fmp4Writer::initSegment(const uint8_t* keyFrame, size_t size)
     int width = 0;
     int height = 0;
     if (!pictureSize(keyFrame, size, width, height)) {
-        return fail(QStringLiteral("the key frame's SPS gives no picture size"));
+        return fail(QStringLiteral("the key frame's SPS gives no picture size up to %1").arg(kMaxSide));
     }
     if (!openTrack(sets, width, height)) {
         return QByteArray();

@@ -24,6 +24,8 @@ class Fmp4Writer
 public:
     // Ticks per second of the track's times.
     static constexpr uint32_t kTimescale = 1000;
+    // The largest picture side a track is opened for; a larger SPS is refused.
+    static constexpr int kMaxSide = 16384;
 
     Fmp4Writer();
     ~Fmp4Writer();

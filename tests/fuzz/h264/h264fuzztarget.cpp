@@ -26,8 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     fuzzCheck(writer.hasTrack(), "an init segment opens a track");
-    fuzzCheck(writer.width() > 0 && writer.width() <= 16384 && writer.height() > 0 && writer.height() <= 16384,
-              "a track has a picture size");
+    fuzzCheck(writer.width() > 0 && writer.width() <= Fmp4Writer::kMaxSide && writer.height() > 0 &&
+                  writer.height() <= Fmp4Writer::kMaxSide,
+              "a track has a picture size the container can hold");
     fuzzCheck(writer.codec().startsWith(QLatin1String("avc1.")), "a track has a codec name");
     size_t start = 1 + keySize;
     bool keyFrame = true;
