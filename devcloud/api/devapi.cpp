@@ -1,6 +1,7 @@
 #include "api/devapi.h"
 
 #include "api/apilog.h"
+#include "http/jsonshape.h"
 #include "store/devicestore.h"
 
 #include <QJsonArray>
@@ -63,7 +64,9 @@ void DevApi::handle(const HttpRequest& request, qint64, const HttpConnection::Re
         hub->currentScreenPng(
             padCode, [reply](const QByteArray& png) { reply(HttpResponse::bytes(png, "image/png")); });
     } else if (!get && what == QLatin1String("camera")) {
-        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        const QJsonObject body = JsonShape::readable(request.body, 1)
+                                     ? QJsonDocument::fromJson(request.body).object()
+                                     : QJsonObject();
         if (!body.value(QStringLiteral("on")).isBool()) {
             reply(jsonError(400, QStringLiteral("body must be {\"on\": true|false}")));
             return;

@@ -1,72 +1,15 @@
 #include "webstream/pagemessage.h"
 
+#include "http/jsonshape.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
-#include <QVector>
 
 namespace {
 
 // Page messages are flat objects whose deepest members are arrays of numbers.
 constexpr int kMaxNesting = 2;
-
-// Whether Qt's JSON reader may be given `text`: brackets outside strings nest at most `limit`
-// deep, and no object names a member twice or with anything but printable ASCII (no escape, no
-// control character). Qt 5's reader never frees the earlier value of a member name it reads as
-// repeated (and it reads names that differ after a zero byte as the same), so a peer repeating
-// names would grow the process with every message; our formats name members in plain ASCII, once.
-// Malformed text passes: the reader refuses it.
-bool readableShape(const QByteArray& text, int limit)
-{
-    struct Level
-    {
-        bool object = false;
-        bool expectName = false;
-        QSet<QByteArray> names;
-    };
-    QVector<Level> levels;
-    for (int i = 0; i < text.size(); ++i) {
-        const char c = text.at(i);
-        if (c == '"') {
-            const int start = i + 1;
-            bool plain = true;
-            for (++i; i < text.size() && text.at(i) != '"'; ++i) {
-                const uchar byte = uchar(text.at(i));
-                if (byte == '\\') {
-                    plain = false;
-                    ++i;
-                } else if (byte < 0x20 || byte > 0x7e) {
-                    plain = false;
-                }
-            }
-            if (!levels.isEmpty() && levels.last().object && levels.last().expectName) {
-                Level& level = levels.last();
-                const QByteArray name = text.mid(start, i - start);
-                if (!plain || level.names.contains(name)) {
-                    return false;
-                }
-                level.names.insert(name);
-                level.expectName = false;
-            }
-        } else if (c == '{' || c == '[') {
-            if (levels.size() >= limit) {
-                return false;
-            }
-            Level level;
-            level.object = c == '{';
-            level.expectName = level.object;
-            levels.append(level);
-        } else if (c == '}' || c == ']') {
-            if (!levels.isEmpty()) {
-                levels.removeLast();
-            }
-        } else if (c == ',' && !levels.isEmpty() && levels.last().object) {
-            levels.last().expectName = true;
-        }
-    }
-    return true;
-}
 
 // The JSON array as ints, or empty when it is not 1..max integers.
 std::vector<int> intArray(const QJsonValue& value, int max)
@@ -150,7 +93,7 @@ PageMessage readText(const QJsonObject& object)
 
 PageMessage PageMessage::parse(const QByteArray& utf8)
 {
-    if (!readableShape(utf8, kMaxNesting)) {
+    if (!JsonShape::readable(utf8, kMaxNesting)) {
         return invalid(Type::Unknown, QStringLiteral("unreadable message"));
     }
     const QJsonObject object = QJsonDocument::fromJson(utf8).object();

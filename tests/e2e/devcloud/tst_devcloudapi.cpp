@@ -606,6 +606,19 @@ void TestDevCloudApi::badInput_data()
     const QString schemes = QStringLiteral("/apiv1/keyboard_map/actionMapConfig");
     QTest::newRow("not JSON") << action << QByteArray("{\"service_id\": ") << 1002;
     QTest::newRow("array body") << action << QByteArray("[1, 2]") << 1002;
+    // Qt's reader would keep every repeated member's value for good: such a body is refused
+    // before it is read.
+    QTest::newRow("member named twice")
+        << action << QByteArray(R"({"service_id":"100001","service_id":"100001","action_type":"device_apply"})")
+        << 1002;
+    QTest::newRow("names differing after a zero byte")
+        << action << QByteArray(R"({"service_id":"100001","action_type\u0000":"x","action_type":"device_apply"})")
+        << 1002;
+    QTest::newRow("nested too deep") << action << QByteArray(R"({"a":[[[[[[[[[1]]]]]]]]]})") << 1002;
+    QTest::newRow("config naming a member twice")
+        << schemes
+        << QByteArray(R"({"map_id":"%MAP%","action_type":"update","config":"[{\"key\":\"K\",\"key\":\"L\"}]"})")
+        << 1005;
     QTest::newRow("missing service_id") << action << QByteArray(R"({"action_type":"device_apply"})") << 1003;
     QTest::newRow("missing action_type") << action << QByteArray(R"({"service_id":"100001"})") << 1003;
     QTest::newRow("service_id number")
