@@ -37,12 +37,17 @@ public:
     void pushRestart();
     // Consumer: waits for an item; false once close() was called.
     bool pop(Item& item);
+    // Consumer: takes an item if one waits; false when none does or after close().
+    bool tryPop(Item& item);
     // Wakes the consumer for good.
     void close();
     // Allows pop() again after close() (for a player that starts anew).
     void reopen();
 
 private:
+    // Recycles item's buffer and moves the first item into it; false when none can be taken.
+    bool takeLocked(Item& item);
+
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::deque<Item> m_items;

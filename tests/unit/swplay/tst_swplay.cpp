@@ -10,6 +10,7 @@
 #include "swplay/wire/encoder.h"
 #include "testdevice.h"
 #include "testpattern.h"
+#include "steadyclock.h"
 #include "transport.h"
 
 #include <QDir>
@@ -368,29 +369,42 @@ QString TestSwplay::logText() const
 
 void TestSwplay::transportWaitsForSocketOrWakeUp()
 {
+    using swplay::Connector;
+    using swplay::Poller;
     using swplay::Transport;
-    Transport transport;
-    QVERIFY(transport.valid());
+    Poller poller;
+    QVERIFY(poller.valid());
+    std::vector<Poller::Watch> none;
     // A wake-up before the wait ends it at once; one from another thread ends a wait under way.
-    transport.wake();
-    QCOMPARE(transport.wait(false, 30000), int(Transport::Woken));
-    std::thread waker([&transport] {
+    poller.wake();
+    QVERIFY(poller.wait(none, 30000));
+    std::thread waker([&poller] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        transport.wake();
+        poller.wake();
     });
-    QCOMPARE(transport.wait(false, 30000), int(Transport::Woken));
+    QVERIFY(poller.wait(none, 30000));
     waker.join();
 
-    // A refused port fails with a reason; a wake-up that is not a cancel leaves a connect going.
-    std::atomic<bool> cancel{false};
+    // Connects through the wait: a refused port fails with a reason, an open one connects.
+    Transport transport;
+    auto connect = [&](quint16 port) {
+        Connector connector;
+        Connector::State state = connector.start(transport, "127.0.0.1", port, kWait, swplay::steadyNowMs());
+        while (state == Connector::State::Connecting) {
+            std::vector<Poller::Watch> watches{{&transport, true, 0}};
+            poller.wait(watches, connector.waitMs(swplay::steadyNowMs()));
+            state = connector.step((watches[0].ready & Poller::Writable) != 0, swplay::steadyNowMs());
+        }
+        return state == Connector::State::Connected;
+    };
     QTcpServer closed;
     QVERIFY(closed.listen(QHostAddress::LocalHost));
     const quint16 closedPort = closed.serverPort();
     closed.close();
-    QVERIFY(!transport.connectTo("127.0.0.1", closedPort, kWait, cancel));
+    QVERIFY(!connect(closedPort));
     QVERIFY(transport.error() != 0);
-    transport.wake();
-    QVERIFY(transport.connectTo("127.0.0.1", m_device->port(), kWait, cancel));
+    QVERIFY(!transport.connected());
+    QVERIFY(connect(m_device->port()));
 
     // Bytes both ways: the hello out, the device's accept in once the socket is readable.
     swwire::Hello hello;
@@ -405,7 +419,9 @@ void TestSwplay::transportWaitsForSocketOrWakeUp()
     auto readSome = [&] {
         uint8_t buffer[256];
         size_t n = 0;
-        if ((transport.wait(false, 0) & Transport::Readable) != 0 &&
+        std::vector<Poller::Watch> watches{{&transport, false, 0}};
+        poller.wait(watches, 0);
+        if ((watches[0].ready & Poller::Readable) != 0 &&
             transport.read(buffer, sizeof buffer, n) == Transport::IoResult::Ok) {
             decoder.feed(buffer, n, received);
         }
@@ -413,11 +429,6 @@ void TestSwplay::transportWaitsForSocketOrWakeUp()
     };
     QTRY_VERIFY_WITH_TIMEOUT(readSome(), kWait);
     QVERIFY(std::holds_alternative<swwire::Accept>(received[0]));
-
-    // A set cancel gives up before connecting.
-    cancel = true;
-    QVERIFY(!transport.connectTo("127.0.0.1", m_device->port(), kWait, cancel));
-    QVERIFY(!transport.connected());
 }
 
 void TestSwplay::loginSendsValuesAndAsksForKeyFrame()
