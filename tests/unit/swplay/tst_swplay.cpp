@@ -239,7 +239,8 @@ struct Session
     std::shared_ptr<SWPlayer> player = std::make_shared<SWPlayer>();
     std::shared_ptr<SWDataSource> source;
 
-    explicit Session(quint16 port)
+    // A tile session asks for the small fixed stream of a group tile; any other is interactive.
+    explicit Session(quint16 port, bool tile = false)
     {
         source = std::make_shared<SWDataSource>(player->getId(), &listener);
         source->setLoginParams("127.0.0.1", port, 42, "session-x", "PAD-1", 0);
@@ -248,6 +249,9 @@ struct Session
         source->setVideoLevels(kLevels, 7);
         source->screenCast(3);
         source->setVideoLevel(0);
+        if (tile) {
+            source->setVideoLevel(2, 0, 144, 218, 0, 256, 5);
+        }
         player->setDataSource(source);
         display.setDstFormat(-1, 720, 1280, 0);
         player->setDisplay(&display);
@@ -262,6 +266,12 @@ struct Session
         source->stop();
     }
 };
+
+// Threads of this process (0 where /proc is missing).
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
 
 // Colours as the test streams send them, and whether a B,G,R,A pixel shows them.
 bool looksLike(const std::array<int, 4>& bgra, int r, int g, int b)
@@ -303,10 +313,12 @@ private slots:
     void badArgumentsAreRefused();
     void displayCanBeDetachedWhileStreaming();
     void sessionsRestartWhileStreaming();
+    void tileLinksShareFixedThreads();
 
 private:
     std::vector<uint8_t> encodeSolid(int r, int g, int b, bool key);
     bool connectSession(Session& session);
+    bool connectSession(Session& session, const TestDevice& device);
     QString logText() const;
 
     QTemporaryDir m_logDir;
@@ -343,10 +355,15 @@ std::vector<uint8_t> TestSwplay::encodeSolid(int r, int g, int b, bool key)
 
 bool TestSwplay::connectSession(Session& session)
 {
+    return connectSession(session, *m_device);
+}
+
+bool TestSwplay::connectSession(Session& session, const TestDevice& device)
+{
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < kWait) {
-        if (session.listener.hasState(SWDataSourceListener::StateConnected) && m_device->loggedIn()) {
+        if (session.listener.hasState(SWDataSourceListener::StateConnected) && device.loggedIn()) {
             return true;
         }
         QTest::qWait(10);
@@ -942,4 +959,84 @@ void TestSwplay::sessionsRestartWhileStreaming()
 }
 
 QTEST_GUILESS_MAIN(TestSwplay)
+void TestSwplay::tileLinksShareFixedThreads()
+{
+    // Tile sessions run on the process's few shared network and decoder threads: twenty cost no
+    // more threads than four, and each link's data, errors and reconnection stay its own. One
+    // device floods pings and never reads, one breaks the protocol, one is killed; the others'
+    // input arrives meanwhile and they never reconnect.
+    std::vector<std::unique_ptr<TestDevice>> devices;
+    std::vector<std::unique_ptr<Session>> sessions;
+    auto addTiles = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            devices.push_back(std::make_unique<TestDevice>());
+            if (devices.size() == 1) {
+                devices.back()->floodNextConnection();
+            }
+            QVERIFY(devices.back()->listen());
+            sessions.push_back(std::make_unique<Session>(devices.back()->port(), true));
+        }
+        for (size_t i = 1; i < sessions.size(); ++i) {
+            QVERIFY(connectSession(*sessions[i], *devices[i]));
+        }
+    };
+    addTiles(4);
+    const int threads = threadCount();
+    QVERIFY(threads > 0);
+
+    // While device 0 floods its link, input on the links beside it arrives.
+    const int x = 30;
+    const int y = 40;
+    for (size_t i = 1; i < sessions.size(); ++i) {
+        QCOMPARE(sessions[i]->source->sendTouchEvent(0, 1, &x, &y, nullptr), 0);
+    }
+    for (size_t i = 1; i < sessions.size(); ++i) {
+        QTRY_COMPARE_WITH_TIMEOUT(devices[i]->receivedOf<swwire::Touch>().size(), size_t(1), kWait);
+    }
+    QVERIFY(!sessions[0]->listener.hasState(SWDataSourceListener::StateReconnecting));
+
+    addTiles(16);
+    QCOMPARE(threadCount(), threads);
+
+    // Each link's pictures reach its own display, decoded on the shared threads.
+    const int colours[3][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    for (int i = 0; i < 3; ++i) {
+        devices[size_t(4 + i)]->send(
+            swwire::Video{nowUs(), true, encodeSolid(colours[i][0], colours[i][1], colours[i][2], true)});
+    }
+    for (int i = 0; i < 3; ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            looksLike(sessions[size_t(4 + i)]->display.pixel(360, 640), colours[i][0], colours[i][1], colours[i][2]),
+            kWait);
+    }
+
+    devices[2]->sendRaw(hex("5358 12 00 00000001 01")); // bad magic
+    devices[3]->stopListening();
+    devices[3]->abortConnection();
+    QTRY_VERIFY_WITH_TIMEOUT(sessions[2]->listener.hasState(SWDataSourceListener::StateReconnecting), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(sessions[3]->listener.hasState(SWDataSourceListener::StateReconnecting), kWait);
+    QCOMPARE(sessions[5]->source->sendKeyEvent(3, 172), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(devices[5]->receivedOf<swwire::Key>().size(), size_t(1), kWait);
+
+    // The flooding device is dropped and served normally on the next login; the broken link
+    // comes back too.
+    QTRY_VERIFY_WITH_TIMEOUT(sessions[0]->listener.hasState(SWDataSourceListener::StateReconnecting), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(devices[0]->loggedIn(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(sessions[2]->listener.count(SWDataSourceListener::StateConnected), 2, kWait);
+    for (size_t i = 4; i < sessions.size(); ++i) {
+        QVERIFY2(!sessions[i]->listener.hasState(SWDataSourceListener::StateReconnecting),
+                 qPrintable(QString::number(i)));
+        QCOMPARE(devices[i]->hellos(), 1);
+    }
+
+    // An interactive session brings its own network and decoder threads, and takes them along.
+    const int withTiles = threadCount();
+    {
+        Session interactive(m_device->port());
+        QVERIFY(connectSession(interactive));
+        QCOMPARE(threadCount(), withTiles + 2);
+    }
+    QCOMPARE(threadCount(), withTiles);
+}
+
 #include "tst_swplay.moc"
