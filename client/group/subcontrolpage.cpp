@@ -222,6 +222,11 @@ void SubControlPage::refreshPage()
     rows->setSpacing(22);
     rows->setContentsMargins(15, 24, 15, 24);
     const int start = (m_currentPage - 1) * kTilesPerPage;
+    for (int i = 0; i < m_tiles.size(); ++i) {
+        if (SubController* tile = m_tiles.at(i)) {
+            tile->setPaused(i < start || i >= start + kTilesPerPage);
+        }
+    }
     QHBoxLayout* row = nullptr;
     for (int i = start; i < start + kTilesPerPage && i < m_tiles.size(); ++i) {
         if ((i - start) % kColumns == 0) {

@@ -172,7 +172,7 @@ private:
 
     std::mutex m_threadMutex; // guards start and stop
     bool m_started = false;
-    std::unique_ptr<NetworkLoop> m_ownLoop;     // an interactive stream's; kept until destruction
+    std::unique_ptr<NetworkLoop> m_ownLoop;    // an interactive stream's; kept until destruction
     std::atomic<NetworkLoop*> m_loop{nullptr}; // serving this connection; null before start and after stop
 };
 

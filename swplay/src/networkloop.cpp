@@ -73,9 +73,8 @@ void NetworkLoop::remove(NetworkClient* client)
     lock.unlock();
     m_poller.wake();
     lock.lock();
-    m_changed.wait(lock, [&] {
-        return std::find(m_removing.begin(), m_removing.end(), client) == m_removing.end();
-    });
+    m_changed.wait(
+        lock, [&] { return std::find(m_removing.begin(), m_removing.end(), client) == m_removing.end(); });
 }
 
 void NetworkLoop::wake(NetworkClient* client)

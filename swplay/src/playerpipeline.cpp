@@ -202,9 +202,9 @@ void PlayerPipeline::process(const PacketQueue::Item& item)
     if (m_display != nullptr) {
         const auto presentStart = std::chrono::steady_clock::now();
         m_display->presentPicture(m_decoder.frame());
-        m_presentUs += uint64_t(
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - presentStart)
-                .count());
+        m_presentUs += uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                                    std::chrono::steady_clock::now() - presentStart)
+                                    .count());
     }
 }
 

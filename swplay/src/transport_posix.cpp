@@ -72,7 +72,8 @@ Transport::ConnectStep Transport::beginConnect(const SocketAddress& address)
         h.error = errno;
         return ConnectStep::Failed;
     }
-    if (::connect(h.socket, reinterpret_cast<const sockaddr*>(address.bytes), socklen_t(address.length)) == 0) {
+    if (::connect(h.socket, reinterpret_cast<const sockaddr*>(address.bytes), socklen_t(address.length)) ==
+        0) {
         return connectResult();
     }
     h.error = errno;

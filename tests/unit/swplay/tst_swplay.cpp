@@ -2,6 +2,7 @@
 // streams from libx264: login, frames, input, malformed bytes, broken video and reconnection.
 
 #include "h264testencoder.h"
+#include "steadyclock.h"
 #include "swplay/swdatasource.h"
 #include "swplay/swdatasourcelistener.h"
 #include "swplay/swplayer.h"
@@ -10,7 +11,6 @@
 #include "swplay/wire/encoder.h"
 #include "testdevice.h"
 #include "testpattern.h"
-#include "steadyclock.h"
 #include "transport.h"
 
 #include <QDir>
@@ -1005,9 +1005,9 @@ void TestSwplay::tileLinksShareFixedThreads()
             swwire::Video{nowUs(), true, encodeSolid(colours[i][0], colours[i][1], colours[i][2], true)});
     }
     for (int i = 0; i < 3; ++i) {
-        QTRY_VERIFY_WITH_TIMEOUT(
-            looksLike(sessions[size_t(4 + i)]->display.pixel(360, 640), colours[i][0], colours[i][1], colours[i][2]),
-            kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(looksLike(sessions[size_t(4 + i)]->display.pixel(360, 640), colours[i][0],
+                                           colours[i][1], colours[i][2]),
+                                 kWait);
     }
 
     devices[2]->sendRaw(hex("5358 12 00 00000001 01")); // bad magic
