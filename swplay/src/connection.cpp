@@ -159,6 +159,12 @@ void Connection::setCastMode(uint8_t mode)
         }
     }
     queueControl(std::move(bytes));
+    if (mode == 0) {
+        std::lock_guard<std::mutex> lock(m_sinkMutex);
+        if (m_sink != nullptr) {
+            m_sink->onStreamPaused();
+        }
+    }
 }
 
 void Connection::setSound(bool on)

@@ -28,11 +28,21 @@ bool PacketQueue::push(const uint8_t* data, size_t size, bool keyFrame, uint64_t
 
 void PacketQueue::pushRestart()
 {
+    pushControl(Item::Kind::Restart);
+}
+
+void PacketQueue::pushRelease()
+{
+    pushControl(Item::Kind::Release);
+}
+
+void PacketQueue::pushControl(Item::Kind kind)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     m_items.clear();
     m_waitForKey = true;
     Item item;
-    item.kind = Item::Kind::Restart;
+    item.kind = kind;
     m_items.push_back(std::move(item));
     m_ready.notify_one();
 }

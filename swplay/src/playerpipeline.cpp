@@ -147,6 +147,12 @@ void PlayerPipeline::onStreamRestart()
     queued();
 }
 
+void PlayerPipeline::onStreamPaused()
+{
+    m_queue.pushRelease();
+    queued();
+}
+
 void PlayerPipeline::requestKeyFrame()
 {
     std::lock_guard<std::mutex> lock(m_sourceMutex);
@@ -182,6 +188,10 @@ void PlayerPipeline::process(const PacketQueue::Item& item)
 {
     if (item.kind == PacketQueue::Item::Kind::Restart) {
         m_decoder.flush();
+        return;
+    }
+    if (item.kind == PacketQueue::Item::Kind::Release) {
+        m_decoder.release();
         return;
     }
     const auto decodeStart = std::chrono::steady_clock::now();

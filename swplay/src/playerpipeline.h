@@ -44,6 +44,7 @@ public:
     bool onVideoPacket(const uint8_t* data, size_t size, bool keyFrame, uint64_t timestampUs) override;
     void onRotation(int rotation) override;
     void onStreamRestart() override;
+    void onStreamPaused() override;
     // Sound is decoded right here, on the network thread: an Opus frame costs microseconds.
     void onSoundFormat(int codec, int sampleRate, int channels) override;
     void onSoundPacket(const uint8_t* data, size_t size, uint64_t timestampUs) override;

@@ -314,6 +314,7 @@ private slots:
     void displayCanBeDetachedWhileStreaming();
     void sessionsRestartWhileStreaming();
     void tileLinksShareFixedThreads();
+    void pausedTileResumesWithAKeyFrame();
 
 private:
     std::vector<uint8_t> encodeSolid(int r, int g, int b, bool key);
@@ -1037,6 +1038,28 @@ void TestSwplay::tileLinksShareFixedThreads()
         QCOMPARE(threadCount(), withTiles + 2);
     }
     QCOMPARE(threadCount(), withTiles);
+}
+
+void TestSwplay::pausedTileResumesWithAKeyFrame()
+{
+    // A paused tile lets go of its decoder: what arrives before the key frame that resumes it shows
+    // nothing, the key frame shows at once.
+    Session session(m_device->port(), true);
+    QVERIFY(connectSession(session));
+    m_device->send(swwire::Video{nowUs(), true, encodeSolid(255, 0, 0, true)});
+    QTRY_VERIFY_WITH_TIMEOUT(looksLike(session.display.pixel(360, 640), 255, 0, 0), kWait);
+    const int shown = session.display.notices();
+    m_device->clear();
+    QCOMPARE(session.source->screenCast(0), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_device->receivedOf<swwire::ScreenCast>().size(), size_t(1), kWait);
+    QCOMPARE(session.source->screenCast(1), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_device->receivedOf<swwire::KeyFrameRequest>().size(), size_t(1), kWait);
+    QCOMPARE(m_device->receivedOf<swwire::KeyFrameRequest>()[0].reason,
+             uint8_t(swwire::KeyFrameReason::Resume));
+    m_device->send(swwire::Video{nowUs(), false, encodeSolid(0, 255, 0, false)});
+    m_device->send(swwire::Video{nowUs(), true, encodeSolid(0, 0, 255, true)});
+    QTRY_VERIFY_WITH_TIMEOUT(looksLike(session.display.pixel(360, 640), 0, 0, 255), kWait);
+    QCOMPARE(session.display.notices(), shown + 1);
 }
 
 #include "tst_swplay.moc"
