@@ -16,6 +16,8 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -30,9 +32,9 @@ constexpr int kDemoDevices = 12 + kMembers;
 
 } // namespace
 
-// A group of 60 on the real cloud, shown by the real group window: tiles on the page not shown ask
-// their devices for no pictures and come back with their page; a member whose phone restarts
-// shows it while the others keep mirroring the master.
+// A group of 60 on the real cloud, shown by the real group window: tiles on the page not shown or
+// scrolled out of view ask their devices for no pictures and come back with their page; a member
+// whose phone restarts shows it while the others keep mirroring the master.
 class GroupPagesTest : public QObject
 {
     Q_OBJECT
@@ -49,8 +51,12 @@ private:
     {
         return qint64(device(tile)->stats().value(QStringLiteral("framesSent")).toDouble());
     }
-    // Every tile in [from, to) of the page is connected and has shown a picture newer than seen[i].
-    bool showNewPictures(int from, int to, const QVector<quint64>& seen);
+    // The tiles that are not paused, by index.
+    QList<int> streamingTiles();
+    // Every one of tiles is connected and has shown a picture newer than seen[i].
+    bool showNewPictures(const QList<int>& tiles, const QVector<quint64>& seen);
+    // None of the tiles' phones is sending pictures.
+    bool devicesStopped(const QList<int>& tiles);
     QVector<quint64> publishedFrames();
     // A drag across the master's view: every member's phone screen changes.
     void dragOnMaster();
@@ -111,13 +117,36 @@ QVector<quint64> GroupPagesTest::publishedFrames()
     return frames;
 }
 
-bool GroupPagesTest::showNewPictures(int from, int to, const QVector<quint64>& seen)
+QList<int> GroupPagesTest::streamingTiles()
 {
     SubControlPage* page = m_window->subControlPage();
-    for (int i = from; i < to; ++i) {
+    QList<int> tiles;
+    for (int i = 0; i < page->tileCount(); ++i) {
+        if (!page->controllerAt(i)->paused()) {
+            tiles.push_back(i);
+        }
+    }
+    return tiles;
+}
+
+bool GroupPagesTest::showNewPictures(const QList<int>& tiles, const QVector<quint64>& seen)
+{
+    SubControlPage* page = m_window->subControlPage();
+    for (int i : tiles) {
         SubController* tile = page->controllerAt(i);
         if (tile->status() != SubController::Status::Connected ||
             tile->videoView()->framesPublished() <= seen.value(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool GroupPagesTest::devicesStopped(const QList<int>& tiles)
+{
+    SubControlPage* page = m_window->subControlPage();
+    for (int i : tiles) {
+        if (device(page->controllerAt(i))->stats().value(QStringLiteral("streaming")).toBool()) {
             return false;
         }
     }
@@ -142,50 +171,66 @@ void GroupPagesTest::dragOnMaster()
 void GroupPagesTest::hiddenTilesReceiveNoFramesUntilTheirPageIsShown()
 {
     SubControlPage* page = m_window->subControlPage();
+    auto* scroll = page->findChild<QScrollArea*>();
+    QVERIFY(scroll);
     const int firstPage = SubControlPage::kTilesPerPage;
     const int tiles = page->tileCount();
-    QTRY_VERIFY_WITH_TIMEOUT(showNewPictures(0, firstPage, QVector<quint64>(tiles, 0)), kWaitMs);
-    for (int i = 0; i < tiles; ++i) {
-        QCOMPARE(page->controllerAt(i)->paused(), i >= firstPage);
+    // The tiles in the first page's view stream; those scrolled out of it and those of the second
+    // page are paused.
+    QTRY_VERIFY_WITH_TIMEOUT(streamingTiles().size() >= SubControlPage::kColumns &&
+                                 showNewPictures(streamingTiles(), QVector<quint64>(tiles, 0)),
+                             kWaitMs);
+    const QList<int> inView = streamingTiles();
+    QVERIFY(inView.size() < firstPage);
+    for (int i = 0; i < inView.size(); ++i) {
+        QCOMPARE(inView.at(i), i);
     }
-    // Hidden tiles' phones stop sending once their tiles paused; their screens change with the
-    // drag all the same.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !device(page->controllerAt(firstPage))->stats().value(QStringLiteral("streaming")).toBool(), kWaitMs);
-    QVector<qint64> hiddenSent;
-    for (int i = firstPage; i < tiles; ++i) {
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !device(page->controllerAt(i))->stats().value(QStringLiteral("streaming")).toBool(), kWaitMs);
-        hiddenSent.push_back(framesSent(page->controllerAt(i)));
+    QList<int> paused;
+    for (int i = inView.size(); i < tiles; ++i) {
+        paused.push_back(i);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(devicesStopped(paused), kWaitMs);
+
+    // A drag changes every phone's screen: the tiles in view show it, the paused ones' phones send
+    // nothing.
+    QVector<qint64> pausedSent;
+    for (int i : paused) {
+        pausedSent.push_back(framesSent(page->controllerAt(i)));
     }
     const QVector<quint64> before = publishedFrames();
     dragOnMaster();
-    QTRY_VERIFY_WITH_TIMEOUT(showNewPictures(0, firstPage, before), kWaitMs);
-    for (int i = firstPage; i < tiles; ++i) {
-        QCOMPARE(framesSent(page->controllerAt(i)), hiddenSent.at(i - firstPage));
+    QTRY_VERIFY_WITH_TIMEOUT(showNewPictures(inView, before), kWaitMs);
+    for (int k = 0; k < paused.size(); ++k) {
+        QCOMPARE(framesSent(page->controllerAt(paused.at(k))), pausedSent.at(k));
     }
 
-    // The second page: its tiles resume with a picture at their tile size, the first page's pause.
+    // Scrolled to the end of the page, its last tiles come back and the first ones pause.
+    const QVector<quint64> scrolled = publishedFrames();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QTRY_VERIFY_WITH_TIMEOUT(!page->controllerAt(firstPage - 1)->paused(), kWaitMs);
+    QVERIFY(page->controllerAt(0)->paused());
+    QTRY_VERIFY_WITH_TIMEOUT(showNewPictures(streamingTiles(), scrolled), kWaitMs);
+
+    // The second page: the tiles in its view resume with a picture at their tile size.
     const QVector<quint64> shown = publishedFrames();
     page->onNextPageBtnClicked();
-    QTRY_VERIFY_WITH_TIMEOUT(showNewPictures(firstPage, tiles, shown), kWaitMs);
-    for (int i = 0; i < tiles; ++i) {
-        QCOMPARE(page->controllerAt(i)->paused(), i < firstPage);
-    }
+    QTRY_VERIFY_WITH_TIMEOUT(!streamingTiles().isEmpty() && streamingTiles().first() >= firstPage, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(showNewPictures(streamingTiles(), shown), kWaitMs);
     QCOMPARE(page->controllerAt(firstPage)->streamController()->videoSize(), QSize(144, 218));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !device(page->controllerAt(0))->stats().value(QStringLiteral("streaming")).toBool(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(devicesStopped({0, firstPage - 1}), kWaitMs);
 
     // And back: the first page's pictures return.
     const QVector<quint64> second = publishedFrames();
     page->onPrePageBtnClicked();
-    QTRY_VERIFY_WITH_TIMEOUT(showNewPictures(0, firstPage, second), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!streamingTiles().isEmpty() && streamingTiles().first() < firstPage, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(showNewPictures(streamingTiles(), second), kWaitMs);
 }
 
 void GroupPagesTest::restartedMemberShowsItsStateWhileOthersMirror()
 {
     SubControlPage* page = m_window->subControlPage();
-    SubController* restarted = page->controllerAt(3);
+    QVERIFY(streamingTiles().size() >= 2);
+    SubController* restarted = page->controllerAt(streamingTiles().first());
     QTRY_COMPARE_WITH_TIMEOUT(restarted->status(), SubController::Status::Connected, kWaitMs);
     const QJsonObject reply =
         m_cloud.call("POST", QStringLiteral("/apiv1/device/actionDevice"),
@@ -202,7 +247,7 @@ void GroupPagesTest::restartedMemberShowsItsStateWhileOthersMirror()
     }
     const QVector<quint64> before = publishedFrames();
     dragOnMaster();
-    for (int i = 0; i < SubControlPage::kTilesPerPage; ++i) {
+    for (int i : streamingTiles()) {
         SubController* tile = page->controllerAt(i);
         if (tile == restarted) {
             continue;
