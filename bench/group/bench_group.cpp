@@ -306,11 +306,12 @@ struct GroupFigures
     long residentKiB = 0;
     long proportionalKiB = 0;
     int threads = 0;
+    int streamingTiles = 0; // tiles in the view of the first page, the others paused
     std::vector<double> pageSwitchMs; // one per switch, with at least two pages
 };
 
-// Clicks through the pages from the first to the last, timing each switch until every tile of the
-// new page has shown a picture it did not show before.
+// Clicks through the pages from the first to the last, timing each switch until every tile the new
+// page shows (in its view, so not paused) has shown a picture it did not show before.
 void switchPages(SubControlPage* page, GroupFigures* figures)
 {
     for (int target = 2; target <= page->pageCount(); ++target) {
@@ -325,12 +326,18 @@ void switchPages(SubControlPage* page, GroupFigures* figures)
         page->onNextPageBtnClicked();
         const bool shown = waitFor(
             [&] {
+                int shownTiles = 0;
                 for (int i = first; i < last; ++i) {
-                    if (page->controllerAt(i)->videoView()->framesPublished() <= seen[size_t(i - first)]) {
+                    SubController* tile = page->controllerAt(i);
+                    if (tile->paused()) {
+                        continue;
+                    }
+                    ++shownTiles;
+                    if (tile->videoView()->framesPublished() <= seen[size_t(i - first)]) {
                         return false;
                     }
                 }
-                return true;
+                return shownTiles > 0;
             },
             5000);
         figures->pageSwitchMs.push_back(shown ? double(timer.elapsed()) : 5000.0);
@@ -463,6 +470,9 @@ bool runGroup(const QString& program, int members, GroupFigures* figures)
     figures->residentKiB = residentKiB();
     figures->proportionalKiB = benchreport::proportionalKiB(getpid());
     figures->threads = threadCount();
+    for (int i = 0; i < page->tileCount(); ++i) {
+        figures->streamingTiles += page->controllerAt(i)->paused() ? 0 : 1;
+    }
     switchPages(page, figures);
     delete window;
     QTest::qWait(500);
@@ -526,7 +536,7 @@ int main(int argc, char** argv)
             return 1;
         }
         threadsAt20 = members == 20 ? f.threads : threadsAt20;
-        const int tiles = std::min(members - 1, SubControlPage::kTilesPerPage);
+        const int tiles = f.streamingTiles;
         std::printf(
             "group of %d (%d tiles shown), %d taps: press -> touch at the master's device median %.2f ms "
             "p99 %.2f ms; at the last member's device median %.2f ms p99 %.2f ms; last member above the "
