@@ -1,8 +1,23 @@
 #include "transport.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace swplay {
+
+void appendAddress(std::vector<SocketAddress>& out, int family, int protocol, const void* bytes,
+                   size_t length)
+{
+    SocketAddress address;
+    if (length > sizeof address.bytes) {
+        return;
+    }
+    address.family = family;
+    address.protocol = protocol;
+    address.length = int(length);
+    std::memcpy(address.bytes, bytes, length);
+    out.push_back(address);
+}
 
 Connector::State Connector::start(Transport& transport, const std::string& host, int port, int timeoutMs,
                                   int64_t nowMs)

@@ -70,6 +70,10 @@ private:
     std::unique_ptr<Handles> m_handles;
 };
 
+// Appends one address of the system's address list to out (an address too long is left out).
+void appendAddress(std::vector<SocketAddress>& out, int family, int protocol, const void* bytes,
+                   size_t length);
+
 // Resolves host (numeric or name) for a TCP connect to port. False, with error set to a system
 // error value, when nothing was found. Blocks while a name is looked up.
 bool resolveAddresses(const std::string& host, int port, std::vector<SocketAddress>& out, int& error);

@@ -1,7 +1,6 @@
 #include "transport.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -154,22 +153,11 @@ bool resolveAddresses(const std::string& host, int port, std::vector<SocketAddre
         return false;
     }
     for (addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
-        SocketAddress address;
-        if (ai->ai_addrlen > sizeof address.bytes) {
-            continue;
-        }
-        address.family = ai->ai_family;
-        address.protocol = ai->ai_protocol;
-        address.length = int(ai->ai_addrlen);
-        std::memcpy(address.bytes, ai->ai_addr, ai->ai_addrlen);
-        out.push_back(address);
+        appendAddress(out, ai->ai_family, ai->ai_protocol, ai->ai_addr, size_t(ai->ai_addrlen));
     }
     ::freeaddrinfo(list);
-    if (out.empty()) {
-        error = EHOSTUNREACH;
-        return false;
-    }
-    return true;
+    error = out.empty() ? EHOSTUNREACH : 0;
+    return !out.empty();
 }
 
 int timedOutError()

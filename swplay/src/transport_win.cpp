@@ -10,7 +10,6 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <cstring>
 #include <mutex>
 
 namespace swplay {
@@ -214,22 +213,11 @@ bool resolveAddresses(const std::string& host, int port, std::vector<SocketAddre
         return false;
     }
     for (addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
-        SocketAddress address;
-        if (ai->ai_addrlen > sizeof address.bytes) {
-            continue;
-        }
-        address.family = ai->ai_family;
-        address.protocol = ai->ai_protocol;
-        address.length = int(ai->ai_addrlen);
-        std::memcpy(address.bytes, ai->ai_addr, ai->ai_addrlen);
-        out.push_back(address);
+        appendAddress(out, ai->ai_family, ai->ai_protocol, ai->ai_addr, size_t(ai->ai_addrlen));
     }
     ::freeaddrinfo(list);
-    if (out.empty()) {
-        error = WSAEHOSTUNREACH;
-        return false;
-    }
-    return true;
+    error = out.empty() ? WSAEHOSTUNREACH : 0;
+    return !out.empty();
 }
 
 int timedOutError()
