@@ -296,11 +296,6 @@ void Connection::stop()
     }
 }
 
-bool Connection::ownsNetworkThread() const
-{
-    return m_ownLoop != nullptr;
-}
-
 void Connection::wake()
 {
     if (NetworkLoop* loop = m_loop.load()) {

@@ -105,8 +105,6 @@ public:
     // Ends the connection (its link closed on the network thread); no callback runs afterwards.
     // Idempotent. Not from a listener or sink callback.
     void stop();
-    // Whether the connection was started on a network thread of its own (not a shared one).
-    bool ownsNetworkThread() const;
 
 private:
     // NetworkClient, on the network thread.
