@@ -306,7 +306,7 @@ struct GroupFigures
     long residentKiB = 0;
     long proportionalKiB = 0;
     int threads = 0;
-    int streamingTiles = 0; // tiles in the view of the first page, the others paused
+    int streamingTiles = 0;           // tiles in the view of the first page, the others paused
     std::vector<double> pageSwitchMs; // one per switch, with at least two pages
 };
 
@@ -529,8 +529,16 @@ int main(int argc, char** argv)
     std::printf("bench_group (loopback; the machine is shared, figures vary with its load)\n");
     std::printf("single device window, drag %d s: cpu %.0f%% of one core, resident %ld MiB\n", kLoadSeconds,
                 singleCpu * 100.0, singleKiB / 1024);
+    // Group sizes: the arguments, or the standard set.
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        sizes.push_back(std::atoi(argv[i]));
+    }
+    if (sizes.empty()) {
+        sizes = {20, 50, 100, 200};
+    }
     int threadsAt20 = 0;
-    for (int members : {20, 50, 100, 200}) {
+    for (int members : sizes) {
         GroupFigures f;
         if (!runGroup(program, members, &f)) {
             return 1;
@@ -565,13 +573,17 @@ int main(int argc, char** argv)
         benchreport::figure(group + ".press_to_last_member.p50", f.lastMedian, "ms", studio ? "<=10" : "-");
         if (studio) {
             benchreport::figure(group + ".press_to_last_member.p99", f.lastP99, "ms", "<=20");
-            benchreport::figure(group + ".threads_above_group_of_20", f.threads - threadsAt20, "", "<=4", 0);
+            if (threadsAt20 > 0) {
+                benchreport::figure(group + ".threads_above_group_of_20", f.threads - threadsAt20, "", "<=4",
+                                    0);
+            }
             benchreport::figure(group + ".pss", double(f.proportionalKiB) / 1024.0, "MB", "<400", 0);
             benchreport::figure(group + ".page_switch.max",
                                 *std::max_element(f.pageSwitchMs.begin(), f.pageSwitchMs.end()), "ms",
                                 "<=500", 0);
         }
         benchreport::figure(group + ".drag_cpu", f.cpuShare * 100.0, "%", studio ? "<5" : "-", 0);
+        std::fflush(stdout);
     }
     return 0;
 }
