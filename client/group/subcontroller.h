@@ -52,8 +52,9 @@ public:
     void setStreamingData(const StreamingData& data);
     // setStreamingData with the record the tile holds.
     void restartStream();
-    // A tile on a page not shown asks its device for no pictures (as standby does) and costs no
-    // decoding; shown again, it asks for its tile stream back, which starts with a key frame.
+    // A tile on a page not shown or scrolled out of view asks its device for no pictures (as
+    // standby does) and holds no decoder; shown again, it asks for its tile stream back, which
+    // starts with a key frame.
     // Kept across stream restarts. GUI thread.
     void setPaused(bool paused);
     bool paused() const { return m_paused; }

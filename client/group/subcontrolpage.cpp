@@ -296,6 +296,7 @@ void SubControlPage::resizeEvent(QResizeEvent* event)
 {
     emit sigResizeSubContoller(QSize(int((width() - 90) * 0.25), int((height() - 70) * 0.5)));
     QWidget::resizeEvent(event);
+    schedulePauses();
 }
 
 SubController* SubControlPage::senderTile() const
