@@ -56,6 +56,15 @@ int main(int argc, char* argv[])
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 
+    // Nothing in the client draws with OpenGL: the views paint with QPainter, the camera takes still
+    // pictures, recording remuxes, and the web engine composites in software without it. The X11
+    // platform's GL integration would still load a driver and hold a context in this process
+    // (about 100 MiB resident under a software driver), so it stays off unless the user sets it;
+    // the pages lose only WebGL and GPU compositing.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    }
+
     // The web engine refuses to start its sandbox as root; ordinary users keep it.
     if (Privileges::webEngineNeedsSandboxOff()) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

@@ -2,6 +2,7 @@
 
 #include "group/grouplogging.h"
 #include "session/streamcontroller.h"
+#include "session/videoleveltable.h"
 #include "session/videoview.h"
 #include "swplay/swdatasourcelistener.h"
 
@@ -137,6 +138,28 @@ void SubController::setStreamingData(const StreamingData& data)
     setStatus(Status::Connecting);
     m_controller->setVideoView(m_view);
     m_controller->startSession(data, Tile);
+    if (m_paused) {
+        m_controller->setSessionMode(Standby);
+    }
+}
+
+void SubController::setPaused(bool paused)
+{
+    if (paused == m_paused) {
+        return;
+    }
+    m_paused = paused;
+    m_reportsWithoutFrames = 0;
+    if (!m_controller || m_status == Status::Unavailable) {
+        return;
+    }
+    if (paused) {
+        m_controller->setSessionMode(Standby);
+        return;
+    }
+    // The session's tile mode asks for a larger row; the tile's own stream is the table's last row.
+    m_controller->setSessionMode(Tile);
+    m_controller->onVideoLevelChanged(kVideoLevelCount - 1);
 }
 
 void SubController::restartStream()
@@ -202,7 +225,7 @@ void SubController::onConnectionState(int state)
 
 void SubController::onPlayInfo(const QString& info)
 {
-    if (m_status != Status::Connected && m_status != Status::NoPicture) {
+    if (m_paused || (m_status != Status::Connected && m_status != Status::NoPicture)) {
         return;
     }
     const int fps = QJsonDocument::fromJson(info.toUtf8()).object().value(QStringLiteral("fps")).toInt();

@@ -98,7 +98,7 @@ void Connection::queueControl(std::vector<uint8_t>&& bytes)
 {
     // Dropped while not logged in: the next hello carries it.
     m_sendQueue.push(std::move(bytes), Outbox::Kind::Other, swwire::Delivery::Required);
-    m_transport.wake();
+    wake();
 }
 
 bool Connection::selectRow(int row)
@@ -160,6 +160,12 @@ void Connection::setCastMode(uint8_t mode)
         }
     }
     queueControl(std::move(bytes));
+    if (mode == 0) {
+        std::lock_guard<std::mutex> lock(m_sinkMutex);
+        if (m_sink != nullptr) {
+            m_sink->onStreamPaused();
+        }
+    }
 }
 
 void Connection::setSound(bool on)
@@ -192,7 +198,7 @@ bool Connection::send(const swwire::Message& message)
     if (!m_sendQueue.push(std::move(bytes), Outbox::kindOf(message), swwire::deliveryOf(message))) {
         return false;
     }
-    m_transport.wake();
+    wake();
     return true;
 }
 
@@ -200,7 +206,7 @@ FileStart Connection::sendFile(int transferId, const std::string& utf8Path, File
 {
     const FileStart started = m_files.start(transferId, utf8Path, std::move(callbacks));
     if (started == FileStart::Started) {
-        m_transport.wake();
+        wake();
     }
     return started;
 }
@@ -210,7 +216,7 @@ bool Connection::cancelFile(int transferId)
     if (!m_files.cancel(transferId)) {
         return false;
     }
-    m_transport.wake();
+    wake();
     return true;
 }
 
@@ -229,7 +235,7 @@ void Connection::requestKeyFrame(swwire::KeyFrameReason reason)
         m_keyFramePending = true;
         m_keyFrameReason = reason;
     }
-    m_transport.wake();
+    wake();
 }
 
 void Connection::attach(StreamSink* sink)
@@ -250,6 +256,17 @@ void Connection::setObserver(AccessUnitObserver* observer)
     m_observer = observer;
 }
 
+bool Connection::isTileStream() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_castMode == 1) {
+        return true;
+    }
+    const swwire::StreamLevel level = m_levels.wanted();
+    return m_levels.automaticRow() == 0 && usable(level) &&
+           int(level.width) * int(level.height) <= kTileStreamPixels;
+}
+
 bool Connection::start()
 {
     std::lock_guard<std::mutex> lock(m_threadMutex);
@@ -261,17 +278,36 @@ bool Connection::start()
         return false;
     }
     m_started = true;
-    m_thread = std::thread([this] { run(); });
+    NetworkLoop* loop = nullptr;
+    if (isTileStream()) {
+        loop = &NetworkLoop::shared();
+    } else {
+        m_ownLoop = std::make_unique<NetworkLoop>();
+        loop = m_ownLoop.get();
+    }
+    SWLOG_INFO("player %d: connection started on %s network thread", m_playerId,
+               m_ownLoop ? "its own" : "a shared");
+    m_loop.store(loop);
+    loop->add(this);
     return true;
 }
 
 void Connection::stop()
 {
     std::lock_guard<std::mutex> lock(m_threadMutex);
-    m_stopping = true;
-    m_transport.wake();
-    if (m_thread.joinable()) {
-        m_thread.join();
+    NetworkLoop* loop = m_loop.exchange(nullptr);
+    if (loop != nullptr) {
+        loop->remove(this);
+    }
+    if (m_ownLoop) {
+        m_ownLoop->shutdown();
+    }
+}
+
+void Connection::wake()
+{
+    if (NetworkLoop* loop = m_loop.load()) {
+        loop->wake(this);
     }
 }
 
@@ -296,24 +332,12 @@ void Connection::setLoggedIn(bool on)
     }
 }
 
-bool Connection::waitBackoff(int ms)
+int Connection::serve(int ready, int64_t now)
 {
-    const int64_t until = nowMs() + ms;
-    while (!m_stopping) {
-        const int64_t left = until - nowMs();
-        if (left <= 0) {
-            return true;
+    if (!m_link) {
+        if (now < m_retryAtMs) {
+            return int(m_retryAtMs - now);
         }
-        m_transport.wait(false, static_cast<int>(left));
-    }
-    return false;
-}
-
-void Connection::run()
-{
-    SWLOG_INFO("player %d: network thread started", m_playerId);
-    int backoff = kFirstBackoffMs;
-    while (!m_stopping) {
         reportState(SWDataSourceListener::StateConnecting, 0);
         const swwire::Hello hello = makeHello();
         std::string host;
@@ -323,29 +347,55 @@ void Connection::run()
             host = m_login.host;
             port = m_login.port;
         }
-        Link link(m_playerId, m_transport, *this);
-        const int reason = link.run(host, port, hello, m_stopping);
+        m_link = std::make_unique<Link>(m_playerId, static_cast<LinkHandler&>(*this));
+        m_link->open(host, port, hello, now);
+        ready = 0;
+    }
+    const int reason = m_link->serve(ready, now);
+    if (reason == 0) {
+        return m_link->waitMs();
+    }
+    endLink(reason, now);
+    return int(m_retryAtMs - now);
+}
+
+void Connection::endLink(int reason, int64_t now)
+{
+    const bool held = m_link->heldLogin();
+    m_link.reset();
+    setLoggedIn(false);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_reconnect = true;
+    }
+    if (held) {
+        m_backoffMs = kFirstBackoffMs;
+    }
+    SWLOG_INFO("player %d: connection ended, reason %d; next attempt in %d ms", m_playerId, reason,
+               m_backoffMs);
+    reportState(SWDataSourceListener::StateReconnecting, reason);
+    m_retryAtMs = now + m_backoffMs;
+    m_backoffMs = std::min(m_backoffMs * 2, kMaxBackoffMs);
+}
+
+const Transport* Connection::watched(bool& wantWrite) const
+{
+    if (!m_link) {
+        return nullptr;
+    }
+    wantWrite = m_link->wantWrite();
+    return &m_link->transport();
+}
+
+void Connection::finish()
+{
+    if (m_link) {
+        m_link->close();
+        m_link.reset();
         setLoggedIn(false);
-        if (m_stopping) {
-            break;
-        }
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_reconnect = true;
-        }
-        if (link.heldLogin()) {
-            backoff = kFirstBackoffMs;
-        }
-        SWLOG_INFO("player %d: connection ended, reason %d; next attempt in %d ms", m_playerId, reason,
-                   backoff);
-        reportState(SWDataSourceListener::StateReconnecting, reason);
-        if (!waitBackoff(backoff)) {
-            break;
-        }
-        backoff = std::min(backoff * 2, kMaxBackoffMs);
     }
     reportState(SWDataSourceListener::StateStopped, 0);
-    SWLOG_INFO("player %d: network thread stopped", m_playerId);
+    SWLOG_INFO("player %d: connection stopped", m_playerId);
 }
 
 swwire::Hello Connection::makeHello() const

@@ -3,16 +3,16 @@
 #include "filepump.h"
 #include "levelcontroller.h"
 #include "linkhandler.h"
+#include "networkloop.h"
 #include "sendqueue.h"
 #include "swplay/videolevel.h"
 #include "swplay/wire/message.h"
-#include "transport.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class SWDataSourceListener;
@@ -20,6 +20,7 @@ class SWDataSourceListener;
 namespace swplay {
 
 class AccessUnitObserver;
+class Link;
 class StreamSink;
 
 // Login and play values sent in the hello.
@@ -36,13 +37,18 @@ struct LoginValues
     int32_t playValues[12] = {};
 };
 
-// The network side of one data source: the values stored for the login and the stream, and on its
-// own thread one Link at a time to the device, reconnecting with back-off (100 ms doubling to
-// 2 s; reset after a login that held for a second). Public methods are thread-safe and never wait
-// for the network; listener and sink callbacks run on the network thread.
-class Connection : private LinkHandler
+// The network side of one data source: the values stored for the login and the stream, and one
+// Link at a time to the device, reconnecting with back-off (100 ms doubling to 2 s; reset after a
+// login that held for a second), served by a network thread: a tile stream (see isTileStream) by
+// one of the process's shared loops, any other stream by a loop of its own, so that its latency is
+// not shared. Public methods are thread-safe and never wait for the network; listener and sink
+// callbacks run on the network thread.
+class Connection : private LinkHandler, private NetworkClient
 {
 public:
+    // A fixed stream of at most this many pixels counts as a tile stream.
+    static constexpr int kTileStreamPixels = 240 * 320;
+
     static constexpr int kFirstBackoffMs = 100;
     static constexpr int kMaxBackoffMs = 2000;
     // Key-frame requests are sent at most this often; one asked for sooner waits for its turn.
@@ -68,6 +74,10 @@ public:
     // The device's portrait screen in device pixels, from its last accept; 0 x 0 before the first.
     void screenSize(int& width, int& height) const;
 
+    // Whether the stream as set now is a tile's: the tile rate (cast mode 1) or a small fixed level.
+    // Decided for good by start().
+    bool isTileStream() const;
+
     void setCastMode(uint8_t mode);
     // Whether the device's sound is wanted; told to a device that has sound now and at every login.
     void setSound(bool on);
@@ -86,15 +96,22 @@ public:
     // nullptr: none. Waits for a call to the previous observer to end.
     void setObserver(AccessUnitObserver* observer);
 
-    // Starts the network thread (once). False without login values.
+    // Starts connecting on a network thread (once). False without login values.
     bool start();
-    // Ends the connection and joins the thread; no callback runs afterwards. Idempotent.
+    // Ends the connection (its link closed on the network thread); no callback runs afterwards.
+    // Idempotent. Not from a listener or sink callback.
     void stop();
 
 private:
-    void run();
-    // Network thread: waits ms or until stop(); false when stopped.
-    bool waitBackoff(int ms);
+    // NetworkClient, on the network thread.
+    int serve(int ready, int64_t nowMs) override;
+    const Transport* watched(bool& wantWrite) const override;
+    void finish() override;
+    // The link ended with reason: reconnect after the back-off.
+    void endLink(int reason, int64_t nowMs);
+    // Any thread: the network thread serves this connection soon.
+    void wake();
+
     void setLoggedIn(bool on);
     void reportState(int state, int reason);
     swwire::Hello makeHello() const;
@@ -142,11 +159,15 @@ private:
     std::mutex m_observerMutex; // held while calling the observer
     AccessUnitObserver* m_observer = nullptr;
 
-    Transport m_transport; // its wake-up serves every thread; its socket the network thread
-    std::atomic<bool> m_stopping{false};
-    std::mutex m_threadMutex;
-    std::thread m_thread;
+    // Network thread only.
+    std::unique_ptr<Link> m_link;
+    int64_t m_retryAtMs = 0;
+    int m_backoffMs = kFirstBackoffMs;
+
+    std::mutex m_threadMutex; // guards start and stop
     bool m_started = false;
+    std::unique_ptr<NetworkLoop> m_ownLoop;    // an interactive stream's; kept until destruction
+    std::atomic<NetworkLoop*> m_loop{nullptr}; // serving this connection; null before start and after stop
 };
 
 } // namespace swplay

@@ -59,9 +59,7 @@ H264Decoder::H264Decoder()
     m_frame = av_frame_alloc();
     if (m_packet == nullptr || m_frame == nullptr) {
         SWLOG_ERROR("out of memory for the H.264 decoder");
-        return;
     }
-    m_context = openContext(1);
 }
 
 H264Decoder::~H264Decoder()
@@ -95,8 +93,15 @@ AVCodecContext* H264Decoder::openContext(int threads)
 
 H264Decoder::Result H264Decoder::decode(const uint8_t* data, size_t size)
 {
-    if (m_context == nullptr || size == 0 || size > INT32_MAX) {
+    if (!valid() || size == 0 || size > INT32_MAX) {
         return Result::Error;
+    }
+    if (m_context == nullptr) {
+        m_context = openContext(1);
+        m_threads = 1;
+        if (m_context == nullptr) {
+            return Result::Error;
+        }
     }
     const Result result = send(data, size);
     if (result == Result::Frame && m_threads == 1 && !m_damaged && isKeyFrame(*m_frame) &&
@@ -162,6 +167,16 @@ void H264Decoder::flush()
 {
     if (m_context != nullptr) {
         avcodec_flush_buffers(m_context);
+    }
+}
+
+void H264Decoder::release()
+{
+    avcodec_free_context(&m_context);
+    m_threads = 1;
+    m_damaged = false;
+    if (m_frame != nullptr) {
+        av_frame_unref(m_frame);
     }
 }
 

@@ -251,3 +251,8 @@ void SWDataSource::requestKeyFrame(int reason)
 {
     m_connection->requestKeyFrame(static_cast<swwire::KeyFrameReason>(reason));
 }
+
+bool SWDataSource::isTileStream() const
+{
+    return m_connection->isTileStream();
+}

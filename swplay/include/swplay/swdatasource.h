@@ -18,8 +18,9 @@ class Connection;
 // Created on the caller's thread with the id of the player that will show it and a listener that
 // must outlive the source (or its stop()). The setters store values for the next login; calls
 // after the connection is up also tell the device at once. Every method may be called from any
-// thread and returns without waiting for the network. The network work runs on the source's own
-// thread, started by the player's start() and ended by stop() or destruction.
+// thread and returns without waiting for the network. The network work runs on a network thread
+// (the source's own, or a shared one for a tile stream, see isTileStream()) from the player's
+// start() to stop() or destruction.
 class SWDataSource : public DataSource, public SWTouchEvent
 {
 public:
@@ -86,6 +87,10 @@ public:
     void detach() override;
     int startStreaming() override;
     void requestKeyFrame(int reason) override;
+    // The tile rate (screenCast(1)) or a fixed level of at most 240 x 320 pixels: such a source is
+    // served by one of the process's few shared network threads (with many others), any other by a
+    // network thread of its own. Decided by startStreaming().
+    bool isTileStream() const override;
 
     // Shows every received access unit, rotation and new connection to observer as well (nullptr:
     // none), on the network thread (see AccessUnitObserver). When this returns, no call to the
