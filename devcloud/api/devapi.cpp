@@ -74,6 +74,10 @@ void DevApi::handle(const HttpRequest& request, qint64, const HttpConnection::Re
     } else if (!get && what == QLatin1String("rotate")) {
         const bool ok = hub->rotate(padCode);
         reply(HttpResponse::json(QJsonDocument(QJsonObject{{QStringLiteral("ok"), ok}})));
+    } else if (!get && what == QLatin1String("content")) {
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        const bool ok = hub->setContent(padCode, body.value(QStringLiteral("content")).toString());
+        reply(HttpResponse::json(QJsonDocument(QJsonObject{{QStringLiteral("ok"), ok}})));
     } else if (get && what == QLatin1String("downloads")) {
         reply(HttpResponse::json(QJsonDocument(hub->downloads(padCode))));
     } else if (get && what == QLatin1String("stats")) {

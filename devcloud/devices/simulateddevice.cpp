@@ -148,6 +148,11 @@ void SimulatedDevice::rotate()
     m_phone->toggleOrientation();
 }
 
+void SimulatedDevice::setContent(PhoneState::Content content)
+{
+    m_phone->setContent(content);
+}
+
 QJsonObject SimulatedDevice::stats() const
 {
     qint64 videoBytes = m_closedVideoBytes;

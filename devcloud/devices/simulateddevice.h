@@ -74,6 +74,8 @@ public:
     void requestCamera(bool on);
     // Turns the phone between portrait and landscape and announces it.
     void rotate();
+    // Busy content in place of the apps, or the apps again (see VirtualPhone::setContent()).
+    void setContent(PhoneState::Content content);
     // {"connections","videoBytes","framesSent","keyFrames","width","height","fps","bitrate","streaming",
     //  "soundPackets" (sent so far), "soundClients" (connections with sound on)}
     QJsonObject stats() const;
