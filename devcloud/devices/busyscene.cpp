@@ -60,6 +60,12 @@ QImage makeNoise()
             line[x] = qRgb(r, g, b);
         }
     }
+    // Blue stays below 180, here and in the tiles, so that no pixel passes for a touch marker.
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb(qRed(line[x]), qGreen(line[x]), qBlue(line[x]) * 180 / 255);
+    }
     return image;
 }
 
@@ -99,7 +105,7 @@ void BusyScene::paintGame(QPainter& painter, int tick)
         const double phase = tick * 0.05 + i * 0.9;
         const QPointF centre(kWidth / 2 + std::sin(phase * (1.0 + i * 0.13)) * (kWidth / 2 - 60),
                              kHeight / 2 + std::cos(phase * (0.7 + i * 0.11)) * (kHeight / 2 - 80));
-        painter.setBrush(QColor::fromHsv((i * 29 + tick * 3) % 360, 220, 240));
+        painter.setBrush(QColor::fromHsv((i * 29 + tick * 3) % 200, 220, 240)); // no purples
         painter.drawEllipse(centre, 36 + 10 * std::sin(phase * 2), 36 + 10 * std::cos(phase * 2));
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -128,7 +134,7 @@ void BusyScene::paintVideo(QPainter& painter, int tick)
         const double phase = tick * 0.03 + i * 2.1;
         QRadialGradient wash(QPointF(kWidth * (0.5 + 0.4 * std::sin(phase)), kHeight * (0.5 + 0.4 * std::cos(phase))),
                              kWidth * 0.8);
-        wash.setColorAt(0, QColor::fromHsv((tick * 2 + i * 120) % 360, 255, 255, 110));
+        wash.setColorAt(0, QColor::fromHsv((tick * 2 + i * 70) % 200, 255, 255, 110));
         wash.setColorAt(1, QColor(0, 0, 0, 0));
         painter.fillRect(QRect(0, 0, kWidth, kHeight), wash);
     }

@@ -22,8 +22,8 @@
 // connection is closed with a RST) or a silent cut (nothing moves, new connections wait).
 //
 // Bulk traffic stands for a download sharing the link: it keeps the shared queue full, so its delay
-// is the queue's; the stream may put bytes into the queue at half the link's rate (a fair share,
-// with a burst of kShareBurstBytes), and more when the bulk does not use its half.
+// is the queue's; the stream may put bytes into the queue at up to half the link's rate (a fair
+// share, with a burst of kShareBurstBytes), and the bulk fills whatever room is left.
 //
 // Accuracy, measured on the development machine (one greedy TCP sender, 5 s runs): the delivered
 // rate is within 0.2 % of the cap at 8 and 50 Mbit/s; a round trip is the set one
