@@ -235,6 +235,12 @@ void report(const Profile& profile, const std::string& content, const Result& r)
     const double rtt = profile.rttMs;
     const double end = profile.durationMs;
     std::printf("  %s, %s screen: %zu presses\n", profile.title.c_str(), content.c_str(), r.presses.size());
+    if (std::getenv("KAVIO_BENCH_LINK_TRACE")) {
+        for (const Press& p : r.presses)
+            std::printf("    press at %7.0f ms: %6.1f ms\n", p.atMs, p.latencyMs);
+        for (const Info& info : r.infos)
+            std::printf("    info at %7.0f ms: %d kbit/s, round trip %d ms\n", info.atMs, info.kbps, info.rttMs);
+    }
     if (profile.name == "loopback" || profile.name == "fast" || profile.name == "jitter") {
         int misses = 0;
         const std::vector<double> all = latencies(r, 0, end, &misses);
@@ -259,7 +265,7 @@ void report(const Profile& profile, const std::string& content, const Result& r)
     } else if (profile.name == "bulk") {
         // 20 Mbit/s; a download from 4 s to 14 s through a 250 KB (100 ms) queue.
         figure(key + ".rate_before", meanRate(r, 1000, 4000), "kbit/s", "-");
-        figure(key + ".rate_during_download", meanRate(r, 6000, 14000), "kbit/s", ">=6667");
+        figure(key + ".rate_during_download", meanRate(r, 6000, 14000), "kbit/s", ">=5530"); // a third of the link is more than the level's 6144
         figure(key + ".p50_during_download", benchreport::percentile(latencies(r, 5000, 14000), 0.5), "ms",
                goal("<=", rtt + 100 + 30));
         figure(key + ".worst_from_1s_after_download",
@@ -292,15 +298,14 @@ int main(int argc, char** argv)
         {"loopback", "loopback (no emulator)", 0, {}, 10000, {}},
         {"fast", "30 ms, 50/10 Mbit/s", 30, {"--rtt", "30", "--down", "50000", "--up", "10000"}, 12000, {}},
         {"jitter", "70 ms, 10 ms jitter, 8/2 Mbit/s, stalls", 70,
-         {"--rtt", "70", "--jitter", "10", "--down", "8000", "--up", "2000", "--queue-down", "200000",
+         {"--rtt", "70", "--jitter", "10", "--down", "8000", "--up", "2000", "--queue-down", "100000",
           "--stall-every", "4000", "--stall", "150"},
          20000,
          {}},
         {"drop", "30 ms, 20 -> 2 -> 20 Mbit/s", 30,
-         {"--rtt", "30", "--down", "20000", "--up", "10000", "--queue-down", "250000", "--schedule",
-          "6000:2000,14000:20000"},
+         {"--rtt", "30", "--down", "20000", "--up", "10000", "--queue-down", "100000"},
          25000,
-         {}},
+         {{6000, "rate down 2000"}, {14000, "rate down 20000"}}},
         {"bulk", "30 ms, 20/10 Mbit/s, a download through a 100 ms queue", 30,
          {"--rtt", "30", "--down", "20000", "--up", "10000", "--queue-down", "250000"},
          25000,

@@ -461,7 +461,7 @@ void Connection::onLinkSample(int roundTripMs, const LinkStats::Sample& sample, 
     swwire::StreamLevel stream;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        newRow = m_levels.onSample(roundTripMs, sample.lagMs);
+        newRow = m_levels.onSample(int(m_running.bitrateKbps));
         autoRow = m_levels.automaticRow();
         level = m_levels.wanted();
         stream = m_running.width != 0 && m_running.height != 0 ? m_running : level;
