@@ -305,6 +305,7 @@ void Connection::run()
 {
     SWLOG_INFO("player %d: network thread started", m_playerId);
     int backoff = kFirstBackoffMs;
+    int64_t droppedMs = INT64_MIN / 2; // when a working link was last lost
     while (!m_stopping) {
         reportState(SWDataSourceListener::StateConnecting, 0);
         const swwire::Hello hello = makeHello();
@@ -327,11 +328,13 @@ void Connection::run()
         }
         if (link.heldLogin()) {
             backoff = kFirstBackoffMs;
+            droppedMs = nowMs();
         }
+        const int waitMs = nowMs() - droppedMs < kQuickRetryMs ? kFirstBackoffMs : backoff;
         SWLOG_INFO("player %d: connection ended, reason %d; next attempt in %d ms", m_playerId, reason,
-                   backoff);
+                   waitMs);
         reportState(SWDataSourceListener::StateReconnecting, reason);
-        if (!waitBackoff(backoff)) {
+        if (!waitBackoff(waitMs)) {
             break;
         }
         backoff = std::min(backoff * 2, kMaxBackoffMs);
@@ -481,9 +484,9 @@ void Connection::onLinkSample(int roundTripMs, const LinkStats::Sample& sample, 
     char json[256];
     std::snprintf(json, sizeof json,
                   "{\"delayTime\": %d, \"videoLagMs\": %d, \"fps\": %d, \"bitrateKbps\": %d, \"width\": %d, "
-                  "\"height\": %d, \"level\": %d}",
+                  "\"height\": %d, \"level\": %d, \"targetKbps\": %u}",
                   roundTripMs, sample.lagMs, sample.fps, sample.bitrateKbps, stream.width, stream.height,
-                  autoRow);
+                  autoRow, unsigned(stream.bitrateKbps));
     m_listener->onPlayInfo(json);
 }
 

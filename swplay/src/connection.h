@@ -44,6 +44,9 @@ class Connection : private LinkHandler
 public:
     static constexpr int kFirstBackoffMs = 100;
     static constexpr int kMaxBackoffMs = 2000;
+    // For this long after a working link was lost, attempts follow each other kFirstBackoffMs apart
+    // (the window waits for its picture); back-off doubles only after that.
+    static constexpr int kQuickRetryMs = 10000;
     // Key-frame requests are sent at most this often; one asked for sooner waits for its turn.
     static constexpr int kKeyFrameRequestGapMs = 250;
     // Queued outgoing bytes above which further sends are dropped instead of queued.
