@@ -22,7 +22,7 @@ public:
     // Samples in a row below the next row's rate before stepping down.
     static constexpr int kDownSamples = 2;
     // Samples in a row at the row's rate before stepping up.
-    static constexpr int kUpSamples = 3;
+    static constexpr int kUpSamples = 2;
     static constexpr double kDownShare = 0.9;
     static constexpr double kUpShare = 0.95;
 
