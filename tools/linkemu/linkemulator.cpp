@@ -182,7 +182,9 @@ void LinkEmulator::run(int commandFd)
         deliver(m_up, now, false);
         std::vector<int> finished;
         for (auto& entry : m_pairs) {
-            flush(entry.second);
+            // A silent link carries nothing, not even what already crossed it.
+            if (!silent(now))
+                flush(entry.second);
             const Pair& pair = entry.second;
             if ((pair.clientEof || pair.targetEof) && pair.toClient.empty() && pair.toTarget.empty())
                 finished.push_back(entry.first);

@@ -203,8 +203,9 @@ void TestSwplayLogic::automaticLevel()
         QCOMPARE(level.onSample(1000), 0);
     }
     QCOMPARE(level.onSample(1000), 3);
-    QCOMPARE(level.onSample(2000), 0);
-    QCOMPARE(level.onSample(2000), 0);
+    for (int i = 0; i < swplay::LevelController::kUpSamples - 1; ++i) {
+        QCOMPARE(level.onSample(2000), 0);
+    }
     QCOMPARE(level.onSample(2000), 1);
     for (int i = 0; i < 10; ++i) {
         QCOMPARE(level.onSample(6144), 0);
