@@ -200,7 +200,9 @@ int DeviceConnection::videoRateKbps() const
 
 void DeviceConnection::sendPing()
 {
-    if (!isRateControlled() || !m_encoder)
+    // Other streams are not rate-controlled, but a client that saw pings counts on them as a sign
+    // of life: every fourth tick is enough for that.
+    if (!isLoggedIn() || (!isRateControlled() && ++m_quietTicks % 4 != 0))
         return;
     // A client that stopped answering keeps a bounded list.
     if (m_pings.size() >= 200)

@@ -35,7 +35,8 @@ class StreamEncoder;
 //
 // An interactive stream (screen-cast mode 3) is rate-controlled: the connection pings its client
 // every RateController::kPingIntervalMs and its RateController sets the encoder's bit rate within
-// the level's rate from the pongs. Its unsent bytes (Qt's buffer and the kernel's unsent part, which
+// the level's rate from the pongs (other modes are pinged every fourth interval, as a sign of
+// life). Its unsent bytes (Qt's buffer and the kernel's unsent part, which
 // a send low-water mark keeps small) stay under unsentBound(): a frame submitted above it is not
 // encoded (nothing the decoder refers to is lost, only the frame), and the screen is submitted
 // again, answering input at once, when the bytes went out.
@@ -217,6 +218,7 @@ private:
     QElapsedTimer m_clock;
     std::deque<SentPing> m_pings;
     quint32 m_pingSequence = 0;
+    quint32 m_quietTicks = 0; // ping ticks of a stream that is not rate-controlled
     qint64 m_written = 0; // every byte written to the socket
     int m_reportedKbps = 0;
     qint64 m_reportedMs = 0;

@@ -83,6 +83,23 @@ public:
     int deliveryKbps() const { return m_deliveryKbps; }
 
 private:
+    struct Delays
+    {
+        int previousQueueMs = 0;
+        bool rising = false; // over the least of the last kRiseWindowMs
+    };
+    struct Rates
+    {
+        double delivered = 0; // kbit/s
+        double written = 0;   // kbit/s
+        bool underDelivered = false;
+        bool draining = false;
+    };
+    // The base round trip, the queue delay and its rise, from one round trip.
+    Delays measureDelays(qint64 nowMs, qint64 rtt);
+    // The rates over the last kRateWindowMs; false while that window is too short to tell.
+    bool measureRates(qint64 nowMs, qint64 sentMs, qint64 writtenBytes, qint64 totalWritten, Rates* rates);
+
     struct Rtt
     {
         qint64 atMs;
