@@ -123,8 +123,9 @@ bool runProfile(const Profile& profile, int devicePort, const QString& content, 
     // login and key frame is not measured.
     Clock::time_point start = Clock::now();
     InfoListener listener(start);
-    BenchSession session("127.0.0.1", direct ? devicePort : link.port(), BenchDeviceServer::padCode(0).toStdString(),
-                         BenchSession::Mode::Interactive, nullptr, &listener);
+    BenchSession session("127.0.0.1", direct ? devicePort : link.port(),
+                         BenchDeviceServer::padCode(0).toStdString(), BenchSession::Mode::Interactive,
+                         nullptr, &listener);
     for (int i = 0; i < 200 && session.display().frames() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (session.display().frames() == 0) {
@@ -239,7 +240,8 @@ void report(const Profile& profile, const std::string& content, const Result& r)
         for (const Press& p : r.presses)
             std::printf("    press at %7.0f ms: %6.1f ms\n", p.atMs, p.latencyMs);
         for (const Info& info : r.infos)
-            std::printf("    info at %7.0f ms: %d kbit/s, round trip %d ms\n", info.atMs, info.kbps, info.rttMs);
+            std::printf("    info at %7.0f ms: %d kbit/s, round trip %d ms\n", info.atMs, info.kbps,
+                        info.rttMs);
     }
     if (profile.name == "loopback" || profile.name == "fast" || profile.name == "jitter") {
         int misses = 0;
@@ -255,21 +257,22 @@ void report(const Profile& profile, const std::string& content, const Result& r)
     } else if (profile.name == "drop") {
         // 20 Mbit/s, 2 from 6 s, 20 again from 14 s.
         figure(key + ".rate_before", meanRate(r, 3000, 6000), "kbit/s", "-");
-        figure(key + ".worst_after_drop",
-               benchreport::percentile(latencies(r, 6000, 14000), 1), "ms", goal("<=", rtt + 400));
-        figure(key + ".worst_from_1.5s_after_drop",
-               benchreport::percentile(latencies(r, 7500, 14000), 1), "ms", goal("<=", rtt + 50));
+        figure(key + ".worst_after_drop", benchreport::percentile(latencies(r, 6000, 14000), 1), "ms",
+               goal("<=", rtt + 400));
+        figure(key + ".worst_from_1.5s_after_drop", benchreport::percentile(latencies(r, 7500, 14000), 1),
+               "ms", goal("<=", rtt + 50));
         figure(key + ".rate_at_2M", meanRate(r, 9000, 14000), "kbit/s", "<=2000");
         figure(key + ".rate_10s_after_recovery_of_before",
                100.0 * meanRate(r, 22000, 24500) / std::max(1.0, meanRate(r, 3000, 6000)), "%", ">=80");
     } else if (profile.name == "bulk") {
         // 20 Mbit/s; a download from 4 s to 14 s through a 250 KB (100 ms) queue.
         figure(key + ".rate_before", meanRate(r, 1000, 4000), "kbit/s", "-");
-        figure(key + ".rate_during_download", meanRate(r, 6000, 14000), "kbit/s", ">=5530"); // a third of the link is more than the level's 6144
+        figure(key + ".rate_during_download", meanRate(r, 6000, 14000), "kbit/s",
+               ">=5530"); // a third of the link is more than the level's 6144
         figure(key + ".p50_during_download", benchreport::percentile(latencies(r, 5000, 14000), 0.5), "ms",
                goal("<=", rtt + 100 + 30));
-        figure(key + ".worst_from_1s_after_download",
-               benchreport::percentile(latencies(r, 15000, end), 1), "ms", goal("<=", rtt + 20));
+        figure(key + ".worst_from_1s_after_download", benchreport::percentile(latencies(r, 15000, end), 1),
+               "ms", goal("<=", rtt + 20));
         figure(key + ".rate_10s_after_download_of_before",
                100.0 * meanRate(r, 21000, end) / std::max(1.0, meanRate(r, 1000, 4000)), "%", ">=80");
     } else if (profile.name == "cut") {
@@ -297,20 +300,28 @@ int main(int argc, char** argv)
     const std::vector<Profile> profiles = {
         {"loopback", "loopback (no emulator)", 0, {}, 10000, {}},
         {"fast", "30 ms, 50/10 Mbit/s", 30, {"--rtt", "30", "--down", "50000", "--up", "10000"}, 12000, {}},
-        {"jitter", "70 ms, 10 ms jitter, 8/2 Mbit/s, stalls", 70,
+        {"jitter",
+         "70 ms, 10 ms jitter, 8/2 Mbit/s, stalls",
+         70,
          {"--rtt", "70", "--jitter", "10", "--down", "8000", "--up", "2000", "--queue-down", "100000",
           "--stall-every", "4000", "--stall", "150"},
          20000,
          {}},
-        {"drop", "30 ms, 20 -> 2 -> 20 Mbit/s", 30,
+        {"drop",
+         "30 ms, 20 -> 2 -> 20 Mbit/s",
+         30,
          {"--rtt", "30", "--down", "20000", "--up", "10000", "--queue-down", "100000"},
          25000,
          {{6000, "rate down 2000"}, {14000, "rate down 20000"}}},
-        {"bulk", "30 ms, 20/10 Mbit/s, a download through a 100 ms queue", 30,
+        {"bulk",
+         "30 ms, 20/10 Mbit/s, a download through a 100 ms queue",
+         30,
          {"--rtt", "30", "--down", "20000", "--up", "10000", "--queue-down", "250000"},
          25000,
          {{4000, "bulk on"}, {14000, "bulk off"}}},
-        {"cut", "30 ms, 50/10 Mbit/s, silent for 5 s, then reset", 30,
+        {"cut",
+         "30 ms, 50/10 Mbit/s, silent for 5 s, then reset",
+         30,
          {"--rtt", "30", "--down", "50000", "--up", "10000"},
          16000,
          {{3000, "cut silent 5000"}, {12000, "cut reset"}}},

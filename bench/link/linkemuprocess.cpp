@@ -14,7 +14,8 @@ LinkEmuProcess::~LinkEmuProcess()
     stop();
 }
 
-bool LinkEmuProcess::start(const std::string& program, int targetPort, const std::vector<std::string>& arguments)
+bool LinkEmuProcess::start(const std::string& program, int targetPort,
+                           const std::vector<std::string>& arguments)
 {
     int input[2];
     int output[2];
@@ -46,8 +47,8 @@ bool LinkEmuProcess::start(const std::string& program, int targetPort, const std
     m_input = input[1];
     char line[128] = {};
     FILE* out = fdopen(output[0], "r");
-    const bool ready = std::fgets(line, sizeof line, out) != nullptr &&
-                       std::sscanf(line, "linkemu-ready %d", &m_port) == 1;
+    const bool ready =
+        std::fgets(line, sizeof line, out) != nullptr && std::sscanf(line, "linkemu-ready %d", &m_port) == 1;
     std::fclose(out);
     if (!ready) {
         std::fprintf(stderr, "%s did not come up\n", program.c_str());

@@ -9,9 +9,11 @@
 namespace {
 qint64 monotonicMs()
 {
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
     return clock.elapsed();
 }
 } // namespace
@@ -123,8 +125,7 @@ qint64 SoundBuffer::readData(char* data, qint64 maxSize)
         m_started = true;
     }
     // Towards the target: 10 ms too much is read 1 % faster.
-    const double ratio =
-        1.0 + std::clamp((heldMs() - m_targetMs) / 1000.0, -kMaxCorrection, kMaxCorrection);
+    const double ratio = 1.0 + std::clamp((heldMs() - m_targetMs) / 1000.0, -kMaxCorrection, kMaxCorrection);
     size_t done = 0;
     if (!m_filling) {
         const size_t held = m_samples.size() / channels;

@@ -132,8 +132,9 @@ void BusyScene::paintVideo(QPainter& painter, int tick)
     painter.resetTransform();
     for (int i = 0; i < 3; ++i) {
         const double phase = tick * 0.03 + i * 2.1;
-        QRadialGradient wash(QPointF(kWidth * (0.5 + 0.4 * std::sin(phase)), kHeight * (0.5 + 0.4 * std::cos(phase))),
-                             kWidth * 0.8);
+        QRadialGradient wash(
+            QPointF(kWidth * (0.5 + 0.4 * std::sin(phase)), kHeight * (0.5 + 0.4 * std::cos(phase))),
+            kWidth * 0.8);
         wash.setColorAt(0, QColor::fromHsv((tick * 2 + i * 70) % 200, 255, 255, 110));
         wash.setColorAt(1, QColor(0, 0, 0, 0));
         painter.fillRect(QRect(0, 0, kWidth, kHeight), wash);

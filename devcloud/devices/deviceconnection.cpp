@@ -195,7 +195,8 @@ qint64 DeviceConnection::unsentBound() const
 
 int DeviceConnection::videoRateKbps() const
 {
-    return isRateControlled() ? qMin(m_rate.targetKbps(), int(m_level.bitrateKbps)) : int(m_level.bitrateKbps);
+    return isRateControlled() ? qMin(m_rate.targetKbps(), int(m_level.bitrateKbps))
+                              : int(m_level.bitrateKbps);
 }
 
 void DeviceConnection::sendPing()

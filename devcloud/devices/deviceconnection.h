@@ -5,8 +5,8 @@
 #include "swplay/wire/decoder.h"
 #include "swplay/wire/message.h"
 
-#include <QImage>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -219,7 +219,7 @@ private:
     std::deque<SentPing> m_pings;
     quint32 m_pingSequence = 0;
     quint32 m_quietTicks = 0; // ping ticks of a stream that is not rate-controlled
-    qint64 m_written = 0; // every byte written to the socket
+    qint64 m_written = 0;     // every byte written to the socket
     int m_reportedKbps = 0;
     qint64 m_reportedMs = 0;
     bool m_skippedUrgent = false; // a skipped frame answered input

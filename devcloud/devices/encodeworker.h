@@ -67,7 +67,8 @@ signals:
     void packetReady(const QByteArray& data, bool keyFrame, quint64 timestampUs, int width, int height);
 
 private:
-    void encode(const QImage& frame, const QRect& damage, bool keyFrame, const Level* newLevel, int bitrateKbps);
+    void encode(const QImage& frame, const QRect& damage, bool keyFrame, const Level* newLevel,
+                int bitrateKbps);
     void refine();
     void emitPackets(const QByteArray& data, bool keyFrame);
 

@@ -7,8 +7,8 @@
 #include "devices/virtualphone.h"
 
 #include <QDir>
-#include <QJsonArray>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QTimer>
 
 #include <algorithm>

@@ -84,7 +84,7 @@ private:
     int64_t m_acceptedMs = 0;
     int64_t m_lastReceiveMs = 0;
     bool m_devicePings = false; // the device pinged since the login
-    int64_t m_lastWriteMs = 0; // last time m_out was empty or the socket took bytes
+    int64_t m_lastWriteMs = 0;  // last time m_out was empty or the socket took bytes
     int64_t m_nextPingMs = 0;
     uint32_t m_pingSequence = 0;
     bool m_heldLogin = false;

@@ -282,7 +282,8 @@ void LinkEmulator::advance(Direction& direction, Clock::time_point now, double m
 {
     const int64_t rate = direction.config.rateKbps; // bits per ms
     if (down && m_bulk)
-        direction.share = std::min<double>(double(kShareBurstBytes), direction.share + double(rate) / 16.0 * ms);
+        direction.share =
+            std::min<double>(double(kShareBurstBytes), direction.share + double(rate) / 16.0 * ms);
     if (silent(now) || stalled(now)) {
         direction.credit = 0;
         return;
@@ -310,7 +311,8 @@ void LinkEmulator::advance(Direction& direction, Clock::time_point now, double m
         direction.streamQueued -= int64_t(take);
         Chunk sent;
         sent.pair = front.pair;
-        sent.bytes.assign(front.bytes.begin() + long(front.offset), front.bytes.begin() + long(front.offset + take));
+        sent.bytes.assign(front.bytes.begin() + long(front.offset),
+                          front.bytes.begin() + long(front.offset + take));
         front.offset += take;
         if (front.offset == front.bytes.size())
             direction.queue.pop_front();

@@ -36,10 +36,10 @@ class LinkEmulator
 public:
     struct DirectionConfig
     {
-        int64_t rateKbps = 0;      // 0: no cap
+        int64_t rateKbps = 0; // 0: no cap
         int64_t queueBytes = 256 * 1024;
-        int delayMs = 0;           // one way
-        int jitterMs = 0;          // uniform 0..jitterMs added to the delay, order kept
+        int delayMs = 0;  // one way
+        int jitterMs = 0; // uniform 0..jitterMs added to the delay, order kept
     };
     struct Config
     {
@@ -82,8 +82,8 @@ private:
         int64_t queued = 0;
         int64_t streamQueued = 0;
         std::deque<Chunk> line; // left the bottleneck, on its way
-        double credit = 0;       // bytes the bottleneck may send now
-        double share = 0;        // bytes the stream may put in the queue now (bulk on)
+        double credit = 0;      // bytes the bottleneck may send now
+        double share = 0;       // bytes the stream may put in the queue now (bulk on)
         Clock::time_point lastDue;
         int64_t delivered = 0;
     };

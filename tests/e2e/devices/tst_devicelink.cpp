@@ -80,7 +80,10 @@ private:
         return links.isEmpty() ? QJsonObject() : links.last().toObject();
     }
     int stat(const char* name) const { return int(stream().value(QLatin1String(name)).toDouble(-1)); }
-    int streamWidth() const { return m_hub->stats(QLatin1String(kPad)).value(QStringLiteral("width")).toInt(); }
+    int streamWidth() const
+    {
+        return m_hub->stats(QLatin1String(kPad)).value(QStringLiteral("width")).toInt();
+    }
     void command(const QByteArray& line)
     {
         m_link.write(line + '\n');
@@ -89,7 +92,8 @@ private:
     bool startLink(const QStringList& arguments)
     {
         const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/linkemu");
-        m_link.start(program, QStringList{QStringLiteral("--target"), QString::number(m_hub->port())} + arguments);
+        m_link.start(program,
+                     QStringList{QStringLiteral("--target"), QString::number(m_hub->port())} + arguments);
         if (!m_link.waitForStarted(5000))
             return false;
         while (m_link.canReadLine() || m_link.waitForReadyRead(5000)) {
@@ -125,7 +129,8 @@ private slots:
         m_hub = new DeviceHub;
         QVERIFY(m_hub->listen(QHostAddress::LocalHost, 0));
         m_hub->addDevice(QLatin1String(kPad), QStringLiteral("Phone L"));
-        m_hub->setSessionValidator([](const QString&, const QString&, const QString&, QString*) { return true; });
+        m_hub->setSessionValidator(
+            [](const QString&, const QString&, const QString&, QString*) { return true; });
         QVERIFY(m_hub->setContent(QLatin1String(kPad), QStringLiteral("game")));
         QVERIFY(startLink({QStringLiteral("--rtt"), QStringLiteral("30"), QStringLiteral("--down"),
                            QStringLiteral("20000"), QStringLiteral("--up"), QStringLiteral("10000"),
@@ -196,7 +201,8 @@ private slots:
         QCOMPARE(m_listener->states()[before], int(SWDataSourceListener::StateReconnecting));
         const int frames = m_display->frames;
         // ... and streaming again once it is back.
-        QTRY_VERIFY_WITH_TIMEOUT(m_listener->states().back() == SWDataSourceListener::StateConnected, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_listener->states().back() == SWDataSourceListener::StateConnected,
+                                 kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(m_display->frames > frames, kWaitMs);
     }
 };

@@ -36,7 +36,7 @@ Trace run(RateController& controller, const Path& path, qint64 durationMs)
     Trace trace;
     double written = 0;
     double drained = 0;
-    std::deque<Ping> onTheWay;      // pings whose bytes ahead still queue
+    std::deque<Ping> onTheWay;                 // pings whose bytes ahead still queue
     std::deque<std::pair<qint64, Ping>> pongs; // pongs due at a time
     for (qint64 now = 0; now < durationMs; ++now) {
         if (now % 40 == 0 && !controller.wantsSkip(now))
@@ -53,7 +53,8 @@ Trace run(RateController& controller, const Path& path, qint64 durationMs)
             pongs.pop_front();
             controller.onPong(now, ping.sentMs, qint64(ping.written), qint64(written));
             if (now >= durationMs * 3 / 4)
-                trace.worstQueueMsAtEnd = qMax(trace.worstQueueMsAtEnd, int(now - ping.sentMs) - path.baseRttMs);
+                trace.worstQueueMsAtEnd =
+                    qMax(trace.worstQueueMsAtEnd, int(now - ping.sentMs) - path.baseRttMs);
         }
         if (now > 3000)
             trace.lowestKbpsAfterStart = qMin(trace.lowestKbpsAfterStart, controller.targetKbps());
@@ -87,28 +88,28 @@ void TestRateController::followsThePath_data()
     QTest::addColumn<int>("foreignQueueMs");
     QTest::addColumn<int>("durationMs");
     QTest::addColumn<int>("minFinalKbps");
-    QTest::addColumn<int>("maxFinalKbps"); // a probe above the link may be under way at the end
+    QTest::addColumn<int>("maxFinalKbps");      // a probe above the link may be under way at the end
     QTest::addColumn<int>("minKbpsAfterStart"); // 0: not checked
     QTest::addColumn<int>("maxQueueMsAtEnd");
 
     // A queue of its own: the link drops under the stream; the target follows it down and the
     // queue drains.
-    QTest::newRow("steps down on its own queue") << 30 << 20000 << 2000 << 2000 << 0 << 12000 << 1000 << 2500
-                                                 << 0 << 100;
-    QTest::newRow("steps down on a long path") << 200 << 8000 << 2000 << 3000 << 0 << 16000 << 1500 << 3000
-                                               << 0 << 100;
+    QTest::newRow("steps down on its own queue")
+        << 30 << 20000 << 2000 << 2000 << 0 << 12000 << 1000 << 2500 << 0 << 100;
+    QTest::newRow("steps down on a long path")
+        << 200 << 8000 << 2000 << 3000 << 0 << 16000 << 1500 << 3000 << 0 << 100;
     // A long path with room is no congestion: the target stays at the cap.
-    QTest::newRow("long path with room") << 300 << 50000 << 0 << 50000 << 0 << 10000 << 6144 << 6144 << 6144
-                                         << 5;
+    QTest::newRow("long path with room")
+        << 300 << 50000 << 0 << 50000 << 0 << 10000 << 6144 << 6144 << 6144 << 5;
     // A download's queue ahead of every byte, with room for the stream: it keeps its rate.
-    QTest::newRow("competing queue with room") << 30 << 10000 << 0 << 10000 << 100 << 15000 << 6144 << 6144
-                                               << 5500 << 150;
+    QTest::newRow("competing queue with room")
+        << 30 << 10000 << 0 << 10000 << 100 << 15000 << 6144 << 6144 << 5500 << 150;
     // A download's queue and a share below the cap: the stream keeps most of its share.
     QTest::newRow("competing queue, share below the cap")
         << 30 << 4000 << 0 << 4000 << 100 << 20000 << 2000 << 5000 << 1333 << 150;
     // The link comes back: the target climbs back to the cap.
-    QTest::newRow("steps up when the queue drains") << 30 << 2000 << 6000 << 20000 << 0 << 16000 << 6144 << 6144
-                                                    << 0 << 20;
+    QTest::newRow("steps up when the queue drains")
+        << 30 << 2000 << 6000 << 20000 << 0 << 16000 << 6144 << 6144 << 0 << 20;
 }
 
 void TestRateController::followsThePath()

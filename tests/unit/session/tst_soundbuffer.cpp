@@ -14,7 +14,7 @@ struct Outcome
 {
     qint64 silentFrames = 0; // gaps after the first second (in which it learns the link)
     qint64 skippedFrames = 0;
-    int worstMs = 0;  // the most held after the first second
+    int worstMs = 0; // the most held after the first second
     int finalTargetMs = 0;
 };
 
@@ -62,10 +62,13 @@ private slots:
         // Four packets at once every 40 ms: the buffer grows to cover the wait, no gap, no drop.
         QTest::newRow("bursts of four") << 1 << 480 << 40 << SoundBuffer::kMaxTargetMs;
         // Bursts for 3 s, then steady for 8 s: it shrinks back.
-        QTest::newRow("bursts, then calm") << 2 << 480 << SoundBuffer::kMinTargetMs << SoundBuffer::kMinTargetMs;
+        QTest::newRow("bursts, then calm")
+            << 2 << 480 << SoundBuffer::kMinTargetMs << SoundBuffer::kMinTargetMs;
         // The device's clock 1 % fast or slow: resampling takes it up, nothing dropped or inserted.
-        QTest::newRow("device clock fast") << 0 << 485 << SoundBuffer::kMinTargetMs << SoundBuffer::kMinTargetMs;
-        QTest::newRow("device clock slow") << 0 << 475 << SoundBuffer::kMinTargetMs << SoundBuffer::kMinTargetMs;
+        QTest::newRow("device clock fast")
+            << 0 << 485 << SoundBuffer::kMinTargetMs << SoundBuffer::kMinTargetMs;
+        QTest::newRow("device clock slow")
+            << 0 << 475 << SoundBuffer::kMinTargetMs << SoundBuffer::kMinTargetMs;
     }
     void followsTheArrivals()
     {
@@ -85,7 +88,8 @@ private slots:
         QVERIFY2(outcome.finalTargetMs >= minTargetMs && outcome.finalTargetMs <= maxTargetMs,
                  qPrintable(QString::number(outcome.finalTargetMs)));
         // Never further behind than the largest target and a packet.
-        QVERIFY2(outcome.worstMs <= SoundBuffer::kMaxTargetMs + 20, qPrintable(QString::number(outcome.worstMs)));
+        QVERIFY2(outcome.worstMs <= SoundBuffer::kMaxTargetMs + 20,
+                 qPrintable(QString::number(outcome.worstMs)));
     }
     void lateBurstAndEmptyBuffer()
     {

@@ -616,7 +616,8 @@ void TestSwplay::lowDeviceRateLowersTheLevel()
     QTRY_VERIFY_WITH_TIMEOUT(!session.listener.rows().empty(), kWait);
     QCOMPARE(session.listener.rows()[0], 3);
     QTRY_VERIFY_WITH_TIMEOUT(!m_device->receivedOf<swwire::VideoLevel>().empty(), kWait);
-    QVERIFY(m_device->receivedOf<swwire::VideoLevel>()[0].level == (swwire::StreamLevel{576, 1024, 2048, 20}));
+    QVERIFY(m_device->receivedOf<swwire::VideoLevel>()[0].level ==
+            (swwire::StreamLevel{576, 1024, 2048, 20}));
 }
 
 void TestSwplay::rotationAndSensorRequests()
