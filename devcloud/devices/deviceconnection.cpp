@@ -44,7 +44,7 @@ DeviceConnection::DeviceConnection(QTcpSocket* socket, quint64 id, qint64 maxWri
     connect(m_retryTimer, &QTimer::timeout, this, [this] {
         if (!m_wantsFrame)
             return;
-        if (unsentBytes() > unsentBound() || m_rate.wantsSkip(m_clock.elapsed()))
+        if (unsentBytes() > unsentBound() || pathFull() || m_rate.wantsSkip(m_clock.elapsed()))
             m_retryTimer->start();
         else
             emit frameWanted();
@@ -158,7 +158,7 @@ void DeviceConnection::submitFrame(const QImage& frame, qint64 timestampUs, cons
         m_damageLost = true;
         return;
     }
-    const bool full = isRateControlled() && unsentBytes() > unsentBound();
+    const bool full = isRateControlled() && (unsentBytes() > unsentBound() || pathFull());
     if (full || (isRateControlled() && m_rate.wantsSkip(m_clock.elapsed()))) {
         // The link cannot take this frame: it is not encoded, so the stream's references stay whole;
         // nor are refinement frames of the last one.
@@ -193,6 +193,24 @@ qint64 DeviceConnection::unsentBound() const
     return qMax(kMinUnsentBound, qMax(twoFrames, bytesPerSecond / 10));
 }
 
+bool DeviceConnection::pathFull() const
+{
+    // Only while the client answers pings: one that does not (or not any more) gives no measure.
+    return m_lastPongMs >= 0 && m_clock.elapsed() - m_lastPongMs < kPongSilenceMs &&
+           inFlightBytes() > inFlightBound();
+}
+
+qint64 DeviceConnection::inFlightBound() const
+{
+    // What the path holds at the rate over a round trip, the pings' own spacing and a frame
+    // interval of slack, and at least two frames.
+    const qint64 bytesPerSecond = qint64(videoRateKbps()) * 1000 / 8;
+    const qint64 spanMs =
+        m_rate.baseRttMs() + RateController::kPingIntervalMs + 1000 / qMax(1, int(m_level.fps));
+    return qMax(unsentBound(),
+                bytesPerSecond * spanMs / 1000 + 2 * bytesPerSecond / qMax(1, int(m_level.fps)));
+}
+
 int DeviceConnection::videoRateKbps() const
 {
     return isRateControlled() ? qMin(m_rate.targetKbps(), int(m_level.bitrateKbps))
@@ -224,6 +242,8 @@ void DeviceConnection::onPong(const swwire::Pong& pong)
         return;
     const SentPing ping = m_pings.front();
     m_pings.pop_front();
+    m_delivered = qMax(m_delivered, ping.written);
+    m_lastPongMs = m_clock.elapsed();
     const qint64 nowMs = m_clock.elapsed();
     if (!isRateControlled())
         return;

@@ -119,6 +119,14 @@ public:
     // 100 ms at the target rate, whichever is more, and at least kMinUnsentBound.
     qint64 unsentBound() const;
     static constexpr qint64 kMinUnsentBound = 16 * 1024;
+    // Bytes written whose arrival no pong has shown yet (unsent ones included), and the most an
+    // interactive stream lets be on the way before it skips frames: a round trip, a ping interval
+    // and a frame interval at the target rate, and two frames, so that a link that narrows
+    // suddenly holds no more than that in its queue.
+    qint64 inFlightBytes() const { return m_written - m_delivered; }
+    qint64 inFlightBound() const;
+    // The in-flight bound counts while the last pong is younger than this.
+    static constexpr int kPongSilenceMs = 1000;
     // The kernel's share of the unsent bytes (TCP_NOTSENT_LOWAT).
     static constexpr int kSendLowWater = 16 * 1024;
     // The most bytes that waited unsent when a video packet was written, before it (since the
@@ -168,6 +176,8 @@ private:
     void onSoundPacket(const QByteArray& data, quint32 sequence, quint64 timestampUs);
     bool send(const swwire::Message& message);
     bool isRateControlled() const { return isLoggedIn() && m_castMode == 3; }
+    // More than inFlightBound() is on the way, by the pongs of a client that answers them.
+    bool pathFull() const;
     void sendPing();
     void onPong(const swwire::Pong& pong);
     // The controller's target to the encoder, and to the client in a play info when it moved.
@@ -220,6 +230,8 @@ private:
     quint32 m_pingSequence = 0;
     quint32 m_quietTicks = 0; // ping ticks of a stream that is not rate-controlled
     qint64 m_written = 0;     // every byte written to the socket
+    qint64 m_delivered = 0;   // of those, the ones a pong showed to have arrived
+    qint64 m_lastPongMs = -1; // m_clock's time of the last pong of a ping of ours
     int m_reportedKbps = 0;
     qint64 m_reportedMs = 0;
     bool m_skippedUrgent = false; // a skipped frame answered input
