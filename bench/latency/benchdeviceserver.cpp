@@ -63,6 +63,14 @@ void BenchDeviceServer::reboot(int index)
     m_process->waitForBytesWritten(1000);
 }
 
+void BenchDeviceServer::setContent(int index, const QString& content)
+{
+    if (!m_process)
+        return;
+    m_process->write(QStringLiteral("content %1 %2\n").arg(index).arg(content).toLatin1());
+    m_process->waitForBytesWritten(1000);
+}
+
 QString BenchDeviceServer::padCode(int index)
 {
     return QStringLiteral("BENCH-%1").arg(index);
@@ -99,8 +107,11 @@ bool BenchDeviceServer::serveIfAsked(int argc, char** argv, int* exitCode)
         for (int end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
             const QByteArray line = pending.left(end).trimmed();
             pending.remove(0, end + 1);
-            if (line.startsWith("reboot "))
-                hub.rebootDevice(padCode(line.mid(7).toInt()));
+            const QList<QByteArray> words = line.split(' ');
+            if (words.size() == 2 && words[0] == "reboot")
+                hub.rebootDevice(padCode(words[1].toInt()));
+            else if (words.size() == 3 && words[0] == "content")
+                hub.setContent(padCode(words[1].toInt()), QString::fromLatin1(words[2]));
         }
     });
     std::printf("devices-ready %u\n", unsigned(hub.port()));

@@ -24,11 +24,11 @@ public:
 } // namespace
 
 BenchSession::BenchSession(const std::string& host, int port, const std::string& padCode, Mode mode,
-                           VideoDisplayWinBase* display)
+                           VideoDisplayWinBase* display, SWDataSourceListener* listener)
     : m_listener(std::make_unique<QuietListener>()), m_display(std::make_unique<ProbeDisplay>()),
       m_shown(display != nullptr ? display : m_display.get()), m_player(std::make_shared<SWPlayer>())
 {
-    m_source = std::make_shared<SWDataSource>(m_player->getId(), m_listener.get());
+    m_source = std::make_shared<SWDataSource>(m_player->getId(), listener ? listener : m_listener.get());
     m_source->setLoginParams(host.c_str(), port, 1, "bench", padCode.c_str(), 0);
     m_source->setPlayParams("", -1, 0, 0, 0, 0, 0, 0, -1, -1, 3, 1, 0);
     m_source->setBusinessType(1);

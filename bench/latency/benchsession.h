@@ -12,8 +12,9 @@ class SWPlayer;
 
 // One streaming session started the way the client's stream controller starts it: interactive
 // (automatic quality) or tile (144 x 218 at 5 fps), rendering into its own ProbeDisplay or into a
-// display the caller owns (a real view), which must outlive the session. Used from the benchmark's
-// main thread.
+// display the caller owns (a real view), which must outlive the session. A listener the caller
+// gives (it must outlive the session) hears the library's callbacks; otherwise they are ignored.
+// Used from the benchmark's main thread.
 class BenchSession
 {
 public:
@@ -24,7 +25,7 @@ public:
     };
 
     BenchSession(const std::string& host, int port, const std::string& padCode, Mode mode,
-                 VideoDisplayWinBase* display = nullptr);
+                 VideoDisplayWinBase* display = nullptr, SWDataSourceListener* listener = nullptr);
     ~BenchSession();
 
     // The session's own display (unused when a display was given).

@@ -127,6 +127,7 @@ QString StatsOverlay::describe(const QString& playInfo, const Figures& figures)
         tr("received %1 fps  %2 kbit/s").arg(member(info, "fps")).arg(member(info, "bitrateKbps")),
         tr("painted  %1 fps").arg(figures.paintedFps),
         tr("round trip %1 ms  lag %2 ms").arg(member(info, "delayTime")).arg(member(info, "videoLagMs")),
+        tr("device target %1 kbit/s").arg(member(info, "targetKbps")),
         tr("input to frame %1").arg(input),
         tr("decode %1 ms  convert %2 ms").arg(figures.decodeMs, 0, 'f', 2).arg(figures.convertMs, 0, 'f', 2),
         tr("level %1  %2x%3")

@@ -76,6 +76,10 @@ void DevApi::handle(const HttpRequest& request, qint64, const HttpConnection::Re
     } else if (!get && what == QLatin1String("rotate")) {
         const bool ok = hub->rotate(padCode);
         reply(HttpResponse::json(QJsonDocument(QJsonObject{{QStringLiteral("ok"), ok}})));
+    } else if (!get && what == QLatin1String("content")) {
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        const bool ok = hub->setContent(padCode, body.value(QStringLiteral("content")).toString());
+        reply(HttpResponse::json(QJsonDocument(QJsonObject{{QStringLiteral("ok"), ok}})));
     } else if (get && what == QLatin1String("downloads")) {
         hub->downloads(padCode, std::function<void(const QJsonArray&)>(json));
     } else if (get && what == QLatin1String("stats")) {

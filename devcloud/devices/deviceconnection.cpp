@@ -2,6 +2,7 @@
 
 #include "devices/devicelog.h"
 #include "devices/filereceiver.h"
+#include "devices/socketqueue.h"
 #include "devices/soundstream.h"
 #include "devices/streamencoder.h"
 #include "swplay/wire/encoder.h"
@@ -33,8 +34,21 @@ DeviceConnection::DeviceConnection(QTcpSocket* socket, quint64 id, qint64 maxWri
                                    std::function<void()> onFinished, QObject* parent)
     : QObject(parent), m_socket(socket), m_handshakeTimer(new QTimer(this)), m_id(id),
       m_maxWriteBytes(maxWriteBytes), m_onFinished(std::move(onFinished)),
-      m_peer(socket->peerAddress().toString())
+      m_peer(socket->peerAddress().toString()), m_pingTimer(new QTimer(this)), m_retryTimer(new QTimer(this))
 {
+    m_clock.start();
+    m_pingTimer->setInterval(RateController::kPingIntervalMs);
+    connect(m_pingTimer, &QTimer::timeout, this, &DeviceConnection::sendPing);
+    m_retryTimer->setSingleShot(true);
+    m_retryTimer->setInterval(2);
+    connect(m_retryTimer, &QTimer::timeout, this, [this] {
+        if (!m_wantsFrame)
+            return;
+        if (unsentBytes() > unsentBound() || pathFull() || m_rate.wantsSkip(m_clock.elapsed()))
+            m_retryTimer->start();
+        else
+            emit frameWanted();
+    });
     m_socket->setParent(this);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // Qt stops taking bytes from the kernel past this, so a flooding peer meets TCP flow control.
@@ -76,6 +90,8 @@ void DeviceConnection::accept(int rotation)
     accept.features = uint8_t((m_files ? swwire::kFeatureFileTransfer : 0) | swwire::kFeatureClipboard |
                               swwire::kFeatureDeviceSound);
     send(accept);
+    socketqueue::setSendLowWater(m_socket->socketDescriptor(), kSendLowWater);
+    m_pingTimer->start();
     m_encoder = new StreamEncoder(this);
     connect(m_encoder, &StreamEncoder::packetReady, this, &DeviceConnection::onPacket);
     setLevel(m_requestedLevel);
@@ -142,10 +158,113 @@ void DeviceConnection::submitFrame(const QImage& frame, qint64 timestampUs, cons
         m_damageLost = true;
         return;
     }
-    m_encoder->submit(frame, timestampUs, m_damageLost ? frame.rect() : damage, m_needKeyFrame, urgent);
+    const bool full = isRateControlled() && (unsentBytes() > unsentBound() || pathFull());
+    if (full || (isRateControlled() && m_rate.wantsSkip(m_clock.elapsed()))) {
+        // The link cannot take this frame: it is not encoded, so the stream's references stay whole;
+        // nor are refinement frames of the last one.
+        m_encoder->pause();
+        m_damageLost = true;
+        m_skippedUrgent = m_skippedUrgent || urgent;
+        m_wantsFrame = true;
+        ++m_framesSkipped;
+        if (full)
+            m_rate.onSkipped();
+        if (!m_retryTimer->isActive())
+            m_retryTimer->start();
+        return;
+    }
+    m_encoder->submit(frame, timestampUs, m_damageLost ? frame.rect() : damage, m_needKeyFrame,
+                      urgent || m_skippedUrgent);
     m_needKeyFrame = false;
     m_damageLost = false;
     m_wantsFrame = false;
+    m_skippedUrgent = false;
+}
+
+qint64 DeviceConnection::unsentBytes() const
+{
+    return m_socket->bytesToWrite() + socketqueue::unsentBytes(m_socket->socketDescriptor());
+}
+
+qint64 DeviceConnection::unsentBound() const
+{
+    const qint64 bytesPerSecond = qint64(videoRateKbps()) * 1000 / 8;
+    const qint64 twoFrames = 2 * bytesPerSecond / qMax(1, int(m_level.fps));
+    return qMax(kMinUnsentBound, qMax(twoFrames, bytesPerSecond / 10));
+}
+
+bool DeviceConnection::pathFull() const
+{
+    // Only while the client answers pings: one that does not (or not any more) gives no measure.
+    return m_lastPongMs >= 0 && m_clock.elapsed() - m_lastPongMs < kPongSilenceMs &&
+           inFlightBytes() > inFlightBound();
+}
+
+qint64 DeviceConnection::inFlightBound() const
+{
+    // What the path holds at the rate over a round trip, the pings' own spacing and a frame
+    // interval of slack, and at least two frames.
+    const qint64 bytesPerSecond = qint64(videoRateKbps()) * 1000 / 8;
+    const qint64 spanMs =
+        m_rate.baseRttMs() + RateController::kPingIntervalMs + 1000 / qMax(1, int(m_level.fps));
+    return qMax(unsentBound(),
+                bytesPerSecond * spanMs / 1000 + 2 * bytesPerSecond / qMax(1, int(m_level.fps)));
+}
+
+int DeviceConnection::videoRateKbps() const
+{
+    return isRateControlled() ? qMin(m_rate.targetKbps(), int(m_level.bitrateKbps))
+                              : int(m_level.bitrateKbps);
+}
+
+void DeviceConnection::sendPing()
+{
+    // Other streams are not rate-controlled, but a client that saw pings counts on them as a sign
+    // of life: every fourth tick is enough for that.
+    if (!isLoggedIn() || (!isRateControlled() && ++m_quietTicks % 4 != 0))
+        return;
+    // A client that stopped answering keeps a bounded list.
+    if (m_pings.size() >= 200)
+        m_pings.pop_front();
+    const qint64 written = m_written;
+    const quint32 sequence = ++m_pingSequence;
+    if (send(swwire::Ping{sequence, quint64(m_clock.nsecsElapsed() / 1000)}))
+        m_pings.push_back({sequence, written});
+}
+
+void DeviceConnection::onPong(const swwire::Pong& pong)
+{
+    // Pongs of the client's own pings are not in the list.
+    while (!m_pings.empty() && m_pings.front().sequence != pong.sequence &&
+           qint32(pong.sequence - m_pings.front().sequence) > 0)
+        m_pings.pop_front();
+    if (m_pings.empty() || m_pings.front().sequence != pong.sequence)
+        return;
+    const SentPing ping = m_pings.front();
+    m_pings.pop_front();
+    m_delivered = qMax(m_delivered, ping.written);
+    m_lastPongMs = m_clock.elapsed();
+    const qint64 nowMs = m_clock.elapsed();
+    if (!isRateControlled())
+        return;
+    m_rate.onPong(nowMs, qint64(pong.timeUs / 1000), ping.written, m_written);
+    applyRate(false);
+}
+
+void DeviceConnection::applyRate(bool force)
+{
+    if (!m_encoder)
+        return;
+    const int kbps = videoRateKbps();
+    m_encoder->setBitrate(isRateControlled() ? kbps : 0);
+    const qint64 nowMs = m_clock.elapsed();
+    if (!force && (kbps == m_reportedKbps || nowMs - m_reportedMs < 250))
+        return;
+    swwire::StreamLevel running = m_level;
+    running.bitrateKbps = uint32_t(kbps);
+    send(swwire::PlayInfo{running});
+    m_reportedKbps = kbps;
+    m_reportedMs = nowMs;
 }
 
 void DeviceConnection::playSound(ToneSynth::Cue cue, qint64 timestampUs)
@@ -325,6 +444,7 @@ void DeviceConnection::handle(const swwire::Message& message)
         emit frameWanted();
         return;
     case swwire::MessageType::Pong:
+        onPong(std::get<swwire::Pong>(message));
         return;
     case swwire::MessageType::SoundControl:
         setSound(std::get<swwire::SoundControl>(message).on);
@@ -392,8 +512,9 @@ void DeviceConnection::setLevel(const swwire::StreamLevel& requested)
         return;
     m_level = level;
     m_levelCapped = capped;
+    m_rate.setCap(int(level.bitrateKbps));
     m_encoder->setLevel(level.width, level.height, int(level.bitrateKbps), level.fps, capped);
-    send(swwire::PlayInfo{level});
+    applyRate(true);
     m_levelStarted = false;
     m_needKeyFrame = true;
     m_wantsFrame = true;
@@ -417,8 +538,10 @@ void DeviceConnection::onPacket(const QByteArray& data, bool keyFrame, quint64 t
     video.timestampUs = timestampUs;
     video.keyFrame = keyFrame;
     video.data.assign(data.constBegin(), data.constEnd());
+    const qint64 waiting = unsentBytes();
     if (!send(video))
         return;
+    m_unsentPeak = qMax(m_unsentPeak, waiting);
     // Into the kernel now rather than when the event loop next polls the socket.
     m_socket->flush();
     m_videoBytes += data.size();
@@ -442,8 +565,9 @@ bool DeviceConnection::send(const swwire::Message& message)
         abort();
         return false;
     }
-    return m_socket->write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) ==
-           qint64(bytes.size());
+    const qint64 written = m_socket->write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    m_written += qMax<qint64>(0, written);
+    return written == qint64(bytes.size());
 }
 
 void DeviceConnection::protocolError(swwire::DecodeError error)
@@ -462,6 +586,8 @@ void DeviceConnection::finish()
     m_files.reset(); // an unfinished file leaves nothing behind
     m_sound.reset();
     m_handshakeTimer->stop();
+    m_pingTimer->stop();
+    m_retryTimer->stop();
     if (m_onFinished) {
         m_onFinished();
         m_onFinished = nullptr;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "devices/ratecontroller.h"
 #include "devices/tonesynth.h"
 #include "swplay/wire/decoder.h"
 #include "swplay/wire/message.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QRect>
@@ -30,6 +32,14 @@ class StreamEncoder;
 // Bounds: before the hello only a hello (or a close) is taken, and after it nothing is read until the
 // login is decided; one turn of the event loop reads at most kReadChunkBytes and handles at most
 // kMaxMessagesPerTurn messages; a peer that lets more than maxWriteBytes pile up unsent is cut off.
+//
+// An interactive stream (screen-cast mode 3) is rate-controlled: the connection pings its client
+// every RateController::kPingIntervalMs and its RateController sets the encoder's bit rate within
+// the level's rate from the pongs (other modes are pinged every fourth interval, as a sign of
+// life). Its unsent bytes (Qt's buffer and the kernel's unsent part, which
+// a send low-water mark keeps small) stay under unsentBound(): a frame submitted above it is not
+// encoded (nothing the decoder refers to is lost, only the frame), and the screen is submitted
+// again, answering input at once, when the bytes went out.
 class DeviceConnection : public QObject
 {
     Q_OBJECT
@@ -106,6 +116,30 @@ public:
     // understands clipboard text.
     void sendClipboard(const QByteArray& utf8);
 
+    // The bytes this connection holds unsent, in Qt's buffer and in the kernel.
+    qint64 unsentBytes() const;
+    // The most unsent bytes an interactive stream lets wait before it skips frames: two frames or
+    // 100 ms at the target rate, whichever is more, and at least kMinUnsentBound.
+    qint64 unsentBound() const;
+    static constexpr qint64 kMinUnsentBound = 16 * 1024;
+    // Bytes written whose arrival no pong has shown yet (unsent ones included), and the most an
+    // interactive stream lets be on the way before it skips frames: a round trip, a ping interval
+    // and a frame interval at the target rate, and two frames, so that a link that narrows
+    // suddenly holds no more than that in its queue.
+    qint64 inFlightBytes() const { return m_written - m_delivered; }
+    qint64 inFlightBound() const;
+    // The in-flight bound counts while the last pong is younger than this.
+    static constexpr int kPongSilenceMs = 1000;
+    // The kernel's share of the unsent bytes (TCP_NOTSENT_LOWAT).
+    static constexpr int kSendLowWater = 16 * 1024;
+    // The most bytes that waited unsent when a video packet was written, before it (since the
+    // connection started).
+    qint64 unsentPeak() const { return m_unsentPeak; }
+    qint64 framesSkipped() const { return m_framesSkipped; }
+    // The encoder's bit rate now (the level's, or its controller's target).
+    int videoRateKbps() const;
+    const RateController& rateController() const { return m_rate; }
+
     qint64 videoBytes() const { return m_videoBytes; }
     qint64 framesSent() const { return m_framesSent; }
     qint64 keyFrames() const { return m_keyFrames; }
@@ -144,6 +178,13 @@ private:
     void setSound(bool on);
     void onSoundPacket(const QByteArray& data, quint32 sequence, quint64 timestampUs);
     bool send(const swwire::Message& message);
+    bool isRateControlled() const { return isLoggedIn() && m_castMode == 3; }
+    // More than inFlightBound() is on the way, by the pongs of a client that answers them.
+    bool pathFull() const;
+    void sendPing();
+    void onPong(const swwire::Pong& pong);
+    // The controller's target to the encoder, and to the client in a play info when it moved.
+    void applyRate(bool force);
     void protocolError(swwire::DecodeError error);
     // Flushes and closes the socket; closed() follows, at the latest after kCloseTimeoutMs.
     void shutDown();
@@ -180,4 +221,25 @@ private:
     qint64 m_framesSent = 0;
     qint64 m_keyFrames = 0;
     qint64 m_soundPackets = 0;
+
+    struct SentPing
+    {
+        quint32 sequence;
+        qint64 written; // m_written when the ping was written
+    };
+    RateController m_rate;
+    QTimer* m_pingTimer;
+    QTimer* m_retryTimer; // submits the screen again once a skipped frame's bytes went out
+    QElapsedTimer m_clock;
+    std::deque<SentPing> m_pings;
+    quint32 m_pingSequence = 0;
+    quint32 m_quietTicks = 0; // ping ticks of a stream that is not rate-controlled
+    qint64 m_written = 0;     // every byte written to the socket
+    qint64 m_delivered = 0;   // of those, the ones a pong showed to have arrived
+    qint64 m_lastPongMs = -1; // m_clock's time of the last pong of a ping of ours
+    int m_reportedKbps = 0;
+    qint64 m_reportedMs = 0;
+    bool m_skippedUrgent = false; // a skipped frame answered input
+    qint64 m_unsentPeak = 0;
+    qint64 m_framesSkipped = 0;
 };

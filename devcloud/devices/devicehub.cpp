@@ -320,6 +320,24 @@ bool DeviceHub::rotate(const QString& padCode)
     return true;
 }
 
+bool DeviceHub::setContent(const QString& padCode, const QString& content)
+{
+    PhoneState::Content mode = PhoneState::Content::Still;
+    if (content == QLatin1String("game"))
+        mode = PhoneState::Content::Game;
+    else if (content == QLatin1String("video"))
+        mode = PhoneState::Content::Video;
+    else if (content != QLatin1String("still"))
+        return false;
+    const Device* entry = find(padCode);
+    if (!entry)
+        return false;
+    SimulatedDevice* device = entry->device;
+    QMetaObject::invokeMethod(
+        device, [device, mode] { device->setContent(mode); }, Qt::QueuedConnection);
+    return true;
+}
+
 QJsonObject DeviceHub::stats(const QString& padCode) const
 {
     QJsonObject stats;

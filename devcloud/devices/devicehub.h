@@ -98,6 +98,9 @@ public:
     bool requestCamera(const QString& padCode, bool on);
     // The device toggles portrait/landscape and announces it; false for an unknown device.
     bool rotate(const QString& padCode);
+    // The device shows busy content ("game" or "video") in place of its apps, or its apps again
+    // ("still"); false for an unknown device or content.
+    bool setContent(const QString& padCode, const QString& content);
     // {"connections","videoBytes","framesSent","keyFrames","width","height","fps","bitrate","streaming"}:
     // totals over every connection since start (video bytes are H.264 payload bytes), the level of the
     // latest streaming connection (bit rate in kbit/s) and whether any connection streams video now.

@@ -50,6 +50,12 @@ void EncodeWorker::setLevel(const Level& level)
     m_levelChanged = true;
 }
 
+void EncodeWorker::setBitrate(int bitrateKbps)
+{
+    QMutexLocker lock(&m_mutex);
+    m_bitrateKbps = bitrateKbps;
+}
+
 void EncodeWorker::pause()
 {
     QMutexLocker lock(&m_mutex);
@@ -72,6 +78,7 @@ void EncodeWorker::process()
     bool keyFrame = false;
     Level level;
     bool levelChanged = false;
+    int bitrateKbps = 0;
     const qint64 now = monotonicMs();
     {
         QMutexLocker lock(&m_mutex);
@@ -104,6 +111,9 @@ void EncodeWorker::process()
             m_keyFrame = false;
             m_urgent = false;
             level = m_level;
+            if (m_bitrateKbps > 0)
+                level.bitrateKbps = m_bitrateKbps;
+            bitrateKbps = level.bitrateKbps;
             levelChanged = m_levelChanged;
             m_levelChanged = false;
             m_woken = false;
@@ -114,21 +124,28 @@ void EncodeWorker::process()
     if (frame.isNull())
         refine();
     else
-        encode(frame, damage, keyFrame, levelChanged ? &level : nullptr);
+        encode(frame, damage, keyFrame, levelChanged ? &level : nullptr, bitrateKbps);
     if (m_refinementsLeft > 0 && !m_pacing->isActive())
         m_pacing->start(frame.isNull() ? m_pacer.intervalMs() : qMax(kStillMs, m_pacer.intervalMs()));
 }
 
-void EncodeWorker::encode(const QImage& frame, const QRect& damage, bool keyFrame, const Level* newLevel)
+void EncodeWorker::encode(const QImage& frame, const QRect& damage, bool keyFrame, const Level* newLevel,
+                          int bitrateKbps)
 {
     m_refinementsLeft = 0;
     if (!m_encoder)
         m_encoder = std::make_unique<H264Encoder>();
     if (newLevel || !m_encoder->isOpen()) {
-        const Level level = newLevel ? *newLevel : m_level;
-        if (!m_encoder->open(level.width, level.height, level.bitrateKbps, level.fps))
+        Level level;
+        {
+            QMutexLocker lock(&m_mutex);
+            level = newLevel ? *newLevel : m_level;
+        }
+        if (!m_encoder->open(level.width, level.height, bitrateKbps, level.fps))
             return;
         keyFrame = true;
+    } else {
+        m_encoder->setBitrate(bitrateKbps);
     }
     std::vector<H264Encoder::Packet> packets;
     const qint64 startUs = monotonicUs();

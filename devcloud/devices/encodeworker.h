@@ -51,6 +51,8 @@ public:
     bool post(const QImage& frame, qint64 timestampUs, const QRect& damage, bool keyFrame, bool urgent);
     // Any thread. The next frame is encoded at this level (the encoder reopens: a key frame).
     void setLevel(const Level& level);
+    // Any thread. The bit rate from the next frame on, at the running level (no key frame).
+    void setBitrate(int bitrateKbps);
     // Any thread. Drops a waiting frame and ends the refinement of the last one (the stream pauses).
     void pause();
 
@@ -65,7 +67,8 @@ signals:
     void packetReady(const QByteArray& data, bool keyFrame, quint64 timestampUs, int width, int height);
 
 private:
-    void encode(const QImage& frame, const QRect& damage, bool keyFrame, const Level* newLevel);
+    void encode(const QImage& frame, const QRect& damage, bool keyFrame, const Level* newLevel,
+                int bitrateKbps);
     void refine();
     void emitPackets(const QByteArray& data, bool keyFrame);
 
@@ -78,6 +81,7 @@ private:
     bool m_woken = false;
     Level m_level;
     bool m_levelChanged = false;
+    int m_bitrateKbps = 0; // 0: the level's
     bool m_paused = false;
 
     // Worker thread only.

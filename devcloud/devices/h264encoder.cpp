@@ -123,6 +123,28 @@ bool H264Encoder::open(int width, int height, int bitrateKbps, int fps)
     return true;
 }
 
+void H264Encoder::setBitrate(int bitrateKbps)
+{
+    if (!m_context)
+        return;
+    // The encoder takes changed rate fields into its running rate control before the next frame, the
+    // average before the peak; so that the peak never falls below the average, a rise moves the
+    // peak first and the average with the next frame, a fall the other way round.
+    const int64_t wanted = int64_t(qBound(32, bitrateKbps, 100000)) * 1000;
+    const int fps = qMax(1, m_context->framerate.num / qMax(1, m_context->framerate.den));
+    if (wanted > m_context->bit_rate) {
+        if (m_context->rc_max_rate < wanted)
+            m_context->rc_max_rate = wanted;
+        else
+            m_context->bit_rate = wanted;
+    } else if (wanted < m_context->bit_rate) {
+        m_context->bit_rate = wanted;
+    } else {
+        m_context->rc_max_rate = wanted;
+    }
+    m_context->rc_buffer_size = int(m_context->rc_max_rate / fps * 2);
+}
+
 void H264Encoder::close()
 {
     if (m_context)

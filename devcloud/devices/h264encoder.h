@@ -35,6 +35,9 @@ public:
     bool open(int width, int height, int bitrateKbps, int fps);
     void close();
     bool isOpen() const { return m_context != nullptr; }
+    // A new bit rate (kbit/s), without a key frame or a new stream: in force after the next two
+    // frames (call it before each).
+    void setBitrate(int bitrateKbps);
     QSize size() const { return m_size; }
 
     // Encodes one frame (Format_RGB32 or Format_ARGB32) and appends the packets it produced; keyFrame

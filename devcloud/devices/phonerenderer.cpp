@@ -1,5 +1,6 @@
 #include "devices/phonerenderer.h"
 
+#include "devices/busyscene.h"
 #include "devices/phonelayout.h"
 
 #include <QFontMetrics>
@@ -118,12 +119,16 @@ QImage PhoneRenderer::render(const PhoneState& state, const QRegion& damage)
     QPainter painter(&frame);
     // Every pixel is painted opaquely from the state alone, so painting the clip is enough.
     painter.setClipRegion(clip);
-    if (state.landscape) {
-        painter.translate(PhoneLayout::kPortraitWidth, 0);
-        painter.rotate(90);
+    if (state.content != PhoneState::Content::Still) {
+        BusyScene::paint(painter, state.content, state.contentTick);
+    } else {
+        if (state.landscape) {
+            painter.translate(PhoneLayout::kPortraitWidth, 0);
+            painter.rotate(90);
+        }
+        paintUi(painter, state);
+        painter.resetTransform();
     }
-    paintUi(painter, state);
-    painter.resetTransform();
     paintTouches(painter, state);
     // A copy taken while the painter is active would be a deep one.
     painter.end();

@@ -23,6 +23,15 @@ struct PhoneState
         Files
     };
 
+    // What fills the screen: the apps (Still), or busy content animated at BusyScene::kFps in their
+    // place (a developer setting for streams that load the encoder and the link).
+    enum class Content
+    {
+        Still,
+        Game,
+        Video
+    };
+
     // Figures of the running stream, shown in the status bar and on the settings page.
     struct StreamFigures
     {
@@ -48,6 +57,8 @@ struct PhoneState
     QString padCode;
     QString clock; // "hh:mm"
     App app = App::Home;
+    Content content = Content::Still;
+    int contentTick = 0; // frames of busy content shown so far
     bool landscape = false;
 
     QVector<QPoint> pointers;         // pressed pointers, portrait device pixels, wire order

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QTimer>
 
 #include <algorithm>
@@ -155,6 +156,11 @@ void SimulatedDevice::rotate()
     m_phone->toggleOrientation();
 }
 
+void SimulatedDevice::setContent(PhoneState::Content content)
+{
+    m_phone->setContent(content);
+}
+
 QJsonObject SimulatedDevice::stats() const
 {
     qint64 videoBytes = m_closedVideoBytes;
@@ -163,7 +169,19 @@ QJsonObject SimulatedDevice::stats() const
     qint64 soundPackets = m_closedSoundPackets;
     int soundClients = 0;
     bool streaming = false;
+    QJsonArray links;
     for (const DeviceConnection* connection : m_connections) {
+        if (connection->isStreaming()) {
+            const RateController& rate = connection->rateController();
+            links.append(QJsonObject{{QStringLiteral("rateKbps"), connection->videoRateKbps()},
+                                     {QStringLiteral("baseRttMs"), rate.baseRttMs()},
+                                     {QStringLiteral("queueDelayMs"), rate.queueDelayMs()},
+                                     {QStringLiteral("deliveryKbps"), rate.deliveryKbps()},
+                                     {QStringLiteral("unsentBytes"), double(connection->unsentBytes())},
+                                     {QStringLiteral("unsentBound"), double(connection->unsentBound())},
+                                     {QStringLiteral("unsentPeak"), double(connection->unsentPeak())},
+                                     {QStringLiteral("framesSkipped"), double(connection->framesSkipped())}});
+        }
         videoBytes += connection->videoBytes();
         frames += connection->framesSent();
         keyFrames += connection->keyFrames();
@@ -181,7 +199,8 @@ QJsonObject SimulatedDevice::stats() const
                        {QStringLiteral("bitrate"), double(m_lastLevel.bitrateKbps)},
                        {QStringLiteral("streaming"), streaming},
                        {QStringLiteral("soundPackets"), double(soundPackets)},
-                       {QStringLiteral("soundClients"), soundClients}};
+                       {QStringLiteral("soundClients"), soundClients},
+                       {QStringLiteral("links"), links}};
 }
 
 void SimulatedDevice::tick(const QString& clock)

@@ -75,8 +75,12 @@ public:
     void requestCamera(bool on);
     // Turns the phone between portrait and landscape and announces it.
     void rotate();
+    // Busy content in place of the apps, or the apps again (see VirtualPhone::setContent()).
+    void setContent(PhoneState::Content content);
     // {"connections","videoBytes","framesSent","keyFrames","width","height","fps","bitrate","streaming",
-    //  "soundPackets" (sent so far), "soundClients" (connections with sound on)}
+    //  "soundPackets" (sent so far), "soundClients" (connections with sound on), "links": per streaming
+    //  connection {"rateKbps","baseRttMs","queueDelayMs","deliveryKbps","unsentBytes","unsentBound",
+    //  "unsentPeak","framesSkipped"} (see DeviceConnection)}
     QJsonObject stats() const;
     // Called once a second by the hub with the current clock text.
     void tick(const QString& clock);

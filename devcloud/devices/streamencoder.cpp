@@ -23,6 +23,11 @@ void StreamEncoder::setLevel(int width, int height, int bitrateKbps, int fps, bo
     m_worker->setLevel(EncodeWorker::Level{width, height, bitrateKbps, fps, capped});
 }
 
+void StreamEncoder::setBitrate(int bitrateKbps)
+{
+    m_worker->setBitrate(bitrateKbps);
+}
+
 void StreamEncoder::submit(const QImage& frame, qint64 timestampUs, const QRect& damage, bool keyFrame,
                            bool urgent)
 {

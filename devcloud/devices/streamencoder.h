@@ -22,6 +22,9 @@ public:
     // Width and height of the stream in pixels (even), bit rate in kbit/s; capped: fps is a cap that
     // input does not exceed (a tile). A change starts the stream anew with a key frame.
     void setLevel(int width, int height, int bitrateKbps, int fps, bool capped);
+    // The bit rate (kbit/s) from the next frame on, within the running level: no key frame, no new
+    // stream. 0: the level's own.
+    void setBitrate(int bitrateKbps);
     // Queues a frame captured at timestampUs (device clock). damage: the part that changed since the
     // previous submitted frame (frame.rect() when unknown, empty when nothing changed); keyFrame
     // forces an IDR; urgent: the frame answers input and is not held back by the frame interval.

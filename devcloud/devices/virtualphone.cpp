@@ -1,5 +1,6 @@
 #include "devices/virtualphone.h"
 
+#include "devices/busyscene.h"
 #include "devices/devicelog.h"
 #include "devices/phonelayout.h"
 
@@ -103,8 +104,14 @@ bool isNone(const QVector<QPoint>& pointers)
 } // namespace
 
 VirtualPhone::VirtualPhone(const QString& padCode, const QString& label, QObject* parent)
-    : QObject(parent), m_volumeTimer(new QTimer(this))
+    : QObject(parent), m_volumeTimer(new QTimer(this)), m_contentTimer(new QTimer(this))
 {
+    m_contentTimer->setTimerType(Qt::PreciseTimer);
+    m_contentTimer->setInterval(1000 / BusyScene::kFps);
+    connect(m_contentTimer, &QTimer::timeout, this, [this] {
+        ++m_state.contentTick;
+        emit changed();
+    });
     m_state.padCode = padCode;
     m_state.label = label;
     m_volumeTimer->setSingleShot(true);
@@ -321,6 +328,8 @@ void VirtualPhone::reset()
     fresh.clock = m_state.clock;
     fresh.stream = m_state.stream;
     fresh.downloads = m_state.downloads; // they are on the device's storage
+    fresh.content = m_state.content;
+    fresh.contentTick = m_state.contentTick;
     fresh.strokesDropped = m_state.strokesDropped + m_state.strokes.size();
     m_state = fresh;
     m_strokeOfPointer.clear();
@@ -329,6 +338,18 @@ void VirtualPhone::reset()
     m_volumeTimer->stop();
     if (wasLandscape)
         emit orientationChanged(false);
+    emit changed();
+}
+
+void VirtualPhone::setContent(PhoneState::Content content)
+{
+    if (content == m_state.content)
+        return;
+    m_state.content = content;
+    if (content == PhoneState::Content::Still)
+        m_contentTimer->stop();
+    else
+        m_contentTimer->start();
     emit changed();
 }
 

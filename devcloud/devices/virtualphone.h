@@ -66,6 +66,9 @@ public:
     // The device asks for the PC's camera (opening the camera app) or gives it back.
     void setCamera(bool on);
     void toggleOrientation();
+    // Shows busy content over the whole screen (portrait, touches still marked), animated at
+    // BusyScene::kFps, or the apps again (Still). A reset keeps it.
+    void setContent(PhoneState::Content content);
     // Back to a freshly booted phone: home screen, portrait, nothing drawn or typed, camera off;
     // the downloads stay.
     void reset();
@@ -100,6 +103,7 @@ private:
     PhoneState m_state;
     KeyTyper m_typer;
     QTimer* m_volumeTimer;
+    QTimer* m_contentTimer;
     QVector<int> m_strokeOfPointer; // drawing app: stroke index of each pointer slot
     QPoint m_tapStart;              // UI coordinates of the single finger that may become a tap
     bool m_tapCandidate = false;

@@ -370,11 +370,12 @@ void Connection::endLink(int reason, int64_t now)
     }
     if (held) {
         m_backoffMs = kFirstBackoffMs;
+        m_droppedMs = now;
     }
-    SWLOG_INFO("player %d: connection ended, reason %d; next attempt in %d ms", m_playerId, reason,
-               m_backoffMs);
+    const int waitMs = now - m_droppedMs < kQuickRetryMs ? kFirstBackoffMs : m_backoffMs;
+    SWLOG_INFO("player %d: connection ended, reason %d; next attempt in %d ms", m_playerId, reason, waitMs);
     reportState(SWDataSourceListener::StateReconnecting, reason);
-    m_retryAtMs = now + m_backoffMs;
+    m_retryAtMs = now + waitMs;
     m_backoffMs = std::min(m_backoffMs * 2, kMaxBackoffMs);
 }
 
@@ -519,7 +520,7 @@ void Connection::onLinkSample(int roundTripMs, const LinkStats::Sample& sample, 
     swwire::StreamLevel stream;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        newRow = m_levels.onSample(roundTripMs, sample.lagMs);
+        newRow = m_levels.onSample(int(m_running.bitrateKbps));
         autoRow = m_levels.automaticRow();
         level = m_levels.wanted();
         stream = m_running.width != 0 && m_running.height != 0 ? m_running : level;
@@ -539,9 +540,9 @@ void Connection::onLinkSample(int roundTripMs, const LinkStats::Sample& sample, 
     char json[256];
     std::snprintf(json, sizeof json,
                   "{\"delayTime\": %d, \"videoLagMs\": %d, \"fps\": %d, \"bitrateKbps\": %d, \"width\": %d, "
-                  "\"height\": %d, \"level\": %d}",
+                  "\"height\": %d, \"level\": %d, \"targetKbps\": %u}",
                   roundTripMs, sample.lagMs, sample.fps, sample.bitrateKbps, stream.width, stream.height,
-                  autoRow);
+                  autoRow, unsigned(stream.bitrateKbps));
     m_listener->onPlayInfo(json);
 }
 

@@ -51,6 +51,9 @@ public:
 
     static constexpr int kFirstBackoffMs = 100;
     static constexpr int kMaxBackoffMs = 2000;
+    // For this long after a working link was lost, attempts follow each other kFirstBackoffMs apart
+    // (the window waits for its picture); back-off doubles only after that.
+    static constexpr int kQuickRetryMs = 10000;
     // Key-frame requests are sent at most this often; one asked for sooner waits for its turn.
     static constexpr int kKeyFrameRequestGapMs = 250;
     // Queued outgoing bytes above which further sends are dropped instead of queued.
@@ -163,6 +166,7 @@ private:
     std::unique_ptr<Link> m_link;
     int64_t m_retryAtMs = 0;
     int m_backoffMs = kFirstBackoffMs;
+    int64_t m_droppedMs = INT64_MIN / 2; // when a working link was last lost
 
     std::mutex m_threadMutex; // guards start and stop
     bool m_started = false;

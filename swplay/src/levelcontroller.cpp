@@ -25,8 +25,8 @@ void LevelController::setTable(const std::vector<VideoLevel>& table)
         m_row = 0;
     }
     m_autoRow = rowCount() >= 2 ? 1 : 0;
-    m_above = 0;
-    m_below = 0;
+    m_low = 0;
+    m_full = 0;
 }
 
 bool LevelController::selectRow(int row)
@@ -38,8 +38,8 @@ bool LevelController::selectRow(int row)
     m_row = row;
     if (row == 0) {
         m_autoRow = rowCount() >= 2 ? 1 : 0;
-        m_above = 0;
-        m_below = 0;
+        m_low = 0;
+        m_full = 0;
     }
     return true;
 }
@@ -67,27 +67,59 @@ int LevelController::automaticRow() const
     return m_fixed || m_row != 0 ? 0 : m_autoRow;
 }
 
-int LevelController::onSample(int roundTripMs, int lagMs)
+bool LevelController::sameShape(int a, int b) const
 {
-    if (automaticRow() == 0) {
+    const VideoLevel& x = m_table[static_cast<size_t>(a)];
+    const VideoLevel& y = m_table[static_cast<size_t>(b)];
+    return x.width == y.width && x.height == y.height && x.fps == y.fps;
+}
+
+int LevelController::nextDistinctRow(int row) const
+{
+    for (int r = row + 1; r < rowCount(); ++r) {
+        if (!sameShape(r, row)) {
+            return r;
+        }
+    }
+    return 0;
+}
+
+int LevelController::previousDistinctRow(int row) const
+{
+    int found = 0;
+    for (int r = row - 1; r >= 1; --r) {
+        if (found == 0 && !sameShape(r, row)) {
+            found = r;
+        } else if (found != 0 && !sameShape(r, found)) {
+            break;
+        } else if (found != 0) {
+            found = r;
+        }
+    }
+    return found;
+}
+
+int LevelController::onSample(int deviceKbps)
+{
+    if (automaticRow() == 0 || deviceKbps <= 0) {
         return 0;
     }
-    const int delayMs = std::max(roundTripMs, lagMs);
-    const VideoLevel& level = m_table[static_cast<size_t>(m_autoRow)];
-    const int down = level.downDelayMs > 0 ? level.downDelayMs : 100;
-    const int up = level.upDelayMs > 0 ? level.upDelayMs : 50;
-    m_above = delayMs > down ? m_above + 1 : 0;
-    m_below = delayMs < up ? m_below + 1 : 0;
-    const int last = rowCount() - 1;
-    if (m_above >= kDownSamples && m_autoRow < last) {
-        ++m_autoRow;
-    } else if (m_below >= kUpSamples && m_autoRow > 1) {
-        --m_autoRow;
+    const int down = nextDistinctRow(m_autoRow);
+    const int up = previousDistinctRow(m_autoRow);
+    const double rate = m_table[static_cast<size_t>(m_autoRow)].bitrateKbps;
+    const bool low = down > 0 && deviceKbps < kDownShare * m_table[static_cast<size_t>(down)].bitrateKbps;
+    const bool full = up > 0 && deviceKbps >= kUpShare * rate;
+    m_low = low ? m_low + 1 : 0;
+    m_full = full ? m_full + 1 : 0;
+    if (m_low >= kDownSamples) {
+        m_autoRow = down;
+    } else if (m_full >= kUpSamples) {
+        m_autoRow = up;
     } else {
         return 0;
     }
-    m_above = 0;
-    m_below = 0;
+    m_low = 0;
+    m_full = 0;
     return m_autoRow;
 }
 

@@ -111,8 +111,9 @@ int Link::turn(int64_t now)
         SWLOG_WARN("player %d: no login answer within %d ms", m_playerId, kLoginTimeoutMs);
         return kReasonNetwork;
     }
-    if (loggedIn && now - m_lastReceiveMs > kIdleTimeoutMs) {
-        SWLOG_WARN("player %d: device silent for %d ms", m_playerId, kIdleTimeoutMs);
+    const int idleMs = m_devicePings ? kQuietTimeoutMs : kIdleTimeoutMs;
+    if (loggedIn && now - m_lastReceiveMs > idleMs) {
+        SWLOG_WARN("player %d: device silent for %d ms", m_playerId, idleMs);
         return kReasonNetwork;
     }
     int waitMs = 100; // before the login: the login timeout is checked this often
@@ -218,6 +219,7 @@ int Link::dispatch(swwire::Message& message)
     }
     if (const auto* ping = std::get_if<swwire::Ping>(&message)) {
         put(swwire::Pong{ping->sequence, ping->timeUs});
+        m_devicePings = m_phase == Phase::LoggedIn;
         return 0;
     }
     if (m_phase == Phase::AwaitAccept) {

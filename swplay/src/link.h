@@ -28,6 +28,9 @@ public:
     static constexpr int kLoginTimeoutMs = 5000;
     // A link that receives nothing for this long (pings unanswered) is dropped.
     static constexpr int kIdleTimeoutMs = 5000;
+    // A device that pings (one whose stream it rate-controls, every 50 ms) and is then silent this
+    // long has lost its link: dropped, so that the window shows it and a new attempt starts.
+    static constexpr int kQuietTimeoutMs = 800;
     static constexpr int kPingIntervalMs = 1000;
     // Bytes a link holds for a device that does not read them (pings, pongs and touch moves are
     // replaced meanwhile, see Outbox); passing it ends the link with kReasonNotReading.
@@ -97,7 +100,8 @@ private:
     int64_t m_openedMs = 0;
     int64_t m_acceptedMs = 0;
     int64_t m_lastReceiveMs = 0;
-    int64_t m_lastWriteMs = 0; // last time m_out was empty or the socket took bytes
+    bool m_devicePings = false; // the device pinged since the login
+    int64_t m_lastWriteMs = 0;  // last time m_out was empty or the socket took bytes
     int64_t m_nextPingMs = 0;
     uint32_t m_pingSequence = 0;
     bool m_heldLogin = false;

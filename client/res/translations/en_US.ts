@@ -216,6 +216,10 @@
         <translation>round trip %1 ms  lag %2 ms</translation>
     </message>
     <message>
+        <source>device target %1 kbit/s</source>
+        <translation>device target %1 kbit/s</translation>
+    </message>
+    <message>
         <source>input to frame %1</source>
         <translation>input to frame %1</translation>
     </message>

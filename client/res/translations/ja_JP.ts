@@ -602,6 +602,10 @@
         <translation>往復 %1 ms  遅れ %2 ms</translation>
     </message>
     <message>
+        <source>device target %1 kbit/s</source>
+        <translation>デバイスの目標レート %1 kbit/s</translation>
+    </message>
+    <message>
         <source>input to frame %1</source>
         <translation>入力から画面まで %1</translation>
     </message>

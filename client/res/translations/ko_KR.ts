@@ -602,6 +602,10 @@
         <translation>왕복 %1 ms  지연 %2 ms</translation>
     </message>
     <message>
+        <source>device target %1 kbit/s</source>
+        <translation>장치 목표 비트레이트 %1 kbit/s</translation>
+    </message>
+    <message>
         <source>input to frame %1</source>
         <translation>입력에서 화면까지 %1</translation>
     </message>

@@ -602,6 +602,10 @@
         <translation>往返 %1 ms  滞后 %2 ms</translation>
     </message>
     <message>
+        <source>device target %1 kbit/s</source>
+        <translation>设备目标码率 %1 kbit/s</translation>
+    </message>
+    <message>
         <source>input to frame %1</source>
         <translation>输入到画面 %1</translation>
     </message>

@@ -602,6 +602,10 @@
         <translation>往返 %1 ms  落後 %2 ms</translation>
     </message>
     <message>
+        <source>device target %1 kbit/s</source>
+        <translation>裝置目標碼率 %1 kbit/s</translation>
+    </message>
+    <message>
         <source>input to frame %1</source>
         <translation>輸入到畫面 %1</translation>
     </message>

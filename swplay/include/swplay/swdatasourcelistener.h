@@ -28,7 +28,8 @@ public:
 
     // About once a second while connected: JSON text {"delayTime": <round trip ms>, "fps": <frames
     // decoded in the last second>, "bitrateKbps": <video kbit/s received>, "width": <stream width>,
-    // "height": <stream height>, "level": <automatic level row or 0>}.
+    // "height": <stream height>, "level": <automatic level row or 0>, "targetKbps": <the bit rate
+    // the device aims at now, from its rate control>}.
     virtual void onPlayInfo(const char* infoJson);
 
     // The connection changed state. reason: 0, or for StateReconnecting the cause: -1 connect

@@ -122,9 +122,10 @@ void DeviceStatsTest::describeReadsPlayInfo_data()
     QTest::addColumn<QString>("info");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("full") << R"({"delayTime": 7, "videoLagMs": 3, "fps": 30, "bitrateKbps": 1800,
-                              "width": 720, "height": 1280, "level": 2})"
+                              "width": 720, "height": 1280, "level": 2, "targetKbps": 2000})"
                           << QStringList{"received 30 fps  1800 kbit/s",
                                          "round trip 7 ms  lag 3 ms",
+                                         "device target 2000 kbit/s",
                                          "level 2  720x1280",
                                          "painted  25 fps",
                                          "input to frame 40 ms",
@@ -180,19 +181,21 @@ void DeviceStatsTest::describeFollowsLanguage()
     figures.decodeMs = 1.5;
     figures.convertMs = 0.25;
     const QString text = StatsOverlay::describe(
-        R"({"delayTime": 7, "fps": 30, "bitrateKbps": 1800, "width": 720, "height": 1280, "level": 0})",
+        R"({"delayTime": 7, "fps": 30, "bitrateKbps": 1800, "width": 720, "height": 1280, "level": 0,
+            "targetKbps": 2000})",
         figures);
     QCoreApplication::removeTranslator(&translator);
 
-    const QRegularExpression english(
-        QStringLiteral("received|painted|round trip|lag|input to frame|decode|convert|level|reconnections"));
+    const QRegularExpression english(QStringLiteral(
+        "received|painted|round trip|lag|target|input to frame|decode|convert|level|reconnections"));
     QVERIFY2(!text.contains(english), qPrintable(text));
-    for (const QString& figure : {QStringLiteral("30 fps"), QStringLiteral("1800 kbit/s"),
-                                  QStringLiteral("7 ms"), QStringLiteral("40 ms"), QStringLiteral("1.50 ms"),
-                                  QStringLiteral("0.25 ms"), QStringLiteral("720x1280"), fixed}) {
+    for (const QString& figure :
+         {QStringLiteral("30 fps"), QStringLiteral("1800 kbit/s"), QStringLiteral("7 ms"),
+          QStringLiteral("2000 kbit/s"), QStringLiteral("40 ms"), QStringLiteral("1.50 ms"),
+          QStringLiteral("0.25 ms"), QStringLiteral("720x1280"), fixed}) {
         QVERIFY2(text.contains(figure), qPrintable(figure + QStringLiteral(" in ") + text));
     }
-    QCOMPARE(text.count(QLatin1Char('\n')), 6);
+    QCOMPARE(text.count(QLatin1Char('\n')), 7);
 }
 
 QTEST_MAIN(DeviceStatsTest)

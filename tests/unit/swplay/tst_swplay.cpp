@@ -299,8 +299,7 @@ private slots:
     void smallStreamIsScaledUp();
     void inputArrivesInOrder();
     void playInfoReportsDelay();
-    void lateAnswersLowerTheLevel();
-    void framesFallingBehindLowerTheLevel();
+    void lowDeviceRateLowersTheLevel();
     void rotationAndSensorRequests();
     void clipboardTextReachesTheListener();
     void malformedBytesEndConnection_data();
@@ -635,44 +634,22 @@ void TestSwplay::playInfoReportsDelay()
     QCOMPARE(info.value("width").toInt(), 720);
 }
 
-void TestSwplay::lateAnswersLowerTheLevel()
+void TestSwplay::lowDeviceRateLowersTheLevel()
 {
-    m_device->setPongDelay(300); // a link with 300 ms round trips
+    // Pings answered late (a long path) are no reason to step down; the device's own rate is.
+    m_device->setPongDelay(300);
     Session session(m_device->port());
     QVERIFY(connectSession(session));
+    QTRY_VERIFY_WITH_TIMEOUT(session.listener.infos().size() >= 3, kWait);
+    QVERIFY(session.listener.rows().empty());
+    // The device's controller settled at 1.5 Mbit/s: the next size's 2 Mbit/s row suits it, past the
+    // 4 Mbit/s row of the same size.
+    m_device->send(swwire::PlayInfo{{720, 1280, 1500, 25}});
     QTRY_VERIFY_WITH_TIMEOUT(!session.listener.rows().empty(), kWait);
-    QCOMPARE(session.listener.rows()[0], 2);
+    QCOMPARE(session.listener.rows()[0], 3);
     QTRY_VERIFY_WITH_TIMEOUT(!m_device->receivedOf<swwire::VideoLevel>().empty(), kWait);
     QVERIFY(m_device->receivedOf<swwire::VideoLevel>()[0].level ==
-            (swwire::StreamLevel{720, 1280, 4096, 25}));
-}
-
-void TestSwplay::framesFallingBehindLowerTheLevel()
-{
-    Session session(m_device->port());
-    QVERIFY(connectSession(session));
-    m_device->send(swwire::Video{nowUs(), true, encodeSolid(255, 0, 0, true)});
-    // Pings come back at once, but every picture arrives 20 ms later than the one before it:
-    // the link cannot carry the stream.
-    const uint64_t start = nowUs();
-    int frame = 0;
-    QTimer sender;
-    connect(&sender, &QTimer::timeout, this, [&] {
-        m_picture->fillUi(++frame);
-        const uint64_t captured = start + uint64_t(frame) * 10000;
-        m_device->send(swwire::Video{captured, false, m_encoder->encode(*m_picture, false)});
-    });
-    sender.start(30);
-    QTRY_VERIFY_WITH_TIMEOUT(!session.listener.rows().empty(), kWait);
-    sender.stop();
-    QCOMPARE(session.listener.rows()[0], 2);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_device->receivedOf<swwire::VideoLevel>().empty(), kWait);
-    int worstLag = 0;
-    for (const std::string& text : session.listener.infos()) {
-        const QJsonObject info = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
-        worstLag = std::max(worstLag, info.value("videoLagMs").toInt());
-    }
-    QVERIFY(worstLag > 100); // reported as play information too
+            (swwire::StreamLevel{576, 1024, 2048, 20}));
 }
 
 void TestSwplay::rotationAndSensorRequests()

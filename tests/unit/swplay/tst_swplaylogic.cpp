@@ -185,74 +185,75 @@ void TestSwplayLogic::automaticLevel()
     std::vector<VideoLevel> table = {{2, 720, 1280, 25, 15, 6144, 100, 0, 0, 100, 50},
                                      {2, 720, 1280, 25, 15, 6144, 100, 0, 0, 100, 50},
                                      {2, 720, 1280, 25, 15, 4096, 100, 0, 0, 100, 50},
-                                     {2, 576, 1024, 20, 10, 2048, 100, 0, 0, 0, 0}};
+                                     {2, 576, 1024, 20, 10, 2048, 100, 0, 0, 0, 0},
+                                     {2, 480, 848, 15, 15, 1024, 100, 0, 0, 0, 0}};
     swplay::LevelController level;
     level.setTable(table);
     QCOMPARE(level.automaticRow(), 1);
     QVERIFY(level.wanted() == (swwire::StreamLevel{720, 1280, 6144, 25}));
 
-    // One late sample is noise; two in a row step down, one row at a time, never past the end. The
-    // worse of round trip and frame lateness counts.
-    QCOMPARE(level.onSample(500, 0), 0);
-    QCOMPARE(level.onSample(30, 0), 0);
-    QCOMPARE(level.onSample(500, 0), 0);
-    QCOMPARE(level.onSample(10, 500), 2);
-    QVERIFY(level.wanted() == (swwire::StreamLevel{720, 1280, 4096, 25}));
-    QCOMPARE(level.onSample(500, 0), 0);
-    QCOMPARE(level.onSample(500, 0), 3); // row 3 has no thresholds: the defaults (100 / 50) hold
+    // The device's rate below the next size's rate once is noise; twice in a row moves to that size,
+    // past the row that differs only in its rate (it would cost a key frame and change nothing).
+    QCOMPARE(level.onSample(0), 0); // no play info yet
+    QCOMPARE(level.onSample(6144), 0);
+    QCOMPARE(level.onSample(1500), 0);
+    QCOMPARE(level.onSample(3000), 0);
+    QCOMPARE(level.onSample(1500), 0);
+    QCOMPARE(level.onSample(1500), 3);
+    QVERIFY(level.wanted() == (swwire::StreamLevel{576, 1024, 2048, 20}));
     for (int i = 0; i < 10; ++i) {
-        QCOMPARE(level.onSample(500, 0), 0);
+        QCOMPARE(level.onSample(1500), 0); // the rate suits this size
     }
-    QCOMPARE(level.automaticRow(), 3);
+    QCOMPARE(level.onSample(800), 0);
+    QCOMPARE(level.onSample(800), 4);
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(level.onSample(300), 0); // the last row: nowhere to go
+    }
 
-    // Eight good samples in a row step up again, never above row 1.
+    // The device reaching the row's own rate (it has room for more) moves up, to the best row of
+    // the next size, never above row 1.
     for (int i = 0; i < swplay::LevelController::kUpSamples - 1; ++i) {
-        QCOMPARE(level.onSample(10, 10), 0);
+        QCOMPARE(level.onSample(1000), 0);
     }
-    QCOMPARE(level.onSample(10, 10), 2);
-    int row = 0;
-    for (int i = 0; i < 40; ++i) {
-        if (const int r = level.onSample(10, 10)) {
-            row = r;
-        }
+    QCOMPARE(level.onSample(1000), 3);
+    for (int i = 0; i < swplay::LevelController::kUpSamples - 1; ++i) {
+        QCOMPARE(level.onSample(2000), 0);
     }
-    QCOMPARE(row, 1);
+    QCOMPARE(level.onSample(2000), 1);
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(level.onSample(6144), 0);
+    }
     QCOMPARE(level.automaticRow(), 1);
-
-    // Delays between the thresholds keep the row.
-    for (int i = 0; i < 20; ++i) {
-        QCOMPARE(level.onSample(70, 0), 0);
-    }
 
     // A chosen row or a fixed level ends automatic moves; choosing row 0 starts them again at row 1.
     QVERIFY(level.selectRow(3));
-    QVERIFY(!level.selectRow(4));
+    QVERIFY(!level.selectRow(5));
     QVERIFY(!level.selectRow(-1));
     QVERIFY(level.wanted() == (swwire::StreamLevel{576, 1024, 2048, 20}));
     for (int i = 0; i < 10; ++i) {
-        QCOMPARE(level.onSample(1000, 0), 0);
+        QCOMPARE(level.onSample(100), 0);
     }
     QCOMPARE(level.automaticRow(), 0);
     level.selectFixed({144, 218, 256, 5});
-    QCOMPARE(level.onSample(1000, 0), 0);
-    QCOMPARE(level.onSample(1000, 0), 0);
+    QCOMPARE(level.onSample(100), 0);
+    QCOMPARE(level.onSample(100), 0);
     QVERIFY(level.wanted() == (swwire::StreamLevel{144, 218, 256, 5}));
     QVERIFY(level.selectRow(0));
     QCOMPARE(level.automaticRow(), 1);
-    QCOMPARE(level.onSample(1000, 0), 0);
-    QCOMPARE(level.onSample(1000, 0), 2);
+    QCOMPARE(level.onSample(1500), 0);
+    QCOMPARE(level.onSample(1500), 3);
 
     // A shorter table takes a chosen row outside it back to automatic quality.
     QVERIFY(level.selectRow(3));
     level.setTable({table[0], table[1]});
     QCOMPARE(level.automaticRow(), 1);
-    QCOMPARE(level.onSample(1000, 0), 0);
-    QCOMPARE(level.onSample(1000, 0), 0); // one usable row: nowhere to go
+    QCOMPARE(level.onSample(100), 0);
+    QCOMPARE(level.onSample(100), 0); // one usable row: nowhere to go
 
     swplay::LevelController none;
     none.setTable({table[0]});
     QCOMPARE(none.automaticRow(), 0);
-    QCOMPARE(none.onSample(1000, 0), 0);
+    QCOMPARE(none.onSample(100), 0);
     QVERIFY(none.wanted() == swwire::StreamLevel{}); // the device's default
 }
 
