@@ -1,5 +1,6 @@
 #include "session/recordingcontrol.h"
 
+#include "session/devicesession.h"
 #include "session/menubar.h"
 #include "session/screenrecorder.h"
 #include "session/sessionlogging.h"
@@ -22,27 +23,17 @@ constexpr int kClockMs = 500;
 
 } // namespace
 
-RecordingControl::RecordingControl(QWidget* window, MenuBar* bar, StreamController* controller,
-                                   VideoView* view)
-    : QObject(window), m_window(window), m_bar(bar), m_controller(controller), m_view(view),
-      m_recorder(new ScreenRecorder(this)), m_clock(new QTimer(this))
+RecordingControl::RecordingControl(QWidget* window, MenuBar* bar, DeviceSession* session, VideoView* view)
+    : QObject(window), m_window(window), m_bar(bar), m_controller(session->streamController()), m_view(view),
+      m_recorder(session->recorder()), m_clock(new QTimer(this))
 {
     m_clock->setInterval(kClockMs);
     connect(m_clock, &QTimer::timeout, this, &RecordingControl::showTime);
     connect(m_bar, &MenuBar::recordBtnClicked, this, &RecordingControl::toggle);
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL + Qt::ALT + Qt::Key_R), window);
     connect(shortcut, &QShortcut::activated, this, &RecordingControl::toggle);
-    connect(controller, &StreamController::sigConnectionStateChanged, this,
+    connect(session, &DeviceSession::connectionStateChanged, this,
             [this](int state, int) { onConnectionStateChanged(state); });
-    // Emitted on the network thread; the controller is asked on the GUI thread.
-    connect(
-        m_recorder, &ScreenRecorder::keyFrameWanted, this,
-        [this] {
-            if (m_controller) {
-                m_controller->requestKeyFrame();
-            }
-        },
-        Qt::QueuedConnection);
 }
 
 void RecordingControl::toggle()

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 
+class DeviceSession;
 class MenuBar;
 class QTimer;
 class QWidget;
@@ -15,14 +16,15 @@ class VideoView;
 // The device window's screen recording: the function bar's record button and Ctrl+Alt+R start and
 // stop it, the bar shows the running time, and the files go to the user's videos folder (the home
 // folder without one). A lost stream or the window closing (this object's destruction) ends the
-// recording with its files finished. Owns the ScreenRecorder, which observes the controller's
-// stream while it runs. GUI thread; created and owned by the device window.
+// recording with its files finished. Drives the session's ScreenRecorder, which observes the
+// controller's stream while it runs. GUI thread; created and owned by the device window.
 class RecordingControl : public QObject
 {
     Q_OBJECT
 
 public:
-    RecordingControl(QWidget* window, MenuBar* bar, StreamController* controller, VideoView* view);
+    // `session` is a device window's (it has a recorder) and outlives this object.
+    RecordingControl(QWidget* window, MenuBar* bar, DeviceSession* session, VideoView* view);
     // The window's session has stopped by then; the recorder's destruction finishes the files.
     ~RecordingControl() override = default;
 
@@ -48,7 +50,7 @@ private:
     MenuBar* m_bar;
     QPointer<StreamController> m_controller;
     VideoView* m_view;
-    ScreenRecorder* m_recorder; // Qt child
+    ScreenRecorder* m_recorder; // the session's
     QTimer* m_clock;            // Qt child
     QElapsedTimer m_elapsed;
     bool m_connected = false; // the session's connection is logged in

@@ -2,11 +2,9 @@
 
 #include "keymap/keyboardmapeditor.h"
 #include "keymap/keyboardmapmgr.h"
-#include "net/httphelper.h"
 #include "platform/virtualkey.h"
-#include "session/deviceclipboard.h"
+#include "session/devicesession.h"
 #include "session/devicesound.h"
-#include "session/filesendcontrol.h"
 #include "session/keyforwarder.h"
 #include "session/keymapmode.h"
 #include "session/loadingpage.h"
@@ -27,7 +25,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -35,7 +32,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -46,19 +42,6 @@ constexpr int kMenuBarWidth = 50;
 constexpr int kToastSeconds = 3;
 constexpr int kMaximizedInset = 20;
 constexpr int kQualityRowHeight = 45;
-// Pause between two applies for a device whose session was refused while the service is unreachable.
-constexpr int kReapplyRetryMs = 2000;
-
-// Reasons of a refused login (0x200 + the device's refusal reason, docs/protocol.md): the device
-// does not know the pad code, or the session is wrong or has ended. Only a new apply helps then.
-constexpr int kRefusedUnknownDevice = 0x202;
-constexpr int kRefusedBadSession = 0x203;
-
-bool isSessionRefused(int reason)
-{
-    return reason == kRefusedUnknownDevice || reason == kRefusedBadSession;
-}
-
 const char* const kQualityBoxStyle =
     "QComboBox { background: white; border: 1px solid #606266; color: #606266; }"
     "QComboBox QAbstractItemView { outline: none; background: white; selection-color: #FF9B7A; }"
@@ -71,7 +54,8 @@ const char* const kQualityBoxStyle =
 
 } // namespace
 
-SingleController::SingleController(QWidget* parent) : KaWindowBase(parent)
+SingleController::SingleController(QWidget* parent)
+    : KaWindowBase(parent), m_session(new DeviceSession(DeviceSession::Role::DeviceWindow, this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_MouseTracking);
@@ -95,8 +79,11 @@ SingleController::SingleController(QWidget* parent) : KaWindowBase(parent)
     connect(m_standby, &StandbyWidget::sigResumeBtnClicked, this, &SingleController::onResumeBtnClicked);
     connect(m_standby, &StandbyWidget::sigExitBtnClicked, this, &SingleController::onExitBtnClicked);
     m_reconnect = new ReconnectWidget(m_view);
-    connect(m_reconnect, &ReconnectWidget::sigGaveUp, this, &SingleController::onReconnectGaveUp);
-    connect(m_reconnect, &ReconnectWidget::sigRetryBtnClicked, this, &SingleController::onRetryBtnClicked);
+    connect(m_reconnect, &ReconnectWidget::sigGaveUp, m_session, &DeviceSession::giveUp);
+    connect(m_reconnect, &ReconnectWidget::sigRetryBtnClicked, this, [this] {
+        m_reconnect->restart();
+        m_session->reapply();
+    });
     connect(m_reconnect, &ReconnectWidget::sigCloseBtnClicked, this, &KaWindowBase::onBtnCloseClicked);
     m_view->installEventFilter(this);
     m_titleBar->installEventFilter(this);
@@ -109,10 +96,10 @@ SingleController::SingleController(QWidget* parent) : KaWindowBase(parent)
 
     connectController();
     connectKeyMapping();
-    m_recording = new RecordingControl(this, m_menuBar, m_controller, m_view);
-    m_stats = new StatsOverlay(m_view, m_controller, this, m_delayLabel);
-    m_fileSend = new FileSendControl(this, m_view, m_controller);
-    m_sound = new DeviceSound(m_menuBar->soundButton(), m_controller, this);
+    m_recording = new RecordingControl(this, m_menuBar, m_session, m_view);
+    m_stats = new StatsOverlay(m_view, streamController(), this, m_delayLabel);
+    m_session->attachFileSend(this, m_view);
+    m_session->sound()->setButton(m_menuBar->soundButton());
 
     auto* paste = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_V), this);
     connect(paste, &QShortcut::activated, this, &SingleController::onPasteText);
@@ -120,13 +107,7 @@ SingleController::SingleController(QWidget* parent) : KaWindowBase(parent)
             &SingleController::onMaximizeShortcutActivated);
 }
 
-SingleController::~SingleController()
-{
-    m_keys->releaseAll();
-    if (m_controller) {
-        m_controller->stopSession();
-    }
-}
+SingleController::~SingleController() = default;
 
 void SingleController::buildTitleTools()
 {
@@ -185,7 +166,7 @@ void SingleController::buildVideoPage()
 void SingleController::connectKeyMapping()
 {
     const KeyboardMapEditor* editor = m_keyMap->editor();
-    m_keyMap->watchStream(m_controller);
+    m_keyMap->watchStream(streamController());
     connect(m_menuBar, &MenuBar::keyboardMapBtnClicked, this, &SingleController::onKeyboardMapBtnClicked);
     connect(m_menuBar, &MenuBar::applyKeyBindingBtnClicked, this,
             &SingleController::onApplyKeyBindingBtnClicked);
@@ -260,112 +241,29 @@ void SingleController::onCreateAuxiliaryWalkingKey()
 
 void SingleController::connectController()
 {
-    m_controller = new StreamController(this);
-    connect(m_view, &VideoView::touchEvent, m_controller, &StreamController::onTouchEvent);
-    connect(m_view, &VideoView::inputEvent, m_controller, &StreamController::onInputEvent);
-    connect(m_menuBar, &MenuBar::functionBtnClicked, m_controller, &StreamController::onFunctionBtnClicked);
-    connect(m_qualityBox, qOverload<int>(&QComboBox::currentIndexChanged), m_controller,
-            &StreamController::onVideoLevelChanged);
+    StreamController* controller = streamController();
+    m_session->showIn(m_view);
+    connect(m_view, &VideoView::touchEvent, controller, &StreamController::onTouchEvent);
+    connect(m_view, &VideoView::inputEvent, controller, &StreamController::onInputEvent);
+    connect(m_menuBar, &MenuBar::functionBtnClicked, m_session, &DeviceSession::clickFunctionKey);
+    connect(m_qualityBox, qOverload<int>(&QComboBox::currentIndexChanged), m_session, &DeviceSession::setQuality);
     connect(m_view, &VideoView::touchEvent, this, &SingleController::onOperation);
     connect(m_view, &VideoView::inputEvent, this, &SingleController::onOperation);
     connect(m_menuBar, &MenuBar::functionBtnClicked, this, &SingleController::onOperation);
-    connect(m_controller, &StreamController::sigPlayInfo, this, &SingleController::onPlayInfo);
-    connect(m_controller, &StreamController::sigConnectionStateChanged, this,
-            &SingleController::onConnectionStateChanged);
-    m_view->setStreamController(m_controller);
-    m_keys = new KeyForwarder(this);
-    m_keys->setStreamController(m_controller);
-    m_clipboard = new DeviceClipboard(m_controller, this);
+    connect(m_session, &DeviceSession::playInfo, this, &SingleController::onPlayInfo);
+    connect(m_session, &DeviceSession::connectionStateChanged, this, &SingleController::onConnectionStateChanged);
+    connect(m_session, &DeviceSession::streamingStarted, this,
+            [this] { m_pages->setCurrentWidget(m_videoPage); });
+    connect(m_session, &DeviceSession::applyFailed, this,
+            [this](const QString& message) { (new KaToast(this))->showMessage(message, kToastSeconds); });
 }
 
 void SingleController::applyDevice(const QString& serviceId)
 {
-    qCDebug(lcSession) << "apply device request start";
-    if (!m_apiClient) {
-        m_apiClient = new HttpHelper(this);
-    }
-    const QJsonObject body{{QStringLiteral("service_id"), serviceId},
-                           {QStringLiteral("action_type"), QStringLiteral("device_apply")}};
-    m_apiClient->post(
-        HttpHelper::baseUrl() + QStringLiteral("/apiv1/device/actionDevice"),
-        QString::fromUtf8(QJsonDocument(body).toJson()),
-        [this, serviceId](const ResponseData& response) {
-            if (response.code != 200) {
-                onApplyFailed(QStringLiteral("single controller apply device failed, error code ---> %1")
-                                  .arg(response.code),
-                              response.msg);
-                return;
-            }
-            onApplySucceeded(serviceId, response);
-        },
-        [this](const QString& error) {
-            onApplyFailed(QStringLiteral("single controller apply device failed, error msg ---> ") + error,
-                          error);
-        });
+    m_session->apply(serviceId);
 }
 
-void SingleController::onApplyFailed(const QString& logLine, const QString& message)
-{
-    qCDebug(lcSession).noquote() << logLine;
-    if (m_reapplying) {
-        // The overlay already tells the user; try again while it counts.
-        QTimer::singleShot(kReapplyRetryMs, this, [this] {
-            if (m_reapplying && m_reconnect->state() == ReconnectWidget::State::Reconnecting) {
-                applyDevice(m_device.serviceId);
-            } else {
-                m_reapplying = false;
-            }
-        });
-        return;
-    }
-    (new KaToast(this))->showMessage(message, kToastSeconds);
-}
-
-void SingleController::onApplySucceeded(const QString& serviceId, const ResponseData& response)
-{
-    const QJsonObject data = response.data.toObject();
-    const QJsonObject resultInfo = data.value(QStringLiteral("resultInfo")).toObject();
-    const QJsonObject first = resultInfo.value(QStringLiteral("controlList"))
-                                  .toArray()
-                                  .at(0)
-                                  .toObject()
-                                  .value(QStringLiteral("controlInfoList"))
-                                  .toArray()
-                                  .at(0)
-                                  .toObject();
-    StreamingData device = m_device;
-    device.serviceId = serviceId;
-    device.padCode = data.value(QStringLiteral("padCode")).toString();
-    device.sessionId = resultInfo.value(QStringLiteral("sessionId")).toString();
-    device.userId = resultInfo.value(QStringLiteral("userId")).toInt(-1);
-    device.controlIp = first.value(QStringLiteral("controlIp")).toString();
-    device.controlPort = quint16(first.value(QStringLiteral("controlPort")).toInt(0));
-    if (device.controlIp.isEmpty() || device.controlPort == 0) {
-        // A reply without an endpoint would leave a white window that never streams.
-        (new KaToast(this))->showMessage(tr("The service sent no connection for this device"), kToastSeconds);
-        qCWarning(lcSession) << "single controller apply device failed: no control endpoint in the reply";
-        return;
-    }
-    qCDebug(lcSession) << "single controller apply device success";
-    m_device = device;
-    m_reapplying = false;
-    startStreaming();
-}
-
-void SingleController::startStreaming()
-{
-    m_controller->setVideoView(m_view);
-    m_controller->startSession(m_device, Interactive);
-    if (m_qualityBox->currentIndex() > 0) {
-        m_controller->onVideoLevelChanged(m_qualityBox->currentIndex());
-    }
-    if (isStandbyShown()) {
-        m_controller->setSessionMode(Standby);
-    }
-    m_pages->setCurrentWidget(m_videoPage);
-}
-
-void SingleController::onConnectionStateChanged(int state, int reason)
+void SingleController::onConnectionStateChanged(int state, int)
 {
     if (state == SWDataSourceListener::StateConnected) {
         m_reconnect->hideOverlay();
@@ -378,29 +276,6 @@ void SingleController::onConnectionStateChanged(int state, int reason)
     fitStandbyToView();
     m_reconnect->streamDown();
     m_delayLabel->clear();
-    if (isSessionRefused(reason) && !m_reapplying) {
-        qCInfo(lcSession) << "the device refused the session; applying for it again";
-        reapplyDevice();
-    }
-}
-
-void SingleController::reapplyDevice()
-{
-    m_reapplying = true;
-    applyDevice(m_device.serviceId);
-}
-
-void SingleController::onReconnectGaveUp()
-{
-    qCWarning(lcSession) << "the device could not be reached; the stream stops";
-    m_reapplying = false;
-    m_controller->stopSession();
-}
-
-void SingleController::onRetryBtnClicked()
-{
-    m_reconnect->restart();
-    reapplyDevice();
 }
 
 void SingleController::setTitle(const QString& text)
@@ -434,7 +309,32 @@ VideoView* SingleController::videoView() const
 
 StreamController* SingleController::streamController() const
 {
-    return m_controller;
+    return m_session->streamController();
+}
+
+KeyForwarder* SingleController::keyForwarder() const
+{
+    return m_session->keyForwarder();
+}
+
+DeviceClipboard* SingleController::deviceClipboard() const
+{
+    return m_session->clipboard();
+}
+
+FileSendControl* SingleController::fileSend() const
+{
+    return m_session->fileSend();
+}
+
+DeviceSound* SingleController::sound() const
+{
+    return m_session->sound();
+}
+
+const StreamingData& SingleController::device() const
+{
+    return m_session->device();
 }
 
 bool SingleController::isStreaming() const
@@ -466,17 +366,13 @@ void SingleController::onOperation()
 
 void SingleController::onPasteText()
 {
-    if (m_controller) {
-        m_controller->onInputEvent(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
-    }
+    m_session->sendText(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
 }
 
 void SingleController::onResumeBtnClicked()
 {
     m_standby->hide();
-    if (m_controller) {
-        m_controller->setSessionMode(Interactive);
-    }
+    m_session->setStandby(false);
 }
 
 void SingleController::onExitBtnClicked()
@@ -497,27 +393,25 @@ void SingleController::timerEvent(QTimerEvent* event)
     fitStandbyToView();
     m_standby->show();
     m_standby->raise();
-    if (m_controller) {
-        m_controller->setSessionMode(Standby);
-    }
+    m_session->setStandby(true);
 }
 
 void SingleController::keyPressEvent(QKeyEvent* event)
 {
-    m_keys->keyPress(VirtualKey::of(event), event->text());
+    keyForwarder()->keyPress(VirtualKey::of(event), event->text());
     KaWindowBase::keyPressEvent(event);
 }
 
 void SingleController::keyReleaseEvent(QKeyEvent* event)
 {
-    m_keys->keyRelease(VirtualKey::of(event), event->isAutoRepeat());
+    keyForwarder()->keyRelease(VirtualKey::of(event), event->isAutoRepeat());
     KaWindowBase::keyReleaseEvent(event);
 }
 
 void SingleController::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
-        m_keys->releaseAll();
+        keyForwarder()->releaseAll();
     }
     KaWindowBase::changeEvent(event);
 }
@@ -531,7 +425,7 @@ bool SingleController::eventFilter(QObject* watched, QEvent* event)
         fitTitleTools();
     }
     if (watched == m_view && event->type() == QEvent::FocusOut) {
-        m_keys->releaseAll();
+        keyForwarder()->releaseAll();
     }
     return KaWindowBase::eventFilter(watched, event);
 }

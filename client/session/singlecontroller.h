@@ -8,7 +8,7 @@
 #include <QString>
 
 class DeviceClipboard;
-class HttpHelper;
+class DeviceSession;
 class KaComboBox;
 class DeviceSound;
 class FileSendControl;
@@ -23,7 +23,6 @@ class StandbyWidget;
 class StatsOverlay;
 class StreamController;
 class VideoView;
-struct ResponseData;
 
 // The native window of one rented device. It applies for the device at the service
 // ("device_apply"), shows the loading page until the apply succeeds, then streams the device into
@@ -34,9 +33,10 @@ struct ResponseData;
 // on the video to the phone's downloads, and puts text copied on the device on the PC's clipboard.
 //
 // A parentless top-level window that deletes itself when closed; the creator keeps a QPointer.
-// Owns its StreamController, VideoView, overlays and HttpHelper as Qt children; the session stops
-// in the destructor. Everything runs on the GUI thread; library notices arrive through the
-// controller's and the view's queued signals.
+// A view of its DeviceSession (which applies, streams, forwards keys, plays sound, records and
+// sends files) and owns it, the VideoView and the overlays as Qt children; the session stops when
+// the window goes. Everything runs on the GUI thread; library notices arrive through the
+// session's and the view's queued signals.
 class SingleController : public KaWindowBase
 {
     Q_OBJECT
@@ -64,7 +64,7 @@ public:
     void setStandbyTime(int minutes);
     int standbyTime() const { return m_standbyMinutes; }
     // The device's service id; empty until the apply request has succeeded.
-    QString serviceId() const { return m_device.serviceId; }
+    QString serviceId() const { return device().serviceId; }
 
     // "<delayTime>ms" of a play-information JSON text; 0 when the member or the JSON is missing.
     static QString delayText(const QString& playInfo);
@@ -76,7 +76,8 @@ public:
     // The standby overlay is up (whether or not the window is on screen).
     bool isStandbyShown() const;
     int standbyTimerId() const { return m_standbyTimerId; }
-    const StreamingData& device() const { return m_device; }
+    const StreamingData& device() const;
+    DeviceSession* session() const { return m_session; }
     VideoView* videoView() const;
     StreamController* streamController() const;
     MenuBar* menuBar() const { return m_menuBar; }
@@ -84,9 +85,9 @@ public:
     QLabel* delayLabel() const { return m_delayLabel; }
     StandbyWidget* standbyWidget() const { return m_standby; }
     ReconnectWidget* reconnectWidget() const { return m_reconnect; }
-    KeyForwarder* keyForwarder() const { return m_keys; }
+    KeyForwarder* keyForwarder() const;
     // Puts what the device copies on the PC's clipboard.
-    DeviceClipboard* deviceClipboard() const { return m_clipboard; }
+    DeviceClipboard* deviceClipboard() const;
     // The key-mapping mode (its editor, manager and toolbar).
     KeyMapMode* keyMapMode() const { return m_keyMap; }
     // The screen recording (record button, Ctrl+Alt+R).
@@ -94,9 +95,9 @@ public:
     // The statistics over the video (Ctrl+Alt+S, a click on the delay read-out).
     StatsOverlay* statsOverlay() const { return m_stats; }
     // Files dropped on the video go to the phone's downloads.
-    FileSendControl* fileSend() const { return m_fileSend; }
+    FileSendControl* fileSend() const;
     // The device's sound and the bar's sound button.
-    DeviceSound* sound() const { return m_sound; }
+    DeviceSound* sound() const;
     // Sets the content size the next layout pass applies.
     void setContentSize(const QSize& size) { m_contentSize = size; }
 
@@ -115,8 +116,8 @@ public slots:
     void onPasteText();
     // Play information of the session: updates the delay read-out.
     void onPlayInfo(const QString& info);
-    // The session's connection changed state: a drop shows the reconnecting overlay, a session the
-    // device no longer accepts makes the window apply for the device again, a login hides it.
+    // The session's connection changed state: a drop shows the reconnecting overlay (the session
+    // applies again for a device that no longer accepts its session), a login hides it.
     void onConnectionStateChanged(int state, int reason);
     // F11: maximise to the screen's available area keeping the aspect ratio, or restore.
     void onMaximizeShortcutActivated();
@@ -151,15 +152,6 @@ private:
     void buildVideoPage();
     void connectController();
     void connectKeyMapping();
-    void onApplySucceeded(const QString& serviceId, const ResponseData& response);
-    void onApplyFailed(const QString& logLine, const QString& message);
-    // Applies for the device again after the device refused its session; retried while the
-    // reconnecting overlay counts.
-    void reapplyDevice();
-    void onReconnectGaveUp();
-    void onRetryBtnClicked();
-    // Starts the session in the window's current mode and quality (first start or after a new apply).
-    void startStreaming();
     void restartStandbyTimer();
     void fitStandbyToView();
     // In a title bar too narrow for all its tools, the delay read-out gives way first, then the
@@ -173,21 +165,16 @@ private:
     QRect availableGeometry() const;
 
     bool m_maximized = false;
-    bool m_reapplying = false; // an apply after a refused session is under way or scheduled
     int m_standbyTimerId = -1;
     int m_standbyMinutes = kDefaultStandbyMinutes;
     ScreenOrientation m_orientation = Portrait;
     ScreenOrientation m_maximizedOrientation = Portrait;
     QStackedLayout* m_pages = nullptr;
     MenuBar* m_menuBar = nullptr;
-    HttpHelper* m_apiClient = nullptr; // created on first request
-    KeyForwarder* m_keys = nullptr;
-    DeviceClipboard* m_clipboard = nullptr;
+    DeviceSession* const m_session; // Qt child, created first so that it goes first
     StandbyWidget* m_standby = nullptr;
     ReconnectWidget* m_reconnect = nullptr;
-    StreamingData m_device;
     QPointer<VideoView> m_view;
-    QPointer<StreamController> m_controller;
     KaComboBox* m_qualityBox = nullptr;
     QString m_title;
     QLabel* m_delayLabel = nullptr;
@@ -197,6 +184,4 @@ private:
     KeyMapMode* m_keyMap = nullptr;
     RecordingControl* m_recording = nullptr;
     StatsOverlay* m_stats = nullptr;
-    FileSendControl* m_fileSend = nullptr;
-    DeviceSound* m_sound = nullptr;
 };

@@ -45,8 +45,7 @@ BatchTask touch(int action, float x, float y)
     BatchTask task;
     task.type = BatchTask::Touch;
     task.code = action;
-    task.percentX = x;
-    task.percentY = y;
+    task.points = {QPointF(x, y)};
     return task;
 }
 
