@@ -58,8 +58,8 @@ protected:
 private:
     static void dispatch(DeviceSession* session, const BatchTask& task);
 
-    bool m_stop = false;      // under m_queueMutex
-    int m_finished = 0;       // under m_queueMutex
+    bool m_stop = false; // under m_queueMutex
+    int m_finished = 0;  // under m_queueMutex
     QMutex m_queueMutex;
     QWaitCondition m_wake;
     QQueue<BatchTask> m_tasks; // under m_queueMutex

@@ -35,7 +35,8 @@ DeviceSession::DeviceSession(Role role, QObject* parent)
     : QObject(parent), m_role(role), m_controller(new StreamController(this))
 {
     connect(m_controller, &StreamController::sigPlayInfo, this, &DeviceSession::playInfo);
-    connect(m_controller, &StreamController::sigConnectionStateChanged, this, &DeviceSession::onConnectionState);
+    connect(m_controller, &StreamController::sigConnectionStateChanged, this,
+            &DeviceSession::onConnectionState);
     m_keys = new KeyForwarder(this);
     m_keys->setStreamController(m_controller);
     if (role == Role::GroupTile) {
@@ -128,7 +129,8 @@ void DeviceSession::onApplySucceeded(const QString& serviceId, const ResponseDat
         // A reply without an endpoint would leave a white window that never streams.
         qCWarning(lcSession) << "single controller apply device failed: no control endpoint in the reply";
         // The text is translated in the device window's context, where the user reads it.
-        emit applyFailed(QCoreApplication::translate("SingleController", "The service sent no connection for this device"));
+        emit applyFailed(QCoreApplication::translate("SingleController",
+                                                     "The service sent no connection for this device"));
         return;
     }
     qCDebug(lcSession) << "single controller apply device success";
@@ -223,7 +225,8 @@ QPoint DeviceSession::touchPoint(int action, const QPointF& fraction, const QSiz
     if (action == 1) {
         return QPoint(-1, -1);
     }
-    return QPoint(int(float(screen.width()) * float(fraction.x())), int(float(screen.height()) * float(fraction.y())));
+    return QPoint(int(float(screen.width()) * float(fraction.x())),
+                  int(float(screen.height()) * float(fraction.y())));
 }
 
 void DeviceSession::mirrorTouch(int action, const QVector<QPointF>& fractions)

@@ -128,7 +128,7 @@ private:
     void startStreaming();
 
     const Role m_role;
-    StreamController* const m_controller; // Qt child
+    StreamController* const m_controller;   // Qt child
     KeyForwarder* m_keys = nullptr;         // Qt child
     DeviceClipboard* m_clipboard = nullptr; // Qt child
     DeviceSound* m_sound = nullptr;         // Qt child
