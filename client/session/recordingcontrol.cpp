@@ -34,6 +34,7 @@ RecordingControl::RecordingControl(QWidget* window, MenuBar* bar, DeviceSession*
     connect(shortcut, &QShortcut::activated, this, &RecordingControl::toggle);
     connect(session, &DeviceSession::connectionStateChanged, this,
             [this](int state, int) { onConnectionStateChanged(state); });
+    connect(m_recorder, &ScreenRecorder::finished, this, &RecordingControl::onFinished);
 }
 
 void RecordingControl::toggle()
@@ -69,12 +70,16 @@ void RecordingControl::stop()
     if (m_controller) {
         m_controller->setAccessUnitObserver(nullptr);
     }
-    const QStringList files = m_recorder->stop();
+    m_recorder->stop();
     m_clock->stop();
     m_bar->setRecording(false);
+}
+
+void RecordingControl::onFinished(const QStringList& files, const QString& error)
+{
     QString message;
-    if (!m_recorder->error().isEmpty()) {
-        message = tr("The recording failed: %1").arg(m_recorder->error());
+    if (!error.isEmpty()) {
+        message = tr("The recording failed: %1").arg(error);
     } else if (files.isEmpty()) {
         message = tr("Nothing was recorded");
     } else {

@@ -15,8 +15,8 @@ class VideoView;
 
 // The device window's screen recording: the function bar's record button and Ctrl+Alt+R start and
 // stop it, the bar shows the running time, and the files go to the user's videos folder (the home
-// folder without one). A lost stream or the window closing (this object's destruction) ends the
-// recording with its files finished. Drives the session's ScreenRecorder, which observes the
+// folder without one). A lost stream or the window closing ends the recording; the recorder
+// finishes its files on its own thread either way. Drives the session's ScreenRecorder, which observes the
 // controller's stream while it runs. GUI thread; created and owned by the device window.
 class RecordingControl : public QObject
 {
@@ -25,14 +25,14 @@ class RecordingControl : public QObject
 public:
     // `session` is a device window's (it has a recorder) and outlives this object.
     RecordingControl(QWidget* window, MenuBar* bar, DeviceSession* session, VideoView* view);
-    // The window's session has stopped by then; the recorder's destruction finishes the files.
     ~RecordingControl() override = default;
 
     // Starts or stops.
     void toggle();
     // Starts a recording into path; false when one runs or no connection is up.
     bool start(const QString& path);
-    // Ends the recording and tells the user where its files are. Harmless when none runs.
+    // Ends the recording; once the recorder has written them, a toast tells the user where its
+    // files are. Harmless when none runs.
     void stop();
     bool isRecording() const;
     ScreenRecorder* recorder() const { return m_recorder; }
@@ -44,6 +44,7 @@ public:
 
 private:
     void onConnectionStateChanged(int state);
+    void onFinished(const QStringList& files, const QString& error);
     void showTime();
 
     QWidget* m_window;
