@@ -33,8 +33,8 @@ const QString kServiceId = QStringLiteral("100002");
 
 // Screen recording in a real device window streaming from a kavio-devcloud: the button, the
 // shortcut and the running time; the files read back whole with libavformat, whatever ended the
-// recording (the button, a turn of the device, the stream lost, the window closed). The tests run in
-// order on one window.
+// recording (the button, a turn of the device, the stream lost, the window closed). The tests share
+// one window; each sets up the device's turn it needs, so any one can run alone.
 class DeviceRecordingTest : public QObject
 {
     Q_OBJECT
@@ -181,6 +181,12 @@ void DeviceRecordingTest::deviceTurnFinishesThePartAndGoesOn()
 
 void DeviceRecordingTest::lostStreamLeavesAPlayableFile()
 {
+    // The file says how the device stood: the test turns it to landscape first (unless an earlier
+    // test left it there).
+    if (m_window->orientation() == Portrait) {
+        QVERIFY(m_device->rotate());
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->orientation(), Landscape, kWaitMs);
+    }
     const QString path = m_out.filePath(QStringLiteral("lost.mp4"));
     QVERIFY(recording()->start(path));
     waitForKeyFrameAfter(0);
@@ -192,7 +198,6 @@ void DeviceRecordingTest::lostStreamLeavesAPlayableFile()
     QVERIFY2(probe.opened, qPrintable(probe.error));
     QVERIFY(probe.decoded >= 5);
     QCOMPARE(probe.decoded, recording()->recorder()->framesWritten());
-    // The window started in landscape (the device turned before): the file says so.
     QCOMPARE(qAbs(probe.rotation), 90.0);
 
     QVERIFY(m_cloud.restart());
