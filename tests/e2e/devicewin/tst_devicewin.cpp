@@ -159,10 +159,9 @@ void DeviceWinTest::cleanupTestCase()
 
 void DeviceWinTest::init()
 {
-    static const QList<QByteArray> withoutWindow{"openFromPageAppliesAndStreams",
-                                                 "standbyCommandAndLogoutKeepTheDeviceBound",
-                                                 "loginParamsFallBackToLocalStorage",
-                                                 "signOutReleasesOpenDevicesFirst"};
+    static const QList<QByteArray> withoutWindow{
+        "openFromPageAppliesAndStreams", "standbyCommandAndLogoutKeepTheDeviceBound",
+        "loginParamsFallBackToLocalStorage", "signOutReleasesOpenDevicesFirst"};
     if (withoutWindow.contains(QTest::currentTestFunction())) {
         return;
     }
