@@ -53,41 +53,43 @@ int BatchProcessThread::pendingTasks()
     return m_tasks.size();
 }
 
-int BatchProcessThread::finishedTasks()
+int BatchProcessThread::idleTurns()
 {
     QMutexLocker lock(&m_queueMutex);
-    return m_finished;
+    return m_idleTurns;
 }
 
 void BatchProcessThread::run()
 {
+    bool reported = false; // this idle stretch was reported
     for (;;) {
         BatchTask task;
+        bool idleNow = false;
         {
             QMutexLocker lock(&m_queueMutex);
             if (m_stop) {
                 return;
             }
             if (m_tasks.isEmpty()) {
-                m_wake.wait(&m_queueMutex, kIdleWaitMs);
-                continue;
+                if (reported) {
+                    m_wake.wait(&m_queueMutex, kIdleWaitMs);
+                    continue;
+                }
+                reported = true;
+                idleNow = true;
+                ++m_idleTurns;
+            } else {
+                task = m_tasks.dequeue();
+                reported = false;
             }
-            task = m_tasks.dequeue();
         }
-        {
-            QMutexLocker lock(&m_sessionsMutex);
-            for (DeviceSession* session : qAsConst(m_sessions)) {
-                dispatch(session, task);
-            }
-        }
-        bool drained = false;
-        {
-            QMutexLocker lock(&m_queueMutex);
-            ++m_finished;
-            drained = m_tasks.isEmpty();
-        }
-        if (drained) {
+        if (idleNow) {
             emit idle();
+            continue;
+        }
+        QMutexLocker lock(&m_sessionsMutex);
+        for (DeviceSession* session : qAsConst(m_sessions)) {
+            dispatch(session, task);
         }
     }
 }

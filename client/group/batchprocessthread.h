@@ -45,11 +45,12 @@ public:
     void dropController(SubController* tile);
     // Tasks not yet taken (for tests and diagnostics).
     int pendingTasks();
-    // Tasks handed to every session so far (for tests and diagnostics).
-    int finishedTasks();
+    // How often the worker found nothing queued and went to wait (its start, and after each run of
+    // tasks), for tests and diagnostics: once it has grown, every task queued before was handed out.
+    int idleTurns();
 
 signals:
-    // The worker finished every task queued and waits for the next; worker thread.
+    // The worker found nothing queued and goes to wait (idleTurns() has grown); worker thread.
     void idle();
 
 protected:
@@ -59,7 +60,7 @@ private:
     static void dispatch(DeviceSession* session, const BatchTask& task);
 
     bool m_stop = false; // under m_queueMutex
-    int m_finished = 0;  // under m_queueMutex
+    int m_idleTurns = 0; // under m_queueMutex
     QMutex m_queueMutex;
     QWaitCondition m_wake;
     QQueue<BatchTask> m_tasks; // under m_queueMutex

@@ -141,7 +141,8 @@ void DeviceReconnectTest::unreachableDeviceOffersRetryAndClose()
     // The window stopped trying: a cloud that comes back sees no connection until Retry.
     QVERIFY(m_cloud.restart());
     m_device = std::make_unique<DevDevice>(m_cloud.baseUrl(), m_window->device().padCode);
-    QTest::qWait(3000);
+    // The window's stream is stopped (no session runs), so nothing can connect until Retry.
+    QVERIFY(!m_window->streamController()->videoSize().isValid());
     QCOMPARE(m_device->stats().value(QStringLiteral("connections")).toInt(), 0);
     QCOMPARE(overlay->state(), ReconnectWidget::State::Unreachable);
 
