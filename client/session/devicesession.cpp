@@ -9,6 +9,7 @@
 #include "session/screenrecorder.h"
 #include "session/sessionlogging.h"
 #include "session/streamcontroller.h"
+#include "session/touchcomposer.h"
 #include "session/videoview.h"
 #include "swplay/swdatasourcelistener.h"
 
@@ -32,7 +33,8 @@ bool isSessionRefused(int reason)
 } // namespace
 
 DeviceSession::DeviceSession(Role role, QObject* parent)
-    : QObject(parent), m_role(role), m_controller(new StreamController(this))
+    : QObject(parent), m_role(role), m_controller(new StreamController(this)),
+      m_composer(new TouchComposer(this))
 {
     connect(m_controller, &StreamController::sigPlayInfo, this, &DeviceSession::playInfo);
     connect(m_controller, &StreamController::sigConnectionStateChanged, this,
@@ -67,6 +69,7 @@ bool DeviceSession::hasConnectionValues(const StreamingData& data)
 void DeviceSession::showIn(VideoView* view)
 {
     view->setStreamController(m_controller);
+    view->setTouchComposer(m_composer);
     m_controller->setVideoView(view);
 }
 
@@ -235,15 +238,17 @@ void DeviceSession::mirrorTouch(int action, const QVector<QPointF>& fractions)
     if (!screen.isValid() || fractions.isEmpty()) {
         return;
     }
+    QVector<QPoint> points;
+    if (action != 1) {
+        points.reserve(fractions.size());
+        for (const QPointF& fraction : fractions) {
+            points.append(touchPoint(action, fraction, screen));
+        }
+    }
+    m_composer->set(TouchComposer::Slot::Mirrored, points);
     QVector<int> xs;
     QVector<int> ys;
-    xs.reserve(fractions.size());
-    ys.reserve(fractions.size());
-    for (const QPointF& fraction : fractions) {
-        const QPoint point = touchPoint(action, fraction, screen);
-        xs.append(point.x());
-        ys.append(point.y());
-    }
+    m_composer->compose(screen, xs, ys);
     m_controller->onTouchEvent(action, xs, ys);
 }
 

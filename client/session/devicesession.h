@@ -17,6 +17,7 @@ class KeyForwarder;
 struct ResponseData;
 class ScreenRecorder;
 class StreamController;
+class TouchComposer;
 class VideoView;
 class QWidget;
 
@@ -82,13 +83,15 @@ public:
     // The device record: its connection values once applied or started, descriptive fields as given.
     const StreamingData& device() const { return m_device; }
 
-    // Makes `view` show this session's stream and ask it for the touch size (the view stays its
-    // owner's).
+    // Makes `view` show this session's stream, ask it for the touch size and fill its composer's
+    // slots (the view stays its owner's).
     void showIn(VideoView* view);
     // Files dropped on `view` go to the phone's downloads, with toasts in `window`.
     void attachFileSend(QWidget* window, VideoView* view);
 
     StreamController* streamController() const { return m_controller; }
+    // The pointer slots of this device and the full list of each touch.
+    TouchComposer* touchComposer() const { return m_composer; }
     KeyForwarder* keyForwarder() const { return m_keys; }
     // Null for a tile.
     DeviceClipboard* clipboard() const { return m_clipboard; }
@@ -99,7 +102,8 @@ public:
     FileSendControl* fileSend() const { return m_fileSend; }
 
     // Input mirrored from another device (GUI thread or the batch worker). A touch is the whole
-    // pointer list as fractions of the portrait screen; action 0 press, 2 move, 1 release.
+    // pointer list as fractions of the portrait screen, held in the composer's mirrored slot until
+    // the release; action 0 press, 2 move, 1 release.
     void mirrorTouch(int action, const QVector<QPointF>& fractions);
     void sendText(const QString& text);
     void clickFunctionKey(int keyType);
@@ -129,6 +133,7 @@ private:
 
     const Role m_role;
     StreamController* const m_controller;   // Qt child
+    TouchComposer* const m_composer;        // Qt child
     KeyForwarder* m_keys = nullptr;         // Qt child
     DeviceClipboard* m_clipboard = nullptr; // Qt child
     DeviceSound* m_sound = nullptr;         // Qt child

@@ -2,6 +2,7 @@
 
 #include "keymap/keytouchsource.h"
 #include "session/streamcontroller.h"
+#include "session/touchcomposer.h"
 #include "widgets/katoast.h"
 
 #include <QDir>
@@ -46,6 +47,7 @@ VideoView::VideoView(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     setStyleSheet("background-color: white;");
     setViewMode(m_viewMode);
+    m_ownComposer = new TouchComposer(this);
 }
 
 VideoView::~VideoView()
@@ -61,12 +63,24 @@ void VideoView::setStreamController(StreamController* controller)
     m_controller = controller;
 }
 
+void VideoView::setTouchComposer(TouchComposer* composer)
+{
+    m_composer = composer;
+    touchComposer()->setKeySource(m_keyMapMgr);
+}
+
+TouchComposer* VideoView::touchComposer() const
+{
+    return m_composer ? m_composer.data() : m_ownComposer;
+}
+
 void VideoView::setKeyboardMapMgr(KeyTouchSource* keyMapMgr)
 {
     if (m_keyMapMgr) {
         disconnect(m_keyMapMgr, nullptr, this, nullptr);
     }
     m_keyMapMgr = keyMapMgr;
+    touchComposer()->setKeySource(keyMapMgr);
     if (keyMapMgr != nullptr) {
         connect(keyMapMgr, &KeyTouchSource::sigRecordingStatusChanged, this,
                 &VideoView::onRecordingStatusChanged);
@@ -90,18 +104,14 @@ void VideoView::buildTouchVectors(QVector<int>& vecPosX, QVector<int>& vecPosY)
         return;
     }
     const QSize size = m_controller->touchSize();
-    const bool wasEmpty = vecPosX.isEmpty();
-    if (m_keyMapMgr) {
-        m_keyMapMgr->appendTouches(vecPosX, vecPosY, size);
-    }
+    TouchComposer* composer = touchComposer();
     if (m_pressed) {
-        vecPosX.append(int(float(size.width()) * m_percentX));
-        vecPosY.append(int(float(size.height()) * m_percentY));
+        composer->set(TouchComposer::Slot::Mouse, {QPoint(int(float(size.width()) * m_percentX),
+                                                          int(float(size.height()) * m_percentY))});
+    } else {
+        composer->clear(TouchComposer::Slot::Mouse);
     }
-    if (wasEmpty && vecPosX.isEmpty()) {
-        vecPosX.append(-1);
-        vecPosY.append(-1);
-    }
+    composer->compose(size, vecPosX, vecPosY);
 }
 
 void VideoView::emitTouch(int action, QVector<int>& vecPosX, QVector<int>& vecPosY)
@@ -255,12 +265,12 @@ void VideoView::wheelEvent(QWheelEvent* event)
 
 void VideoView::buildGestureVectors(QVector<int>& vecPosX, QVector<int>& vecPosY)
 {
+    QVector<QPoint> fingers;
     if (m_ctrlHeld) {
-        vecPosX.append(m_gestureCentre.x());
-        vecPosY.append(2 * m_gestureCentre.y() - m_gestureFinger.y());
+        fingers.append(QPoint(m_gestureCentre.x(), 2 * m_gestureCentre.y() - m_gestureFinger.y()));
     }
-    vecPosX.append(m_gestureFinger.x());
-    vecPosY.append(m_gestureFinger.y());
+    fingers.append(m_gestureFinger);
+    touchComposer()->set(TouchComposer::Slot::Gesture, fingers);
     buildTouchVectors(vecPosX, vecPosY);
 }
 
@@ -278,6 +288,7 @@ void VideoView::gestureStep()
         return;
     }
     m_gestureTimer->stop();
+    touchComposer()->clear(TouchComposer::Slot::Gesture);
     buildTouchVectors(xs, ys);
     emitTouch(1, xs, ys);
 }

@@ -16,6 +16,7 @@
 class KeyTouchSource;
 class QTimer;
 class StreamController;
+class TouchComposer;
 
 // Shows one device's video and turns mouse, wheel and input-method input over it into touches and
 // text for the device. It is the streaming library's display at the same time: the library writes
@@ -23,7 +24,8 @@ class StreamController;
 // work to the GUI thread. Everything else runs on the GUI thread.
 //
 // Touches carry the complete list of pointers down after the change, in device pixels of the
-// portrait screen, mapped keys first; with no pointer down the list is the single pair (-1, -1).
+// portrait screen, as the session's TouchComposer puts it together from its slots (the view fills
+// the wheel gesture's and the mouse's); with no pointer down the list is the single pair (-1, -1).
 class VideoView : public QWidget, public VideoDisplayWinBase
 {
     Q_OBJECT
@@ -41,6 +43,10 @@ public:
 
     // The controller whose stream size maps fractions to device pixels; without one no touch is built.
     void setStreamController(StreamController* controller);
+    // The composer whose slots this view fills (the session's; not owned). Until one is set the view
+    // uses one of its own.
+    void setTouchComposer(TouchComposer* composer);
+    TouchComposer* touchComposer() const;
     // The key mapping over this view (may be null); its sigRecordingStatusChanged switches editing.
     void setKeyboardMapMgr(KeyTouchSource* keyMapMgr);
     // Sets the orientation, swaps the view's sides and emits screenRotation.
@@ -72,7 +78,7 @@ public:
     // Whether a wheel gesture is being played out.
     bool isGestureRunning() const;
 
-    // The current touch list: mapped keys, then the mouse pointer while pressed, or (-1, -1).
+    // The current touch list (TouchComposer::compose), with the mouse pointer while pressed.
     // Appends to the given vectors. Nothing without a live controller.
     void buildTouchVectors(QVector<int>& vecPosX, QVector<int>& vecPosY);
 
@@ -132,6 +138,8 @@ private:
     QWidget* m_editOverlay = nullptr;
     QPointer<StreamController> m_controller;
     QPointer<KeyTouchSource> m_keyMapMgr;
+    TouchComposer* m_ownComposer = nullptr; // Qt child
+    QPointer<TouchComposer> m_composer;
     std::atomic<bool> m_visible{false};
     std::atomic<bool> m_repaintQueued{false};
 };

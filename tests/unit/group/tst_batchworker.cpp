@@ -108,6 +108,7 @@ private slots:
     void pageDestroyedWhileWorkerSleepsEndsIt();
     void pageDestroyedWhileWorkerIsBusyEndsIt();
     void enqueueDoesNotWaitForABusyWorker();
+    void mirroredPointerListReachesEveryTileWhole();
 };
 
 // A press, two moves and a release reach each tile in that order, each at the same relative place
@@ -287,6 +288,33 @@ void TestBatchWorker::enqueueDoesNotWaitForABusyWorker()
     source->open();
     QTRY_COMPARE_WITH_TIMEOUT(source->touches().size(), 3, 10000);
     QCOMPARE(source->touches().at(2).action, 1);
+}
+
+// A mirrored touch is the whole pointer list (two fingers here): every tile gets both, in its own
+// screen's pixels, until the release lifts them together.
+void TestBatchWorker::mirroredPointerListReachesEveryTileWhole()
+{
+    SourceLog log;
+    SubControlPage page;
+    page.setDataSourceFactory(log.factory());
+    page.setControlledDevices({device("100002"), device("100003", 1080, 1920)});
+    BatchTask press = touch(0, 0.25f, 0.5f);
+    press.points.append(QPointF(0.75f, 0.5f));
+    BatchTask release = press;
+    release.code = 1;
+    page.worker()->enqueue(press);
+    page.worker()->enqueue(release);
+    const QList<QSize> screens{{720, 1280}, {1080, 1920}};
+    for (int i = 0; i < 2; ++i) {
+        QTRY_COMPARE_WITH_TIMEOUT(log.sources.at(i)->touches().size(), 2, 10000);
+        const QVector<RecordingDataSource::Touch> touches = log.sources.at(i)->touches();
+        const QSize screen = screens.at(i);
+        QCOMPARE(touches.at(0).xs,
+                 (QVector<int>{int(float(screen.width()) * 0.25f), int(float(screen.width()) * 0.75f)}));
+        QCOMPARE(touches.at(0).ys, (QVector<int>{screen.height() / 2, screen.height() / 2}));
+        QCOMPARE(touches.at(1).action, 1);
+        QCOMPARE(touches.at(1).xs, QVector<int>{-1});
+    }
 }
 
 QTEST_MAIN(TestBatchWorker)
