@@ -14,7 +14,6 @@
 #include <QString>
 
 class DeviceClipboard;
-class DeviceSession;
 class KaComboBox;
 class DeviceSound;
 class FileSendControl;
