@@ -19,7 +19,7 @@ bool KeyPlay::keyEvent(const QString& keyName, bool press, bool autoRepeat)
     } else if (m_pressed) {
         liftUp();
     }
-    return false;
+    return press;
 }
 
 QPointF KeyPlay::touchPoint(const QSize& size) const

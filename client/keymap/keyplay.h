@@ -7,7 +7,9 @@
 
 // The play of one mapped click key, without its widget: a press of the bound PC key puts a finger
 // down at the key's place, its release lifts it (a release without its press, of a key held before
-// play began, lifts nothing). The pad and the crosshair derive their own rules. Plain state and
+// play began, lifts nothing). A press the key takes reaches the device only as its touch: it goes
+// no further, so the window does not also send it as a key or text. Releases go on (the window
+// sends a key's release only when it sent its press). The pad and the crosshair derive their own rules. Plain state and
 // signals; the key widget feeds it the window's key events while the scheme plays and keeps its
 // binding, place and orientation current. GUI thread.
 class KeyPlay : public QObject
@@ -29,8 +31,8 @@ public:
     int orientation() const { return m_orientation; }
 
     bool isPressed() const { return m_pressed; }
-    // A key event of the device window while the scheme plays. True when the event must go no
-    // further (the window's own handling does not see it).
+    // A key event of the device window while the scheme plays. True when this key takes the event
+    // and it must go no further (the window's own handling does not see it).
     virtual bool keyEvent(const QString& keyName, bool press, bool autoRepeat);
     // The device-pixel point of the finger for a screen of `size` (portrait pixels), or (-1, -1)
     // while up.

@@ -4,15 +4,18 @@ LookPlay::LookPlay(QObject* parent) : KeyPlay(parent) {}
 
 bool LookPlay::keyEvent(const QString& keyName, bool press, bool autoRepeat)
 {
+    if (!press || !matches(keyName)) {
+        return false;
+    }
     // Holding the key must not flicker the look on and off: only a fresh press toggles.
-    if (press && !autoRepeat && matches(keyName)) {
+    if (!autoRepeat) {
         if (m_pressed) {
             stop();
         } else {
             start();
         }
     }
-    return false;
+    return true;
 }
 
 QPointF LookPlay::touchPoint(const QSize& size) const

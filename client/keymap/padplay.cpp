@@ -75,6 +75,7 @@ bool PadPlay::keyEvent(const QString& keyName, bool press, bool autoRepeat)
             putDown();
         }
         startStepping();
+        return bit != 0;
     } else {
         m_directionMask &= ~bit;
         m_target = targetFor(m_directionMask, m_orientation);

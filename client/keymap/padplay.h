@@ -7,8 +7,8 @@ class QTimer;
 // The play of the W/A/S/D pad: while any of the four keys is held a finger is down at the pad's
 // centre and glides, kStepPixels device pixels per kStepMs step on each axis, toward an offset of
 // up to kReach pixels in the held direction (S wins over W, D over A), turned with the shown
-// screen. Releasing the last key lifts the finger at once. Auto-repeated key events of any key go
-// no further while the pad plays. GUI thread.
+// screen. Releasing the last key lifts the finger at once. A press of W, A, S or D and
+// auto-repeated key events of any key go no further while the pad plays. GUI thread.
 class PadPlay : public KeyPlay
 {
     Q_OBJECT

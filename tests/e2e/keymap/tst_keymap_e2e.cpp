@@ -426,6 +426,14 @@ void KeymapEndToEnd::boundKeyTapsAtItsPlace()
     QTRY_VERIFY_WITH_TIMEOUT(hasTouch(m_device->events(), 1, [](const QJsonArray&) { return true; }),
                              kWaitMs);
     QVERIFY(!click->isPressed());
+    // The key reached the phone only as its touch: anything the press sent would have come before
+    // the release's touch, and a key that is not mapped still types.
+    QVERIFY(!deviceevents::hasEvent(m_device->events(), QStringLiteral("text"),
+                                    [](const QJsonObject&) { return true; }));
+    QVERIFY(!deviceevents::hasEvent(m_device->events(), QStringLiteral("key"),
+                                    [](const QJsonObject&) { return true; }));
+    QTest::keyClick(m_window->videoView(), Qt::Key_K);
+    QTRY_VERIFY_WITH_TIMEOUT(deviceevents::hasText(m_device->events(), QStringLiteral("k")), kWaitMs);
 }
 
 void KeymapEndToEnd::padGlidesAndFocusLossLiftsIt()

@@ -68,8 +68,10 @@ void TestKeyPlay::clickAndLookFollowTheirKey()
     play->setBinding(QStringLiteral("J"));
     play->setCentre(0.25, 0.5);
     QSignalSpy spy(play.get(), &KeyPlay::action);
+    // A press of the bound key is taken (the device gets it only as the touch); releases and other
+    // keys go on.
     for (const KeyStep& step : steps) {
-        QVERIFY(!play->keyEvent(step.key, step.press, step.autoRepeat));
+        QCOMPARE(play->keyEvent(step.key, step.press, step.autoRepeat), step.press && step.key == "J");
     }
     QList<int> seen;
     for (const QList<QVariant>& args : qAsConst(spy)) {
@@ -102,7 +104,8 @@ void TestKeyPlay::padGlidesTowardTheHeldDirection()
     pad.setOrientation(orientation);
     QSignalSpy spy(&pad, &KeyPlay::action);
     const QPointF centre(360, 960);
-    QVERIFY(!pad.keyEvent(QStringLiteral("W"), true, false));
+    QVERIFY(pad.keyEvent(QStringLiteral("W"), true, false));
+    QVERIFY(!pad.keyEvent(QStringLiteral("K"), true, false));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toInt(), 0);
     QCOMPARE(pad.touchPoint(kScreen), centre);
