@@ -48,6 +48,10 @@ VideoView::VideoView(QWidget* parent) : QWidget(parent)
     setStyleSheet("background-color: white;");
     setViewMode(m_viewMode);
     m_ownComposer = new TouchComposer(this);
+    m_moveTimer = new QTimer(this);
+    m_moveTimer->setSingleShot(true);
+    m_moveTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_moveTimer, &QTimer::timeout, this, &VideoView::sendMove);
 }
 
 VideoView::~VideoView()
@@ -147,7 +151,9 @@ void VideoView::mousePressEvent(QMouseEvent* event)
     buildTouchVectors(xs, ys);
     emitTouch(0, xs, ys);
     emit subControlTouchEvent(0, m_percentX, m_percentY);
-    m_lastMoveTime = QTime::currentTime();
+    m_sentFraction = m_mirroredFraction = QPointF(m_percentX, m_percentY);
+    m_sinceMove.start();
+    m_sinceMirrored.start();
     QWidget::mousePressEvent(event);
 }
 
@@ -156,27 +162,59 @@ void VideoView::mouseMoveEvent(QMouseEvent* event)
     if (m_recording) {
         return;
     }
-    const QTime now = QTime::currentTime();
-    int elapsed = m_lastMoveTime.isValid() ? m_lastMoveTime.msecsTo(now) : kMoveIntervalMs;
-    if (elapsed < 0) {
-        elapsed += 24 * 3600 * 1000; // the clock passed midnight
-    }
-    if (m_pressed && elapsed >= kMoveIntervalMs) {
-        m_lastMoveTime = now;
+    if (m_pressed) {
         updateFractions(event->pos());
-        QVector<int> xs;
-        QVector<int> ys;
-        buildTouchVectors(xs, ys);
-        emitTouch(2, xs, ys);
-        emit subControlTouchEvent(2, m_percentX, m_percentY);
+        // The device gets the newest position once per display frame; the group's members at most
+        // one per kMoveIntervalMs, the rest dropped.
+        const qint64 since = m_sinceMove.elapsed();
+        if (since >= kFrameMs) {
+            sendMove();
+        } else if (!m_moveTimer->isActive()) {
+            m_moveTimer->start(int(kFrameMs - since));
+        }
+        if (m_sinceMirrored.elapsed() >= kMoveIntervalMs) {
+            sendMirroredMove();
+        }
     }
     QWidget::mouseMoveEvent(event);
+}
+
+void VideoView::sendMove()
+{
+    m_moveTimer->stop();
+    const QPointF now(m_percentX, m_percentY);
+    if (!m_pressed || now == m_sentFraction) {
+        return;
+    }
+    m_sentFraction = now;
+    m_sinceMove.start();
+    QVector<int> xs;
+    QVector<int> ys;
+    buildTouchVectors(xs, ys);
+    emitTouch(2, xs, ys);
+}
+
+void VideoView::sendMirroredMove()
+{
+    const QPointF now(m_percentX, m_percentY);
+    if (now == m_mirroredFraction) {
+        return;
+    }
+    m_mirroredFraction = now;
+    m_sinceMirrored.start();
+    emit subControlTouchEvent(2, m_percentX, m_percentY);
 }
 
 void VideoView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (m_recording) {
         return;
+    }
+    if (m_pressed) {
+        // The finger lifts where the pointer was let go: that position goes first.
+        updateFractions(event->pos());
+        sendMove();
+        sendMirroredMove();
     }
     m_pressed = false;
     QVector<int> xs;

@@ -3,11 +3,12 @@
 #include "swplay/videodisplaywinbase.h"
 #include "widgets/screenorientation.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMutex>
 #include <QPoint>
+#include <QPointF>
 #include <QPointer>
-#include <QTime>
 #include <QVector>
 #include <QWidget>
 
@@ -31,8 +32,11 @@ class VideoView : public QWidget, public VideoDisplayWinBase
     Q_OBJECT
 
 public:
-    // Minimum time between two forwarded mouse moves.
+    // Minimum time between two mirrored mouse moves (subControlTouchEvent); moves in between are
+    // dropped.
     static constexpr int kMoveIntervalMs = 50;
+    // A drag's moves to this view's own device are coalesced to the newest one per display frame.
+    static constexpr int kFrameMs = 16;
     // Period of one wheel-gesture step.
     static constexpr int kGestureStepMs = 50;
     // Threads converting each picture of an interactive view (a tile converts on one).
@@ -115,6 +119,9 @@ protected:
 private:
     // Emits touchEvent unless there is nothing to send (no controller).
     void emitTouch(int action, QVector<int>& vecPosX, QVector<int>& vecPosY);
+    // Sends the newest mouse position of a drag as a move (device and mirrored as due).
+    void sendMove();
+    void sendMirroredMove();
     void updateFractions(const QPoint& pos);
     void gestureStep();
     void buildGestureVectors(QVector<int>& vecPosX, QVector<int>& vecPosY);
@@ -134,7 +141,11 @@ private:
     QPoint m_gestureFinger;
     QPoint m_gestureCentre;
     QPoint m_wheelAngle;
-    QTime m_lastMoveTime;
+    QElapsedTimer m_sinceMove;     // since the last move sent to the device
+    QElapsedTimer m_sinceMirrored; // since the last mirrored move
+    QTimer* m_moveTimer = nullptr; // sends a coalesced move at the end of the frame
+    QPointF m_sentFraction;        // the mouse position the device has last
+    QPointF m_mirroredFraction;    // the mouse position mirrored last
     QWidget* m_editOverlay = nullptr;
     QPointer<StreamController> m_controller;
     QPointer<KeyTouchSource> m_keyMapMgr;
