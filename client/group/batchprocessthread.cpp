@@ -1,13 +1,14 @@
 #include "group/batchprocessthread.h"
 
 #include "group/subcontroller.h"
+#include "session/devicesession.h"
 
 BatchProcessThread::BatchProcessThread(QObject* parent) : QThread(parent) {}
 
 BatchProcessThread::~BatchProcessThread()
 {
     {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(&m_queueMutex);
         m_stop = true;
         m_wake.wakeAll();
     }
@@ -17,70 +18,99 @@ BatchProcessThread::~BatchProcessThread()
 
 void BatchProcessThread::enqueue(const BatchTask& task)
 {
-    QMutexLocker lock(&m_mutex);
+    QMutexLocker lock(&m_queueMutex);
     m_tasks.enqueue(task);
     m_wake.wakeAll();
 }
 
 void BatchProcessThread::setControllers(const QList<QPointer<SubController>>& controllers)
 {
-    QMutexLocker lock(&m_mutex);
-    if (controllers != m_controllers) {
-        m_controllers = controllers;
+    QList<DeviceSession*> sessions;
+    for (const QPointer<SubController>& tile : controllers) {
+        if (tile) {
+            sessions.append(tile->session());
+        }
     }
+    QMutexLocker lock(&m_sessionsMutex);
+    m_sessions = sessions;
 }
 
 void BatchProcessThread::dropController(SubController* tile)
 {
+    if (!tile) {
+        return;
+    }
     {
-        QMutexLocker lock(&m_mutex);
-        m_controllers.removeAll(QPointer<SubController>(tile));
+        QMutexLocker lock(&m_sessionsMutex);
+        m_sessions.removeAll(tile->session());
     }
-    if (tile) {
-        tile->deleteLater();
-    }
+    tile->deleteLater();
 }
 
 int BatchProcessThread::pendingTasks()
 {
-    QMutexLocker lock(&m_mutex);
+    QMutexLocker lock(&m_queueMutex);
     return m_tasks.size();
+}
+
+int BatchProcessThread::idleTurns()
+{
+    QMutexLocker lock(&m_queueMutex);
+    return m_idleTurns;
 }
 
 void BatchProcessThread::run()
 {
-    QMutexLocker lock(&m_mutex);
-    while (!m_stop) {
-        if (m_tasks.isEmpty()) {
-            m_wake.wait(&m_mutex, kIdleWaitMs);
+    bool reported = false; // this idle stretch was reported
+    for (;;) {
+        BatchTask task;
+        bool idleNow = false;
+        {
+            QMutexLocker lock(&m_queueMutex);
+            if (m_stop) {
+                return;
+            }
+            if (m_tasks.isEmpty()) {
+                if (reported) {
+                    m_wake.wait(&m_queueMutex, kIdleWaitMs);
+                    continue;
+                }
+                reported = true;
+                idleNow = true;
+                ++m_idleTurns;
+            } else {
+                task = m_tasks.dequeue();
+                reported = false;
+            }
+        }
+        if (idleNow) {
+            emit idle();
             continue;
         }
-        const BatchTask task = m_tasks.dequeue();
-        for (const QPointer<SubController>& tile : qAsConst(m_controllers)) {
-            if (tile) {
-                dispatch(tile, task);
-            }
+        QMutexLocker lock(&m_sessionsMutex);
+        for (DeviceSession* session : qAsConst(m_sessions)) {
+            dispatch(session, task);
         }
     }
 }
 
-void BatchProcessThread::dispatch(SubController* tile, const BatchTask& task)
+void BatchProcessThread::dispatch(DeviceSession* session, const BatchTask& task)
 {
     switch (task.type) {
     case BatchTask::Touch:
-        tile->onSubControlTouchEvent(task.code, task.percentX, task.percentY);
+        session->mirrorTouch(task.code, task.points);
         break;
     case BatchTask::Key:
         if (task.keyAction == BatchTask::FunctionClick) {
-            tile->onFunctionBtnClicked(task.code);
+            session->clickFunctionKey(task.code);
         } else if (task.keyAction == BatchTask::KeyPress) {
-            tile->onKeyPressEvent(task.code);
+            session->pressKey(task.code);
         } else if (task.keyAction == BatchTask::KeyRelease) {
-            tile->onKeyReleaseEvent(task.code);
+            session->releaseKey(task.code);
         }
         break;
     case BatchTask::Text:
-        tile->onInputEvent(task.text);
+        session->sendText(task.text);
         break;
     default:
         break;

@@ -9,19 +9,22 @@
 #include <QThread>
 #include <QWaitCondition>
 
+class DeviceSession;
 class SubController;
 
 // The one worker thread of a group window. The tile page queues every mirrored input here; the
-// worker takes the tasks in order and hands each to every tile before it takes the next, so every
-// device receives the same press, moves and release in the same order. The tile calls are plain
-// calls on this thread into the tiles' input slots (SubController documents what they touch).
+// worker takes the tasks in order and hands each to every tile's DeviceSession before it takes the
+// next, so every device receives the same press, moves and release in the same order. The worker
+// calls only the sessions' mirrored-input entry points, never a widget.
 //
-// Lock order: this worker's mutex first, then, inside the tile calls, each stream controller's
-// own lock. The GUI thread never takes this mutex while it holds a stream controller's lock.
+// Two locks: the queue's, held only to add or take a task (so an enqueue on the GUI thread never
+// waits for a backlog), and the sessions', held while one task is handed out and while the list
+// changes. Lock order: the sessions' lock, then inside the calls each stream controller's own
+// lock; the GUI thread never takes the sessions' lock while it holds a stream controller's lock.
 //
 // Owned by the tile page, which destroys it (and so ends and joins the thread) before any tile is
-// destroyed; a tile removed earlier leaves the worker's list under the mutex before its deletion is
-// even requested. enqueue, setControllers and dropController run on the GUI thread.
+// destroyed; a tile removed earlier leaves the worker's list under the sessions' lock before its
+// deletion is even requested. enqueue, setControllers and dropController run on the GUI thread.
 class BatchProcessThread : public QThread
 {
     Q_OBJECT
@@ -35,22 +38,32 @@ public:
     ~BatchProcessThread() override;
 
     void enqueue(const BatchTask& task);
-    // Replaces the worker's own copy of the tile list.
+    // Replaces the worker's own list with the sessions of these tiles.
     void setControllers(const QList<QPointer<SubController>>& controllers);
-    // Takes `tile` out of the worker's list, then schedules its deletion on the GUI thread.
+    // Takes `tile`'s session out of the worker's list, then schedules the tile's deletion on the
+    // GUI thread.
     void dropController(SubController* tile);
     // Tasks not yet taken (for tests and diagnostics).
     int pendingTasks();
+    // How often the worker found nothing queued and went to wait (its start, and after each run of
+    // tasks), for tests and diagnostics: once it has grown, every task queued before was handed out.
+    int idleTurns();
+
+signals:
+    // The worker found nothing queued and goes to wait (idleTurns() has grown); worker thread.
+    void idle();
 
 protected:
     void run() override;
 
 private:
-    static void dispatch(SubController* tile, const BatchTask& task);
+    static void dispatch(DeviceSession* session, const BatchTask& task);
 
-    bool m_stop = false;
-    QMutex m_mutex;
+    bool m_stop = false; // under m_queueMutex
+    int m_idleTurns = 0; // under m_queueMutex
+    QMutex m_queueMutex;
     QWaitCondition m_wake;
-    QQueue<BatchTask> m_tasks;
-    QList<QPointer<SubController>> m_controllers;
+    QQueue<BatchTask> m_tasks; // under m_queueMutex
+    QMutex m_sessionsMutex;
+    QList<DeviceSession*> m_sessions; // under m_sessionsMutex
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPointF>
 #include <QString>
+#include <QVector>
 
 // One input mirrored from the master to every tile, as queued for the batch worker.
 struct BatchTask
@@ -23,9 +25,8 @@ struct BatchTask
     int code = -1;
     // Key: a KeyAction.
     int keyAction = FunctionClick;
-    // Touch: the position as fractions of the master's portrait screen.
-    float percentX = -1.0f;
-    float percentY = -1.0f;
+    // Touch: the whole pointer list, each as fractions of the master's portrait screen.
+    QVector<QPointF> points;
     // Text: the text to type.
     QString text;
 };

@@ -5,6 +5,7 @@
 #include "group/savegroupdialog.h"
 #include "group/subcontroller.h"
 #include "group/subcontrolpage.h"
+#include "net/applyreply.h"
 #include "net/httphelper.h"
 #include "platform/virtualkey.h"
 #include "session/videoview.h"
@@ -184,20 +185,12 @@ QList<StreamingData> GroupController::recordsFromReply(const QStringList& ids,
     QList<StreamingData> records;
     for (const QString& id : ids) {
         StreamingData record = devices.value(id);
-        const QJsonObject o = data.value(id).toObject();
-        record.padCode = o.value(QStringLiteral("instanceCode")).toString();
-        record.userId = o.value(QStringLiteral("userId")).toInt(0);
-        record.sessionId = o.value(QStringLiteral("sessionId")).toString();
-        const QJsonObject c = o.value(QStringLiteral("controlList"))
-                                  .toArray()
-                                  .at(0)
-                                  .toObject()
-                                  .value(QStringLiteral("controlInfoList"))
-                                  .toArray()
-                                  .at(0)
-                                  .toObject();
-        record.controlIp = c.value(QStringLiteral("controlIp")).toString();
-        record.controlPort = quint16(c.value(QStringLiteral("controlPort")).toInt(0));
+        const ApplyReply reply = ApplyReply::fromBatchEntry(data.value(id).toObject());
+        record.padCode = reply.padCode;
+        record.userId = reply.userId;
+        record.sessionId = reply.sessionId;
+        record.controlIp = reply.controlIp;
+        record.controlPort = reply.controlPort;
         records.append(record);
     }
     return records;

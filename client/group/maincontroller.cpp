@@ -2,7 +2,7 @@
 
 #include "group/grouplogging.h"
 #include "group/subcontroller.h"
-#include "session/deviceclipboard.h"
+#include "session/devicesession.h"
 #include "session/devicesound.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
@@ -23,14 +23,10 @@ constexpr int kKeyBack = 158;
 constexpr int kKeyHome = 172;
 constexpr int kKeyMenu = 139;
 
-bool hasConnectionValues(const StreamingData& data)
-{
-    return !data.controlIp.isEmpty() && data.controlPort != 0 && !data.sessionId.isEmpty();
-}
-
 } // namespace
 
-MainController::MainController(QWidget* parent) : QWidget(parent)
+MainController::MainController(QWidget* parent)
+    : QWidget(parent), m_session(new DeviceSession(DeviceSession::Role::GroupMaster, this))
 {
     setMinimumSize(390, 660);
     m_outerLayout = new QVBoxLayout(this);
@@ -61,16 +57,14 @@ MainController::MainController(QWidget* parent) : QWidget(parent)
     m_innerLayout->addWidget(buildFunctionBar());
     m_outerLayout->addLayout(m_innerLayout);
 
-    m_controller = new StreamController(this);
-    m_view->setStreamController(m_controller);
-    connect(m_view, &VideoView::touchEvent, m_controller, &StreamController::onTouchEvent);
-    connect(m_view, &VideoView::inputEvent, m_controller, &StreamController::onInputEvent);
+    StreamController* controller = m_session->streamController();
+    m_session->showIn(m_view);
+    connect(m_view, &VideoView::touchEvent, controller, &StreamController::onTouchEvent);
+    connect(m_view, &VideoView::inputEvent, controller, &StreamController::onInputEvent);
     connect(m_view, &VideoView::screenRotation, this, &MainController::onScreenRotation);
-    connect(this, &MainController::functionBtnClicked, m_controller, &StreamController::onFunctionBtnClicked);
-    // Of a group only the master's device reaches the PC's clipboard; the tiles' copies do not.
-    m_clipboard = new DeviceClipboard(m_controller, this);
+    connect(this, &MainController::functionBtnClicked, m_session, &DeviceSession::clickFunctionKey);
     // The master is the group's one device with sound; the tiles never ask for theirs.
-    m_sound = new DeviceSound(m_soundButton, m_controller, this);
+    m_session->sound()->setButton(m_soundButton);
 }
 
 QWidget* MainController::buildFunctionBar()
@@ -109,24 +103,17 @@ QWidget* MainController::buildFunctionBar()
 
 void MainController::setStreamingData(const StreamingData& data)
 {
-    m_data = data;
-    if (!m_controller) {
-        return;
-    }
-    if (!hasConnectionValues(data)) {
+    if (!m_session->start(data)) {
         qCWarning(lcGroup).noquote() << "no connection values for master device" << data.serviceId;
         m_nameLabel->setText(tr("%1 (could not connect)").arg(data.aliasName));
-        m_controller->stopSession();
         return;
     }
     m_nameLabel->setText(data.aliasName);
-    m_controller->setVideoView(m_view);
-    m_controller->startSession(data, Interactive);
 }
 
 void MainController::restartStream()
 {
-    setStreamingData(m_data);
+    setStreamingData(streamingData());
 }
 
 void MainController::setAsMaster(SubController* tile)
@@ -135,29 +122,23 @@ void MainController::setAsMaster(SubController* tile)
         return;
     }
     const StreamingData tileData = tile->streamingData();
-    tile->setStreamingData(m_data);
+    tile->setStreamingData(streamingData());
     setStreamingData(tileData);
 }
 
 void MainController::pasteText(const QString& text)
 {
-    if (m_controller) {
-        m_controller->onInputEvent(text);
-    }
+    m_session->sendText(text);
 }
 
 void MainController::onKeyPressEvent(int keyType)
 {
-    if (m_controller) {
-        m_controller->onKeyPressEvent(keyType);
-    }
+    m_session->pressKey(keyType);
 }
 
 void MainController::onKeyReleaseEvent(int keyType)
 {
-    if (m_controller) {
-        m_controller->onKeyReleaseEvent(keyType);
-    }
+    m_session->releaseKey(keyType);
 }
 
 void MainController::onScreenRotation(ScreenOrientation orientation)
@@ -194,7 +175,22 @@ void MainController::resizeEvent(QResizeEvent* event)
 
 StreamController* MainController::streamController() const
 {
-    return m_controller;
+    return m_session->streamController();
+}
+
+const StreamingData& MainController::streamingData() const
+{
+    return m_session->device();
+}
+
+DeviceClipboard* MainController::deviceClipboard() const
+{
+    return m_session->clipboard();
+}
+
+DeviceSound* MainController::sound() const
+{
+    return m_session->sound();
 }
 
 VideoView* MainController::videoView() const

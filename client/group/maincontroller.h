@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class DeviceClipboard;
+class DeviceSession;
 class DeviceSound;
 class MenuButton;
 class QHBoxLayout;
@@ -20,7 +21,8 @@ class VideoView;
 // The left-hand part of a group window: the master device streamed at full level, its name above
 // the video and a narrow function bar beside it (with the group's sound: the master's). Input on
 // the master goes to the master's own stream here; the group window mirrors it to the tiles. GUI
-// thread. Owns its StreamController and VideoView as Qt children.
+// thread. A view of its DeviceSession (the master's: interactive stream, sound, clipboard), which
+// it owns with the VideoView as Qt children.
 class MainController : public QWidget
 {
     Q_OBJECT
@@ -42,14 +44,15 @@ public:
     void setAsMaster(SubController* tile);
     // Committed text to the master's device.
     void pasteText(const QString& text);
-    QString serviceId() const { return m_data.serviceId; }
-    const StreamingData& streamingData() const { return m_data; }
+    QString serviceId() const { return streamingData().serviceId; }
+    const StreamingData& streamingData() const;
+    DeviceSession* session() const { return m_session; }
     VideoView* videoView() const;
     StreamController* streamController() const;
-    DeviceClipboard* deviceClipboard() const { return m_clipboard; }
+    DeviceClipboard* deviceClipboard() const;
     QLabel* nameLabel() const { return m_nameLabel; }
     // The master's sound and its button on the function bar.
-    DeviceSound* sound() const { return m_sound; }
+    DeviceSound* sound() const;
     ScreenOrientation orientation() const { return m_orientation; }
 
     // Video area of a view of `viewSize` in `orientation`.
@@ -71,14 +74,11 @@ private:
     QWidget* buildFunctionBar();
     void updateVideoSize();
 
+    DeviceSession* const m_session; // Qt child
     QPointer<VideoView> m_view;
-    QPointer<StreamController> m_controller;
-    DeviceClipboard* m_clipboard = nullptr; // Qt child; follows m_controller's sessions
-    StreamingData m_data;
     QVBoxLayout* m_outerLayout = nullptr;
     QHBoxLayout* m_innerLayout = nullptr;
     QLabel* m_nameLabel = nullptr;
     MenuButton* m_soundButton = nullptr; // on the function bar
-    DeviceSound* m_sound = nullptr;      // Qt child
     ScreenOrientation m_orientation = Portrait;
 };

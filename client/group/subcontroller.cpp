@@ -1,6 +1,7 @@
 #include "group/subcontroller.h"
 
 #include "group/grouplogging.h"
+#include "session/devicesession.h"
 #include "session/streamcontroller.h"
 #include "session/videoleveltable.h"
 #include "session/videoview.h"
@@ -49,17 +50,12 @@ int fitOneLine(const QString& text, const QFont& base, int width, int largest, i
     return smallest;
 }
 
-bool hasConnectionValues(const StreamingData& data)
-{
-    return !data.controlIp.isEmpty() && data.controlPort != 0 && !data.sessionId.isEmpty();
-}
-
 } // namespace
 
-SubController::SubController(QWidget* parent) : QWidget(parent)
+SubController::SubController(QWidget* parent)
+    : QWidget(parent), m_session(new DeviceSession(DeviceSession::Role::GroupTile, this))
 {
     setFixedSize(kInitialWidth, kInitialHeight);
-    m_controller = new StreamController(this);
 
     auto* layout = new QHBoxLayout(this);
     layout->setSpacing(0);
@@ -82,10 +78,9 @@ SubController::SubController(QWidget* parent) : QWidget(parent)
     m_statusLabel->move(0, height() - kStatusHeight);
 
     buildHoverPanel();
-    m_view->setStreamController(m_controller);
-    connect(m_controller, &StreamController::sigConnectionStateChanged, this,
-            &SubController::onConnectionState);
-    connect(m_controller, &StreamController::sigPlayInfo, this, &SubController::onPlayInfo);
+    m_session->showIn(m_view);
+    connect(m_session, &DeviceSession::connectionStateChanged, this, &SubController::onConnectionState);
+    connect(m_session, &DeviceSession::playInfo, this, &SubController::onPlayInfo);
 }
 
 SubController::~SubController() = default;
@@ -126,20 +121,16 @@ void SubController::setStreamingData(const StreamingData& data)
                                         "<font color='#999999' style='font-size: 12px'>%2</font></p>")
                              .arg(data.aliasName.toHtmlEscaped(), data.payMode.toHtmlEscaped()));
     m_reportsWithoutFrames = 0;
-    if (!m_controller) {
-        return;
-    }
-    if (!hasConnectionValues(data)) {
+    if (!DeviceSession::hasConnectionValues(data)) {
         qCWarning(lcGroup).noquote() << "no connection values for device" << data.serviceId;
-        m_controller->stopSession();
+        m_session->start(data);
         setStatus(Status::Unavailable);
         return;
     }
     setStatus(Status::Connecting);
-    m_controller->setVideoView(m_view);
-    m_controller->startSession(data, Tile);
+    m_session->start(data);
     if (m_paused) {
-        m_controller->setSessionMode(Standby);
+        m_session->streamController()->setSessionMode(Standby);
     }
 }
 
@@ -150,16 +141,17 @@ void SubController::setPaused(bool paused)
     }
     m_paused = paused;
     m_reportsWithoutFrames = 0;
-    if (!m_controller || m_status == Status::Unavailable) {
+    if (m_status == Status::Unavailable) {
         return;
     }
+    StreamController* controller = m_session->streamController();
     if (paused) {
-        m_controller->setSessionMode(Standby);
+        controller->setSessionMode(Standby);
         return;
     }
     // The session's tile mode asks for a larger row; the tile's own stream is the table's last row.
-    m_controller->setSessionMode(Tile);
-    m_controller->onVideoLevelChanged(kVideoLevelCount - 1);
+    controller->setSessionMode(Tile);
+    controller->onVideoLevelChanged(kVideoLevelCount - 1);
 }
 
 void SubController::restartStream()
@@ -255,50 +247,32 @@ QString SubController::remainingTimeText(const QDateTime& expireTime, const QDat
 
 QPoint SubController::touchPoint(int action, float percentX, float percentY, const QSize& screen)
 {
-    if (action == 1) {
-        return QPoint(-1, -1);
-    }
-    return QPoint(int(float(screen.width()) * percentX), int(float(screen.height()) * percentY));
+    return DeviceSession::touchPoint(action, QPointF(percentX, percentY), screen);
 }
 
 void SubController::onSubControlTouchEvent(int action, float percentX, float percentY)
 {
-    const QSize screen = m_controller ? m_controller->touchSize() : QSize();
-    if (!screen.isValid()) {
-        return;
-    }
-    const QPoint point = touchPoint(action, percentX, percentY, screen);
-    QVector<int> xs{point.x()};
-    QVector<int> ys{point.y()};
-    m_controller->onTouchEvent(action, xs, ys);
+    m_session->mirrorTouch(action, {QPointF(percentX, percentY)});
 }
 
 void SubController::onInputEvent(QString text)
 {
-    if (m_controller) {
-        m_controller->onInputEvent(text);
-    }
+    m_session->sendText(text);
 }
 
 void SubController::onFunctionBtnClicked(int keyType)
 {
-    if (m_controller) {
-        m_controller->onFunctionBtnClicked(keyType);
-    }
+    m_session->clickFunctionKey(keyType);
 }
 
 void SubController::onKeyPressEvent(int keyType)
 {
-    if (m_controller) {
-        m_controller->onKeyPressEvent(keyType);
-    }
+    m_session->pressKey(keyType);
 }
 
 void SubController::onKeyReleaseEvent(int keyType)
 {
-    if (m_controller) {
-        m_controller->onKeyReleaseEvent(keyType);
-    }
+    m_session->releaseKey(keyType);
 }
 
 void SubController::onResizeSubController(QSize size)
@@ -331,7 +305,7 @@ void SubController::resizeEvent(QResizeEvent* event)
 
 StreamController* SubController::streamController() const
 {
-    return m_controller;
+    return m_session->streamController();
 }
 
 VideoView* SubController::videoView() const

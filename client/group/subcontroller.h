@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+class DeviceSession;
 class QLabel;
 class QPushButton;
 class StreamController;
@@ -16,11 +17,9 @@ class VideoView;
 // top, its connection status and remaining rental time at the bottom, and four actions on hover.
 // A tile takes no direct input; mirrored input arrives through its input slots.
 //
-// Threads: the widget, setStreamingData, restartStream and the events run on the GUI thread. The
-// input slots (onSubControlTouchEvent, onFunctionBtnClicked, onKeyPressEvent, onKeyReleaseEvent,
-// onInputEvent) run on the batch worker's thread. They touch only m_controller (set in the
-// constructor and never reassigned; the controller dies with the tile, which the worker never
-// outlives in use) and the controller's locked operations (touchSize among them).
+// A view of its DeviceSession (a tile's: the low-rate stream, no sound, no clipboard), which it
+// owns as a Qt child. GUI thread only: the batch worker hands mirrored input to session(), never to
+// the widget.
 class SubController : public QWidget
 {
     Q_OBJECT
@@ -67,18 +66,19 @@ public:
     // for an invalid date-time).
     static QString remainingTimeText(const QDateTime& expireTime);
     static QString remainingTimeText(const QDateTime& expireTime, const QDateTime& now);
-    // Device pixels of a mirrored touch: fractions of the portrait screen of `screen`; a release is
-    // (-1, -1).
+    // Device pixels of a mirrored touch (DeviceSession::touchPoint).
     static QPoint touchPoint(int action, float percentX, float percentY, const QSize& screen);
 
     StreamController* streamController() const;
+    DeviceSession* session() const { return m_session; }
     VideoView* videoView() const;
     QLabel* nameLabel() const { return m_nameLabel; }
     QLabel* statusLabel() const { return m_statusLabel; }
     QWidget* hoverPanel() const { return m_hoverPanel; }
 
 public slots:
-    // Worker thread: fractions of the master's portrait screen; action 0 press, 2 move, 1 release.
+    // Mirrored input, forwarded to the session: fractions of the master's portrait screen; action 0
+    // press, 2 move, 1 release.
     void onSubControlTouchEvent(int action, float percentX, float percentY);
     void onInputEvent(QString text);
     void onFunctionBtnClicked(int keyType);
@@ -111,7 +111,7 @@ private:
     QLabel* m_nameLabel = nullptr;
     QLabel* m_statusLabel = nullptr;
     QPointer<VideoView> m_view;
-    QPointer<StreamController> m_controller;
+    DeviceSession* const m_session; // Qt child
     StreamingData m_data;
     Status m_status = Status::Connecting;
     QString m_statusText;

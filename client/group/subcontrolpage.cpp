@@ -430,8 +430,9 @@ void SubControlPage::enqueue(int type, int code, int keyAction, float percentX, 
     task.type = type;
     task.code = code;
     task.keyAction = keyAction;
-    task.percentX = percentX;
-    task.percentY = percentY;
+    if (type == BatchTask::Touch) {
+        task.points = {QPointF(percentX, percentY)};
+    }
     task.text = text;
     m_worker->enqueue(task);
 }

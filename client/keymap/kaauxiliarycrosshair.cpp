@@ -2,20 +2,46 @@
 
 #include "keymap/auxiliarykeytype.h"
 #include "keymap/kaauxiliarykeyeditor.h"
+#include "keymap/lookplay.h"
 
 #include <QCursor>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSvgRenderer>
 
 KaAuxiliaryCrosshair::KaAuxiliaryCrosshair(QWidget* parent, KeyboardMapMgr* manager)
-    : KaAuxiliaryKey(parent, manager, Crosshair)
+    : KaAuxiliaryKey(parent, manager, Crosshair, new LookPlay)
 {
     m_background = new QSvgRenderer(QStringLiteral(":/icon/svg/auxiliary_crosshair.svg"), this);
     m_keyLabel->installEventFilter(this);
     m_noteLabel->hide();
+    connect(look(), &LookPlay::lookingChanged, this, &KaAuxiliaryCrosshair::onLookingChanged);
     recordPosition(pos());
+}
+
+LookPlay* KaAuxiliaryCrosshair::look() const
+{
+    return static_cast<LookPlay*>(play());
+}
+
+double KaAuxiliaryCrosshair::mouseDpi() const
+{
+    return look()->mouseDpi();
+}
+
+void KaAuxiliaryCrosshair::setMouseDpi(double dpi)
+{
+    look()->setMouseDpi(dpi);
+}
+
+double KaAuxiliaryCrosshair::accumX() const
+{
+    return look()->accumX();
+}
+
+double KaAuxiliaryCrosshair::accumY() const
+{
+    return look()->accumY();
 }
 
 QPoint KaAuxiliaryCrosshair::globalCentre() const
@@ -24,60 +50,26 @@ QPoint KaAuxiliaryCrosshair::globalCentre() const
     return parentWidget() != nullptr ? parentWidget()->mapToGlobal(centre) : centre;
 }
 
-QPointF KaAuxiliaryCrosshair::touchPoint(const QSize& size) const
-{
-    if (!m_pressed) {
-        return QPointF(-1, -1);
-    }
-    const double wd = size.width();
-    const double hd = size.height();
-    const double bx = wd * m_relX;
-    const double by = hd * m_relY;
-    const double px = m_mouseDpi * (wd * m_accumX) * 0.25 + bx;
-    const double py = by + hd * m_accumY * m_mouseDpi * 0.25;
-    if (px > wd || px < 0 || py > hd || py < 0) {
-        m_needReset = true;
-    }
-    return QPointF(px, py);
-}
-
 void KaAuxiliaryCrosshair::syncEditor()
 {
     KaAuxiliaryKey::syncEditor();
-    m_keyEditor->setMouseDpi(m_mouseDpi);
+    m_keyEditor->setMouseDpi(mouseDpi());
 }
 
-void KaAuxiliaryCrosshair::startLooking()
+void KaAuxiliaryCrosshair::onLookingChanged(bool looking)
 {
-    m_pressed = true;
-    m_savedCursorPos = QCursor::pos();
-    QCursor::setPos(globalCentre());
-    emit sigAuxiliaryKeyAction(0);
+    if (looking) {
+        m_savedCursorPos = QCursor::pos();
+        QCursor::setPos(globalCentre());
+    } else {
+        QCursor::setPos(m_savedCursorPos.toPoint());
+    }
     if (parentWidget()) {
-        parentWidget()->setCursor(Qt::BlankCursor);
+        parentWidget()->setCursor(looking ? Qt::BlankCursor : Qt::ArrowCursor);
     }
 }
 
-void KaAuxiliaryCrosshair::stopLooking()
-{
-    m_pressed = false;
-    emit sigAuxiliaryKeyAction(1);
-    QCursor::setPos(m_savedCursorPos.toPoint());
-    m_accumX = 0.0;
-    m_accumY = 0.0;
-    if (parentWidget()) {
-        parentWidget()->setCursor(Qt::ArrowCursor);
-    }
-}
-
-void KaAuxiliaryCrosshair::releaseInput()
-{
-    if (m_pressed) {
-        stopLooking();
-    }
-}
-
-void KaAuxiliaryCrosshair::look(const QPoint& globalPos)
+void KaAuxiliaryCrosshair::onMouseMove(const QPoint& globalPos)
 {
     const QPoint centre = globalCentre();
     const QPoint delta = globalPos - centre;
@@ -89,41 +81,16 @@ void KaAuxiliaryCrosshair::look(const QPoint& globalPos)
     const double W = view != nullptr ? qMax(1, view->width()) : 1;
     const double H = view != nullptr ? qMax(1, view->height()) : 1;
     if (m_orientation == Portrait) {
-        m_accumX += delta.x() / W;
-        m_accumY += delta.y() / H;
+        look()->look(delta.x() / W, delta.y() / H);
     } else {
-        m_accumX += -delta.y() / H;
-        m_accumY += delta.x() / W;
-    }
-    emit sigAuxiliaryKeyAction(2);
-    if (m_needReset) {
-        m_pressed = false;
-        m_needReset = false;
-        emit sigAuxiliaryKeyAction(1);
-        m_accumX = 0.0;
-        m_accumY = 0.0;
-        m_pressed = true;
-        emit sigAuxiliaryKeyAction(0);
+        look()->look(-delta.y() / H, delta.x() / W);
     }
 }
 
 bool KaAuxiliaryCrosshair::eventFilter(QObject* watched, QEvent* event)
 {
-    if (isRecording()) {
-        return QObject::eventFilter(watched, event);
+    if (!isRecording() && event->type() == QEvent::MouseMove && isPressed() && watched != m_keyLabel) {
+        onMouseMove(static_cast<QMouseEvent*>(event)->globalPos());
     }
-    if (event->type() == QEvent::KeyPress) {
-        const auto* keyEvent = static_cast<QKeyEvent*>(event);
-        // Holding the key must not flicker the look on and off: only a fresh press toggles.
-        if (!keyEvent->isAutoRepeat() && matches(keyEvent)) {
-            if (m_pressed) {
-                stopLooking();
-            } else {
-                startLooking();
-            }
-        }
-    } else if (event->type() == QEvent::MouseMove && m_pressed && watched != m_keyLabel) {
-        look(static_cast<QMouseEvent*>(event)->globalPos());
-    }
-    return QObject::eventFilter(watched, event);
+    return KaAuxiliaryKey::eventFilter(watched, event);
 }

@@ -3,6 +3,7 @@
 #include "keymap/auxiliarykeytype.h"
 #include "keymap/kaauxiliarykeyeditor.h"
 #include "keymap/keyboardmapmgr.h"
+#include "keymap/keyplay.h"
 #include "keymap/schemeformat.h"
 
 #include <QFontMetrics>
@@ -46,9 +47,11 @@ QIcon KaAuxiliaryKey::sharedIcon(const QString& path)
     return *it;
 }
 
-KaAuxiliaryKey::KaAuxiliaryKey(QWidget* parent, KeyboardMapMgr* manager, int type)
-    : QWidget(parent), m_type(type), m_manager(manager)
+KaAuxiliaryKey::KaAuxiliaryKey(QWidget* parent, KeyboardMapMgr* manager, int type, KeyPlay* play)
+    : QWidget(parent), m_play(play != nullptr ? play : new KeyPlay), m_type(type), m_manager(manager)
 {
+    m_play->setParent(this);
+    connect(m_play, &KeyPlay::action, this, &KaAuxiliaryKey::sigAuxiliaryKeyAction);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_MouseTracking);
     setFocusPolicy(Qt::ClickFocus);
@@ -111,17 +114,33 @@ QString KaAuxiliaryKey::keyName(int qtKey)
     return QKeySequence(qtKey).toString(QKeySequence::PortableText);
 }
 
-bool KaAuxiliaryKey::matches(const QKeyEvent* event) const
+bool KaAuxiliaryKey::eventFilter(QObject* watched, QEvent* event)
 {
-    return hasKey() && keyName(event->key()) == keyText();
+    if (!isRecording() && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        if (m_play->keyEvent(keyName(keyEvent->key()), event->type() == QEvent::KeyPress,
+                             keyEvent->isAutoRepeat())) {
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QPointF KaAuxiliaryKey::touchPoint(const QSize& size) const
 {
-    if (!m_pressed) {
-        return QPointF(-1, -1);
-    }
-    return QPointF(size.width() * m_relX, size.height() * m_relY);
+    return m_play->touchPoint(size);
+}
+
+bool KaAuxiliaryKey::isPressed() const
+{
+    return m_play->isPressed();
+}
+
+void KaAuxiliaryKey::syncPlay()
+{
+    m_play->setBinding(keyText());
+    m_play->setCentre(m_relX, m_relY);
+    m_play->setOrientation(m_orientation);
 }
 
 bool KaAuxiliaryKey::hasKey() const
@@ -170,6 +189,7 @@ void KaAuxiliaryKey::setKeyText(const QString& text)
 {
     if (m_type != Walking) {
         m_keyLabel->setText(text);
+        syncPlay();
     }
 }
 
@@ -186,6 +206,7 @@ void KaAuxiliaryKey::setDesignPosition(int x, int y)
         m_relX = 1.0 - (y + 0.5 * h) / shortSide;
         m_relY = (x + 0.5 * w) / longSide;
     }
+    syncPlay();
     relayout();
 }
 
@@ -217,6 +238,7 @@ void KaAuxiliaryKey::recordPosition(const QPoint& topLeft)
         m_relX = 1.0 - cy / H;
         m_relY = cx / W;
     }
+    syncPlay();
 }
 
 void KaAuxiliaryKey::relayout()
@@ -301,10 +323,7 @@ void KaAuxiliaryKey::syncEditor()
 
 void KaAuxiliaryKey::releaseInput()
 {
-    if (m_pressed) {
-        m_pressed = false;
-        emit sigAuxiliaryKeyAction(1);
-    }
+    m_play->release();
 }
 
 void KaAuxiliaryKey::onSizeChanged(int size)
@@ -330,6 +349,7 @@ void KaAuxiliaryKey::onScreenRotation(ScreenOrientation screenOrientation)
 {
     if (screenOrientation != m_orientation) {
         m_orientation = screenOrientation;
+        syncPlay();
         relayout();
     }
 }

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class KaAuxiliaryKeyEditor;
+class KeyPlay;
 class KeyboardMapMgr;
 class QLabel;
 class QPushButton;
@@ -18,7 +19,8 @@ class QSvgRenderer;
 // A mapped key: a small widget over the device's video (a child of the video view) that turns a PC
 // key into a touch at its place. While the manager records (editing) it can be dragged, bound by
 // pressing a key, given a note and deleted; in play it watches the device window's key events (the
-// window installs it as an event filter on itself) and reports touch actions through
+// window installs it as an event filter on itself) and hands them to its play object (KeyPlay and
+// its kinds), which holds the rules of the key in play; their touch actions come out as
 // sigAuxiliaryKeyAction, after which the view collects every pressed key's touchPoint.
 //
 // Its place is kept as a relative centre (relX, relY): fractions of the device's portrait width and
@@ -32,12 +34,14 @@ public:
     // Pixel sizes of the face (the square key is size + 10).
     static constexpr int kMinKeySize = 20;
 
-    KaAuxiliaryKey(QWidget* parent, KeyboardMapMgr* manager, int type);
+    // `play` (a Qt child from then on) holds the key's rules in play; a click key's when null.
+    KaAuxiliaryKey(QWidget* parent, KeyboardMapMgr* manager, int type, KeyPlay* play = nullptr);
     ~KaAuxiliaryKey() override;
 
     // The device-pixel point of this key's finger for a stream of `size`, or (-1, -1) when up.
-    virtual QPointF touchPoint(const QSize& size) const;
-    virtual bool isPressed() const { return m_pressed; }
+    QPointF touchPoint(const QSize& size) const;
+    bool isPressed() const;
+    KeyPlay* play() const { return m_play; }
     virtual int keyType() const { return m_type; }
     virtual bool hasKey() const;
     virtual bool isRecording() const;
@@ -59,7 +63,7 @@ public:
     virtual void syncEditor();
     // Lifts whatever this key holds down (one release when pressed) and ends its continuous input.
     // Used when the device window can no longer see the keyboard (focus loss, editing, standby).
-    virtual void releaseInput();
+    void releaseInput();
 
     int alpha() const { return m_alpha; }
     bool isApplied() const { return m_applied; }
@@ -87,6 +91,7 @@ signals:
     void sigDeleteBtnCicked();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -103,12 +108,12 @@ protected:
     void placeNote();
     void placeEditor();
     void applyNoteRule();
-    // Whether a key event names this key's binding.
-    bool matches(const QKeyEvent* event) const;
+    // Hands the binding, the place and the orientation to the play object.
+    void syncPlay();
     KeyboardMapMgr* manager() const { return m_manager; }
 
     bool m_comboBoxUpdating = false;
-    bool m_pressed = false;
+    KeyPlay* m_play = nullptr; // Qt child
     bool m_applied = false;
     int m_alpha = 0;
     int m_type = 0;

@@ -2,13 +2,13 @@
 
 #include "keymap/auxiliarykeytype.h"
 #include "keymap/keyboardmapmgr.h"
+#include "keymap/padplay.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QSvgRenderer>
-#include <QTimer>
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr int kLabelSize = 16;
 } // namespace
 
 KaAuxiliaryWalking::KaAuxiliaryWalking(QWidget* parent, KeyboardMapMgr* manager)
-    : KaAuxiliaryKey(parent, manager, Walking)
+    : KaAuxiliaryKey(parent, manager, Walking, new PadPlay)
 {
     m_background = new QSvgRenderer(QStringLiteral(":/icon/svg/auxiliary_walking.svg"), this);
     m_keyLabel->hide();
@@ -40,14 +40,6 @@ KaAuxiliaryWalking::KaAuxiliaryWalking(QWidget* parent, KeyboardMapMgr* manager)
     recordPosition(pos());
 }
 
-QPointF KaAuxiliaryWalking::touchPoint(const QSize& size) const
-{
-    if (!m_pressed) {
-        return QPointF(-1, -1);
-    }
-    return QPointF(size.width() * m_relX + m_current.x(), size.height() * m_relY + m_current.y());
-}
-
 void KaAuxiliaryWalking::setAlpha(int alpha)
 {
     KaAuxiliaryKey::setAlpha(alpha);
@@ -65,132 +57,34 @@ void KaAuxiliaryWalking::setAlpha(int alpha)
     }
 }
 
+PadPlay* KaAuxiliaryWalking::pad() const
+{
+    return static_cast<PadPlay*>(play());
+}
+
+int KaAuxiliaryWalking::directionMask() const
+{
+    return pad()->directionMask();
+}
+
+QPointF KaAuxiliaryWalking::target() const
+{
+    return pad()->target();
+}
+
+QPointF KaAuxiliaryWalking::current() const
+{
+    return pad()->current();
+}
+
 bool KaAuxiliaryWalking::isStepping() const
 {
-    return m_stepTimer != nullptr && m_stepTimer->isActive();
+    return pad()->isStepping();
 }
 
 QPointF KaAuxiliaryWalking::targetFor(int mask, int orientation)
 {
-    double x = 0;
-    double y = 0;
-    if (mask & 1) {
-        y = -kReach;
-    }
-    if (mask & 2) {
-        x = -kReach;
-    }
-    if (mask & 4) {
-        y = kReach;
-    }
-    if (mask & 8) {
-        x = kReach;
-    }
-    if (orientation == Landscape) {
-        return QPointF(int(-y), int(x));
-    }
-    return QPointF(x, y);
-}
-
-int KaAuxiliaryWalking::directionBit(const QKeyEvent* event)
-{
-    const QString name = keyName(event->key());
-    if (name == QLatin1String("W")) {
-        return 1;
-    }
-    if (name == QLatin1String("A")) {
-        return 2;
-    }
-    if (name == QLatin1String("S")) {
-        return 4;
-    }
-    if (name == QLatin1String("D")) {
-        return 8;
-    }
-    return 0;
-}
-
-void KaAuxiliaryWalking::startStepping()
-{
-    if (m_stepTimer == nullptr) {
-        m_stepTimer = new QTimer(this);
-        m_stepTimer->setInterval(kStepMs);
-        connect(m_stepTimer, &QTimer::timeout, this, &KaAuxiliaryWalking::step);
-    }
-    m_stepTimer->start();
-}
-
-void KaAuxiliaryWalking::step()
-{
-    if (m_current == m_target) {
-        m_stepTimer->stop();
-    }
-    if (m_current.y() > m_target.y()) {
-        m_current.ry() -= kStepPixels;
-    } else if (m_current.y() < m_target.y()) {
-        m_current.ry() += kStepPixels;
-    }
-    if (m_current.x() > m_target.x()) {
-        m_current.rx() -= kStepPixels;
-    } else if (m_current.x() < m_target.x()) {
-        m_current.rx() += kStepPixels;
-    }
-    emit sigAuxiliaryKeyAction(2);
-}
-
-void KaAuxiliaryWalking::lift()
-{
-    if (m_stepTimer != nullptr) {
-        m_stepTimer->stop();
-    }
-    m_current = QPointF();
-    if (m_pressed) {
-        m_pressed = false;
-        emit sigAuxiliaryKeyAction(1);
-    }
-}
-
-void KaAuxiliaryWalking::releaseInput()
-{
-    m_directionMask = 0;
-    m_target = QPointF();
-    lift();
-}
-
-bool KaAuxiliaryWalking::eventFilter(QObject* watched, QEvent* event)
-{
-    const bool press = event->type() == QEvent::KeyPress;
-    if (isRecording() || (!press && event->type() != QEvent::KeyRelease)) {
-        return QObject::eventFilter(watched, event);
-    }
-    const auto* keyEvent = static_cast<QKeyEvent*>(event);
-    if (keyEvent->isAutoRepeat()) {
-        return true;
-    }
-    const int bit = directionBit(keyEvent);
-    if (press) {
-        m_directionMask |= bit;
-        m_target = targetFor(m_directionMask, m_orientation);
-        if (m_directionMask == 0) {
-            return QObject::eventFilter(watched, event);
-        }
-        // A finger already down (a second direction before the first step) is not put down twice.
-        const bool wasPressed = m_pressed;
-        m_pressed = true;
-        if (!wasPressed) {
-            emit sigAuxiliaryKeyAction(0);
-        }
-        startStepping();
-    } else {
-        m_directionMask &= ~bit;
-        m_target = targetFor(m_directionMask, m_orientation);
-        if (m_directionMask != 0) {
-            startStepping();
-        } else if (m_pressed) {
-            lift();
-        }
-    }
-    return QObject::eventFilter(watched, event);
+    return PadPlay::targetFor(mask, orientation);
 }
 
 void KaAuxiliaryWalking::keyPressEvent(QKeyEvent* event)

@@ -21,11 +21,10 @@ void logNoOutput(const QString& why)
 }
 } // namespace
 
-DeviceSound::DeviceSound(MenuButton* button, StreamController* controller, QObject* parent)
-    : QObject(parent), m_button(button), m_controller(controller)
+DeviceSound::DeviceSound(StreamController* controller, QObject* parent)
+    : QObject(parent), m_controller(controller)
 {
     m_buffer.open(QIODevice::ReadOnly);
-    connect(m_button, &QPushButton::clicked, this, [this] { setMuted(!m_muted); });
     if (QAudioDeviceInfo::defaultOutputDevice().isNull()) {
         m_hasOutput = false;
         logNoOutput(QStringLiteral("the system has no audio output device"));
@@ -40,6 +39,18 @@ DeviceSound::~DeviceSound()
         m_controller->setSound(false);
         m_controller->setSoundSink(nullptr); // waits for a call under way
     }
+}
+
+void DeviceSound::setButton(MenuButton* button)
+{
+    if (m_button) {
+        disconnect(m_button, nullptr, this, nullptr);
+    }
+    m_button = button;
+    if (m_button) {
+        connect(m_button, &QPushButton::clicked, this, [this] { setMuted(!m_muted); });
+    }
+    apply();
 }
 
 void DeviceSound::setMuted(bool muted)
@@ -73,6 +84,8 @@ void DeviceSound::apply()
     const bool on = !m_muted && canPlay();
     if (m_controller)
         m_controller->setSound(on);
+    if (!m_button)
+        return;
     m_button->setIcon(QIcon(on ? ":/icon/svg/sound.svg" : ":/icon/svg/soundOff.svg"));
     m_button->setTipText(!canPlay() ? tr("No audio output: sound is off")
                          : on       ? tr("Mute sound")

@@ -20,8 +20,8 @@ class StreamController;
 // play it, and the decoded samples go through a SoundBuffer to the PC's default audio output (Qt
 // Multimedia, pull mode, a short buffer). Without an audio output the process logs that once, the
 // button shows the sound as off and the window goes on without it. GUI thread, except the
-// SoundSink calls, which come from the session's network thread. Created and owned by the window;
-// the button and the controller are the window's too.
+// SoundSink calls, which come from the session's network thread. Created and owned by the
+// DeviceSession whose controller it follows; the button is the view's.
 class DeviceSound : public QObject, public swplay::SoundSink
 {
     Q_OBJECT
@@ -29,7 +29,11 @@ public:
     // Milliseconds the audio output itself buffers, beside the SoundBuffer.
     static constexpr int kOutputBufferMs = 20;
 
-    DeviceSound(MenuButton* button, StreamController* controller, QObject* parent);
+    DeviceSound(StreamController* controller, QObject* parent);
+
+    // The button that mutes and unmutes the sound and shows how it stands (none at first). The
+    // button is the view's; it must outlive this object or be replaced first.
+    void setButton(MenuButton* button);
     ~DeviceSound() override;
 
     bool isMuted() const { return m_muted; }
@@ -52,7 +56,7 @@ private:
     // Tells the controller whether to ask for sound, and the button how it stands.
     void apply();
 
-    MenuButton* m_button;
+    QPointer<MenuButton> m_button;
     QPointer<StreamController> m_controller;
     SoundBuffer m_buffer;
     std::unique_ptr<QAudioOutput> m_output;

@@ -119,6 +119,25 @@ void KeyMapMode::watchStream(StreamController* controller)
     });
 }
 
+void KeyMapMode::connectBar(MenuBar* bar)
+{
+    connect(bar, &MenuBar::keyboardMapBtnClicked, this, &KeyMapMode::onKeyboardMapBtnClicked);
+    connect(bar, &MenuBar::applyKeyBindingBtnClicked, this, &KeyMapMode::onApplyKeyBindingBtnClicked);
+    connect(m_editor, &KeyboardMapEditor::sigSaveAndClose, this, &KeyMapMode::onSaveAndCloseKeyboardEditor);
+    connect(m_editor, &KeyboardMapEditor::sigAuxiliaryClickBtnClicked, this,
+            &KeyMapMode::onCreateAuxiliaryClickKey);
+    connect(m_editor, &KeyboardMapEditor::sigAuxiliaryCrosshairClicked, this,
+            &KeyMapMode::onCreateAuxiliaryCrosshairKey);
+    connect(m_editor, &KeyboardMapEditor::sigAuxiliaryWalkingClicked, this,
+            &KeyMapMode::onCreateAuxiliaryWalkingKey);
+    connect(m_editor, &KeyboardMapEditor::sigCreateAuxiliaryClickKey, this,
+            &KeyMapMode::onCreateAuxiliaryClickKey);
+    connect(m_editor, &KeyboardMapEditor::sigCreateAuxiliaryCrosshairKey, this,
+            &KeyMapMode::onCreateAuxiliaryCrosshairKey);
+    connect(m_editor, &KeyboardMapEditor::sigCreateAuxiliaryWalkingKey, this,
+            &KeyMapMode::onCreateAuxiliaryWalkingKey);
+}
+
 bool KeyMapMode::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window) {

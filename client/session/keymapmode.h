@@ -12,6 +12,7 @@ class KeyboardMapMgr;
 class QBoxLayout;
 class ShareConfigDlg;
 class SingleController;
+class MenuBar;
 class StreamController;
 class VideoView;
 
@@ -45,6 +46,8 @@ public:
     void releaseHeldInput();
     // Lifts the held fingers whenever the window's stream starts reconnecting.
     void watchStream(StreamController* controller);
+    // The function bar's mapping buttons and the editor's tools act on this mode.
+    void connectBar(MenuBar* bar);
 
 public slots:
     void onKeyboardMapBtnClicked();

@@ -1,5 +1,6 @@
 #include "session/recordingcontrol.h"
 
+#include "session/devicesession.h"
 #include "session/menubar.h"
 #include "session/screenrecorder.h"
 #include "session/sessionlogging.h"
@@ -22,27 +23,18 @@ constexpr int kClockMs = 500;
 
 } // namespace
 
-RecordingControl::RecordingControl(QWidget* window, MenuBar* bar, StreamController* controller,
-                                   VideoView* view)
-    : QObject(window), m_window(window), m_bar(bar), m_controller(controller), m_view(view),
-      m_recorder(new ScreenRecorder(this)), m_clock(new QTimer(this))
+RecordingControl::RecordingControl(QWidget* window, MenuBar* bar, DeviceSession* session, VideoView* view)
+    : QObject(window), m_window(window), m_bar(bar), m_controller(session->streamController()), m_view(view),
+      m_recorder(session->recorder()), m_clock(new QTimer(this))
 {
     m_clock->setInterval(kClockMs);
     connect(m_clock, &QTimer::timeout, this, &RecordingControl::showTime);
     connect(m_bar, &MenuBar::recordBtnClicked, this, &RecordingControl::toggle);
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL + Qt::ALT + Qt::Key_R), window);
     connect(shortcut, &QShortcut::activated, this, &RecordingControl::toggle);
-    connect(controller, &StreamController::sigConnectionStateChanged, this,
+    connect(session, &DeviceSession::connectionStateChanged, this,
             [this](int state, int) { onConnectionStateChanged(state); });
-    // Emitted on the network thread; the controller is asked on the GUI thread.
-    connect(
-        m_recorder, &ScreenRecorder::keyFrameWanted, this,
-        [this] {
-            if (m_controller) {
-                m_controller->requestKeyFrame();
-            }
-        },
-        Qt::QueuedConnection);
+    connect(m_recorder, &ScreenRecorder::finished, this, &RecordingControl::onFinished);
 }
 
 void RecordingControl::toggle()
@@ -78,12 +70,16 @@ void RecordingControl::stop()
     if (m_controller) {
         m_controller->setAccessUnitObserver(nullptr);
     }
-    const QStringList files = m_recorder->stop();
+    m_recorder->stop();
     m_clock->stop();
     m_bar->setRecording(false);
+}
+
+void RecordingControl::onFinished(const QStringList& files, const QString& error)
+{
     QString message;
-    if (!m_recorder->error().isEmpty()) {
-        message = tr("The recording failed: %1").arg(m_recorder->error());
+    if (!error.isEmpty()) {
+        message = tr("The recording failed: %1").arg(error);
     } else if (files.isEmpty()) {
         message = tr("Nothing was recorded");
     } else {

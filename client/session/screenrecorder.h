@@ -2,18 +2,13 @@
 
 #include "swplay/accessunitobserver.h"
 
-#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
-
-class Mp4Writer;
+#include <vector>
 
 // Records a device's received H.264 stream into MP4 files without re-encoding. It observes the
 // data source (AccessUnitObserver, called on the network thread), which only copies each access
@@ -21,8 +16,13 @@ class Mp4Writer;
 // the first key frame after start(). When the picture turns or changes size (a rotation, a new
 // quality, a new connection), the running file is finished at the next key frame and the recording
 // goes on in "<name>-2.mp4", "<name>-3.mp4", ..., so every file plays with the right size and
-// turn. start(), stop() and the getters are for the GUI thread; stop() (or the destructor) always
-// writes the index of the file under way, so what was recorded stays playable.
+// turn.
+//
+// Stopping never waits for the disk: stop() tells the writer, which writes what was received and
+// the index on its own thread and then reports the files by finished(). A recorder destroyed
+// while its writer still works leaves the writer to finish the files alone; finishPending() waits
+// for those, and runs when the application object goes. start(), stop(), the getters and
+// finishPending() are for the GUI thread.
 class ScreenRecorder : public QObject, public swplay::AccessUnitObserver
 {
     Q_OBJECT
@@ -33,26 +33,33 @@ public:
     static constexpr size_t kMaxQueuedBytes = 64u * 1024u * 1024u;
 
     explicit ScreenRecorder(QObject* parent = nullptr);
+    // Returns at once; a writer still at work finishes its files on its own.
     ~ScreenRecorder() override;
 
     // Starts a recording into path (a ".mp4" file; later parts beside it); rotation is the device's
-    // at the start (0..3 quarter turns). False when one is running already.
+    // at the start (0..3 quarter turns). False when one is running already; a recording still
+    // being written does not stand in the way.
     bool start(const QString& path, int rotation);
-    // Ends the recording: waits for the writer to write what was received and the index. Returns
-    // the files written, each playable. Harmless when none runs.
-    QStringList stop();
+    // Ends the recording: nothing more is taken, and the writer finishes the files (finished()).
+    // Harmless when none runs.
+    void stop();
+    // A recording runs (started and not stopped).
     bool isRecording() const;
+    // A stopped recording's writer has not reported yet.
+    bool isFinishing() const;
 
-    // The last recording's files, pictures and error (empty when none), once stopped.
+    // The last finished recording's files, pictures and error (empty when none).
     QStringList files() const { return m_files; }
     int framesWritten() const { return m_frames; }
+    QString error() const { return m_error; }
     // Key frames taken into the running recording since start(); any thread. A picture shown after
     // the first of them is in the file.
     int keyFramesTaken() const;
-    QString error() const { return m_error; }
 
     // The path of part n (1: path itself).
     static QString partPath(const QString& path, int part);
+    // Waits until the writers of destroyed recorders have finished their files.
+    static void finishPending();
 
     // AccessUnitObserver, on the network thread.
     void onAccessUnit(const uint8_t* data, size_t size, bool keyFrame, uint64_t timestampUs) override;
@@ -62,36 +69,20 @@ public:
 signals:
     // The recording needs a key frame (its start, a turn, dropped units). Emitted on any thread.
     void keyFrameWanted();
+    // A stopped recording's writer is done: the files written, each playable, and the error (empty
+    // when none). GUI thread.
+    void finished(const QStringList& files, const QString& error);
+
+public:
+    // One recording's queue and writer, shared by the recorder and the writer thread.
+    struct Job;
 
 private:
-    struct Item
-    {
-        QByteArray data; // empty: a rotation
-        bool keyFrame = false;
-        uint64_t timestampUs = 0;
-        int rotation = 0;
-    };
+    void onJobDone(std::shared_ptr<Job> job);
 
-    // Writer thread.
-    void run();
-    void write(const Item& item);
-    void finishPart();
-
-    mutable std::mutex m_mutex; // guards the queue and the flags below
-    std::condition_variable m_wake;
-    std::deque<Item> m_queue;
-    size_t m_queuedBytes = 0;
-    bool m_recording = false;
-    bool m_stopping = false;
-    bool m_dropping = false; // until the next key frame
-    int m_keyFramesTaken = 0;
-    std::thread m_thread;
-
-    // Writer thread while recording; the GUI thread after stop() joined it.
-    std::unique_ptr<Mp4Writer> m_writer;
-    QString m_path;
-    int m_part = 0;
-    int m_rotation = 0;
+    mutable std::mutex m_jobMutex;                 // guards m_job against the observer's threads
+    std::shared_ptr<Job> m_job;                    // the running recording; set on the GUI thread
+    std::vector<std::shared_ptr<Job>> m_finishing; // stopped, still writing; GUI thread
     QStringList m_files;
     int m_frames = 0;
     QString m_error;

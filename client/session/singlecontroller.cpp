@@ -1,22 +1,21 @@
 #include "session/singlecontroller.h"
 
-#include "keymap/keyboardmapeditor.h"
 #include "keymap/keyboardmapmgr.h"
-#include "net/httphelper.h"
 #include "platform/virtualkey.h"
-#include "session/deviceclipboard.h"
+#include "session/devicesession.h"
 #include "session/devicesound.h"
-#include "session/filesendcontrol.h"
+#include "session/devicewindowfit.h"
 #include "session/keyforwarder.h"
-#include "session/keymapmode.h"
 #include "session/loadingpage.h"
 #include "session/menubar.h"
 #include "session/reconnectwidget.h"
 #include "session/recordingcontrol.h"
 #include "session/sessionlogging.h"
+#include "session/standbycontrol.h"
 #include "session/standbywidget.h"
 #include "session/statsoverlay.h"
 #include "session/streamcontroller.h"
+#include "session/titletools.h"
 #include "session/videoview.h"
 #include "swplay/swdatasourcelistener.h"
 #include "widgets/kacombobox.h"
@@ -25,17 +24,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QScreen>
 #include <QShortcut>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -45,33 +39,11 @@ const QSize kInitialContentSize(390, 640);
 constexpr int kMenuBarWidth = 50;
 constexpr int kToastSeconds = 3;
 constexpr int kMaximizedInset = 20;
-constexpr int kQualityRowHeight = 45;
-// Pause between two applies for a device whose session was refused while the service is unreachable.
-constexpr int kReapplyRetryMs = 2000;
-
-// Reasons of a refused login (0x200 + the device's refusal reason, docs/protocol.md): the device
-// does not know the pad code, or the session is wrong or has ended. Only a new apply helps then.
-constexpr int kRefusedUnknownDevice = 0x202;
-constexpr int kRefusedBadSession = 0x203;
-
-bool isSessionRefused(int reason)
-{
-    return reason == kRefusedUnknownDevice || reason == kRefusedBadSession;
-}
-
-const char* const kQualityBoxStyle =
-    "QComboBox { background: white; border: 1px solid #606266; color: #606266; }"
-    "QComboBox QAbstractItemView { outline: none; background: white; selection-color: #FF9B7A; }"
-    "QComboBox QAbstractItemView::item { background: white; color: #606266; font-size: 14px;"
-    " height: 45px; }"
-    "QComboBox QAbstractItemView::item:hover { background: rgba(245, 247, 250, 1); }"
-    "QComboBox QAbstractItemView::item:selected { color: #FF9B7A; }"
-    "QComboBox::drop-down { border: none; }"
-    "QComboBox::down-arrow, QComboBox::down-arrow:on { image: url(:/icon/svg/up.svg); }";
 
 } // namespace
 
-SingleController::SingleController(QWidget* parent) : KaWindowBase(parent)
+SingleController::SingleController(QWidget* parent)
+    : KaWindowBase(parent), m_session(new DeviceSession(DeviceSession::Role::DeviceWindow, this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_MouseTracking);
@@ -89,14 +61,15 @@ SingleController::SingleController(QWidget* parent) : KaWindowBase(parent)
     m_pages->setCurrentWidget(m_loadingPage);
     m_mainLayout->addLayout(m_pages);
 
-    m_standby = new StandbyWidget(m_view);
-    m_standby->move(0, 0);
-    m_standby->hide();
-    connect(m_standby, &StandbyWidget::sigResumeBtnClicked, this, &SingleController::onResumeBtnClicked);
-    connect(m_standby, &StandbyWidget::sigExitBtnClicked, this, &SingleController::onExitBtnClicked);
+    m_standby = new StandbyControl(m_view, m_session, m_keyMap, this);
+    connect(m_standby->widget(), &StandbyWidget::sigExitBtnClicked, this,
+            &SingleController::onExitBtnClicked);
     m_reconnect = new ReconnectWidget(m_view);
-    connect(m_reconnect, &ReconnectWidget::sigGaveUp, this, &SingleController::onReconnectGaveUp);
-    connect(m_reconnect, &ReconnectWidget::sigRetryBtnClicked, this, &SingleController::onRetryBtnClicked);
+    connect(m_reconnect, &ReconnectWidget::sigGaveUp, m_session, &DeviceSession::giveUp);
+    connect(m_reconnect, &ReconnectWidget::sigRetryBtnClicked, this, [this] {
+        m_reconnect->restart();
+        m_session->reapply();
+    });
     connect(m_reconnect, &ReconnectWidget::sigCloseBtnClicked, this, &KaWindowBase::onBtnCloseClicked);
     m_view->installEventFilter(this);
     m_titleBar->installEventFilter(this);
@@ -108,11 +81,12 @@ SingleController::SingleController(QWidget* parent) : KaWindowBase(parent)
     setMoveOnEdgeResize(false);
 
     connectController();
-    connectKeyMapping();
-    m_recording = new RecordingControl(this, m_menuBar, m_controller, m_view);
-    m_stats = new StatsOverlay(m_view, m_controller, this, m_delayLabel);
-    m_fileSend = new FileSendControl(this, m_view, m_controller);
-    m_sound = new DeviceSound(m_menuBar->soundButton(), m_controller, this);
+    m_keyMap->watchStream(streamController());
+    m_keyMap->connectBar(m_menuBar);
+    m_recording = new RecordingControl(this, m_menuBar, m_session, m_view);
+    m_stats = new StatsOverlay(m_view, streamController(), this, m_titleTools->delayLabel());
+    m_session->attachFileSend(this, m_view);
+    m_session->sound()->setButton(m_menuBar->soundButton());
 
     auto* paste = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_V), this);
     connect(paste, &QShortcut::activated, this, &SingleController::onPasteText);
@@ -120,41 +94,11 @@ SingleController::SingleController(QWidget* parent) : KaWindowBase(parent)
             &SingleController::onMaximizeShortcutActivated);
 }
 
-SingleController::~SingleController()
-{
-    m_keys->releaseAll();
-    if (m_controller) {
-        m_controller->stopSession();
-    }
-}
+SingleController::~SingleController() = default;
 
 void SingleController::buildTitleTools()
 {
-    m_titleTools = new QWidget;
-    m_titleTools->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* layout = new QHBoxLayout(m_titleTools);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setAlignment(Qt::AlignCenter);
-    layout->addStretch();
-
-    m_delayLabel = new QLabel(m_titleTools);
-    m_delayLabel->setMouseTracking(true);
-    m_delayLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_delayLabel->setFixedSize(50, 40);
-    m_delayLabel->setStyleSheet(
-        QStringLiteral("background-color: transparent; color: white; font-size: 14px;"));
-    layout->addWidget(m_delayLabel);
-
-    m_qualityBox = new KaComboBox(m_titleTools);
-    m_qualityBox->setFocusPolicy(Qt::NoFocus);
-    m_qualityBox->setFixedSize(90, 32);
-    m_qualityBox->addItems({QStringLiteral("Auto"), QStringLiteral("720P HQ"), QStringLiteral("720P"),
-                            QStringLiteral("576P"), QStringLiteral("480P"), QStringLiteral("240P")});
-    m_qualityBox->setStyleSheet(QLatin1String(kQualityBoxStyle));
-    // The style's item height is not applied to the rows of a delegate-painted popup.
-    m_qualityBox->setRowHeight(kQualityRowHeight);
-    layout->addWidget(m_qualityBox);
-
+    m_titleTools = new TitleTools;
     m_titleBar->addCustomWidget(m_titleTools);
 }
 
@@ -182,190 +126,28 @@ void SingleController::buildVideoPage()
     m_keyMap = new KeyMapMode(this, m_view, m_titleTools, layout);
 }
 
-void SingleController::connectKeyMapping()
-{
-    const KeyboardMapEditor* editor = m_keyMap->editor();
-    m_keyMap->watchStream(m_controller);
-    connect(m_menuBar, &MenuBar::keyboardMapBtnClicked, this, &SingleController::onKeyboardMapBtnClicked);
-    connect(m_menuBar, &MenuBar::applyKeyBindingBtnClicked, this,
-            &SingleController::onApplyKeyBindingBtnClicked);
-    connect(editor, &KeyboardMapEditor::sigSaveAndClose, this,
-            &SingleController::onSaveAndCloseKeyboardEditor);
-    connect(editor, &KeyboardMapEditor::sigAuxiliaryClickBtnClicked, this,
-            &SingleController::onAuxiliaryClickBtnClicked);
-    connect(editor, &KeyboardMapEditor::sigAuxiliaryCrosshairClicked, this,
-            &SingleController::onAuxiliaryCrosshairClicked);
-    connect(editor, &KeyboardMapEditor::sigAuxiliaryWalkingClicked, this,
-            &SingleController::onAuxiliaryWalkingClicked);
-    connect(editor, &KeyboardMapEditor::sigCreateAuxiliaryClickKey, this,
-            &SingleController::onCreateAuxiliaryClickKey);
-    connect(editor, &KeyboardMapEditor::sigCreateAuxiliaryCrosshairKey, this,
-            &SingleController::onCreateAuxiliaryCrosshairKey);
-    connect(editor, &KeyboardMapEditor::sigCreateAuxiliaryWalkingKey, this,
-            &SingleController::onCreateAuxiliaryWalkingKey);
-}
-
-void SingleController::onKeyboardMapBtnClicked()
-{
-    m_keyMap->onKeyboardMapBtnClicked();
-}
-void SingleController::onSaveAndCloseKeyboardEditor()
-{
-    m_keyMap->onSaveAndCloseKeyboardEditor();
-}
-void SingleController::onExitKeyBoardEditBtnClicked()
-{
-    m_keyMap->onExitKeyBoardEditBtnClicked();
-}
-void SingleController::onApplyKeyBindingBtnClicked()
-{
-    m_keyMap->onApplyKeyBindingBtnClicked();
-}
-void SingleController::onTutorialBtnClicked()
-{
-    m_keyMap->onTutorialBtnClicked();
-}
-void SingleController::onUploadBtnClicked()
-{
-    m_keyMap->onUploadBtnClicked();
-}
-void SingleController::onShareConfig()
-{
-    m_keyMap->onShareConfig();
-}
-void SingleController::onAuxiliaryClickBtnClicked()
-{
-    m_keyMap->onCreateAuxiliaryClickKey();
-}
-void SingleController::onAuxiliaryCrosshairClicked()
-{
-    m_keyMap->onCreateAuxiliaryCrosshairKey();
-}
-void SingleController::onAuxiliaryWalkingClicked()
-{
-    m_keyMap->onCreateAuxiliaryWalkingKey();
-}
-void SingleController::onCreateAuxiliaryClickKey()
-{
-    m_keyMap->onCreateAuxiliaryClickKey();
-}
-void SingleController::onCreateAuxiliaryCrosshairKey()
-{
-    m_keyMap->onCreateAuxiliaryCrosshairKey();
-}
-void SingleController::onCreateAuxiliaryWalkingKey()
-{
-    m_keyMap->onCreateAuxiliaryWalkingKey();
-}
-
 void SingleController::connectController()
 {
-    m_controller = new StreamController(this);
-    connect(m_view, &VideoView::touchEvent, m_controller, &StreamController::onTouchEvent);
-    connect(m_view, &VideoView::inputEvent, m_controller, &StreamController::onInputEvent);
-    connect(m_menuBar, &MenuBar::functionBtnClicked, m_controller, &StreamController::onFunctionBtnClicked);
-    connect(m_qualityBox, qOverload<int>(&QComboBox::currentIndexChanged), m_controller,
-            &StreamController::onVideoLevelChanged);
+    StreamController* controller = streamController();
+    m_session->showIn(m_view);
+    connect(m_view, &VideoView::touchEvent, controller, &StreamController::onTouchEvent);
+    connect(m_view, &VideoView::inputEvent, controller, &StreamController::onInputEvent);
+    connect(m_menuBar, &MenuBar::functionBtnClicked, m_session, &DeviceSession::clickFunctionKey);
+    connect(qualityBox(), qOverload<int>(&QComboBox::currentIndexChanged), m_session,
+            &DeviceSession::setQuality);
     connect(m_view, &VideoView::touchEvent, this, &SingleController::onOperation);
     connect(m_view, &VideoView::inputEvent, this, &SingleController::onOperation);
     connect(m_menuBar, &MenuBar::functionBtnClicked, this, &SingleController::onOperation);
-    connect(m_controller, &StreamController::sigPlayInfo, this, &SingleController::onPlayInfo);
-    connect(m_controller, &StreamController::sigConnectionStateChanged, this,
+    connect(m_session, &DeviceSession::playInfo, m_titleTools, &TitleTools::showPlayInfo);
+    connect(m_session, &DeviceSession::connectionStateChanged, this,
             &SingleController::onConnectionStateChanged);
-    m_view->setStreamController(m_controller);
-    m_keys = new KeyForwarder(this);
-    m_keys->setStreamController(m_controller);
-    m_clipboard = new DeviceClipboard(m_controller, this);
+    connect(m_session, &DeviceSession::streamingStarted, this,
+            [this] { m_pages->setCurrentWidget(m_videoPage); });
+    connect(m_session, &DeviceSession::applyFailed, this,
+            [this](const QString& message) { (new KaToast(this))->showMessage(message, kToastSeconds); });
 }
 
-void SingleController::applyDevice(const QString& serviceId)
-{
-    qCDebug(lcSession) << "apply device request start";
-    if (!m_apiClient) {
-        m_apiClient = new HttpHelper(this);
-    }
-    const QJsonObject body{{QStringLiteral("service_id"), serviceId},
-                           {QStringLiteral("action_type"), QStringLiteral("device_apply")}};
-    m_apiClient->post(
-        HttpHelper::baseUrl() + QStringLiteral("/apiv1/device/actionDevice"),
-        QString::fromUtf8(QJsonDocument(body).toJson()),
-        [this, serviceId](const ResponseData& response) {
-            if (response.code != 200) {
-                onApplyFailed(QStringLiteral("single controller apply device failed, error code ---> %1")
-                                  .arg(response.code),
-                              response.msg);
-                return;
-            }
-            onApplySucceeded(serviceId, response);
-        },
-        [this](const QString& error) {
-            onApplyFailed(QStringLiteral("single controller apply device failed, error msg ---> ") + error,
-                          error);
-        });
-}
-
-void SingleController::onApplyFailed(const QString& logLine, const QString& message)
-{
-    qCDebug(lcSession).noquote() << logLine;
-    if (m_reapplying) {
-        // The overlay already tells the user; try again while it counts.
-        QTimer::singleShot(kReapplyRetryMs, this, [this] {
-            if (m_reapplying && m_reconnect->state() == ReconnectWidget::State::Reconnecting) {
-                applyDevice(m_device.serviceId);
-            } else {
-                m_reapplying = false;
-            }
-        });
-        return;
-    }
-    (new KaToast(this))->showMessage(message, kToastSeconds);
-}
-
-void SingleController::onApplySucceeded(const QString& serviceId, const ResponseData& response)
-{
-    const QJsonObject data = response.data.toObject();
-    const QJsonObject resultInfo = data.value(QStringLiteral("resultInfo")).toObject();
-    const QJsonObject first = resultInfo.value(QStringLiteral("controlList"))
-                                  .toArray()
-                                  .at(0)
-                                  .toObject()
-                                  .value(QStringLiteral("controlInfoList"))
-                                  .toArray()
-                                  .at(0)
-                                  .toObject();
-    StreamingData device = m_device;
-    device.serviceId = serviceId;
-    device.padCode = data.value(QStringLiteral("padCode")).toString();
-    device.sessionId = resultInfo.value(QStringLiteral("sessionId")).toString();
-    device.userId = resultInfo.value(QStringLiteral("userId")).toInt(-1);
-    device.controlIp = first.value(QStringLiteral("controlIp")).toString();
-    device.controlPort = quint16(first.value(QStringLiteral("controlPort")).toInt(0));
-    if (device.controlIp.isEmpty() || device.controlPort == 0) {
-        // A reply without an endpoint would leave a white window that never streams.
-        (new KaToast(this))->showMessage(tr("The service sent no connection for this device"), kToastSeconds);
-        qCWarning(lcSession) << "single controller apply device failed: no control endpoint in the reply";
-        return;
-    }
-    qCDebug(lcSession) << "single controller apply device success";
-    m_device = device;
-    m_reapplying = false;
-    startStreaming();
-}
-
-void SingleController::startStreaming()
-{
-    m_controller->setVideoView(m_view);
-    m_controller->startSession(m_device, Interactive);
-    if (m_qualityBox->currentIndex() > 0) {
-        m_controller->onVideoLevelChanged(m_qualityBox->currentIndex());
-    }
-    if (isStandbyShown()) {
-        m_controller->setSessionMode(Standby);
-    }
-    m_pages->setCurrentWidget(m_videoPage);
-}
-
-void SingleController::onConnectionStateChanged(int state, int reason)
+void SingleController::onConnectionStateChanged(int state, int)
 {
     if (state == SWDataSourceListener::StateConnected) {
         m_reconnect->hideOverlay();
@@ -377,30 +159,7 @@ void SingleController::onConnectionStateChanged(int state, int reason)
     }
     fitStandbyToView();
     m_reconnect->streamDown();
-    m_delayLabel->clear();
-    if (isSessionRefused(reason) && !m_reapplying) {
-        qCInfo(lcSession) << "the device refused the session; applying for it again";
-        reapplyDevice();
-    }
-}
-
-void SingleController::reapplyDevice()
-{
-    m_reapplying = true;
-    applyDevice(m_device.serviceId);
-}
-
-void SingleController::onReconnectGaveUp()
-{
-    qCWarning(lcSession) << "the device could not be reached; the stream stops";
-    m_reapplying = false;
-    m_controller->stopSession();
-}
-
-void SingleController::onRetryBtnClicked()
-{
-    m_reconnect->restart();
-    reapplyDevice();
+    m_titleTools->clearDelay();
 }
 
 void SingleController::setTitle(const QString& text)
@@ -410,114 +169,39 @@ void SingleController::setTitle(const QString& text)
     setWindowTitle(text);
 }
 
-void SingleController::setStandbyTime(int minutes)
-{
-    m_standbyMinutes = minutes;
-    restartStandbyTimer();
-}
-
-void SingleController::restartStandbyTimer()
-{
-    if (m_standbyTimerId != -1) {
-        killTimer(m_standbyTimerId);
-        m_standbyTimerId = -1;
-    }
-    if (m_standbyMinutes > 0) {
-        m_standbyTimerId = startTimer(m_standbyMinutes * 60000, Qt::CoarseTimer);
-    }
-}
-
-VideoView* SingleController::videoView() const
-{
-    return m_view;
-}
-
-StreamController* SingleController::streamController() const
-{
-    return m_controller;
-}
-
 bool SingleController::isStreaming() const
 {
     return m_pages->currentWidget() == m_videoPage;
 }
 
-bool SingleController::isStandbyShown() const
-{
-    return !m_standby->isHidden();
-}
-
-QString SingleController::delayText(const QString& playInfo)
-{
-    const QJsonObject info = QJsonDocument::fromJson(playInfo.toUtf8()).object();
-    const int delay = int(info.value(QStringLiteral("delayTime")).toDouble(0));
-    return QStringLiteral("%1ms").arg(delay);
-}
-
-void SingleController::onPlayInfo(const QString& info)
-{
-    m_delayLabel->setText(delayText(info));
-}
-
-void SingleController::onOperation()
-{
-    restartStandbyTimer();
-}
-
 void SingleController::onPasteText()
 {
-    if (m_controller) {
-        m_controller->onInputEvent(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
-    }
-}
-
-void SingleController::onResumeBtnClicked()
-{
-    m_standby->hide();
-    if (m_controller) {
-        m_controller->setSessionMode(Interactive);
-    }
-}
-
-void SingleController::onExitBtnClicked()
-{
-    close();
+    m_session->sendText(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
 }
 
 void SingleController::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() != m_standbyTimerId || m_standbyTimerId == -1) {
+    if (!m_standby->fire(event->timerId())) {
         KaWindowBase::timerEvent(event);
-        return;
-    }
-    if (m_standbyMinutes < 0) {
-        return;
-    }
-    m_keyMap->releaseHeldInput();
-    fitStandbyToView();
-    m_standby->show();
-    m_standby->raise();
-    if (m_controller) {
-        m_controller->setSessionMode(Standby);
     }
 }
 
 void SingleController::keyPressEvent(QKeyEvent* event)
 {
-    m_keys->keyPress(VirtualKey::of(event), event->text());
+    keyForwarder()->keyPress(VirtualKey::of(event), event->text());
     KaWindowBase::keyPressEvent(event);
 }
 
 void SingleController::keyReleaseEvent(QKeyEvent* event)
 {
-    m_keys->keyRelease(VirtualKey::of(event), event->isAutoRepeat());
+    keyForwarder()->keyRelease(VirtualKey::of(event), event->isAutoRepeat());
     KaWindowBase::keyReleaseEvent(event);
 }
 
 void SingleController::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
-        m_keys->releaseAll();
+        keyForwarder()->releaseAll();
     }
     KaWindowBase::changeEvent(event);
 }
@@ -528,10 +212,10 @@ bool SingleController::eventFilter(QObject* watched, QEvent* event)
         fitStandbyToView();
     }
     if (watched == m_titleBar && event->type() == QEvent::Resize) {
-        fitTitleTools();
+        m_titleTools->fitInto(m_titleBar->customAreaRoom());
     }
     if (watched == m_view && event->type() == QEvent::FocusOut) {
-        m_keys->releaseAll();
+        keyForwarder()->releaseAll();
     }
     return KaWindowBase::eventFilter(watched, event);
 }
@@ -541,17 +225,9 @@ void SingleController::fitStandbyToView()
     if (!m_standby || !m_view) {
         return;
     }
-    m_standby->setFixedSize(m_view->size());
-    m_standby->updateLayout();
+    m_standby->widget()->setFixedSize(m_view->size());
+    m_standby->widget()->updateLayout();
     m_reconnect->setGeometry(m_view->rect());
-}
-
-void SingleController::fitTitleTools()
-{
-    const int room = m_titleBar->customAreaRoom();
-    const int quality = m_qualityBox->width();
-    m_qualityBox->setVisible(room >= quality);
-    m_delayLabel->setVisible(room >= quality + m_titleTools->layout()->spacing() + m_delayLabel->width());
 }
 
 void SingleController::onScreenRotateBtnClicked()
@@ -574,32 +250,9 @@ void SingleController::onScreenRotation(ScreenOrientation orientation)
     updateWindowSize();
 }
 
-QRect SingleController::availableGeometry() const
-{
-    const QScreen* screen = QGuiApplication::screenAt(pos());
-    if (!screen) {
-        screen = this->screen();
-    }
-    if (!screen) {
-        screen = QGuiApplication::primaryScreen();
-    }
-    return screen ? screen->availableGeometry() : QRect();
-}
-
 QSize SingleController::chromeSize() const
 {
     return QSize(m_menuBar->width(), m_titleBar->height());
-}
-
-QSize SingleController::maximizedContentSize(const QRect& available) const
-{
-    QSize bound = available.size();
-    if (m_orientation == Landscape) {
-        bound.setWidth(qMin(bound.width(), kMaxLandscapeWidth));
-    }
-    // The view, not the whole content, keeps the device's aspect: the bars have fixed sizes.
-    const QSize device = m_orientation == Landscape ? QSize(1280, 720) : QSize(720, 1280);
-    return device.scaled(bound - chromeSize(), Qt::KeepAspectRatio) + chromeSize();
 }
 
 void SingleController::updateWindowSize()
@@ -618,15 +271,16 @@ void SingleController::updateWindowSize()
         m_menuBar->setVisible(extent > kMenuBarMinExtent && !(m_keyMap && m_keyMap->isActive()));
     }
     if (m_maximized) {
-        const QRect available = availableGeometry();
+        const QRect available = DeviceWindowFit::availableGeometry(this);
         if (available.isValid()) {
-            m_contentSize = maximizedContentSize(available) - QSize(kMaximizedInset, kMaximizedInset);
+            m_contentSize = DeviceWindowFit::maximizedContentSize(available, m_orientation, chromeSize()) -
+                            QSize(kMaximizedInset, kMaximizedInset);
         }
     }
     KaWindowBase::updateWindowSize();
     if (m_standby) {
         fitStandbyToView();
-        m_standby->setOrientation(m_orientation);
+        m_standby->widget()->setOrientation(m_orientation);
     }
     if (m_keyMap) {
         m_keyMap->manager()->relayoutKeys();
@@ -636,11 +290,12 @@ void SingleController::updateWindowSize()
 void SingleController::onMaximizeShortcutActivated()
 {
     if (!m_maximized) {
-        const QRect available = availableGeometry();
+        const QRect available = DeviceWindowFit::availableGeometry(this);
         if (!available.isValid()) {
             return;
         }
-        const QRect geometry(available.topLeft(), maximizedContentSize(available));
+        const QRect geometry(available.topLeft(),
+                             DeviceWindowFit::maximizedContentSize(available, m_orientation, chromeSize()));
         m_titleBar->saveRestoreInfo(pos(), m_contentSize);
         m_mainLayout->setContentsMargins(0, 0, 0, 0);
         m_contentSize = geometry.size() - QSize(kMaximizedInset, kMaximizedInset);
@@ -653,12 +308,8 @@ void SingleController::onMaximizeShortcutActivated()
         return;
     }
     const QRect restore = m_titleBar->restoreInfo();
-    QSize content = restore.size();
-    if (m_orientation != m_maximizedOrientation) {
-        // The saved view turns; the bars stay where they are.
-        content = (content - chromeSize()).transposed() + chromeSize();
-    }
-    m_contentSize = content;
+    m_contentSize = DeviceWindowFit::restoredContentSize(
+        restore.size(), m_orientation != m_maximizedOrientation, chromeSize());
     m_maximized = false;
     setSizeLocked(false);
     m_titleBar->setDraggable(true);

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "session/devicesession.h"
+#include "session/devicewindowfit.h"
+#include "session/keymapmode.h"
+#include "session/standbycontrol.h"
 #include "session/streamingdata.h"
+#include "session/titletools.h"
+#include "session/videoview.h"
 #include "widgets/kawindowbase.h"
 #include "widgets/screenorientation.h"
 
@@ -8,7 +14,6 @@
 #include <QString>
 
 class DeviceClipboard;
-class HttpHelper;
 class KaComboBox;
 class DeviceSound;
 class FileSendControl;
@@ -22,8 +27,6 @@ class RecordingControl;
 class StandbyWidget;
 class StatsOverlay;
 class StreamController;
-class VideoView;
-struct ResponseData;
 
 // The native window of one rented device. It applies for the device at the service
 // ("device_apply"), shows the loading page until the apply succeeds, then streams the device into
@@ -34,9 +37,10 @@ struct ResponseData;
 // on the video to the phone's downloads, and puts text copied on the device on the PC's clipboard.
 //
 // A parentless top-level window that deletes itself when closed; the creator keeps a QPointer.
-// Owns its StreamController, VideoView, overlays and HttpHelper as Qt children; the session stops
-// in the destructor. Everything runs on the GUI thread; library notices arrive through the
-// controller's and the view's queued signals.
+// A view of its DeviceSession (which applies, streams, forwards keys, plays sound, records and
+// sends files) and owns it, the VideoView and the overlays as Qt children; the session stops when
+// the window goes. Everything runs on the GUI thread; library notices arrive through the
+// session's and the view's queued signals.
 class SingleController : public KaWindowBase
 {
     Q_OBJECT
@@ -46,47 +50,48 @@ public:
     static constexpr double kPortraitRatio = 0.609375;
     static constexpr double kLandscapeRatio = 1.7105263157894737;
     // A landscape window is never maximised wider than this.
-    static constexpr int kMaxLandscapeWidth = 1300;
+    static constexpr int kMaxLandscapeWidth = DeviceWindowFit::kMaxLandscapeWidth;
     // The function bar is hidden when the content is this narrow (portrait) or low (landscape).
     static constexpr int kMenuBarMinExtent = 200;
-    static constexpr int kDefaultStandbyMinutes = 5;
+    static constexpr int kDefaultStandbyMinutes = StandbyControl::kDefaultMinutes;
 
     explicit SingleController(QWidget* parent = nullptr);
     ~SingleController() override;
 
     // Sends the "device_apply" request; the session starts when it succeeds. A failure shows a
     // toast and leaves the window on the loading page.
-    void applyDevice(const QString& serviceId);
+    void applyDevice(const QString& serviceId) { m_session->apply(serviceId); }
     // Device name shown in the title bar; also the window's title (task bar, window switcher).
     void setTitle(const QString& text);
     QString title() const { return m_title; }
     // Minutes without operation before standby; 0 or less never standbys. Restarts the timer.
-    void setStandbyTime(int minutes);
-    int standbyTime() const { return m_standbyMinutes; }
+    void setStandbyTime(int minutes) { m_standby->setMinutes(minutes); }
+    int standbyTime() const { return m_standby->minutes(); }
     // The device's service id; empty until the apply request has succeeded.
-    QString serviceId() const { return m_device.serviceId; }
+    QString serviceId() const { return device().serviceId; }
 
     // "<delayTime>ms" of a play-information JSON text; 0 when the member or the JSON is missing.
-    static QString delayText(const QString& playInfo);
+    static QString delayText(const QString& playInfo) { return TitleTools::delayText(playInfo); }
 
     // State, for the bridge and tests.
     ScreenOrientation orientation() const { return m_orientation; }
     bool isWindowMaximized() const { return m_maximized; }
     bool isStreaming() const;
     // The standby overlay is up (whether or not the window is on screen).
-    bool isStandbyShown() const;
-    int standbyTimerId() const { return m_standbyTimerId; }
-    const StreamingData& device() const { return m_device; }
-    VideoView* videoView() const;
-    StreamController* streamController() const;
+    bool isStandbyShown() const { return m_standby->isShown(); }
+    int standbyTimerId() const { return m_standby->timerId(); }
+    const StreamingData& device() const { return m_session->device(); }
+    DeviceSession* session() const { return m_session; }
+    VideoView* videoView() const { return m_view; }
+    StreamController* streamController() const { return m_session->streamController(); }
     MenuBar* menuBar() const { return m_menuBar; }
-    KaComboBox* qualityBox() const { return m_qualityBox; }
-    QLabel* delayLabel() const { return m_delayLabel; }
-    StandbyWidget* standbyWidget() const { return m_standby; }
+    KaComboBox* qualityBox() const { return m_titleTools->qualityBox(); }
+    QLabel* delayLabel() const { return m_titleTools->delayLabel(); }
+    StandbyWidget* standbyWidget() const { return m_standby->widget(); }
     ReconnectWidget* reconnectWidget() const { return m_reconnect; }
-    KeyForwarder* keyForwarder() const { return m_keys; }
+    KeyForwarder* keyForwarder() const { return m_session->keyForwarder(); }
     // Puts what the device copies on the PC's clipboard.
-    DeviceClipboard* deviceClipboard() const { return m_clipboard; }
+    DeviceClipboard* deviceClipboard() const { return m_session->clipboard(); }
     // The key-mapping mode (its editor, manager and toolbar).
     KeyMapMode* keyMapMode() const { return m_keyMap; }
     // The screen recording (record button, Ctrl+Alt+R).
@@ -94,9 +99,9 @@ public:
     // The statistics over the video (Ctrl+Alt+S, a click on the delay read-out).
     StatsOverlay* statsOverlay() const { return m_stats; }
     // Files dropped on the video go to the phone's downloads.
-    FileSendControl* fileSend() const { return m_fileSend; }
+    FileSendControl* fileSend() const { return m_session->fileSend(); }
     // The device's sound and the bar's sound button.
-    DeviceSound* sound() const { return m_sound; }
+    DeviceSound* sound() const { return m_session->sound(); }
     // Sets the content size the next layout pass applies.
     void setContentSize(const QSize& size) { m_contentSize = size; }
 
@@ -106,17 +111,17 @@ public slots:
     // The view's orientation changed (also when the device turned); nothing when unchanged.
     void onScreenRotation(ScreenOrientation orientation);
     // Standby overlay: "Resume use" hides it and resumes the interactive stream.
-    void onResumeBtnClicked();
+    void onResumeBtnClicked() { m_standby->resume(); }
     // Standby overlay: "Exit device" closes (and so deletes) the window.
-    void onExitBtnClicked();
+    void onExitBtnClicked() { close(); }
     // User input through the view or the function keys: restarts the standby period.
-    void onOperation();
+    void onOperation() { m_standby->restart(); }
     // Ctrl+V: the clipboard's text goes to the device as committed text.
     void onPasteText();
     // Play information of the session: updates the delay read-out.
-    void onPlayInfo(const QString& info);
-    // The session's connection changed state: a drop shows the reconnecting overlay, a session the
-    // device no longer accepts makes the window apply for the device again, a login hides it.
+    void onPlayInfo(const QString& info) { m_titleTools->showPlayInfo(info); }
+    // The session's connection changed state: a drop shows the reconnecting overlay (the session
+    // applies again for a device that no longer accepts its session), a login hides it.
     void onConnectionStateChanged(int state, int reason);
     // F11: maximise to the screen's available area keeping the aspect ratio, or restore.
     void onMaximizeShortcutActivated();
@@ -125,19 +130,19 @@ public slots:
     void updateWindowSize() override;
 
     // Key-mapping mode; each forwards to KeyMapMode.
-    void onKeyboardMapBtnClicked();
-    void onSaveAndCloseKeyboardEditor();
-    void onExitKeyBoardEditBtnClicked();
-    void onApplyKeyBindingBtnClicked();
-    void onTutorialBtnClicked();
-    void onUploadBtnClicked();
-    void onShareConfig();
-    void onAuxiliaryClickBtnClicked();
-    void onAuxiliaryCrosshairClicked();
-    void onAuxiliaryWalkingClicked();
-    void onCreateAuxiliaryClickKey();
-    void onCreateAuxiliaryCrosshairKey();
-    void onCreateAuxiliaryWalkingKey();
+    void onKeyboardMapBtnClicked() { m_keyMap->onKeyboardMapBtnClicked(); }
+    void onSaveAndCloseKeyboardEditor() { m_keyMap->onSaveAndCloseKeyboardEditor(); }
+    void onExitKeyBoardEditBtnClicked() { m_keyMap->onExitKeyBoardEditBtnClicked(); }
+    void onApplyKeyBindingBtnClicked() { m_keyMap->onApplyKeyBindingBtnClicked(); }
+    void onTutorialBtnClicked() { m_keyMap->onTutorialBtnClicked(); }
+    void onUploadBtnClicked() { m_keyMap->onUploadBtnClicked(); }
+    void onShareConfig() { m_keyMap->onShareConfig(); }
+    void onAuxiliaryClickBtnClicked() { m_keyMap->onCreateAuxiliaryClickKey(); }
+    void onAuxiliaryCrosshairClicked() { m_keyMap->onCreateAuxiliaryCrosshairKey(); }
+    void onAuxiliaryWalkingClicked() { m_keyMap->onCreateAuxiliaryWalkingKey(); }
+    void onCreateAuxiliaryClickKey() { m_keyMap->onCreateAuxiliaryClickKey(); }
+    void onCreateAuxiliaryCrosshairKey() { m_keyMap->onCreateAuxiliaryCrosshairKey(); }
+    void onCreateAuxiliaryWalkingKey() { m_keyMap->onCreateAuxiliaryWalkingKey(); }
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -150,53 +155,24 @@ private:
     void buildTitleTools();
     void buildVideoPage();
     void connectController();
-    void connectKeyMapping();
-    void onApplySucceeded(const QString& serviceId, const ResponseData& response);
-    void onApplyFailed(const QString& logLine, const QString& message);
-    // Applies for the device again after the device refused its session; retried while the
-    // reconnecting overlay counts.
-    void reapplyDevice();
-    void onReconnectGaveUp();
-    void onRetryBtnClicked();
-    // Starts the session in the window's current mode and quality (first start or after a new apply).
-    void startStreaming();
-    void restartStandbyTimer();
     void fitStandbyToView();
-    // In a title bar too narrow for all its tools, the delay read-out gives way first, then the
-    // quality choice, instead of running under the window buttons.
-    void fitTitleTools();
-    // Largest content inside the screen's available area (landscape capped) whose view has the
-    // device's aspect.
-    QSize maximizedContentSize(const QRect& available) const;
     // The title bar's height and the function bar's width around the view.
     QSize chromeSize() const;
-    QRect availableGeometry() const;
 
     bool m_maximized = false;
-    bool m_reapplying = false; // an apply after a refused session is under way or scheduled
-    int m_standbyTimerId = -1;
-    int m_standbyMinutes = kDefaultStandbyMinutes;
     ScreenOrientation m_orientation = Portrait;
     ScreenOrientation m_maximizedOrientation = Portrait;
     QStackedLayout* m_pages = nullptr;
     MenuBar* m_menuBar = nullptr;
-    HttpHelper* m_apiClient = nullptr; // created on first request
-    KeyForwarder* m_keys = nullptr;
-    DeviceClipboard* m_clipboard = nullptr;
-    StandbyWidget* m_standby = nullptr;
+    DeviceSession* const m_session; // Qt child, created first so that it goes first
+    StandbyControl* m_standby = nullptr;
     ReconnectWidget* m_reconnect = nullptr;
-    StreamingData m_device;
     QPointer<VideoView> m_view;
-    QPointer<StreamController> m_controller;
-    KaComboBox* m_qualityBox = nullptr;
     QString m_title;
-    QLabel* m_delayLabel = nullptr;
     QWidget* m_loadingPage = nullptr;
     QWidget* m_videoPage = nullptr;
-    QWidget* m_titleTools = nullptr;
+    TitleTools* m_titleTools = nullptr;
     KeyMapMode* m_keyMap = nullptr;
     RecordingControl* m_recording = nullptr;
     StatsOverlay* m_stats = nullptr;
-    FileSendControl* m_fileSend = nullptr;
-    DeviceSound* m_sound = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "keymap/keytouchsource.h"
 #include "session/streamcontroller.h"
+#include "session/touchcomposer.h"
 #include "widgets/katoast.h"
 
 #include <QDir>
@@ -46,6 +47,11 @@ VideoView::VideoView(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     setStyleSheet("background-color: white;");
     setViewMode(m_viewMode);
+    m_ownComposer = new TouchComposer(this);
+    m_moveTimer = new QTimer(this);
+    m_moveTimer->setSingleShot(true);
+    m_moveTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_moveTimer, &QTimer::timeout, this, &VideoView::sendMove);
 }
 
 VideoView::~VideoView()
@@ -61,12 +67,24 @@ void VideoView::setStreamController(StreamController* controller)
     m_controller = controller;
 }
 
+void VideoView::setTouchComposer(TouchComposer* composer)
+{
+    m_composer = composer;
+    touchComposer()->setKeySource(m_keyMapMgr);
+}
+
+TouchComposer* VideoView::touchComposer() const
+{
+    return m_composer ? m_composer.data() : m_ownComposer;
+}
+
 void VideoView::setKeyboardMapMgr(KeyTouchSource* keyMapMgr)
 {
     if (m_keyMapMgr) {
         disconnect(m_keyMapMgr, nullptr, this, nullptr);
     }
     m_keyMapMgr = keyMapMgr;
+    touchComposer()->setKeySource(keyMapMgr);
     if (keyMapMgr != nullptr) {
         connect(keyMapMgr, &KeyTouchSource::sigRecordingStatusChanged, this,
                 &VideoView::onRecordingStatusChanged);
@@ -90,18 +108,14 @@ void VideoView::buildTouchVectors(QVector<int>& vecPosX, QVector<int>& vecPosY)
         return;
     }
     const QSize size = m_controller->touchSize();
-    const bool wasEmpty = vecPosX.isEmpty();
-    if (m_keyMapMgr) {
-        m_keyMapMgr->appendTouches(vecPosX, vecPosY, size);
-    }
+    TouchComposer* composer = touchComposer();
     if (m_pressed) {
-        vecPosX.append(int(float(size.width()) * m_percentX));
-        vecPosY.append(int(float(size.height()) * m_percentY));
+        composer->set(TouchComposer::Slot::Mouse, {QPoint(int(float(size.width()) * m_percentX),
+                                                          int(float(size.height()) * m_percentY))});
+    } else {
+        composer->clear(TouchComposer::Slot::Mouse);
     }
-    if (wasEmpty && vecPosX.isEmpty()) {
-        vecPosX.append(-1);
-        vecPosY.append(-1);
-    }
+    composer->compose(size, vecPosX, vecPosY);
 }
 
 void VideoView::emitTouch(int action, QVector<int>& vecPosX, QVector<int>& vecPosY)
@@ -137,7 +151,9 @@ void VideoView::mousePressEvent(QMouseEvent* event)
     buildTouchVectors(xs, ys);
     emitTouch(0, xs, ys);
     emit subControlTouchEvent(0, m_percentX, m_percentY);
-    m_lastMoveTime = QTime::currentTime();
+    m_sentFraction = m_mirroredFraction = QPointF(m_percentX, m_percentY);
+    m_sinceMove.start();
+    m_sinceMirrored.start();
     QWidget::mousePressEvent(event);
 }
 
@@ -146,27 +162,59 @@ void VideoView::mouseMoveEvent(QMouseEvent* event)
     if (m_recording) {
         return;
     }
-    const QTime now = QTime::currentTime();
-    int elapsed = m_lastMoveTime.isValid() ? m_lastMoveTime.msecsTo(now) : kMoveIntervalMs;
-    if (elapsed < 0) {
-        elapsed += 24 * 3600 * 1000; // the clock passed midnight
-    }
-    if (m_pressed && elapsed >= kMoveIntervalMs) {
-        m_lastMoveTime = now;
+    if (m_pressed) {
         updateFractions(event->pos());
-        QVector<int> xs;
-        QVector<int> ys;
-        buildTouchVectors(xs, ys);
-        emitTouch(2, xs, ys);
-        emit subControlTouchEvent(2, m_percentX, m_percentY);
+        // The device gets the newest position once per display frame; the group's members at most
+        // one per kMoveIntervalMs, the rest dropped.
+        const qint64 since = m_sinceMove.elapsed();
+        if (since >= kFrameMs) {
+            sendMove();
+        } else if (!m_moveTimer->isActive()) {
+            m_moveTimer->start(int(kFrameMs - since));
+        }
+        if (m_sinceMirrored.elapsed() >= kMoveIntervalMs) {
+            sendMirroredMove();
+        }
     }
     QWidget::mouseMoveEvent(event);
+}
+
+void VideoView::sendMove()
+{
+    m_moveTimer->stop();
+    const QPointF now(m_percentX, m_percentY);
+    if (!m_pressed || now == m_sentFraction) {
+        return;
+    }
+    m_sentFraction = now;
+    m_sinceMove.start();
+    QVector<int> xs;
+    QVector<int> ys;
+    buildTouchVectors(xs, ys);
+    emitTouch(2, xs, ys);
+}
+
+void VideoView::sendMirroredMove()
+{
+    const QPointF now(m_percentX, m_percentY);
+    if (now == m_mirroredFraction) {
+        return;
+    }
+    m_mirroredFraction = now;
+    m_sinceMirrored.start();
+    emit subControlTouchEvent(2, m_percentX, m_percentY);
 }
 
 void VideoView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (m_recording) {
         return;
+    }
+    if (m_pressed) {
+        // The finger lifts where the pointer was let go: that position goes first.
+        updateFractions(event->pos());
+        sendMove();
+        sendMirroredMove();
     }
     m_pressed = false;
     QVector<int> xs;
@@ -255,12 +303,12 @@ void VideoView::wheelEvent(QWheelEvent* event)
 
 void VideoView::buildGestureVectors(QVector<int>& vecPosX, QVector<int>& vecPosY)
 {
+    QVector<QPoint> fingers;
     if (m_ctrlHeld) {
-        vecPosX.append(m_gestureCentre.x());
-        vecPosY.append(2 * m_gestureCentre.y() - m_gestureFinger.y());
+        fingers.append(QPoint(m_gestureCentre.x(), 2 * m_gestureCentre.y() - m_gestureFinger.y()));
     }
-    vecPosX.append(m_gestureFinger.x());
-    vecPosY.append(m_gestureFinger.y());
+    fingers.append(m_gestureFinger);
+    touchComposer()->set(TouchComposer::Slot::Gesture, fingers);
     buildTouchVectors(vecPosX, vecPosY);
 }
 
@@ -278,6 +326,7 @@ void VideoView::gestureStep()
         return;
     }
     m_gestureTimer->stop();
+    touchComposer()->clear(TouchComposer::Slot::Gesture);
     buildTouchVectors(xs, ys);
     emitTouch(1, xs, ys);
 }

@@ -3,11 +3,12 @@
 #include "swplay/videodisplaywinbase.h"
 #include "widgets/screenorientation.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMutex>
 #include <QPoint>
+#include <QPointF>
 #include <QPointer>
-#include <QTime>
 #include <QVector>
 #include <QWidget>
 
@@ -16,6 +17,7 @@
 class KeyTouchSource;
 class QTimer;
 class StreamController;
+class TouchComposer;
 
 // Shows one device's video and turns mouse, wheel and input-method input over it into touches and
 // text for the device. It is the streaming library's display at the same time: the library writes
@@ -23,14 +25,18 @@ class StreamController;
 // work to the GUI thread. Everything else runs on the GUI thread.
 //
 // Touches carry the complete list of pointers down after the change, in device pixels of the
-// portrait screen, mapped keys first; with no pointer down the list is the single pair (-1, -1).
+// portrait screen, as the session's TouchComposer puts it together from its slots (the view fills
+// the wheel gesture's and the mouse's); with no pointer down the list is the single pair (-1, -1).
 class VideoView : public QWidget, public VideoDisplayWinBase
 {
     Q_OBJECT
 
 public:
-    // Minimum time between two forwarded mouse moves.
+    // Minimum time between two mirrored mouse moves (subControlTouchEvent); moves in between are
+    // dropped.
     static constexpr int kMoveIntervalMs = 50;
+    // A drag's moves to this view's own device are coalesced to the newest one per display frame.
+    static constexpr int kFrameMs = 16;
     // Period of one wheel-gesture step.
     static constexpr int kGestureStepMs = 50;
     // Threads converting each picture of an interactive view (a tile converts on one).
@@ -41,6 +47,10 @@ public:
 
     // The controller whose stream size maps fractions to device pixels; without one no touch is built.
     void setStreamController(StreamController* controller);
+    // The composer whose slots this view fills (the session's; not owned). Until one is set the view
+    // uses one of its own.
+    void setTouchComposer(TouchComposer* composer);
+    TouchComposer* touchComposer() const;
     // The key mapping over this view (may be null); its sigRecordingStatusChanged switches editing.
     void setKeyboardMapMgr(KeyTouchSource* keyMapMgr);
     // Sets the orientation, swaps the view's sides and emits screenRotation.
@@ -72,7 +82,7 @@ public:
     // Whether a wheel gesture is being played out.
     bool isGestureRunning() const;
 
-    // The current touch list: mapped keys, then the mouse pointer while pressed, or (-1, -1).
+    // The current touch list (TouchComposer::compose), with the mouse pointer while pressed.
     // Appends to the given vectors. Nothing without a live controller.
     void buildTouchVectors(QVector<int>& vecPosX, QVector<int>& vecPosY);
 
@@ -109,6 +119,9 @@ protected:
 private:
     // Emits touchEvent unless there is nothing to send (no controller).
     void emitTouch(int action, QVector<int>& vecPosX, QVector<int>& vecPosY);
+    // Sends the newest mouse position of a drag as a move (device and mirrored as due).
+    void sendMove();
+    void sendMirroredMove();
     void updateFractions(const QPoint& pos);
     void gestureStep();
     void buildGestureVectors(QVector<int>& vecPosX, QVector<int>& vecPosY);
@@ -128,10 +141,16 @@ private:
     QPoint m_gestureFinger;
     QPoint m_gestureCentre;
     QPoint m_wheelAngle;
-    QTime m_lastMoveTime;
+    QElapsedTimer m_sinceMove;     // since the last move sent to the device
+    QElapsedTimer m_sinceMirrored; // since the last mirrored move
+    QTimer* m_moveTimer = nullptr; // sends a coalesced move at the end of the frame
+    QPointF m_sentFraction;        // the mouse position the device has last
+    QPointF m_mirroredFraction;    // the mouse position mirrored last
     QWidget* m_editOverlay = nullptr;
     QPointer<StreamController> m_controller;
     QPointer<KeyTouchSource> m_keyMapMgr;
+    TouchComposer* m_ownComposer = nullptr; // Qt child
+    QPointer<TouchComposer> m_composer;
     std::atomic<bool> m_visible{false};
     std::atomic<bool> m_repaintQueued{false};
 };

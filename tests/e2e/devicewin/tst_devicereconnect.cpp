@@ -35,6 +35,8 @@ class DeviceReconnectTest : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    // Each test starts with the window streaming from a running cloud (opened when none is).
+    void init();
     void restartedCloudIsReappliedInTheSameQuality();
     void unreachableDeviceOffersRetryAndClose();
 
@@ -61,6 +63,19 @@ void DeviceReconnectTest::cleanupTestCase()
     delete m_window;
 }
 
+void DeviceReconnectTest::init()
+{
+    if (!m_window) {
+        m_window = new SingleController;
+        m_window->applyDevice(kServiceId);
+        m_window->show();
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->isStreaming(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->reconnectWidget()->state(), ReconnectWidget::State::Hidden, kWaitMs);
+    m_device = std::make_unique<DevDevice>(m_cloud.baseUrl(), m_window->device().padCode);
+}
+
 bool DeviceReconnectTest::streamingAt(int width)
 {
     const QJsonObject stats = m_device->stats();
@@ -80,12 +95,6 @@ QStringList DeviceReconnectTest::overlayTexts() const
 
 void DeviceReconnectTest::restartedCloudIsReappliedInTheSameQuality()
 {
-    m_window = new SingleController;
-    m_window->applyDevice(kServiceId);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->isStreaming(), kWaitMs);
-    m_device = std::make_unique<DevDevice>(m_cloud.baseUrl(), m_window->device().padCode);
     m_window->qualityBox()->setCurrentIndex(5); // 240P
     QTRY_VERIFY_WITH_TIMEOUT(streamingAt(240), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->videoView()->lastFrame().isNull(), kWaitMs);
@@ -119,6 +128,9 @@ void DeviceReconnectTest::restartedCloudIsReappliedInTheSameQuality()
 void DeviceReconnectTest::unreachableDeviceOffersRetryAndClose()
 {
     QVERIFY(m_window);
+    // Retry brings back the stream the window had (the quality the selector shows).
+    QTRY_VERIFY_WITH_TIMEOUT(m_device->stats().value(QStringLiteral("streaming")).toBool(), kWaitMs);
+    const int width = m_device->stats().value(QStringLiteral("width")).toInt();
     ReconnectWidget* overlay = m_window->reconnectWidget();
     overlay->setGiveUpMs(3000);
     QVERIFY(m_cloud.stop());
@@ -129,13 +141,14 @@ void DeviceReconnectTest::unreachableDeviceOffersRetryAndClose()
     // The window stopped trying: a cloud that comes back sees no connection until Retry.
     QVERIFY(m_cloud.restart());
     m_device = std::make_unique<DevDevice>(m_cloud.baseUrl(), m_window->device().padCode);
-    QTest::qWait(3000);
+    // The window's stream is stopped (no session runs), so nothing can connect until Retry.
+    QVERIFY(!m_window->streamController()->videoSize().isValid());
     QCOMPARE(m_device->stats().value(QStringLiteral("connections")).toInt(), 0);
     QCOMPARE(overlay->state(), ReconnectWidget::State::Unreachable);
 
     QTest::mouseClick(overlay->retryButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(overlay->state(), ReconnectWidget::State::Hidden, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(streamingAt(240), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(streamingAt(width), kWaitMs);
 
     // Close after giving up closes the window as its close button does (so the device is released).
     QVERIFY(m_cloud.stop());

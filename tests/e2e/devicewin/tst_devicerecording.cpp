@@ -33,8 +33,8 @@ const QString kServiceId = QStringLiteral("100002");
 
 // Screen recording in a real device window streaming from a kavio-devcloud: the button, the
 // shortcut and the running time; the files read back whole with libavformat, whatever ended the
-// recording (the button, a turn of the device, the stream lost, the window closed). The tests run in
-// order on one window.
+// recording (the button, a turn of the device, the stream lost, the window closed). The tests share
+// one window; each sets up the device's turn it needs, so any one can run alone.
 class DeviceRecordingTest : public QObject
 {
     Q_OBJECT
@@ -56,6 +56,15 @@ private:
     // A recording (and each part of it) starts at a key frame it asks for; waits until the recorder
     // has taken more than `count` of them, so that every picture shown from then on is recorded.
     void waitForKeyFrameAfter(int count) { QTRY_VERIFY_WITH_TIMEOUT(keyFramesTaken() > count, kWaitMs); }
+    // The files of the recording just stopped, once the recorder has written them.
+    QStringList writtenFiles()
+    {
+        ScreenRecorder* recorder = recording()->recorder();
+        if (!QTest::qWaitFor([recorder] { return !recorder->isFinishing(); }, kWaitMs)) {
+            return {};
+        }
+        return recorder->files();
+    }
 
     QTemporaryDir m_data;
     QTemporaryDir m_out;
@@ -116,7 +125,7 @@ void DeviceRecordingTest::recordButtonWritesThePicturesShown()
     QVERIFY(!recording()->isRecording());
     QVERIFY(bar->recordTime()->isHidden());
 
-    const QStringList files = recording()->recorder()->files();
+    const QStringList files = writtenFiles();
     QCOMPARE(files.size(), 1);
     QVERIFY(files.at(0).endsWith(QStringLiteral(".mp4")));
     QVERIFY(QFileInfo(files.at(0)).absolutePath().startsWith(QDir::homePath()));
@@ -158,7 +167,7 @@ void DeviceRecordingTest::deviceTurnFinishesThePartAndGoesOn()
     emit shortcut->activated();
     QVERIFY(!recording()->isRecording());
 
-    const QStringList files = recording()->recorder()->files();
+    const QStringList files = writtenFiles();
     QCOMPARE(files.size(), 2);
     QCOMPARE(files.at(1), ScreenRecorder::partPath(files.at(0), 2));
     const Mp4Probe portrait = Mp4Probe::read(files.at(0));
@@ -172,17 +181,23 @@ void DeviceRecordingTest::deviceTurnFinishesThePartAndGoesOn()
 
 void DeviceRecordingTest::lostStreamLeavesAPlayableFile()
 {
+    // The file says how the device stood: the test turns it to landscape first (unless an earlier
+    // test left it there).
+    if (m_window->orientation() == Portrait) {
+        QVERIFY(m_device->rotate());
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->orientation(), Landscape, kWaitMs);
+    }
     const QString path = m_out.filePath(QStringLiteral("lost.mp4"));
     QVERIFY(recording()->start(path));
     waitForKeyFrameAfter(0);
     tap(2);
     QVERIFY(m_cloud.stop());
     QTRY_VERIFY_WITH_TIMEOUT(!recording()->isRecording(), kWaitMs);
+    QCOMPARE(writtenFiles(), QStringList{path});
     const Mp4Probe probe = Mp4Probe::read(path);
     QVERIFY2(probe.opened, qPrintable(probe.error));
     QVERIFY(probe.decoded >= 5);
     QCOMPARE(probe.decoded, recording()->recorder()->framesWritten());
-    // The window started in landscape (the device turned before): the file says so.
     QCOMPARE(qAbs(probe.rotation), 90.0);
 
     QVERIFY(m_cloud.restart());
@@ -199,6 +214,7 @@ void DeviceRecordingTest::closingTheWindowLeavesAPlayableFile()
     tap(3);
     m_window->close(); // deletes the window
     QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), kWaitMs);
+    ScreenRecorder::finishPending();
     const Mp4Probe probe = Mp4Probe::read(path);
     QVERIFY2(probe.opened, qPrintable(probe.error));
     QVERIFY(probe.decoded >= 7);

@@ -72,6 +72,8 @@ private:
     // Presses on the home screen's blank wallpaper and lets go, each answered by a painted frame.
     // Returns the time of the last press.
     qint64 tap(int n);
+    // The window's sound goes to m_heard (there may be no audio output here).
+    void listen();
     qint64 figure(const char* name)
     {
         return qint64(m_device->stats().value(QLatin1String(name)).toDouble());
@@ -131,12 +133,17 @@ void DeviceSoundWinTest::noOutputIsLoggedOnce()
     QCOMPARE(m_log->count(QStringLiteral("no audio output")), 1);
 }
 
-void DeviceSoundWinTest::tapToneReachesTheWindow()
+void DeviceSoundWinTest::listen()
 {
     m_window->sound()->setSampleTap([this](const int16_t* samples, int frames, uint64_t timestampUs) {
         std::lock_guard<std::mutex> lock(m_heard.mutex);
         m_heard.chunks.emplace_back(timestampUs, std::vector<int16_t>(samples, samples + frames));
     });
+}
+
+void DeviceSoundWinTest::tapToneReachesTheWindow()
+{
+    listen();
     QVERIFY(m_window->menuBar()->soundButton()->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(figure("soundClients"), 1, kWaitMs);
     for (int round = 0; round < 3; ++round) {
@@ -152,6 +159,7 @@ void DeviceSoundWinTest::tapToneReachesTheWindow()
 
 void DeviceSoundWinTest::muteStopsTheDevicesPackets()
 {
+    listen();
     MenuButton* button = m_window->menuBar()->soundButton();
     QVERIFY(!m_window->sound()->isMuted());
     QTRY_COMPARE_WITH_TIMEOUT(figure("soundClients"), 1, kWaitMs);

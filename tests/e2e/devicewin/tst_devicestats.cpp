@@ -110,11 +110,11 @@ void DeviceStatsTest::shortcutShowsFiguresThatMove()
 void DeviceStatsTest::delayReadOutClickToggles()
 {
     StatsOverlay* overlay = m_window->statsOverlay();
-    QVERIFY(overlay->isVisible());
+    const bool shown = overlay->isVisible();
     QTest::mouseClick(m_window->delayLabel(), Qt::LeftButton);
-    QVERIFY(overlay->isHidden());
+    QCOMPARE(overlay->isVisible(), !shown);
     QTest::mouseClick(m_window->delayLabel(), Qt::LeftButton);
-    QVERIFY(overlay->isVisible());
+    QCOMPARE(overlay->isVisible(), shown);
 }
 
 void DeviceStatsTest::describeReadsPlayInfo_data()

@@ -75,8 +75,9 @@ public:
 
 } // namespace
 
-// One device window opened from the real web application, used in turn by every test below: the
-// tests run in order and share the window until the last one closes it.
+// One device window opened from the real web application, shared by the tests below. Each test that
+// works on the window starts from init(): the window open, streaming and painted, in portrait, not
+// maximised and not in standby; so any one of them can run alone.
 class DeviceWinTest : public QObject
 {
     Q_OBJECT
@@ -84,6 +85,7 @@ class DeviceWinTest : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
     void openFromPageAppliesAndStreams();
     void clickArrivesAsTouchAndIsPainted();
     void keysAndTextArrive();
@@ -153,6 +155,34 @@ void DeviceWinTest::cleanupTestCase()
     delete m_window;
     delete m_container;
     m_log.reset();
+}
+
+void DeviceWinTest::init()
+{
+    static const QList<QByteArray> withoutWindow{
+        "openFromPageAppliesAndStreams", "standbyCommandAndLogoutKeepTheDeviceBound",
+        "loginParamsFallBackToLocalStorage", "signOutReleasesOpenDevicesFirst"};
+    if (withoutWindow.contains(QTest::currentTestFunction())) {
+        return;
+    }
+    if (!m_window) {
+        clickOpen();
+        QTRY_VERIFY_WITH_TIMEOUT(m_bridge->deviceWindow(kServiceId), kWaitMs);
+        m_window = m_bridge->deviceWindow(kServiceId);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->isStreaming(), kWaitMs);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->videoView()->lastFrame().isNull(), kWaitMs);
+    if (m_window->isStandbyShown()) {
+        m_window->onResumeBtnClicked();
+    }
+    if (m_window->isWindowMaximized()) {
+        m_window->onMaximizeShortcutActivated();
+    }
+    if (m_window->orientation() == Landscape) {
+        m_window->onScreenRotateBtnClicked();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->videoView()->size(), QSize(340, 600), kWaitMs);
 }
 
 bool DeviceWinTest::openRowPresent()

@@ -94,8 +94,9 @@ template <typename T> void confirmNext()
 
 } // namespace
 
-// One group window opened from the real web application over four devices, used in turn by every
-// test below: the tests run in order and share the window until the last one closes it.
+// One group window opened from the real web application over four devices, shared by the tests
+// below. Each test that works on the window starts from init(): the window open (opened from the
+// page when none is) with its master and tiles streaming; so any one of them can run alone.
 class GroupWinTest : public QObject
 {
     Q_OBJECT
@@ -103,6 +104,7 @@ class GroupWinTest : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
     void openFromPageStreamsMasterAndTiles();
     void clickOnMasterTouchesEveryMember();
     void onlyTheMasterPlaysSound();
@@ -120,6 +122,8 @@ private:
     QVariant js(const QString& script) { return evalJs(m_container->webView()->page(), script); }
     DevDevice* device(const QString& serviceId) { return m_devices.value(serviceId).get(); }
     void clearEvents();
+    // Selects the four members in the page and starts the group; sets m_window.
+    void openGroup();
     bool clusterOpen() { return js(QStringLiteral("Kavio.app.state.clusterOpen === true")).toBool(); }
 
     QTemporaryDir m_data;
@@ -181,7 +185,24 @@ void GroupWinTest::clearEvents()
     }
 }
 
-void GroupWinTest::openFromPageStreamsMasterAndTiles()
+void GroupWinTest::init()
+{
+    if (QTest::currentTestFunction() == QByteArray("openFromPageStreamsMasterAndTiles")) {
+        return;
+    }
+    if (!m_window) {
+        openGroup();
+        QVERIFY(m_window);
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->mainController()->videoView()->lastFrame().isNull(), kWaitMs);
+    SubControlPage* page = m_window->subControlPage();
+    for (int i = 0; i < page->tileCount(); ++i) {
+        QTRY_COMPARE_WITH_TIMEOUT(page->controllerAt(i)->status(), SubController::Status::Connected, kWaitMs);
+    }
+}
+
+void GroupWinTest::openGroup()
 {
     // Selected in the page out of id order (the window sorts them). The page may still rebuild its
     // list after signing in, so the selection is repeated until all four stay selected.
@@ -199,6 +220,12 @@ void GroupWinTest::openFromPageStreamsMasterAndTiles()
     js(QStringLiteral("document.getElementById('start-group').click()"));
     QTRY_VERIFY_WITH_TIMEOUT(m_bridge->groupWindow(), kWaitMs);
     m_window = m_bridge->groupWindow();
+}
+
+void GroupWinTest::openFromPageStreamsMasterAndTiles()
+{
+    openGroup();
+    QVERIFY(m_window);
     QTRY_VERIFY_WITH_TIMEOUT(clusterOpen(), kWaitMs);
     QCOMPARE(m_window->serviceIds(), kMembers);
     QCOMPARE(m_window->groupName(), QStringLiteral("Temporary grouping"));
@@ -351,8 +378,21 @@ void GroupWinTest::copyReachesThePcClipboardFromTheMasterOnly()
     const QPoint copyButton(int(view->width() * 603.0 / 720), int(view->height() * 100.0 / 1280));
     emit main->functionBtnClicked(172);
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, notesIcon);
-    const QString masterNotes = device(kMembers.first())->notesText();
-    QVERIFY(!masterNotes.isEmpty());
+    // Every member's notes hold a pasted line; input-method text reaches the master alone, so its
+    // notes differ from every tile's.
+    const QString shared = QStringLiteral("for all");
+    QGuiApplication::clipboard()->setText(shared);
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), shared, kWaitMs);
+    m_window->onPasteText();
+    for (const QString& id : m_window->serviceIds()) {
+        QTRY_VERIFY_WITH_TIMEOUT(device(id)->notesText().endsWith(shared), kWaitMs);
+    }
+    const QString own = QStringLiteral(" master's own");
+    QInputMethodEvent commit;
+    commit.setCommitString(own);
+    QApplication::sendEvent(view, &commit);
+    QTRY_VERIFY_WITH_TIMEOUT(device(main->serviceId())->notesText().endsWith(own), kWaitMs);
+    const QString masterNotes = device(main->serviceId())->notesText();
     std::vector<std::unique_ptr<QSignalSpy>> tileTexts;
     for (int i = 0; i < m_window->subControlPage()->tileCount(); ++i) {
         tileTexts.push_back(
@@ -464,9 +504,10 @@ void GroupWinTest::expiryFromThePageRemovesTheTile()
     const QString id = page->controllerAt(1)->serviceId();
     const QString deviceId = m_deviceIds.value(id);
     QVERIFY(!deviceId.isEmpty());
+    const int tiles = page->tileCount();
     js(QStringLiteral("Kavio.bridge.call('deviceExpiration', {params: {service_id: '%1', device_id: '%2'}})")
            .arg(id, deviceId));
-    QTRY_COMPARE_WITH_TIMEOUT(page->tileCount(), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(page->tileCount(), tiles - 1, kWaitMs);
     QVERIFY(!m_window->contains(id));
     bool toastShown = false;
     for (KaToast* toast : m_window->findChildren<KaToast*>()) {
@@ -481,7 +522,7 @@ void GroupWinTest::closeUnbindsEveryMember()
 {
     QVERIFY(m_window);
     const QStringList left = m_window->serviceIds();
-    QCOMPARE(left.size(), 2);
+    QVERIFY(!left.isEmpty());
     auto* close = m_window->titleBar()->findChild<QPushButton*>(QStringLiteral("btnClose"));
     QVERIFY(close);
     QTest::mouseClick(close, Qt::LeftButton);

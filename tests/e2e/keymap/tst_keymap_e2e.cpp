@@ -117,7 +117,9 @@ public slots:
 
 } // namespace
 
-// One device window opened from the real page; the tests run in order and share it.
+// One device window opened from the real page, shared by the tests. Each test's starting state is
+// set up by init() when an earlier test has not left it: a saved scheme, the scheme applied in play,
+// or the key editor open on it; so any one test can run alone.
 class KeymapEndToEnd : public QObject
 {
     Q_OBJECT
@@ -125,6 +127,7 @@ class KeymapEndToEnd : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
     void placeBindAndSave();
     void reopenAndApplyWithOneClick();
     void boundKeyTapsAtItsPlace();
@@ -140,6 +143,14 @@ private:
     void openWindow();
     MenuButton* barButton(const QString& tip) const;
     void enterEditing();
+    // In the editor: a new scheme with a click key bound to J, the pad and a crosshair bound to Q,
+    // each dragged to its place, saved; sets m_mapId and m_savedPlaces.
+    void placeKeysAndSave();
+    // The fixture steps: the scheme saved (placeKeysAndSave once), applied in play in portrait, or
+    // open in the editor.
+    void ensureSavedScheme();
+    void ensureApplied();
+    void ensureEditing();
     // Drags a key by `delta` with real mouse events, as a user does in editing.
     void drag(KaAuxiliaryKey* key, const QPoint& delta);
     bool activate(QWidget* window);
@@ -260,7 +271,91 @@ bool KeymapEndToEnd::activate(QWidget* window)
     return false;
 }
 
+void KeymapEndToEnd::init()
+{
+    const QByteArray name = QTest::currentTestFunction();
+    static const QList<QByteArray> inPlay{"boundKeyTapsAtItsPlace", "padGlidesAndFocusLossLiftsIt",
+                                          "crosshairDragsTheLookFinger", "landscapePadPushesAlongTheDevice"};
+    static const QList<QByteArray> inEditor{"copyRenameDeleteAndTutorial", "leavingWithUnsavedChangesAsks"};
+    if (name == "reopenAndApplyWithOneClick") {
+        ensureSavedScheme();
+    } else if (inPlay.contains(name)) {
+        ensureApplied();
+    } else if (inEditor.contains(name)) {
+        ensureEditing();
+    }
+}
+
+void KeymapEndToEnd::ensureSavedScheme()
+{
+    if (m_mapId.isEmpty()) {
+        placeKeysAndSave();
+    }
+}
+
+void KeymapEndToEnd::ensureApplied()
+{
+    ensureSavedScheme();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    QVERIFY(!m_window->keyMapMode()->isActive());
+    if (manager()->clickKeys().isEmpty()) {
+        QTest::mouseClick(barButton(QStringLiteral("Apply Key Binding with One Click")), Qt::LeftButton);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(
+        manager()->lastClickKey() && manager()->walkingKey() && manager()->crosshairKey(), kWaitMs);
+    if (m_window->orientation() == Landscape) {
+        QVERIFY(m_device->rotate());
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->orientation(), Portrait, kWaitMs);
+    }
+}
+
+void KeymapEndToEnd::ensureEditing()
+{
+    ensureSavedScheme();
+    if (!QTest::currentTestFailed() && !m_window->keyMapMode()->isActive()) {
+        enterEditing();
+    }
+}
+
 void KeymapEndToEnd::placeBindAndSave()
+{
+    placeKeysAndSave();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    QVERIFY(!m_window->keyMapMode()->isActive());
+    QVERIFY(!manager()->isRecording());
+
+    // The service holds the scheme with the keys where they were placed.
+    QJsonArray keys;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QJsonValue& value :
+                 m_api->get(QStringLiteral("/apiv1/keyboard_map/mapConfigList")).data().toArray()) {
+                const QJsonObject scheme = value.toObject();
+                if (scheme.value(QStringLiteral("map_id")).toString() == m_mapId) {
+                    keys = QJsonDocument::fromJson(
+                               QByteArray::fromBase64(
+                                   scheme.value(QStringLiteral("config")).toString().toLatin1()))
+                               .array();
+                }
+            }
+            return keys.size() == 3;
+        }(),
+        kWaitMs);
+    QCOMPARE(keys[0].toObject().value(QStringLiteral("key")).toString(), QStringLiteral("J"));
+    QCOMPARE(keys[1].toObject().value(QStringLiteral("key")), QJsonValue(true));
+    QCOMPARE(keys[2].toObject().value(QStringLiteral("isLockKey")), QJsonValue(true));
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject key = keys[i].toObject();
+        QCOMPARE(QPoint(key.value(QStringLiteral("x")).toInt(), key.value(QStringLiteral("y")).toInt()),
+                 m_savedPlaces[i]);
+    }
+}
+
+void KeymapEndToEnd::placeKeysAndSave()
 {
     enterEditing();
     const int schemes = manager()->schemeList().size();
@@ -297,34 +392,6 @@ void KeymapEndToEnd::placeBindAndSave()
     m_savedPlaces = {click->pos(), pad->pos(), crosshair->pos()};
     QVERIFY(m_savedPlaces[0] != QPoint(0, 0));
     QTest::mouseClick(editor()->saveButton(), Qt::LeftButton);
-    QVERIFY(!m_window->keyMapMode()->isActive());
-    QVERIFY(!manager()->isRecording());
-
-    // The service holds the scheme with the keys where they were placed.
-    QJsonArray keys;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            for (const QJsonValue& value :
-                 m_api->get(QStringLiteral("/apiv1/keyboard_map/mapConfigList")).data().toArray()) {
-                const QJsonObject scheme = value.toObject();
-                if (scheme.value(QStringLiteral("map_id")).toString() == m_mapId) {
-                    keys = QJsonDocument::fromJson(
-                               QByteArray::fromBase64(
-                                   scheme.value(QStringLiteral("config")).toString().toLatin1()))
-                               .array();
-                }
-            }
-            return keys.size() == 3;
-        }(),
-        kWaitMs);
-    QCOMPARE(keys[0].toObject().value(QStringLiteral("key")).toString(), QStringLiteral("J"));
-    QCOMPARE(keys[1].toObject().value(QStringLiteral("key")), QJsonValue(true));
-    QCOMPARE(keys[2].toObject().value(QStringLiteral("isLockKey")), QJsonValue(true));
-    for (int i = 0; i < 3; ++i) {
-        const QJsonObject key = keys[i].toObject();
-        QCOMPARE(QPoint(key.value(QStringLiteral("x")).toInt(), key.value(QStringLiteral("y")).toInt()),
-                 m_savedPlaces[i]);
-    }
 }
 
 void KeymapEndToEnd::reopenAndApplyWithOneClick()
@@ -359,6 +426,14 @@ void KeymapEndToEnd::boundKeyTapsAtItsPlace()
     QTRY_VERIFY_WITH_TIMEOUT(hasTouch(m_device->events(), 1, [](const QJsonArray&) { return true; }),
                              kWaitMs);
     QVERIFY(!click->isPressed());
+    // The key reached the phone only as its touch: anything the press sent would have come before
+    // the release's touch, and a key that is not mapped still types.
+    QVERIFY(!deviceevents::hasEvent(m_device->events(), QStringLiteral("text"),
+                                    [](const QJsonObject&) { return true; }));
+    QVERIFY(!deviceevents::hasEvent(m_device->events(), QStringLiteral("key"),
+                                    [](const QJsonObject&) { return true; }));
+    QTest::keyClick(m_window->videoView(), Qt::Key_K);
+    QTRY_VERIFY_WITH_TIMEOUT(deviceevents::hasText(m_device->events(), QStringLiteral("k")), kWaitMs);
 }
 
 void KeymapEndToEnd::padGlidesAndFocusLossLiftsIt()

@@ -6,6 +6,7 @@
 #include "support/cloudsignin.h"
 #include "support/devcloudprocess.h"
 #include "support/devdevice.h"
+#include "support/deviceevents.h"
 #include "support/framecompare.h"
 #include "support/mainpage.h"
 #include "support/webtest.h"
@@ -13,6 +14,7 @@
 #include "net/httphelper.h"
 #include "session/multimediamgr.h"
 #include "session/singlecontroller.h"
+#include "session/streamcontroller.h"
 #include "web/kamainwindowjsapi.h"
 #include "web/kawebcontainer.h"
 #include "web/kawebview.h"
@@ -28,6 +30,7 @@
 
 #include <memory>
 
+using deviceevents::hasKey;
 using framecompare::meanDifference;
 using webtest::evalJs;
 
@@ -35,6 +38,9 @@ namespace {
 
 constexpr int kWaitMs = 30000;
 const QString kServiceId = QStringLiteral("100002");
+// Keys the phone ignores (F13, F14), clicked as markers in the stream of input.
+constexpr int kMarkerKeyA = 183;
+constexpr int kMarkerKeyB = 184;
 
 QList<QJsonObject> eventsOfType(const QJsonArray& events, const QString& type)
 {
@@ -89,6 +95,9 @@ class WebDeviceTest : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    // The web window tests start with the web device window open and showing pictures (opened from
+    // the page when it is not), so any one of them can run alone.
+    void init();
     void cameraPicturesReachThePhone();
     void webWindowShowsTheScreen();
     void webWindowInput();
@@ -127,6 +136,10 @@ private:
 void WebDeviceTest::initTestCase()
 {
     QVERIFY(m_data.isValid());
+    // The test picture stands in for a camera also when the test runs outside ctest.
+    if (qEnvironmentVariableIsEmpty("KAVIO_CAMERA")) {
+        qputenv("KAVIO_CAMERA", "test");
+    }
     // The page's session; the API client below signs in on its own.
     const cloudsignin::Session login =
         cloudsignin::start(m_cloud, cloudsignin::Client::PointedAt, m_data.path());
@@ -157,6 +170,23 @@ void WebDeviceTest::cleanupTestCase()
     delete m_container;
 }
 
+void WebDeviceTest::init()
+{
+    static const QList<QByteArray> ownStart{"cameraPicturesReachThePhone", "webWindowShowsTheScreen"};
+    if (ownStart.contains(QTest::currentTestFunction())) {
+        return;
+    }
+    if (!m_webWindow || !m_webWindow->isVisible()) {
+        clickOpenWeb();
+        QTRY_VERIFY_WITH_TIMEOUT(m_bridge->webDeviceWindow(kServiceId), kWaitMs);
+        m_webWindow = m_bridge->webDeviceWindow(kServiceId);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_webWindow->isVisible() && m_webWindow->webContainer(), kWaitMs);
+    QVERIFY(QTest::qWaitForWindowExposed(m_webWindow));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        deviceJs(QStringLiteral("!!window.Kavio && Kavio.devicePage.stats.frames > 0")).toBool(), kWaitMs);
+}
+
 void WebDeviceTest::cameraPicturesReachThePhone()
 {
     auto* window = new SingleController;
@@ -176,11 +206,18 @@ void WebDeviceTest::cameraPicturesReachThePhone()
     QCOMPARE(picture.value(QStringLiteral("height")).toInt(), 720);
     QTRY_VERIFY_WITH_TIMEOUT(blueShare(m_device->screen()) > 0.05, kWaitMs);
 
-    // Turning the camera off on the phone stops the pictures.
+    // Turning the camera off on the phone stops the pictures. Once capture has stopped the session
+    // sends none; those sent before arrive ahead of a key click sent after (one ordered
+    // connection), and none may follow a second click.
     QVERIFY(m_device->camera(false));
     QTRY_VERIFY_WITH_TIMEOUT(!MultimediaMgr::instance()->isCapturing(), kWaitMs);
+    const auto markerArrives = [&](int code) {
+        window->streamController()->onFunctionBtnClicked(code);
+        return QTest::qWaitFor([&] { return hasKey(m_device->events(), 3, code); }, kWaitMs);
+    };
+    QVERIFY(markerArrives(kMarkerKeyA));
     const int sent = eventsOfType(m_device->events(), QStringLiteral("picture")).size();
-    QTest::qWait(5 * MultimediaMgr::kCapturePeriodMs);
+    QVERIFY(markerArrives(kMarkerKeyB));
     QCOMPARE(eventsOfType(m_device->events(), QStringLiteral("picture")).size(), sent);
     delete guard;
 }
@@ -241,6 +278,7 @@ void WebDeviceTest::webWindowShowsTheScreen()
     QCOMPARE(deviceJs(QStringLiteral("Kavio.devicePage.stats.video")).toString(), QStringLiteral("h264"));
     QCOMPARE(deviceJs(QStringLiteral("document.getElementById('device-screen').tagName")).toString(),
              QStringLiteral("VIDEO"));
+    // A first picture may come before the first fragment is counted: the count is waited for.
     QTRY_VERIFY_WITH_TIMEOUT(deviceJs(QStringLiteral("Kavio.devicePage.stats.fragments")).toInt() > 0,
                              kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(meanDifference(shownPicture().convertToFormat(QImage::Format_RGB32),
@@ -295,13 +333,14 @@ void WebDeviceTest::webWindowTurnsWithTheDevice()
     QVERIFY(m_device->rotate());
     QTRY_COMPARE_WITH_TIMEOUT(deviceJs(QStringLiteral("Kavio.devicePage.stats.rotation")).toInt(), 1,
                               kWaitMs);
-    const QVariantMap rect =
-        deviceJs(QStringLiteral(
-                     "(function(){var r=document.getElementById('device-screen').getBoundingClientRect();"
-                     "return {w:r.width,h:r.height};})()"))
-            .toMap();
-    QVERIFY(rect.value("w").toDouble() > rect.value("h").toDouble());
-    QCOMPARE(shownPicture().size(), QSize(1280, 720));
+    // The page learns the turn before it shows the turned picture and lays it out: each is waited
+    // for on its own.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        deviceJs(QStringLiteral("(function(){var r=document.getElementById('device-screen')"
+                                ".getBoundingClientRect(); return r.width > r.height;})()"))
+            .toBool(),
+        kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(shownPicture().size(), QSize(1280, 720), kWaitMs);
 
     // A tap on the turned picture lands on the device pixel under it.
     m_device->clearEvents();

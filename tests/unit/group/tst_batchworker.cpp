@@ -8,7 +8,10 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -40,13 +43,53 @@ struct SourceLog
     }
 };
 
+// A device whose first touch is held up until open() (or five seconds): the worker stays in that
+// task meanwhile.
+class GatedSource : public RecordingDataSource
+{
+public:
+    using RecordingDataSource::RecordingDataSource;
+
+    int sendTouchEvent(int action, int count, const int* x, const int* y, const float* pressure) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_gateMutex);
+            if (!m_passed) {
+                m_entered = true;
+                m_gate.wait_for(lock, std::chrono::seconds(5), [this] { return m_open; });
+                m_passed = true;
+            }
+        }
+        return RecordingDataSource::sendTouchEvent(action, count, x, y, pressure);
+    }
+    bool entered()
+    {
+        std::lock_guard<std::mutex> lock(m_gateMutex);
+        return m_entered;
+    }
+    void open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_gateMutex);
+            m_open = true;
+        }
+        m_gate.notify_all();
+    }
+
+private:
+    std::mutex m_gateMutex;
+    std::condition_variable m_gate;
+    bool m_entered = false;
+    bool m_open = false;
+    bool m_passed = false;
+};
+
 BatchTask touch(int action, float x, float y)
 {
     BatchTask task;
     task.type = BatchTask::Touch;
     task.code = action;
-    task.percentX = x;
-    task.percentY = y;
+    task.points = {QPointF(x, y)};
     return task;
 }
 
@@ -64,6 +107,8 @@ private slots:
     void emptyTileListDropsTasks();
     void pageDestroyedWhileWorkerSleepsEndsIt();
     void pageDestroyedWhileWorkerIsBusyEndsIt();
+    void enqueueDoesNotWaitForABusyWorker();
+    void mirroredPointerListReachesEveryTileWhole();
 };
 
 // A press, two moves and a release reach each tile in that order, each at the same relative place
@@ -197,7 +242,8 @@ void TestBatchWorker::pageDestroyedWhileWorkerSleepsEndsIt()
     page->setControlledDevices({device("100002"), device("100003")});
     QPointer<BatchProcessThread> worker = page->worker();
     QVERIFY(worker->isRunning());
-    QTest::qWait(2 * BatchProcessThread::kIdleWaitMs);
+    // Its idle turn: the worker has nothing to do and waits.
+    QTRY_VERIFY_WITH_TIMEOUT(worker->idleTurns() > 0, 10000);
     page.reset();
     QVERIFY(worker.isNull());
 }
@@ -220,6 +266,55 @@ void TestBatchWorker::pageDestroyedWhileWorkerIsBusyEndsIt()
     QTRY_VERIFY_WITH_TIMEOUT(!log.sources.last()->touches().isEmpty(), 10000);
     page.reset();
     QVERIFY(log.sources.first()->touches().size() >= log.sources.last()->touches().size());
+}
+
+// While the worker is held inside one task, the GUI thread still queues the next ones, which wait
+// their turn; they reach the device in order once the first is through.
+void TestBatchWorker::enqueueDoesNotWaitForABusyWorker()
+{
+    std::shared_ptr<GatedSource> source;
+    SubControlPage page;
+    page.setDataSourceFactory([&source](int playerId, SWDataSourceListener* listener) {
+        source = std::make_shared<GatedSource>(playerId, listener);
+        return source;
+    });
+    page.setControlledDevices({device("100002")});
+    QVERIFY(source);
+    page.onSubControlTouchEvent(0, 0.5f, 0.5f);
+    QTRY_VERIFY_WITH_TIMEOUT(source->entered(), 10000);
+    page.onSubControlTouchEvent(2, 0.6f, 0.5f);
+    page.onSubControlTouchEvent(1, 0.6f, 0.5f);
+    QCOMPARE(page.worker()->pendingTasks(), 2);
+    source->open();
+    QTRY_COMPARE_WITH_TIMEOUT(source->touches().size(), 3, 10000);
+    QCOMPARE(source->touches().at(2).action, 1);
+}
+
+// A mirrored touch is the whole pointer list (two fingers here): every tile gets both, in its own
+// screen's pixels, until the release lifts them together.
+void TestBatchWorker::mirroredPointerListReachesEveryTileWhole()
+{
+    SourceLog log;
+    SubControlPage page;
+    page.setDataSourceFactory(log.factory());
+    page.setControlledDevices({device("100002"), device("100003", 1080, 1920)});
+    BatchTask press = touch(0, 0.25f, 0.5f);
+    press.points.append(QPointF(0.75f, 0.5f));
+    BatchTask release = press;
+    release.code = 1;
+    page.worker()->enqueue(press);
+    page.worker()->enqueue(release);
+    const QList<QSize> screens{{720, 1280}, {1080, 1920}};
+    for (int i = 0; i < 2; ++i) {
+        QTRY_COMPARE_WITH_TIMEOUT(log.sources.at(i)->touches().size(), 2, 10000);
+        const QVector<RecordingDataSource::Touch> touches = log.sources.at(i)->touches();
+        const QSize screen = screens.at(i);
+        QCOMPARE(touches.at(0).xs,
+                 (QVector<int>{int(float(screen.width()) * 0.25f), int(float(screen.width()) * 0.75f)}));
+        QCOMPARE(touches.at(0).ys, (QVector<int>{screen.height() / 2, screen.height() / 2}));
+        QCOMPARE(touches.at(1).action, 1);
+        QCOMPARE(touches.at(1).xs, QVector<int>{-1});
+    }
 }
 
 QTEST_MAIN(TestBatchWorker)

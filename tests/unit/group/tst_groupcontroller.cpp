@@ -1,4 +1,5 @@
 #include "dialoganswer.h"
+#include "support/logcapture.h"
 #include "support/testhttpserver.h"
 
 #include "group/groupcontroller.h"
@@ -235,11 +236,14 @@ void TestGroupController::failedApplyOffersRetry()
 
 void TestGroupController::emptyGroupSendsTheRequestAndBuildsNothing()
 {
+    LogCapture log;
     GroupController* window = openGroup({}, QJsonObject());
     QTRY_COMPARE_WITH_TIMEOUT(requestsTo(kBatchPath).size(), 1, 10000);
     QCOMPARE(body(requestsTo(kBatchPath).first()).value(QStringLiteral("service_ids")).toArray(),
              QJsonArray());
-    QTest::qWait(100);
+    // Once the reply was handled (its log line), nothing more is built.
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("batchActionDevice devcie_apply request success!")),
+                             10000);
     QVERIFY(window->mainController()->serviceId().isEmpty());
     QCOMPARE(window->subControlPage()->tileCount(), 0);
 }

@@ -386,8 +386,8 @@ void TestKeymap::clickKeyTapsAndIgnoresUnmatchedRelease()
     rig.key(QEvent::KeyRelease, Qt::Key_J);
     QCOMPARE(rig.actions, (QVector<int>{0, 0, 1}));
     QVERIFY(rig.touches().isEmpty());
-    // The filters never stop the event.
-    QCOMPARE(rig.window.keyEvents, 4);
+    // The key's presses reach the device only as its touch: the window sees the releases alone.
+    QCOMPARE(rig.window.keyEvents, 2);
 }
 
 void TestKeymap::tenKeysGiveTenFingers()

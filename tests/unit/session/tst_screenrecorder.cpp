@@ -11,7 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -42,6 +45,18 @@ private:
     uint64_t m_timeUs = 5000000;
 };
 
+// Stops the recording and waits for the writer's report; the files written.
+QStringList stopAndWait(ScreenRecorder& recorder)
+{
+    QSignalSpy finished(&recorder, &ScreenRecorder::finished);
+    recorder.stop();
+    if (!finished.wait(10000)) {
+        qWarning("the recorder did not report its files");
+        return {};
+    }
+    return finished.at(0).at(0).toStringList();
+}
+
 } // namespace
 
 // The recorder remuxes what it observes into MP4 files that libavformat reads back whole.
@@ -58,6 +73,8 @@ private slots:
     void nothingRecordedLeavesNoFile();
     void unwritableFolderIsReported();
     void parameterSetsAreTakenFromAKeyFrame();
+    void stoppingDoesNotWaitForTheDisk_data();
+    void stoppingDoesNotWaitForTheDisk();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -75,7 +92,7 @@ void ScreenRecorderTest::picturesBeforeTheFirstKeyFrameAreSkipped()
     QVERIFY(!recorder.start(path("b.mp4"), 0));
     stream.feed(recorder, 3, false); // mid-stream pictures: no key frame to start from
     stream.feed(recorder, 20, true);
-    const QStringList files = recorder.stop();
+    const QStringList files = stopAndWait(recorder);
     QCOMPARE(files, QStringList{path("a.mp4")});
     QCOMPARE(recorder.framesWritten(), 20);
     stream.feed(recorder, 5, true); // after the stop nothing is taken
@@ -113,7 +130,7 @@ void ScreenRecorderTest::turnAndSizeChangeStartPlayableParts()
         recorder.onStreamRestart(0);
     }
     second.feed(recorder, 7, true);
-    const QStringList files = recorder.stop();
+    const QStringList files = stopAndWait(recorder);
     QCOMPARE(recorder.framesWritten(), 17);
     const bool split = turn || secondSize != QSize(360, 640);
     if (!split) {
@@ -141,7 +158,7 @@ void ScreenRecorderTest::stalledTimestampsStillPlay()
     stream.feed(recorder, 1, true);
     stream.setTime(100); // the clock went back (another connection): pictures keep their order
     stream.feed(recorder, 4, false);
-    const Mp4Probe probe = Mp4Probe::read(recorder.stop().value(0));
+    const Mp4Probe probe = Mp4Probe::read(stopAndWait(recorder).value(0));
     QVERIFY2(probe.opened, qPrintable(probe.error));
     QCOMPARE(probe.packets, 5);
     QCOMPARE(probe.decoded, 5);
@@ -158,7 +175,7 @@ void ScreenRecorderTest::nothingRecordedLeavesNoFile()
         if (pictures) {
             stream.feed(recorder, 4, false); // no key frame came
         }
-        QVERIFY(recorder.stop().isEmpty());
+        QVERIFY(stopAndWait(recorder).isEmpty());
         QVERIFY(recorder.error().isEmpty());
         QVERIFY(!QFile::exists(file));
     }
@@ -170,13 +187,13 @@ void ScreenRecorderTest::unwritableFolderIsReported()
     QVERIFY(recorder.start(path("missing/folder/rec.mp4"), 0));
     Stream stream(240, 424);
     stream.feed(recorder, 3, true);
-    QVERIFY(recorder.stop().isEmpty());
+    QVERIFY(stopAndWait(recorder).isEmpty());
     QVERIFY(!recorder.error().isEmpty());
     QVERIFY(!recorder.isRecording());
     // The recorder is usable again.
     QVERIFY(recorder.start(path("again.mp4"), 0));
     stream.feed(recorder, 2, true);
-    QCOMPARE(recorder.stop().size(), 1);
+    QCOMPARE(stopAndWait(recorder).size(), 1);
     QVERIFY(recorder.error().isEmpty());
 }
 
@@ -201,6 +218,52 @@ void ScreenRecorderTest::parameterSetsAreTakenFromAKeyFrame()
     QVERIFY(Mp4Writer::parameterSets(p.data(), p.size()).isEmpty());
     const uint8_t garbage[] = {0, 0, 1, 0x67, 0, 0, 1};
     QCOMPARE(Mp4Writer::parameterSets(garbage, sizeof garbage).size(), 5);
+}
+
+void ScreenRecorderTest::stoppingDoesNotWaitForTheDisk_data()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("stop") << false;
+    QTest::newRow("recorder destroyed") << true;
+}
+
+// The recording goes into a pipe nobody reads yet, so the writer cannot even open its file: the
+// stop (or the recorder's destruction) returns all the same, and the files are reported once the
+// writer gets through.
+void ScreenRecorderTest::stoppingDoesNotWaitForTheDisk()
+{
+    QFETCH(bool, destroy);
+    const QString pipe = path(destroy ? "destroyed.mp4" : "stopped.mp4");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    auto recorder = std::make_unique<ScreenRecorder>();
+    QSignalSpy finished(recorder.get(), &ScreenRecorder::finished);
+    QVERIFY(recorder->start(pipe, 0));
+    Stream stream(240, 424);
+    stream.feed(*recorder, 5, true);
+    recorder->stop();
+    QVERIFY(!recorder->isRecording());
+    QVERIFY(recorder->isFinishing());
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.count(), 0);
+    if (destroy) {
+        recorder.reset();
+    }
+
+    // Opening the pipe's other end lets the writer through; whatever it then makes of a file that
+    // cannot seek, it reports.
+    std::thread reader([&pipe] {
+        QFile file(pipe);
+        if (file.open(QIODevice::ReadOnly)) {
+            file.readAll();
+        }
+    });
+    if (destroy) {
+        ScreenRecorder::finishPending();
+    } else {
+        QVERIFY(finished.wait(10000));
+        QVERIFY(!recorder->isFinishing());
+    }
+    reader.join();
 }
 
 QTEST_GUILESS_MAIN(ScreenRecorderTest)

@@ -88,7 +88,8 @@ private slots:
     void pressMapping();
     void releaseWithoutPointers();
     void mappedKeysComeFirst();
-    void moveThrottle();
+    void dragMovesAreCoalescedNotDropped();
+    void mirroredMovesKeepTheirSpacing();
     void wheelGesture_data();
     void wheelGesture();
     void wheelDuringGestureStartsNothing();
@@ -243,30 +244,49 @@ void TestVideoView::mappedKeysComeFirst()
     QCOMPARE(points(m_touches.last()), QVector<QPoint>({QPoint(-1, -1)}));
 }
 
-void TestVideoView::moveThrottle()
+// A drag's moves reach the device coalesced: moves within one display frame are not dropped, the
+// newest of them goes at the frame's end; and the position at release goes before the release.
+void TestVideoView::dragMovesAreCoalescedNotDropped()
 {
-    QElapsedTimer clock;
-    clock.start();
     move(QPoint(10, 10)); // not pressed: nothing
     QVERIFY(m_touches.isEmpty());
+    press(QPoint(0, 0));
+    move(QPoint(30, 40));
+    move(QPoint(60, 80));
+    move(QPoint(90, 160));
+    // The newest position arrives, also when the moves came faster than a frame.
+    QTRY_COMPARE_WITH_TIMEOUT(points(m_touches.last()), QVector<QPoint>({QPoint(180, 320)}), 5000);
+    QCOMPARE(m_touches.last().action, 2);
+    QVERIFY(m_touches.size() <= 4);
+    // Released right after a move at another point: that point is sent, then the release.
+    move(QPoint(120, 200));
+    release(QPoint(180, 320));
+    QCOMPARE(m_touches.at(m_touches.size() - 2).action, 2);
+    QCOMPARE(points(m_touches.at(m_touches.size() - 2)), QVector<QPoint>({QPoint(360, 640)}));
+    QCOMPARE(m_touches.last().action, 1);
+    QCOMPARE(points(m_touches.last()), QVector<QPoint>({QPoint(-1, -1)}));
+}
+
+// Mirrored to a group, moves keep their spacing (the ones in between are dropped), and the
+// position at release also goes before the release.
+void TestVideoView::mirroredMovesKeepTheirSpacing()
+{
+    QSignalSpy mirrored(m_view.get(), &VideoView::subControlTouchEvent);
     press(QPoint(0, 0));
     QElapsedTimer sincePress;
     sincePress.start();
     move(QPoint(90, 160));
     if (sincePress.elapsed() < VideoView::kMoveIntervalMs) {
-        QCOMPARE(m_touches.size(), 1); // too soon after the press: dropped
+        QCOMPARE(mirrored.count(), 1); // too soon after the press: dropped
     }
     QTRY_VERIFY_WITH_TIMEOUT(sincePress.elapsed() >= VideoView::kMoveIntervalMs + 5, 5000);
     move(QPoint(180, 320));
-    QElapsedTimer sinceMove;
-    sinceMove.start();
-    QCOMPARE(m_touches.last().action, 2);
-    QCOMPARE(points(m_touches.last()), QVector<QPoint>({QPoint(360, 640)}));
-    const int count = m_touches.size();
-    move(QPoint(200, 320));
-    if (sinceMove.elapsed() < VideoView::kMoveIntervalMs) {
-        QCOMPARE(m_touches.size(), count);
-    }
+    QCOMPARE(mirrored.last().at(0).toInt(), 2);
+    QCOMPARE(mirrored.last().at(1).toFloat(), 0.5f);
+    release(QPoint(270, 480));
+    QCOMPARE(mirrored.at(mirrored.count() - 2).at(0).toInt(), 2);
+    QCOMPARE(mirrored.at(mirrored.count() - 2).at(1).toFloat(), 0.75f);
+    QCOMPARE(mirrored.last().at(0).toInt(), 1);
 }
 
 void TestVideoView::wheelGesture_data()

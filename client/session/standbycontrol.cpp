@@ -1,0 +1,68 @@
+#include "session/standbycontrol.h"
+
+#include "session/devicesession.h"
+#include "session/keymapmode.h"
+#include "session/standbywidget.h"
+#include "session/videoview.h"
+
+#include <QTimerEvent>
+
+StandbyControl::StandbyControl(VideoView* view, DeviceSession* session, KeyMapMode* keyMap, QObject* parent)
+    : QObject(parent), m_view(view), m_session(session), m_keyMap(keyMap), m_widget(new StandbyWidget(view))
+{
+    m_widget->move(0, 0);
+    m_widget->hide();
+    connect(m_widget, &StandbyWidget::sigResumeBtnClicked, this, &StandbyControl::resume);
+}
+
+void StandbyControl::setMinutes(int minutes)
+{
+    m_minutes = minutes;
+    restart();
+}
+
+bool StandbyControl::isShown() const
+{
+    return !m_widget->isHidden();
+}
+
+void StandbyControl::restart()
+{
+    if (m_timerId != -1) {
+        killTimer(m_timerId);
+        m_timerId = -1;
+    }
+    if (m_minutes > 0) {
+        m_timerId = startTimer(m_minutes * 60000, Qt::CoarseTimer);
+    }
+}
+
+bool StandbyControl::fire(int timerId)
+{
+    if (timerId != m_timerId || m_timerId == -1) {
+        return false;
+    }
+    if (m_minutes < 0) {
+        return true;
+    }
+    m_keyMap->releaseHeldInput();
+    m_widget->setFixedSize(m_view->size());
+    m_widget->updateLayout();
+    m_widget->show();
+    m_widget->raise();
+    m_session->setStandby(true);
+    return true;
+}
+
+void StandbyControl::resume()
+{
+    m_widget->hide();
+    m_session->setStandby(false);
+}
+
+void StandbyControl::timerEvent(QTimerEvent* event)
+{
+    if (!fire(event->timerId())) {
+        QObject::timerEvent(event);
+    }
+}
