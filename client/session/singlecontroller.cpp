@@ -176,6 +176,10 @@ bool SingleController::isStreaming() const
 
 void SingleController::onPasteText()
 {
+    if (m_standby->isShown()) {
+        return;
+    }
+    onOperation();
     m_session->sendText(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
 }
 
@@ -188,6 +192,12 @@ void SingleController::timerEvent(QTimerEvent* event)
 
 void SingleController::keyPressEvent(QKeyEvent* event)
 {
+    // The overlay keeps the keys it has focus for; this catches those that reach the window itself.
+    if (m_standby->isShown()) {
+        event->accept();
+        return;
+    }
+    onOperation();
     keyForwarder()->keyPress(VirtualKey::of(event), event->text());
     KaWindowBase::keyPressEvent(event);
 }

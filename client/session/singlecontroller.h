@@ -81,6 +81,8 @@ public:
     // The standby overlay is up (whether or not the window is on screen).
     bool isStandbyShown() const { return m_standby->isShown(); }
     int standbyTimerId() const { return m_standby->timerId(); }
+    // Milliseconds until standby; -1 when the window never stands by.
+    qint64 msUntilStandby() const { return m_standby->remainingMs(); }
     const StreamingData& device() const { return m_session->device(); }
     DeviceSession* session() const { return m_session; }
     VideoView* videoView() const { return m_view; }
@@ -115,9 +117,10 @@ public slots:
     void onResumeBtnClicked() { m_standby->resume(); }
     // Standby overlay: "Exit device" closes (and so deletes) the window.
     void onExitBtnClicked() { close(); }
-    // User input through the view or the function keys: restarts the standby period.
+    // User input through the view, the function keys, the keyboard or a paste: restarts the
+    // standby period.
     void onOperation() { m_standby->restart(); }
-    // Ctrl+V: the clipboard's text goes to the device as committed text.
+    // Ctrl+V: the clipboard's text goes to the device as committed text; nothing while in standby.
     void onPasteText();
     // Play information of the session: updates the delay read-out.
     void onPlayInfo(const QString& info) { m_titleTools->showPlayInfo(info); }

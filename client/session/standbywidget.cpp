@@ -1,5 +1,6 @@
 #include "session/standbywidget.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -30,6 +31,7 @@ StandbyWidget::StandbyWidget(QWidget* parent) : QWidget(parent)
 {
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_MouseTracking);
+    setFocusPolicy(Qt::StrongFocus);
     if (parent != nullptr) {
         setFixedSize(parent->size());
     }
@@ -120,4 +122,14 @@ void StandbyWidget::paintEvent(QPaintEvent* event)
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 122));
     painter.drawRect(rect());
+}
+
+void StandbyWidget::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
+}
+
+void StandbyWidget::keyReleaseEvent(QKeyEvent* event)
+{
+    event->accept();
 }

@@ -10,7 +10,9 @@ class QSpacerItem;
 
 // The overlay over a device's video after a period without operation: a note and the buttons
 // "Resume use" and "Exit device". A child of the video view, hidden at first; the window decides
-// when it shows and what the buttons do. GUI thread.
+// when it shows and what the buttons do. It takes keyboard focus and keeps every key that reaches
+// it (its buttons still answer Space and Tab moves between them), so nothing typed over it goes
+// further up to the window. GUI thread.
 class StandbyWidget : public QWidget
 {
     Q_OBJECT
@@ -30,6 +32,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     ScreenOrientation m_orientation = Portrait;

@@ -14,6 +14,8 @@
 #include "widgets/katoast.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -35,6 +37,10 @@ private slots:
     void standbyTimer_data();
     void standbyTimer();
     void operationKeepsStandbyArmedAndResumeHides();
+    void typingKeepsStandbyAway_data();
+    void typingKeepsStandbyAway();
+    void standbyKeepsKeysFromTheDevice_data();
+    void standbyKeepsKeysFromTheDevice();
     void keyRoute_data();
     void keyRoute();
     void typedKeys_data();
@@ -173,6 +179,73 @@ void TestDeviceWinRules::operationKeepsStandbyArmedAndResumeHides()
     window->onResumeBtnClicked();
     QVERIFY(!window->isStandbyShown());
     QCOMPARE(window->streamController()->sessionMode(), Interactive);
+}
+
+void TestDeviceWinRules::typingKeepsStandbyAway_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("a letter (text)") << "letter";
+    QTest::newRow("a digit (key code)") << "digit";
+    QTest::newRow("paste") << "paste";
+}
+
+// Typing and pasting are operation: each starts the standby period again.
+void TestDeviceWinRules::typingKeepsStandbyAway()
+{
+    QFETCH(QString, input);
+    RecordingWindow w;
+    SingleController* window = w.window.get();
+    window->setStandbyTime(1);
+    QTest::qWait(60);
+    const qint64 before = window->msUntilStandby();
+    QVERIFY(before > 0);
+    if (input == QLatin1String("paste")) {
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        window->onPasteText();
+        QCOMPARE(w.texts(), QStringLiteral("pasted"));
+    } else {
+        UsKeyboard::type(window->videoView(), input == QLatin1String("digit") ? "7" : "k");
+        QVERIFY(!w.keys().isEmpty() || !w.texts().isEmpty());
+    }
+    QVERIFY2(window->msUntilStandby() > before, qPrintable(QString::number(before)));
+}
+
+void TestDeviceWinRules::standbyKeepsKeysFromTheDevice_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("overlay (its focus)") << "overlay";
+    QTest::newRow("view") << "view";
+    QTest::newRow("window") << "window";
+}
+
+// Keys typed while the standby overlay is up reach nothing, whichever widget they are delivered
+// to, and neither does a paste; keys held when standby began are released once. After "Resume use"
+// typing reaches the device again.
+void TestDeviceWinRules::standbyKeepsKeysFromTheDevice()
+{
+    QFETCH(QString, target);
+    RecordingWindow w;
+    SingleController* window = w.window.get();
+    window->show();
+    window->setStandbyTime(3);
+    UsKeyboard::press(window->videoView(), Qt::Key_Shift, QString(), Qt::ShiftModifier);
+    fireTimer(window, window->standbyTimerId());
+    QVERIFY(window->isStandbyShown());
+    QCOMPARE(w.keys(), QStringLiteral("d42 u42"));
+
+    QWidget* to = target == QLatin1String("overlay") ? static_cast<QWidget*>(window->standbyWidget())
+                  : target == QLatin1String("view")  ? static_cast<QWidget*>(window->videoView())
+                                                     : static_cast<QWidget*>(window);
+    UsKeyboard::type(to, QStringLiteral("Hi 5"));
+    UsKeyboard::release(to, Qt::Key_Shift, QString(), Qt::NoModifier);
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    window->onPasteText();
+    QCOMPARE(w.keys(), QStringLiteral("d42 u42"));
+    QCOMPARE(w.texts(), QString());
+
+    window->onResumeBtnClicked();
+    UsKeyboard::type(window->videoView(), QStringLiteral("j"));
+    QCOMPARE(w.texts(), QStringLiteral("j"));
 }
 
 void TestDeviceWinRules::keyRoute_data()
