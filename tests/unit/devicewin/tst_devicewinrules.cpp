@@ -41,6 +41,7 @@ private slots:
     void typingKeepsStandbyAway();
     void standbyKeepsKeysFromTheDevice_data();
     void standbyKeepsKeysFromTheDevice();
+    void resumeReturnsToChosenQuality();
     void keyRoute_data();
     void keyRoute();
     void typedKeys_data();
@@ -246,6 +247,24 @@ void TestDeviceWinRules::standbyKeepsKeysFromTheDevice()
     window->onResumeBtnClicked();
     UsKeyboard::type(window->videoView(), QStringLiteral("j"));
     QCOMPARE(w.texts(), QStringLiteral("j"));
+}
+
+// Standby drops the video; "Resume use" brings it back at the quality the selector shows, not at
+// the automatic quality the interactive mode starts with.
+void TestDeviceWinRules::resumeReturnsToChosenQuality()
+{
+    RecordingWindow w;
+    SingleController* window = w.window.get();
+    window->show();
+    window->setStandbyTime(3);
+    window->qualityBox()->setCurrentIndex(4);
+    QCOMPARE(window->streamController()->videoSize(), QSize(480, 848));
+    fireTimer(window, window->standbyTimerId());
+    QVERIFY(window->isStandbyShown());
+    window->onResumeBtnClicked();
+    QCOMPARE(window->qualityBox()->currentText(), QStringLiteral("480P"));
+    QCOMPARE(window->streamController()->videoSize(), QSize(480, 848));
+    QCOMPARE(w.source->casts().last(), 3);
 }
 
 void TestDeviceWinRules::keyRoute_data()
