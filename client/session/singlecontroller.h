@@ -115,8 +115,9 @@ public slots:
     void onScreenRotation(ScreenOrientation orientation);
     // Standby overlay: "Resume use" hides it and resumes the interactive stream.
     void onResumeBtnClicked() { m_standby->resume(); }
-    // Standby overlay: "Exit device" closes (and so deletes) the window.
-    void onExitBtnClicked() { close(); }
+    // Standby overlay: "Exit device" leaves the device as the close button does: the window
+    // reports sigCloseBtnClicked (its creator releases the device at the service) and closes.
+    void onExitBtnClicked() { onBtnCloseClicked(); }
     // User input through the view, the function keys, the keyboard or a paste: restarts the
     // standby period.
     void onOperation() { m_standby->restart(); }

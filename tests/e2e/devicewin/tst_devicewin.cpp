@@ -99,6 +99,7 @@ private slots:
     void viewKeepsAspectThroughMaximiseAndRotation_data();
     void viewKeepsAspectThroughMaximiseAndRotation();
     void standbyStopsVideoAndResumeBringsItBack();
+    void closeUnbindsDevice_data();
     void closeUnbindsDevice();
     void standbyCommandAndLogoutKeepTheDeviceBound();
     void loginParamsFallBackToLocalStorage();
@@ -528,15 +529,39 @@ void DeviceWinTest::standbyStopsVideoAndResumeBringsItBack()
     QVERIFY(m_device->stats().value(QStringLiteral("streaming")).toBool());
 }
 
+void DeviceWinTest::closeUnbindsDevice_data()
+{
+    QTest::addColumn<bool>("fromStandby");
+    QTest::newRow("close button") << false;
+    QTest::newRow("Exit device on the standby overlay") << true;
+}
+
+// Leaving the device, by the close button or by "Exit device" in standby, releases it at the
+// service.
 void DeviceWinTest::closeUnbindsDevice()
 {
+    QFETCH(bool, fromStandby);
     QVERIFY(m_window);
     const StreamingData device = m_window->device();
-    auto* close = m_window->titleBar()->findChild<QPushButton*>(QStringLiteral("btnClose"));
+    const int released = m_log->count(QStringLiteral("unbind devices success!"));
+    QPushButton* close = nullptr;
+    if (fromStandby) {
+        QTimerEvent tick(m_window->standbyTimerId());
+        QCoreApplication::sendEvent(m_window, &tick);
+        QVERIFY(m_window->isStandbyShown());
+        for (QPushButton* button : m_window->standbyWidget()->findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("Exit device")) {
+                close = button;
+            }
+        }
+    } else {
+        close = m_window->titleBar()->findChild<QPushButton*>(QStringLiteral("btnClose"));
+    }
     QVERIFY(close);
     QTest::mouseClick(close, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_log->contains(QStringLiteral("unbind devices success!")), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("unbind devices success!")), released + 1,
+                              kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_device->stats().value(QStringLiteral("connections")).toInt(), 0, kWaitMs);
     QCOMPARE(m_bridge->deviceWindowCount(), 0);
 

@@ -42,6 +42,7 @@ private slots:
     void standbyKeepsKeysFromTheDevice_data();
     void standbyKeepsKeysFromTheDevice();
     void resumeReturnsToChosenQuality();
+    void exitDeviceLeavesAsCloseDoes();
     void keyRoute_data();
     void keyRoute();
     void typedKeys_data();
@@ -265,6 +266,28 @@ void TestDeviceWinRules::resumeReturnsToChosenQuality()
     QCOMPARE(window->qualityBox()->currentText(), QStringLiteral("480P"));
     QCOMPARE(window->streamController()->videoSize(), QSize(480, 848));
     QCOMPARE(w.source->casts().last(), 3);
+}
+
+// "Exit device" tells the window's creator, as the close button does (it releases the device at
+// the service), and closes the window.
+void TestDeviceWinRules::exitDeviceLeavesAsCloseDoes()
+{
+    auto window = newWindow();
+    window->show();
+    window->setStandbyTime(3);
+    fireTimer(window.get(), window->standbyTimerId());
+    QVERIFY(window->isStandbyShown());
+    QPushButton* exit = nullptr;
+    for (QPushButton* button : window->standbyWidget()->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Exit device")) {
+            exit = button;
+        }
+    }
+    QVERIFY(exit);
+    QSignalSpy closing(window.get(), &KaWindowBase::sigCloseBtnClicked);
+    QTest::mouseClick(exit, Qt::LeftButton);
+    QCOMPARE(closing.count(), 1);
+    QVERIFY(!window->isVisible());
 }
 
 void TestDeviceWinRules::keyRoute_data()
