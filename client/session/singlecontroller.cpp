@@ -10,6 +10,7 @@
 #include "session/menubar.h"
 #include "session/reconnectwidget.h"
 #include "session/recordingcontrol.h"
+#include "session/screencapture.h"
 #include "session/sessionlogging.h"
 #include "session/standbycontrol.h"
 #include "session/standbywidget.h"
@@ -85,6 +86,8 @@ SingleController::SingleController(QWidget* parent)
     m_keyMap->connectBar(m_menuBar);
     m_recording = new RecordingControl(this, m_menuBar, m_session, m_view);
     m_stats = new StatsOverlay(m_view, streamController(), this, m_titleTools->delayLabel());
+    m_capture = new ScreenCapture(this, m_view, streamController(), this);
+    connect(m_menuBar, &MenuBar::screenCaptureBtnClicked, m_capture, &ScreenCapture::start);
     m_session->attachFileSend(this, m_view);
     m_session->sound()->setButton(m_menuBar->soundButton());
 
@@ -121,7 +124,6 @@ void SingleController::buildVideoPage()
 
     connect(m_view, &VideoView::screenRotation, this, &SingleController::onScreenRotation,
             Qt::DirectConnection);
-    connect(m_menuBar, &MenuBar::screenCaptureBtnClicked, m_view, &VideoView::onScreenCaptureBtnClicked);
     connect(m_menuBar, &MenuBar::screenRotateBtnClicked, this, &SingleController::onScreenRotateBtnClicked);
     m_keyMap = new KeyMapMode(this, m_view, m_titleTools, layout);
 }

@@ -25,6 +25,7 @@ class QLabel;
 class QStackedLayout;
 class ReconnectWidget;
 class RecordingControl;
+class ScreenCapture;
 class StandbyWidget;
 class StatsOverlay;
 class StreamController;
@@ -99,6 +100,8 @@ public:
     KeyMapMode* keyMapMode() const { return m_keyMap; }
     // The screen recording (record button, Ctrl+Alt+R).
     RecordingControl* recording() const { return m_recording; }
+    // The function bar's screenshot.
+    ScreenCapture* screenCapture() const { return m_capture; }
     // The statistics over the video (Ctrl+Alt+S, a click on the delay read-out).
     StatsOverlay* statsOverlay() const { return m_stats; }
     // Files dropped on the video go to the phone's downloads.
@@ -180,4 +183,5 @@ private:
     KeyMapMode* m_keyMap = nullptr;
     RecordingControl* m_recording = nullptr;
     StatsOverlay* m_stats = nullptr;
+    ScreenCapture* m_capture = nullptr;
 };

@@ -256,11 +256,7 @@
     </message>
 </context>
 <context>
-    <name>VideoView</name>
-    <message>
-        <source>Screen capture</source>
-        <translation>Screen capture</translation>
-    </message>
+    <name>ScreenCapture</name>
     <message>
         <source>Save File</source>
         <translation>Save File</translation>
@@ -269,20 +265,9 @@
         <source>Image(*.jpg *.png)</source>
         <translation>Image(*.jpg *.png)</translation>
     </message>
-</context>
-<context>
-    <name>WebSingleControllerJsApi</name>
     <message>
-        <source>Screen capture</source>
-        <translation>Screen capture</translation>
-    </message>
-    <message>
-        <source>Save File</source>
-        <translation>Save File</translation>
-    </message>
-    <message>
-        <source>Image(*.jpg *.png)</source>
-        <translation>Image(*.jpg *.png)</translation>
+        <source>Screenshot %1</source>
+        <translation>Screenshot %1</translation>
     </message>
 </context>
 </TS>

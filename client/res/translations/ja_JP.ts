@@ -689,7 +689,7 @@
     </message>
 </context>
 <context>
-    <name>VideoView</name>
+    <name>ScreenCapture</name>
     <message>
         <source>Save File</source>
         <translation>ファイルを保存</translation>
@@ -697,10 +697,6 @@
     <message>
         <source>Image(*.jpg *.png)</source>
         <translation>画像(*.jpg *.png)</translation>
-    </message>
-    <message>
-        <source>Screen capture</source>
-        <translation>スクリーンショット</translation>
     </message>
     <message>
         <source>Screenshot saved: %1</source>
@@ -710,20 +706,9 @@
         <source>The screenshot could not be saved</source>
         <translation>スクリーンショットを保存できませんでした</translation>
     </message>
-</context>
-<context>
-    <name>WebSingleControllerJsApi</name>
     <message>
-        <source>Screen capture</source>
-        <translation>スクリーンショット</translation>
-    </message>
-    <message>
-        <source>Save File</source>
-        <translation>ファイルを保存</translation>
-    </message>
-    <message>
-        <source>Image(*.jpg *.png)</source>
-        <translation>画像(*.jpg *.png)</translation>
+        <source>Screenshot %1</source>
+        <translation>スクリーンショット %1</translation>
     </message>
 </context>
 </TS>

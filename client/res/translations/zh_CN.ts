@@ -689,7 +689,7 @@
     </message>
 </context>
 <context>
-    <name>VideoView</name>
+    <name>ScreenCapture</name>
     <message>
         <source>Save File</source>
         <translation>保存文件</translation>
@@ -697,10 +697,6 @@
     <message>
         <source>Image(*.jpg *.png)</source>
         <translation>图片(*.jpg *.png)</translation>
-    </message>
-    <message>
-        <source>Screen capture</source>
-        <translation>截屏</translation>
     </message>
     <message>
         <source>Screenshot saved: %1</source>
@@ -710,20 +706,9 @@
         <source>The screenshot could not be saved</source>
         <translation>无法保存截图</translation>
     </message>
-</context>
-<context>
-    <name>WebSingleControllerJsApi</name>
     <message>
-        <source>Screen capture</source>
-        <translation>截屏</translation>
-    </message>
-    <message>
-        <source>Save File</source>
-        <translation>保存文件</translation>
-    </message>
-    <message>
-        <source>Image(*.jpg *.png)</source>
-        <translation>图片(*.jpg *.png)</translation>
+        <source>Screenshot %1</source>
+        <translation>截图 %1</translation>
     </message>
 </context>
 </TS>

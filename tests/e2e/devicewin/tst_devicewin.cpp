@@ -14,6 +14,7 @@
 #include "session/deviceclipboard.h"
 #include "session/keyforwarder.h"
 #include "session/menubar.h"
+#include "session/screencapture.h"
 #include "session/singlecontroller.h"
 #include "session/standbywidget.h"
 #include "session/streamcontroller.h"
@@ -27,8 +28,14 @@
 #include "web/kawebview.h"
 #include "widgets/kacombobox.h"
 #include "widgets/katitlebarbase.h"
+#include "widgets/katoast.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QPointer>
@@ -94,6 +101,7 @@ private slots:
     void pasteSendsClipboard();
     void phoneCopyReachesPcClipboardWithoutLoop();
     void qualityChangesStreamSize();
+    void screenshotSavesTheStreamAsShown();
     void deviceRotationTurnsWindow();
     void rotateButtonAndMaximize();
     void viewKeepsAspectThroughMaximiseAndRotation_data();
@@ -182,6 +190,9 @@ void DeviceWinTest::init()
     }
     if (m_window->orientation() == Landscape) {
         m_window->onScreenRotateBtnClicked();
+    }
+    if (m_window->qualityBox()->currentIndex() != 0) {
+        m_window->qualityBox()->setCurrentIndex(0);
     }
     QTRY_COMPARE_WITH_TIMEOUT(m_window->videoView()->size(), QSize(340, 600), kWaitMs);
 }
@@ -403,6 +414,41 @@ void DeviceWinTest::qualityChangesStreamSize()
     box->setCurrentIndex(1);
     QTRY_COMPARE_WITH_TIMEOUT(controller->videoSize(), QSize(720, 1280), kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_device->stats().value(QStringLiteral("height")).toInt(), 1280, kWaitMs);
+}
+
+// The bar's capture button at 240P: the dialog proposes a dated name, a name typed without a
+// suffix is written as JPEG, at the stream's size, showing the device's screen; the toast says
+// where the file went.
+void DeviceWinTest::screenshotSavesTheStreamAsShown()
+{
+    QVERIFY(m_window);
+    m_window->qualityBox()->setCurrentIndex(5);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->streamController()->videoSize(), QSize(240, 424), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->videoView()->lastFrame().size(), QSize(720, 1280), kWaitMs);
+    QTemporaryDir dir;
+    webtest::answerFileDialog(dir.filePath(QStringLiteral("phone")));
+    auto* capture = qobject_cast<QPushButton*>(m_window->menuBar()->layout()->itemAt(3)->widget());
+    QVERIFY(capture);
+    QTest::mouseClick(capture, Qt::LeftButton);
+    QVERIFY(m_window->screenCapture()->dialog());
+    QVERIFY(QFileInfo(m_window->screenCapture()->dialog()->selectedFiles().value(0))
+                .fileName()
+                .contains(QRegularExpression(QStringLiteral("^Screenshot \\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d\\.jpg$"))));
+    const QString path = dir.filePath(QStringLiteral("phone.jpg"));
+    QTRY_VERIFY_WITH_TIMEOUT(!QImage(path).isNull(), kWaitMs);
+    const QImage saved(path);
+    QCOMPARE(saved.size(), QSize(240, 424));
+    const QImage screen = m_device->screen().scaled(saved.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QVERIFY(meanDifference(saved.convertToFormat(QImage::Format_RGB32), screen.convertToFormat(QImage::Format_RGB32)) <
+            12.0);
+    QStringList toasts;
+    for (KaToast* toast : m_window->findChildren<KaToast*>()) {
+        for (QLabel* label : toast->findChildren<QLabel*>()) {
+            toasts << label->text();
+        }
+    }
+    QVERIFY2(toasts.contains(QStringLiteral("Screenshot saved: ") + QDir::toNativeSeparators(path)),
+             qPrintable(toasts.join(QLatin1Char('|'))));
 }
 
 void DeviceWinTest::deviceRotationTurnsWindow()

@@ -5,6 +5,7 @@
 #include "platform/virtualkey.h"
 #include "session/keyforwarder.h"
 #include "session/menubar.h"
+#include "session/screencapture.h"
 #include "session/singlecontroller.h"
 #include "session/standbywidget.h"
 #include "session/streamcontroller.h"
@@ -15,6 +16,14 @@
 
 #include <QAbstractItemView>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,6 +52,11 @@ private slots:
     void standbyKeepsKeysFromTheDevice();
     void resumeReturnsToChosenQuality();
     void exitDeviceLeavesAsCloseDoes();
+    void screenshotName();
+    void screenshotAtStreamSize_data();
+    void screenshotAtStreamSize();
+    void screenshotNeverReplacesUnasked_data();
+    void screenshotNeverReplacesUnasked();
     void keyRoute_data();
     void keyRoute();
     void typedKeys_data();
@@ -288,6 +302,103 @@ void TestDeviceWinRules::exitDeviceLeavesAsCloseDoes()
     QTest::mouseClick(exit, Qt::LeftButton);
     QCOMPARE(closing.count(), 1);
     QVERIFY(!window->isVisible());
+}
+
+// The proposed name carries the date, the time and the suffix; it goes to the Pictures folder, or
+// to the home folder when there is none (never the working folder).
+void TestDeviceWinRules::screenshotName()
+{
+    const QDateTime when(QDate(2027, 1, 4), QTime(0, 27, 35));
+    QCOMPARE(ScreenCapture::proposedName(when), QStringLiteral("Screenshot 2027-01-04 00.27.35.jpg"));
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QDir(pictures).removeRecursively();
+    QCOMPARE(ScreenCapture::proposedPath(when),
+             QDir::homePath() + QStringLiteral("/Screenshot 2027-01-04 00.27.35.jpg"));
+    QVERIFY(QDir().mkpath(pictures));
+    QCOMPARE(ScreenCapture::proposedPath(when), pictures + QStringLiteral("/Screenshot 2027-01-04 00.27.35.jpg"));
+    QDir(pictures).removeRecursively();
+}
+
+void TestDeviceWinRules::screenshotAtStreamSize_data()
+{
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QSize>("stream");
+    QTest::addColumn<QSize>("saved");
+    QTest::newRow("full stream") << QSize(720, 1280) << QSize(720, 1280) << QSize(720, 1280);
+    QTest::newRow("240P") << QSize(720, 1280) << QSize(240, 424) << QSize(240, 424);
+    QTest::newRow("480P turned") << QSize(1280, 720) << QSize(480, 848) << QSize(848, 480);
+    QTest::newRow("no stream") << QSize(720, 1280) << QSize() << QSize(720, 1280);
+}
+
+// The view's frame is held at 720 x 1280; the file gets the stream's own size.
+void TestDeviceWinRules::screenshotAtStreamSize()
+{
+    QFETCH(QSize, frame);
+    QFETCH(QSize, stream);
+    QFETCH(QSize, saved);
+    QImage picture(frame, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QCOMPARE(ScreenCapture::atStreamSize(picture, stream).size(), saved);
+}
+
+void TestDeviceWinRules::screenshotNeverReplacesUnasked_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("new name without suffix") << "fresh" << false << "fresh.jpg";
+    QTest::newRow("existing name, suffix typed, kept") << "shot.jpg" << false << "";
+    QTest::newRow("existing name without suffix, kept") << "shot" << false << "";
+    QTest::newRow("existing name without suffix, replaced") << "shot" << true << "shot.jpg";
+}
+
+// A name typed in the save dialog gets its suffix before the dialog checks for an existing file,
+// so the user is asked before "shot" replaces "shot.jpg".
+void TestDeviceWinRules::screenshotNeverReplacesUnasked()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, replace);
+    QFETCH(QString, chosen);
+    QTemporaryDir dir;
+    QFile existing(dir.filePath(QStringLiteral("shot.jpg")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("kept");
+    existing.close();
+
+    QStringList answers;
+    QFileDialog* dialog = ScreenCapture::askSavePath(nullptr, [&answers](const QString& path) { answers << path; });
+    QVERIFY(dialog);
+    QVERIFY(QFileInfo(dialog->selectedFiles().value(0)).fileName().startsWith(QStringLiteral("Screenshot ")));
+    dialog->setDirectory(dir.path());
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setText(typed);
+    // The overwrite question is a modal box of its own: answer it when it comes.
+    bool asked = false;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box) {
+            asked = true;
+            box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+        }
+    });
+    answer.start(20);
+    QPointer<QFileDialog> open(dialog);
+    static_cast<QDialog*>(dialog)->accept();
+    answer.stop();
+    QCOMPARE(asked, typed != QLatin1String("fresh"));
+    if (chosen.isEmpty()) {
+        QVERIFY(answers.isEmpty());
+        QVERIFY(open && open->isVisible());
+        open->reject();
+        QCOMPARE(answers, QStringList{QString()});
+    } else {
+        QCOMPARE(answers, QStringList{dir.filePath(chosen)});
+    }
+    QFile kept(dir.filePath(QStringLiteral("shot.jpg")));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("kept"));
 }
 
 void TestDeviceWinRules::keyRoute_data()
