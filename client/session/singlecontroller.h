@@ -33,8 +33,9 @@ class StreamController;
 // The native window of one rented device. It applies for the device at the service
 // ("device_apply"), shows the loading page until the apply succeeds, then streams the device into
 // its VideoView with the side function bar beside it. The title bar carries the delay read-out and
-// the quality selector. The window rotates with the device or on the bar's button, maximises on F11
-// keeping the device's aspect ratio, goes to standby after the page's standby time without
+// the quality selector. The window rotates with the device or on the bar's button, maximises on the
+// title bar's maximise button keeping the device's aspect ratio, goes full screen on F11 (the
+// window system's full-screen state, the picture centred on black), goes to standby after the page's standby time without
 // operation, forwards keyboard keys and text, pastes the clipboard on Ctrl+V, sends files dropped
 // on the video to the phone's downloads, and puts text copied on the device on the PC's clipboard.
 //
@@ -78,6 +79,7 @@ public:
     // State, for the bridge and tests.
     ScreenOrientation orientation() const { return m_orientation; }
     bool isWindowMaximized() const { return m_maximized; }
+    bool isWindowFullScreen() const { return m_fullScreen; }
     bool isStreaming() const;
     // The standby overlay is up (whether or not the window is on screen).
     bool isStandbyShown() const { return m_standby->isShown(); }
@@ -131,8 +133,13 @@ public slots:
     // The session's connection changed state: a drop shows the reconnecting overlay (the session
     // applies again for a device that no longer accepts its session), a login hides it.
     void onConnectionStateChanged(int state, int reason);
-    // F11: maximise to the screen's available area keeping the aspect ratio, or restore.
+    // The title bar's maximise and restore buttons: maximise to the screen's available area keeping
+    // the aspect ratio, or restore.
     void onMaximizeShortcutActivated();
+    // F11: the window system's full screen, the picture as large as the screen lets it be with the
+    // device's aspect, centred beside the function bar; F11 again comes back to the window as it
+    // was (normal or maximised).
+    void onFullScreenShortcutActivated();
     // The layout pass: minimum size and aspect ratio of the orientation, the function bar's
     // visibility, the maximised content size, then the base's window size and the overlay.
     void updateWindowSize() override;
@@ -164,10 +171,21 @@ private:
     void buildVideoPage();
     void connectController();
     void fitStandbyToView();
+    // The title bar shows restore while maximised, maximise otherwise.
+    void showMaximizeButton(bool maximized);
+    void enterFullScreen();
+    void leaveFullScreen();
+    // Sizes the view for the full-screen window in the current orientation.
+    void fitFullScreenView();
     // The title bar's height and the function bar's width around the view.
     QSize chromeSize() const;
 
     bool m_maximized = false;
+    bool m_fullScreen = false;
+    QSize m_contentBeforeFullScreen;
+    QRect m_geometryBeforeFullScreen;
+    ScreenOrientation m_orientationBeforeFullScreen = Portrait;
+    QColor m_backgroundBeforeFullScreen;
     ScreenOrientation m_orientation = Portrait;
     ScreenOrientation m_maximizedOrientation = Portrait;
     QStackedLayout* m_pages = nullptr;

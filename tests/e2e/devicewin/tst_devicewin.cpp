@@ -36,6 +36,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QPointer>
@@ -104,6 +105,9 @@ private slots:
     void screenshotSavesTheStreamAsShown();
     void deviceRotationTurnsWindow();
     void rotateButtonAndMaximize();
+    void maximiseButtonKeepsAspect();
+    void fullScreenCentresThePicture_data();
+    void fullScreenCentresThePicture();
     void viewKeepsAspectThroughMaximiseAndRotation_data();
     void viewKeepsAspectThroughMaximiseAndRotation();
     void standbyStopsVideoAndResumeBringsItBack();
@@ -184,6 +188,9 @@ void DeviceWinTest::init()
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->videoView()->lastFrame().isNull(), kWaitMs);
     if (m_window->isStandbyShown()) {
         m_window->onResumeBtnClicked();
+    }
+    if (m_window->isWindowFullScreen()) {
+        m_window->onFullScreenShortcutActivated();
     }
     if (m_window->isWindowMaximized()) {
         m_window->onMaximizeShortcutActivated();
@@ -498,7 +505,83 @@ void DeviceWinTest::rotateButtonAndMaximize()
     QTRY_COMPARE_WITH_TIMEOUT(m_window->videoView()->size(), QSize(340, 600), kWaitMs);
 }
 
-// "M" toggles maximise (F11), "R" the rotate button; after every step the view shows the device's
+// The title bar offers maximise; it keeps the device's aspect and restore brings the window back.
+void DeviceWinTest::maximiseButtonKeepsAspect()
+{
+    QVERIFY(m_window);
+    auto* maximize = m_window->titleBar()->findChild<QPushButton*>(QStringLiteral("btnMax"));
+    auto* restore = m_window->titleBar()->findChild<QPushButton*>(QStringLiteral("btnRestore"));
+    QVERIFY(maximize && restore);
+    QVERIFY(maximize->isVisible());
+    QTest::mouseClick(maximize, Qt::LeftButton);
+    QVERIFY(m_window->isWindowMaximized());
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->videoView()->height() > 600, kWaitMs);
+    const QSize view = m_window->videoView()->size();
+    QVERIFY2(std::abs(double(view.width()) / view.height() / (720.0 / 1280.0) - 1.0) < 0.012,
+             qPrintable(QStringLiteral("%1 x %2").arg(view.width()).arg(view.height())));
+    QVERIFY(restore->isVisible() && !maximize->isVisible());
+    QTest::mouseClick(restore, Qt::LeftButton);
+    QVERIFY(!m_window->isWindowMaximized());
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->videoView()->size(), QSize(340, 600), kWaitMs);
+    QVERIFY(maximize->isVisible());
+}
+
+void DeviceWinTest::fullScreenCentresThePicture_data()
+{
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<bool>("maximised");
+    QTest::newRow("portrait") << false << false;
+    QTest::newRow("landscape") << true << false;
+    QTest::newRow("from maximised") << false << true;
+}
+
+// F11 puts the window into the window system's full-screen state with the picture as large as the
+// screen allows, centred with the function bar beside it; F11 again brings back the window it was.
+void DeviceWinTest::fullScreenCentresThePicture()
+{
+    QFETCH(bool, landscape);
+    QFETCH(bool, maximised);
+    QVERIFY(m_window);
+    SingleController* window = m_window;
+    if (landscape) {
+        window->onScreenRotateBtnClicked();
+    }
+    if (maximised) {
+        window->onMaximizeShortcutActivated();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(window->videoView()->width() > 0, kWaitMs);
+    QTest::qWait(50);
+    const QSize before = window->videoView()->size();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window, kWaitMs));
+    QTest::keyClick(window->videoView(), Qt::Key_F11);
+    QVERIFY(window->isWindowFullScreen());
+    QTRY_VERIFY_WITH_TIMEOUT(window->windowState() & Qt::WindowFullScreen, kWaitMs);
+    const QRect screen = window->screen()->geometry();
+    QTRY_COMPARE_WITH_TIMEOUT(window->geometry(), screen, kWaitMs);
+    QVERIFY(!window->titleBar()->isVisible());
+    QVERIFY(window->menuBar()->isVisible());
+    const auto centred = [window] {
+        const QRect view(window->videoView()->mapTo(window, QPoint(0, 0)), window->videoView()->size());
+        const int right = window->width() - view.right() - 1 - window->menuBar()->width();
+        const int bottom = window->height() - view.bottom() - 1;
+        return std::abs(view.left() - right) <= 1 && std::abs(view.top() - bottom) <= 1 &&
+               (view.left() <= 1 || view.top() <= 1);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(centred(), kWaitMs);
+    const QSize view = window->videoView()->size();
+    const double device = landscape ? 1280.0 / 720.0 : 720.0 / 1280.0;
+    QVERIFY(std::abs(double(view.width()) / view.height() / device - 1.0) < 0.012);
+
+    QTest::keyClick(window->videoView(), Qt::Key_F11);
+    QVERIFY(!window->isWindowFullScreen());
+    QTRY_VERIFY_WITH_TIMEOUT(!(window->windowState() & Qt::WindowFullScreen), kWaitMs);
+    QCOMPARE(window->isWindowMaximized(), maximised);
+    QVERIFY(window->titleBar()->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(window->videoView()->size(), before, kWaitMs);
+}
+
+// "M" toggles maximise (the title bar's button), "R" the rotate button; after every step the view shows the device's
 // screen without stretching it (within the rounding of the window's sizes).
 void DeviceWinTest::viewKeepsAspectThroughMaximiseAndRotation_data()
 {

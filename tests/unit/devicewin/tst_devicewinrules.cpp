@@ -606,9 +606,10 @@ void TestDeviceWinRules::titleToolsGiveWay_data()
     QTest::addColumn<bool>("delayShown");
     QTest::addColumn<bool>("qualityShown");
     QTest::newRow("first size") << 390 << true << true;
-    QTest::newRow("250 wide") << 250 << true << true;
+    QTest::newRow("290 wide") << 290 << true << true;
+    QTest::newRow("250 wide") << 250 << false << true;
     QTest::newRow("230 wide") << 230 << false << true;
-    QTest::newRow("190 wide") << 190 << false << true;
+    QTest::newRow("190 wide") << 190 << false << false;
     QTest::newRow("narrowest") << 150 << false << false;
 }
 
