@@ -20,6 +20,8 @@
 #include "web/kawebview.h"
 #include "web/websinglecontroller.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -310,6 +312,16 @@ void WebDeviceTest::webWindowInput()
 
     QTest::keyClicks(target, QStringLiteral("hello"));
     QTRY_COMPARE_WITH_TIMEOUT(textOf(m_device->events()), QStringLiteral("hello"), kWaitMs);
+
+    // Ctrl+V types the PC's clipboard into the phone, once.
+    const QString pasted = QStringLiteral("Grüße 42");
+    QGuiApplication::clipboard()->setText(pasted);
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), pasted, kWaitMs);
+    // The shortcut is the window's: it needs the window active.
+    m_webWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_webWindow, kWaitMs));
+    QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(textOf(m_device->events()), QStringLiteral("hello") + pasted, kWaitMs);
 }
 
 void WebDeviceTest::webWindowScreenshotGoesWhereChosen()
