@@ -1,5 +1,6 @@
 #include "session/filesendcontrol.h"
 
+#include "session/drophighlight.h"
 #include "session/fileprogresspanel.h"
 #include "session/sessionlogging.h"
 #include "session/streamcontroller.h"
@@ -46,7 +47,7 @@ constexpr int kRefusedCannotStore = 5;
 
 FileSendControl::FileSendControl(QWidget* window, VideoView* view, StreamController* controller)
     : QObject(window), m_window(window), m_view(view), m_controller(controller),
-      m_panel(new FileProgressPanel(view)), m_pump(new QTimer(this))
+      m_panel(new FileProgressPanel(view)), m_highlight(new DropHighlight(view)), m_pump(new QTimer(this))
 {
     m_pump->setTimerType(Qt::PreciseTimer);
     m_pump->setInterval(kPumpMs);
@@ -97,11 +98,18 @@ bool FileSendControl::eventFilter(QObject* watched, QEvent* event)
         auto* drag = static_cast<QDragMoveEvent*>(event);
         if (!localFiles(drag->mimeData()).isEmpty()) {
             drag->acceptProposedAction();
+            if (event->type() == QEvent::DragEnter) {
+                m_highlight->showOver();
+            }
             return true;
         }
         return false;
     }
+    case QEvent::DragLeave:
+        m_highlight->hide();
+        return false;
     case QEvent::Drop: {
+        m_highlight->hide();
         auto* drop = static_cast<QDropEvent*>(event);
         const QStringList files = localFiles(drop->mimeData());
         if (files.isEmpty()) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class DropHighlight;
 class FileProgressPanel;
 class QMimeData;
 class QTimer;
@@ -15,7 +16,8 @@ class QWidget;
 class StreamController;
 class VideoView;
 
-// Sends files dropped on the device window's video into the phone's downloads. Local regular
+// Sends files dropped on the device window's video into the phone's downloads; while files are
+// dragged over the video a DropHighlight says where they would go. Local regular
 // files only; several go one after another. Each file is read in pieces on the GUI thread as the
 // session's file lane has room (polled while a transfer runs, so at most the lane's bound is held
 // in memory; more slowly while the user gives input), with a progress strip over the bottom of the video
@@ -40,6 +42,8 @@ public:
     // Whether the session's connection is logged in, as the last state change said; drops wait for it.
     bool isConnected() const { return m_connected; }
     FileProgressPanel* panel() const { return m_panel; }
+    // Shown over the video while files are dragged over it.
+    DropHighlight* dropHighlight() const { return m_highlight; }
     // The text of the latest toast, for tests.
     QString lastMessage() const { return m_lastMessage; }
 
@@ -75,6 +79,7 @@ private:
     VideoView* m_view;
     QPointer<StreamController> m_controller;
     FileProgressPanel* m_panel; // Qt child of the view
+    DropHighlight* m_highlight; // Qt child of the view
     QTimer* m_pump;             // Qt child
     QStringList m_queue;
     Phase m_phase = Phase::Idle;

@@ -343,7 +343,7 @@
       setTimeout(function () {
         URL.revokeObjectURL(link.href);
       }, 10000);
-      Kavio.ui.toast(t('devicePage.saved'), 'success');
+      Kavio.ui.toast(t('devicePage.saved', { path: path }), 'success');
     }, jpeg ? 'image/jpeg' : 'image/png', 0.92);
   };
 

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ko_KR" sourcelanguage="en_US">
 <context>
+    <name>DropHighlight</name>
+    <message>
+        <source>Drop to send to the phone&apos;s downloads</source>
+        <translation>놓으면 휴대폰의 다운로드로 보냅니다</translation>
+    </message>
+</context>
+<context>
     <name>FileProgressPanel</name>
     <message>
         <source>Cancel</source>
