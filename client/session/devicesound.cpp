@@ -4,6 +4,7 @@
 #include "session/streamcontroller.h"
 #include "widgets/menubutton.h"
 
+#include <QEvent>
 #include <QAudioDeviceInfo>
 #include <QAudioFormat>
 #include <QAudioOutput>
@@ -45,12 +46,22 @@ void DeviceSound::setButton(MenuButton* button)
 {
     if (m_button) {
         disconnect(m_button, nullptr, this, nullptr);
+        m_button->removeEventFilter(this);
     }
     m_button = button;
     if (m_button) {
         connect(m_button, &QPushButton::clicked, this, [this] { setMuted(!m_muted); });
+        m_button->installEventFilter(this);
     }
     apply();
+}
+
+bool DeviceSound::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_button && event->type() == QEvent::LanguageChange) {
+        showButton();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void DeviceSound::setMuted(bool muted)
@@ -84,6 +95,12 @@ void DeviceSound::apply()
     const bool on = !m_muted && canPlay();
     if (m_controller)
         m_controller->setSound(on);
+    showButton();
+}
+
+void DeviceSound::showButton()
+{
+    const bool on = !m_muted && canPlay();
     if (!m_button)
         return;
     m_button->setIcon(QIcon(on ? ":/icon/svg/sound.svg" : ":/icon/svg/soundOff.svg"));

@@ -33,9 +33,13 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A language change sets the texts again in the new language.
+    void changeEvent(QEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    void retranslate();
+
     ScreenOrientation m_orientation = Portrait;
     QLabel* m_iconLabel = nullptr;
     QLabel* m_textLabel = nullptr;
