@@ -14,9 +14,9 @@
 #include "widgets/katitlebarbase.h"
 #include "widgets/katoast.h"
 
-#include <QEvent>
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonArray>

@@ -93,7 +93,8 @@ QWidget* MainController::buildFunctionBar()
         return button;
     };
     auto key = [this](int keyType) { return [this, keyType] { emit functionBtnClicked(keyType); }; };
-    connect(add(":/icon/svg/volume-up.svg", QT_TR_NOOP("Volume up")), &QPushButton::clicked, this, key(kKeyVolumeUp));
+    connect(add(":/icon/svg/volume-up.svg", QT_TR_NOOP("Volume up")), &QPushButton::clicked, this,
+            key(kKeyVolumeUp));
     connect(add(":/icon/svg/volume-down.svg", QT_TR_NOOP("Volume down")), &QPushButton::clicked, this,
             key(kKeyVolumeDown));
     m_soundButton = add(":/icon/svg/sound.svg", nullptr);
@@ -101,8 +102,10 @@ QWidget* MainController::buildFunctionBar()
     connect(add(":/icon/svg/group-reboot.svg", QT_TR_NOOP("Restart")), &QPushButton::clicked, this,
             &MainController::restartBtnClicked);
     layout->addStretch();
-    connect(add(":/icon/svg/group-back.svg", QT_TR_NOOP("Go back")), &QPushButton::clicked, this, key(kKeyBack));
-    connect(add(":/icon/svg/group-home.svg", QT_TR_NOOP("Home page")), &QPushButton::clicked, this, key(kKeyHome));
+    connect(add(":/icon/svg/group-back.svg", QT_TR_NOOP("Go back")), &QPushButton::clicked, this,
+            key(kKeyBack));
+    connect(add(":/icon/svg/group-home.svg", QT_TR_NOOP("Home page")), &QPushButton::clicked, this,
+            key(kKeyHome));
     connect(add(":/icon/svg/group-menu.svg", QT_TR_NOOP("Menu")), &QPushButton::clicked, this, key(kKeyMenu));
     return bar;
 }

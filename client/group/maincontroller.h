@@ -83,7 +83,7 @@ private:
     QVBoxLayout* m_outerLayout = nullptr;
     QHBoxLayout* m_innerLayout = nullptr;
     QLabel* m_nameLabel = nullptr;
-    MenuButton* m_soundButton = nullptr; // on the function bar
+    MenuButton* m_soundButton = nullptr;             // on the function bar
     QVector<QPair<MenuButton*, const char*>> m_tips; // the bar's buttons and their untranslated tips
     ScreenOrientation m_orientation = Portrait;
 };

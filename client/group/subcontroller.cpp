@@ -94,7 +94,8 @@ void SubController::buildHoverPanel()
     m_hoverPanel->setGeometry(rect());
     auto* layout = new QVBoxLayout(m_hoverPanel);
     layout->setAlignment(Qt::AlignCenter);
-    connect(addAction(QT_TR_NOOP("Set as master")), &QPushButton::clicked, this, &SubController::setAsMainController);
+    connect(addAction(QT_TR_NOOP("Set as master")), &QPushButton::clicked, this,
+            &SubController::setAsMainController);
     connect(addAction(QT_TR_NOOP("Restart")), &QPushButton::clicked, this, &SubController::restartController);
     connect(addAction(QT_TR_NOOP("Remove")), &QPushButton::clicked, this, &SubController::removeController);
     connect(addAction(QT_TR_NOOP("Single control")), &QPushButton::clicked, this,

@@ -99,7 +99,8 @@ void KeyboardMapEditor::buildPanel()
     row1->setSpacing(10);
     row1->addStretch();
     m_addSchemeButton = makeIconButton(m_content, QStringLiteral(":/icon/svg/addConfig.svg"), QString(), 14);
-    m_refreshButton = makeIconButton(m_content, QStringLiteral(":/icon/svg/refreshConfigList.svg"), QString(), 14);
+    m_refreshButton =
+        makeIconButton(m_content, QStringLiteral(":/icon/svg/refreshConfigList.svg"), QString(), 14);
     MenuButton* add = m_addSchemeButton;
     MenuButton* refresh = m_refreshButton;
     translate(QT_TR_NOOP("Add scheme"), [add](const QString& text) { add->setTipText(text); });
@@ -124,8 +125,10 @@ void KeyboardMapEditor::buildPanel()
     m_contentLayout->addWidget(pick);
     auto* row3 = new QHBoxLayout;
     m_clickButton = addKeyButton(QStringLiteral(":icon/svg/option_click.svg"), QT_TR_NOOP("Click"));
-    m_walkingButton = addKeyButton(QStringLiteral(":icon/svg/option_walking.svg"), QT_TR_NOOP("keyboard walking"));
-    m_crosshairButton = addKeyButton(QStringLiteral(":icon/svg/option_crosshair.svg"), QT_TR_NOOP("crosshair"));
+    m_walkingButton =
+        addKeyButton(QStringLiteral(":icon/svg/option_walking.svg"), QT_TR_NOOP("keyboard walking"));
+    m_crosshairButton =
+        addKeyButton(QStringLiteral(":icon/svg/option_crosshair.svg"), QT_TR_NOOP("crosshair"));
     row3->addWidget(m_clickButton);
     row3->addWidget(m_walkingButton);
     row3->addWidget(m_crosshairButton);

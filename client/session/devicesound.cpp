@@ -4,10 +4,10 @@
 #include "session/streamcontroller.h"
 #include "widgets/menubutton.h"
 
-#include <QEvent>
 #include <QAudioDeviceInfo>
 #include <QAudioFormat>
 #include <QAudioOutput>
+#include <QEvent>
 #include <QIcon>
 
 namespace {

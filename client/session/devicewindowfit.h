@@ -9,8 +9,8 @@ class QWidget;
 
 // The sizes of a maximised device window: the largest content that fits a screen's available area
 // while the view keeps the device's aspect (the title bar and the function bar, the chrome, keep
-// their sizes), and the content to restore afterwards; and the view of a full-screen window. Pure functions but availableGeometry; GUI
-// thread.
+// their sizes), and the content to restore afterwards; and the view of a full-screen window. Pure functions
+// but availableGeometry; GUI thread.
 class DeviceWindowFit
 {
 public:

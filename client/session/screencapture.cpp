@@ -36,8 +36,8 @@ ScreenCapture::ScreenCapture(QWidget* window, VideoView* view, StreamController*
 
 QString ScreenCapture::proposedName(const QDateTime& when)
 {
-    return tr("Screenshot %1").arg(when.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"))) +
-           QLatin1Char('.') + kDefaultSuffix;
+    return tr("Screenshot %1").arg(when.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"))) + QLatin1Char('.') +
+           kDefaultSuffix;
 }
 
 QString ScreenCapture::proposedPath(const QDateTime& when)

@@ -430,8 +430,8 @@ void SingleController::fitFullScreenView()
     }
     const bool barShown = !(m_keyMap && m_keyMap->isActive());
     m_menuBar->setVisible(barShown);
-    const QSize view =
-        DeviceWindowFit::fullScreenViewSize(shown->geometry().size(), m_orientation, barShown ? kMenuBarWidth : 0);
+    const QSize view = DeviceWindowFit::fullScreenViewSize(shown->geometry().size(), m_orientation,
+                                                           barShown ? kMenuBarWidth : 0);
     m_view->setFixedSize(view);
     m_menuBar->setMaximumHeight(view.height());
     update();

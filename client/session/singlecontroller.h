@@ -35,9 +35,9 @@ class StreamController;
 // its VideoView with the side function bar beside it. The title bar carries the delay read-out and
 // the quality selector. The window rotates with the device or on the bar's button, maximises on the
 // title bar's maximise button keeping the device's aspect ratio, goes full screen on F11 (the
-// window system's full-screen state, the picture centred on black), goes to standby after the page's standby time without
-// operation, forwards keyboard keys and text, pastes the clipboard on Ctrl+V, sends files dropped
-// on the video to the phone's downloads, and puts text copied on the device on the PC's clipboard.
+// window system's full-screen state, the picture centred on black), goes to standby after the page's standby
+// time without operation, forwards keyboard keys and text, pastes the clipboard on Ctrl+V, sends files
+// dropped on the video to the phone's downloads, and puts text copied on the device on the PC's clipboard.
 //
 // A parentless top-level window that deletes itself when closed; the creator keeps a QPointer.
 // A view of its DeviceSession (which applies, streams, forwards keys, plays sound, records and

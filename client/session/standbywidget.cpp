@@ -102,7 +102,8 @@ void StandbyWidget::retranslate()
                     "device will continue to run)")));
     m_resumeButton->setText(tr("Resume use"));
     m_exitButton->setText(tr("Exit device"));
-    m_noteLabel->setText(tr("(After exiting the device, the application within the device will continue to run)"));
+    m_noteLabel->setText(
+        tr("(After exiting the device, the application within the device will continue to run)"));
 }
 
 void StandbyWidget::changeEvent(QEvent* event)

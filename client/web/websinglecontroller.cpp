@@ -7,12 +7,12 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScreen>
 #include <QShortcut>
 #include <QWebEnginePage>
-#include <QHBoxLayout>
-#include <QScreen>
 
 WebSingleController::WebSingleController() : QWidget(nullptr)
 {

@@ -3,8 +3,8 @@
 #include "support/devdevice.h"
 #include "support/devicewindow.h"
 
-#include "session/fileprogresspanel.h"
 #include "session/drophighlight.h"
+#include "session/fileprogresspanel.h"
 #include "session/filesendcontrol.h"
 #include "session/reconnectwidget.h"
 #include "session/singlecontroller.h"

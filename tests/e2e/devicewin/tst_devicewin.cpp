@@ -34,13 +34,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
-#include <QRegularExpression>
-#include <QScreen>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -440,14 +440,16 @@ void DeviceWinTest::screenshotSavesTheStreamAsShown()
     QVERIFY(m_window->screenCapture()->dialog());
     QVERIFY(QFileInfo(m_window->screenCapture()->dialog()->selectedFiles().value(0))
                 .fileName()
-                .contains(QRegularExpression(QStringLiteral("^Screenshot \\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d\\.jpg$"))));
+                .contains(QRegularExpression(
+                    QStringLiteral("^Screenshot \\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d\\.jpg$"))));
     const QString path = dir.filePath(QStringLiteral("phone.jpg"));
     QTRY_VERIFY_WITH_TIMEOUT(!QImage(path).isNull(), kWaitMs);
     const QImage saved(path);
     QCOMPARE(saved.size(), QSize(240, 424));
-    const QImage screen = m_device->screen().scaled(saved.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QVERIFY(meanDifference(saved.convertToFormat(QImage::Format_RGB32), screen.convertToFormat(QImage::Format_RGB32)) <
-            12.0);
+    const QImage screen =
+        m_device->screen().scaled(saved.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QVERIFY(meanDifference(saved.convertToFormat(QImage::Format_RGB32),
+                           screen.convertToFormat(QImage::Format_RGB32)) < 12.0);
     QStringList toasts;
     for (KaToast* toast : m_window->findChildren<KaToast*>()) {
         for (QLabel* label : toast->findChildren<QLabel*>()) {
@@ -581,8 +583,8 @@ void DeviceWinTest::fullScreenCentresThePicture()
     QTRY_COMPARE_WITH_TIMEOUT(window->videoView()->size(), before, kWaitMs);
 }
 
-// "M" toggles maximise (the title bar's button), "R" the rotate button; after every step the view shows the device's
-// screen without stretching it (within the rounding of the window's sizes).
+// "M" toggles maximise (the title bar's button), "R" the rotate button; after every step the view shows the
+// device's screen without stretching it (within the rounding of the window's sizes).
 void DeviceWinTest::viewKeepsAspectThroughMaximiseAndRotation_data()
 {
     QTest::addColumn<QString>("steps");
@@ -689,8 +691,7 @@ void DeviceWinTest::closeUnbindsDevice()
     QVERIFY(close);
     QTest::mouseClick(close, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("unbind devices success!")), released + 1,
-                              kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("unbind devices success!")), released + 1, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_device->stats().value(QStringLiteral("connections")).toInt(), 0, kWaitMs);
     QCOMPARE(m_bridge->deviceWindowCount(), 0);
 

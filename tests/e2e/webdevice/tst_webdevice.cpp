@@ -338,11 +338,14 @@ void WebDeviceTest::webWindowScreenshotGoesWhereChosen()
     QVERIFY(meanDifference(saved.convertToFormat(QImage::Format_RGB32),
                            m_device->screen().convertToFormat(QImage::Format_RGB32)) < 12.0);
     // The page's toast says where the file went.
-    QTRY_VERIFY_WITH_TIMEOUT(deviceJs(QStringLiteral("Array.prototype.some.call(document.querySelectorAll('.toast'),"
-                                                     "function(e){return e.textContent.indexOf(%1) >= 0;})")
-                                          .arg(QString::fromUtf8(QJsonDocument(QJsonArray{path}).toJson(QJsonDocument::Compact)).mid(1).chopped(1)))
-                                 .toBool(),
-                             kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        deviceJs(QStringLiteral("Array.prototype.some.call(document.querySelectorAll('.toast'),"
+                                "function(e){return e.textContent.indexOf(%1) >= 0;})")
+                     .arg(QString::fromUtf8(QJsonDocument(QJsonArray{path}).toJson(QJsonDocument::Compact))
+                              .mid(1)
+                              .chopped(1)))
+            .toBool(),
+        kWaitMs);
 }
 
 void WebDeviceTest::webWindowTurnsWithTheDevice()

@@ -90,9 +90,10 @@ void TestWebSingleController::windowSlots_data()
     QTest::addColumn<QString>("expectedPos");
     QTest::addColumn<bool>("maximized");
     QTest::newRow("move by offsets") << QStringList{"move 15 -10", "move 5 5"} << "start+20,-5" << false;
-    QTest::newRow("maximise enlarges keeping the aspect, centred") << QStringList{"max"} << "maximised" << true;
-    QTest::newRow("a move while maximised keeps the size") << QStringList{"size 800 500", "max", "move 0 0"}
-                                                           << "maximised" << true;
+    QTest::newRow("maximise enlarges keeping the aspect, centred")
+        << QStringList{"max"} << "maximised" << true;
+    QTest::newRow("a move while maximised keeps the size")
+        << QStringList{"size 800 500", "max", "move 0 0"} << "maximised" << true;
     QTest::newRow("restore without maximise does nothing") << QStringList{"restore"} << "start+0,0" << false;
     QTest::newRow("second maximise keeps the saved geometry")
         << QStringList{"move 30 40", "max", "max", "restore"} << "start+30,40" << false;

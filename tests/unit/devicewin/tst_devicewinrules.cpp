@@ -19,19 +19,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <memory>
@@ -315,7 +315,8 @@ void TestDeviceWinRules::screenshotName()
     QCOMPARE(ScreenCapture::proposedPath(when),
              QDir::homePath() + QStringLiteral("/Screenshot 2027-01-04 00.27.35.jpg"));
     QVERIFY(QDir().mkpath(pictures));
-    QCOMPARE(ScreenCapture::proposedPath(when), pictures + QStringLiteral("/Screenshot 2027-01-04 00.27.35.jpg"));
+    QCOMPARE(ScreenCapture::proposedPath(when),
+             pictures + QStringLiteral("/Screenshot 2027-01-04 00.27.35.jpg"));
     QDir(pictures).removeRecursively();
 }
 
@@ -366,7 +367,8 @@ void TestDeviceWinRules::screenshotNeverReplacesUnasked()
     existing.close();
 
     QStringList answers;
-    QFileDialog* dialog = ScreenCapture::askSavePath(nullptr, [&answers](const QString& path) { answers << path; });
+    QFileDialog* dialog =
+        ScreenCapture::askSavePath(nullptr, [&answers](const QString& path) { answers << path; });
     QVERIFY(dialog);
     QVERIFY(QFileInfo(dialog->selectedFiles().value(0)).fileName().startsWith(QStringLiteral("Screenshot ")));
     dialog->setDirectory(dir.path());

@@ -87,8 +87,10 @@ void TestRetranslation::openWindowsFollowTheLanguage()
     auto* home = qobject_cast<MenuButton*>(device->menuBar()->layout()->itemAt(0)->widget());
     QVERIFY(home);
     QCOMPARE(home->tipText(), pick("Home page", "ホーム"));
-    QCOMPARE(buttonText(device->standbyWidget(), "Exit device", "デバイスを終了"), pick("Exit device", "デバイスを終了"));
-    QCOMPARE(labelText(device.get(), "Initialising", "初期化しています"), pick("Initialising", "初期化しています"));
+    QCOMPARE(buttonText(device->standbyWidget(), "Exit device", "デバイスを終了"),
+             pick("Exit device", "デバイスを終了"));
+    QCOMPARE(labelText(device.get(), "Initialising", "初期化しています"),
+             pick("Initialising", "初期化しています"));
     QCOMPARE(group->titleBar()->title(), pick("Temporary grouping", "一時グループ"));
     auto* save = group->findChild<QToolButton*>(QStringLiteral("saveGroupButton"));
     QVERIFY(save);
