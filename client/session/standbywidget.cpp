@@ -3,11 +3,13 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -147,6 +149,26 @@ void StandbyWidget::keyPressEvent(QKeyEvent* event)
 }
 
 void StandbyWidget::keyReleaseEvent(QKeyEvent* event)
+{
+    event->accept();
+}
+
+void StandbyWidget::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void StandbyWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void StandbyWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void StandbyWidget::wheelEvent(QWheelEvent* event)
 {
     event->accept();
 }

@@ -33,6 +33,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -258,6 +259,14 @@ void TestDeviceWinRules::standbyKeepsKeysFromTheDevice()
     window->onPasteText();
     QCOMPARE(w.keys(), QStringLiteral("d42 u42"));
     QCOMPARE(w.texts(), QString());
+    // Neither does a click or a wheel turn on the overlay.
+    const int touches = w.source->touches().size();
+    const QPoint middle(5, 5);
+    QTest::mouseClick(window->standbyWidget(), Qt::LeftButton, Qt::NoModifier, middle);
+    QWheelEvent wheel(middle, window->standbyWidget()->mapToGlobal(middle), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window->standbyWidget(), &wheel);
+    QCOMPARE(w.source->touches().size(), touches);
 
     window->onResumeBtnClicked();
     UsKeyboard::type(window->videoView(), QStringLiteral("j"));
