@@ -58,7 +58,8 @@ void DeviceSound::setButton(MenuButton* button)
 
 bool DeviceSound::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_button && event->type() == QEvent::LanguageChange) {
+    // The type first: a button being destroyed is no MenuButton any more (its events still come).
+    if (event->type() == QEvent::LanguageChange && watched == m_button) {
         showButton();
     }
     return QObject::eventFilter(watched, event);
