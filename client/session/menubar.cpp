@@ -56,6 +56,11 @@ void MenuBar::retranslate()
     for (const auto& tip : m_tips) {
         tip.first->setTipText(tr(tip.second));
     }
+    showRecordTip();
+}
+
+void MenuBar::showRecordTip()
+{
     m_record->setTipText(m_recording ? tr("Stop recording (Ctrl+Alt+R)") : tr("Record screen (Ctrl+Alt+R)"));
 }
 
@@ -71,7 +76,7 @@ void MenuBar::setRecording(bool on, const QString& elapsed)
 {
     m_record->setIcon(QIcon(on ? ":/icon/svg/recordStop.svg" : ":/icon/svg/record.svg"));
     m_recording = on;
-    retranslate();
+    showRecordTip();
     m_recordTime->setText(elapsed);
     m_recordTime->setVisible(on);
 }

@@ -49,6 +49,7 @@ private:
     // tip: the untranslated text (QT_TR_NOOP), or null for a tip its owner sets.
     MenuButton* addButton(const QString& icon, const char* tip);
     void retranslate();
+    void showRecordTip();
 
     QVector<QPair<MenuButton*, const char*>> m_tips;
     bool m_recording = false;

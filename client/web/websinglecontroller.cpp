@@ -3,6 +3,7 @@
 #include "web/kawebcontainer.h"
 #include "web/kawebview.h"
 #include "web/websinglecontrollerjsapi.h"
+#include "web/weburlpolicy.h"
 #include "widgets/kawindowbase.h"
 
 #include <QClipboard>
@@ -28,14 +29,16 @@ WebSingleController::WebSingleController() : QWidget(nullptr)
 void WebSingleController::pasteClipboard()
 {
     const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
-    if (!m_container || text.isEmpty()) {
+    QWebEnginePage* page = m_container ? m_container->webView()->page() : nullptr;
+    // Only the application's own page gets the PC's clipboard.
+    if (!page || text.isEmpty() || !WebUrlPolicy::isAppUrl(page->url())) {
         return;
     }
     // The text goes as a JSON string literal, so that no clipboard content can change the script;
     // it is not logged (a clipboard may hold a password).
     const QByteArray literal = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     const QString argument = QString::fromUtf8(literal.mid(1, literal.size() - 2));
-    m_container->webView()->page()->runJavaScript(
+    page->runJavaScript(
         QStringLiteral("window.onDevicePagePaste && window.onDevicePagePaste(%1)").arg(argument));
 }
 
