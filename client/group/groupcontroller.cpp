@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -45,7 +46,6 @@ GroupController::GroupController(QWidget* parent) : KaWindowBase(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     m_contentSize = kContentSize;
     setSizeLocked(true);
-    m_titleBar->setTitle(tr("Temporary grouping"), 14, true, Qt::white);
     m_titleBar->setAttribute(Qt::WA_StyledBackground);
     m_titleBar->setStyleSheet(QStringLiteral("border-bottom:1px solid #00FF00;"));
 
@@ -70,6 +70,7 @@ GroupController::GroupController(QWidget* parent) : KaWindowBase(parent)
     auto* paste = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_V), this);
     connect(paste, &QShortcut::activated, this, &GroupController::onPasteText);
     buildRetryPanel();
+    retranslate();
     updateWindowSize();
 }
 
@@ -89,7 +90,6 @@ QWidget* GroupController::buildSideBar()
     save->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     save->setIcon(QIcon(QStringLiteral(":/icon/svg/group-save.svg")));
     save->setIconSize(QSize(24, 24));
-    save->setText(tr("Save group"));
     save->setCursor(Qt::PointingHandCursor);
     save->setStyleSheet(
         QStringLiteral("QToolButton, QToolButton:hover, QToolButton:pressed"
@@ -98,6 +98,25 @@ QWidget* GroupController::buildSideBar()
     layout->addWidget(save);
     layout->addStretch();
     return bar;
+}
+
+void GroupController::retranslate()
+{
+    m_titleBar->setTitle(tr("Temporary grouping"), 14, true, Qt::white);
+    if (auto* save = findChild<QToolButton*>(QStringLiteral("saveGroupButton"))) {
+        save->setText(tr("Save group"));
+    }
+    if (auto* retry = findChild<QPushButton*>(QStringLiteral("retryButton"))) {
+        retry->setText(tr("Try again"));
+    }
+}
+
+void GroupController::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
+    KaWindowBase::changeEvent(event);
 }
 
 void GroupController::buildRetryPanel()
@@ -112,7 +131,7 @@ void GroupController::buildRetryPanel()
     m_retryLabel->setTextFormat(Qt::PlainText);
     m_retryLabel->setStyleSheet(QStringLiteral("color: #606266; font-size: 14px;"));
     layout->addWidget(m_retryLabel);
-    auto* retry = new QPushButton(tr("Try again"), m_retryPanel);
+    auto* retry = new QPushButton(m_retryPanel);
     retry->setObjectName(QStringLiteral("retryButton"));
     retry->setCursor(Qt::PointingHandCursor);
     retry->setStyleSheet(QStringLiteral("QPushButton { background: #FF9B7A; color: white; border: none;"

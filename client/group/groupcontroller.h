@@ -80,8 +80,11 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // A language change sets the window's own texts again in the new language.
+    void changeEvent(QEvent* event) override;
 
 private:
+    void retranslate();
     QWidget* buildSideBar();
     void buildRetryPanel();
     void onApplyReply(const QMap<QString, StreamingData>& devices, const QJsonObject& data);

@@ -8,6 +8,7 @@
 #include "session/videoview.h"
 #include "widgets/menubutton.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,29 +77,47 @@ QWidget* MainController::buildFunctionBar()
     auto* layout = new QVBoxLayout(bar);
     layout->setSpacing(20);
     layout->setContentsMargins(6, 10, 6, 10);
-    auto add = [this, bar, layout](const char* icon, const QString& tip) {
+    // tip: untranslated (QT_TR_NOOP); null for the sound button, whose tip follows its state.
+    auto add = [this, bar, layout](const char* icon, const char* tip) {
         auto* button = new MenuButton(bar);
         button->setFixedSize(24, 24);
         button->setIconSize(QSize(24, 24));
         button->setIcon(QIcon(QString::fromLatin1(icon)));
-        button->setTipText(tip);
+        if (tip) {
+            button->setTipText(tr(tip));
+            m_tips.append({button, tip});
+        }
         button->setStyleSheet(QStringLiteral("QPushButton, QPushButton:hover, QPushButton:pressed"
                                              " { background: transparent; border: none; }"));
         layout->addWidget(button);
         return button;
     };
     auto key = [this](int keyType) { return [this, keyType] { emit functionBtnClicked(keyType); }; };
-    connect(add(":/icon/svg/volume-up.svg", tr("Volume up")), &QPushButton::clicked, this, key(kKeyVolumeUp));
-    connect(add(":/icon/svg/volume-down.svg", tr("Volume down")), &QPushButton::clicked, this,
+    connect(add(":/icon/svg/volume-up.svg", QT_TR_NOOP("Volume up")), &QPushButton::clicked, this,
+            key(kKeyVolumeUp));
+    connect(add(":/icon/svg/volume-down.svg", QT_TR_NOOP("Volume down")), &QPushButton::clicked, this,
             key(kKeyVolumeDown));
-    m_soundButton = add(":/icon/svg/sound.svg", tr("Mute sound"));
-    connect(add(":/icon/svg/group-reboot.svg", tr("Restart")), &QPushButton::clicked, this,
+    m_soundButton = add(":/icon/svg/sound.svg", nullptr);
+    m_soundButton->setTipText(tr("Mute sound"));
+    connect(add(":/icon/svg/group-reboot.svg", QT_TR_NOOP("Restart")), &QPushButton::clicked, this,
             &MainController::restartBtnClicked);
     layout->addStretch();
-    connect(add(":/icon/svg/group-back.svg", tr("Go back")), &QPushButton::clicked, this, key(kKeyBack));
-    connect(add(":/icon/svg/group-home.svg", tr("Home page")), &QPushButton::clicked, this, key(kKeyHome));
-    connect(add(":/icon/svg/group-menu.svg", tr("Menu")), &QPushButton::clicked, this, key(kKeyMenu));
+    connect(add(":/icon/svg/group-back.svg", QT_TR_NOOP("Go back")), &QPushButton::clicked, this,
+            key(kKeyBack));
+    connect(add(":/icon/svg/group-home.svg", QT_TR_NOOP("Home page")), &QPushButton::clicked, this,
+            key(kKeyHome));
+    connect(add(":/icon/svg/group-menu.svg", QT_TR_NOOP("Menu")), &QPushButton::clicked, this, key(kKeyMenu));
     return bar;
+}
+
+void MainController::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        for (const auto& tip : m_tips) {
+            tip.first->setTipText(tr(tip.second));
+        }
+    }
+    QWidget::changeEvent(event);
 }
 
 void MainController::setStreamingData(const StreamingData& data)

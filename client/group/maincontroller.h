@@ -3,8 +3,10 @@
 #include "session/streamingdata.h"
 #include "widgets/screenorientation.h"
 
+#include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 class DeviceClipboard;
@@ -69,6 +71,8 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A language change sets the function bar's tips again in the new language.
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* buildFunctionBar();
@@ -79,6 +83,7 @@ private:
     QVBoxLayout* m_outerLayout = nullptr;
     QHBoxLayout* m_innerLayout = nullptr;
     QLabel* m_nameLabel = nullptr;
-    MenuButton* m_soundButton = nullptr; // on the function bar
+    MenuButton* m_soundButton = nullptr;             // on the function bar
+    QVector<QPair<MenuButton*, const char*>> m_tips; // the bar's buttons and their untranslated tips
     ScreenOrientation m_orientation = Portrait;
 };

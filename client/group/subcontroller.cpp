@@ -7,6 +7,7 @@
 #include "session/videoview.h"
 #include "swplay/swdatasourcelistener.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -94,17 +95,30 @@ void SubController::buildHoverPanel()
     m_hoverPanel->setGeometry(rect());
     auto* layout = new QVBoxLayout(m_hoverPanel);
     layout->setAlignment(Qt::AlignCenter);
-    connect(addAction(tr("Set as master")), &QPushButton::clicked, this, &SubController::setAsMainController);
-    connect(addAction(tr("Restart")), &QPushButton::clicked, this, &SubController::restartController);
-    connect(addAction(tr("Remove")), &QPushButton::clicked, this, &SubController::removeController);
-    connect(addAction(tr("Single control")), &QPushButton::clicked, this,
+    connect(addAction(QT_TR_NOOP("Set as master")), &QPushButton::clicked, this,
+            &SubController::setAsMainController);
+    connect(addAction(QT_TR_NOOP("Restart")), &QPushButton::clicked, this, &SubController::restartController);
+    connect(addAction(QT_TR_NOOP("Remove")), &QPushButton::clicked, this, &SubController::removeController);
+    connect(addAction(QT_TR_NOOP("Single control")), &QPushButton::clicked, this,
             &SubController::openSingleController);
     m_hoverPanel->hide();
 }
 
-QPushButton* SubController::addAction(const QString& text)
+void SubController::changeEvent(QEvent* event)
 {
-    auto* button = new QPushButton(text, m_hoverPanel);
+    if (event->type() == QEvent::LanguageChange) {
+        for (const auto& action : m_actions) {
+            action.first->setText(tr(action.second));
+        }
+        setStatus(m_status);
+    }
+    QWidget::changeEvent(event);
+}
+
+QPushButton* SubController::addAction(const char* text)
+{
+    auto* button = new QPushButton(tr(text), m_hoverPanel);
+    m_actions.append({button, text});
     button->setFixedSize(140, 34);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);

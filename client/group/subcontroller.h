@@ -2,9 +2,11 @@
 
 #include "session/streamingdata.h"
 
+#include <QPair>
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 class DeviceSession;
@@ -97,6 +99,8 @@ protected:
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // A language change sets the actions and the status lines again in the new language.
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildHoverPanel();
@@ -105,7 +109,8 @@ private:
     void showStatusText();
     void onConnectionState(int state);
     void onPlayInfo(const QString& info);
-    QPushButton* addAction(const QString& text);
+    // text: untranslated (QT_TR_NOOP).
+    QPushButton* addAction(const char* text);
 
     QWidget* m_hoverPanel = nullptr;
     QLabel* m_nameLabel = nullptr;
@@ -114,6 +119,7 @@ private:
     DeviceSession* const m_session; // Qt child
     StreamingData m_data;
     Status m_status = Status::Connecting;
+    QVector<QPair<QPushButton*, const char*>> m_actions; // hover actions, untranslated texts
     QString m_statusText;
     int m_reportsWithoutFrames = 0;
     bool m_paused = false;

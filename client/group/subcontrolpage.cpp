@@ -9,6 +9,7 @@
 #include "widgets/kacombobox.h"
 #include "widgets/katoast.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -119,10 +120,10 @@ void SubControlPage::initUi()
     m_totalLabel->setStyleSheet(QStringLiteral("color: rgba(217, 108, 108, 1);"));
     m_barLayout->addWidget(m_totalLabel);
     m_barLayout->addSpacing(2);
-    auto* pageSize = new KaComboBox(bar);
-    pageSize->setFixedSize(100, 25);
-    pageSize->addItem(tr("50/page"));
-    m_barLayout->addWidget(pageSize);
+    m_pageSize = new KaComboBox(bar);
+    m_pageSize->setFixedSize(100, 25);
+    m_pageSize->addItem(tr("50/page"));
+    m_barLayout->addWidget(m_pageSize);
     m_barLayout->addSpacing(2);
     m_prevButton = new QPushButton(bar);
     m_prevButton->setFixedSize(25, 25);
@@ -251,6 +252,11 @@ void SubControlPage::refreshPage()
     rows->addStretch();
     m_content->setLayout(rows);
     rows->activate();
+    showTotal();
+}
+
+void SubControlPage::showTotal()
+{
     m_totalLabel->setText(tr("Total %1").arg(m_tiles.size() + 1));
     applyPauses();
     schedulePauses();
@@ -279,6 +285,15 @@ void SubControlPage::applyPauses()
         tile->setPaused(!onPage ||
                         !view.intersects(QRect(tile->mapTo(m_content, QPoint(0, 0)), tile->size())));
     }
+}
+
+void SubControlPage::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange && m_pageSize) {
+        m_pageSize->setItemText(0, tr("50/page"));
+        showTotal();
+    }
+    QWidget::changeEvent(event);
 }
 
 QList<SubController*> SubControlPage::visibleTiles() const

@@ -13,6 +13,7 @@
 class BatchProcessThread;
 class HttpHelper;
 class QHBoxLayout;
+class KaComboBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -84,9 +85,13 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A language change sets the bar's texts again in the new language.
+    void changeEvent(QEvent* event) override;
 
 private:
     void initUi();
+    // "Total n" in the bar: the tiles and the master.
+    void showTotal();
     QPushButton* addPageButton(int number);
     void selectPage(int page);
     void refreshPage();
@@ -104,6 +109,7 @@ private:
     QScrollArea* m_scrollArea = nullptr;
     QWidget* m_content = nullptr;
     QTimer* m_pauseTimer = nullptr;
+    KaComboBox* m_pageSize = nullptr;
     QLabel* m_totalLabel = nullptr;
     QPushButton* m_prevButton = nullptr;
     QPushButton* m_nextButton = nullptr;

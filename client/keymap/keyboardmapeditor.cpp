@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -97,16 +98,20 @@ void KeyboardMapEditor::buildPanel()
     auto* row1 = new QHBoxLayout;
     row1->setSpacing(10);
     row1->addStretch();
-    m_addSchemeButton =
-        makeIconButton(m_content, QStringLiteral(":/icon/svg/addConfig.svg"), tr("Add scheme"), 14);
+    m_addSchemeButton = makeIconButton(m_content, QStringLiteral(":/icon/svg/addConfig.svg"), QString(), 14);
     m_refreshButton =
-        makeIconButton(m_content, QStringLiteral(":/icon/svg/refreshConfigList.svg"), tr("Refresh"), 14);
+        makeIconButton(m_content, QStringLiteral(":/icon/svg/refreshConfigList.svg"), QString(), 14);
+    MenuButton* add = m_addSchemeButton;
+    MenuButton* refresh = m_refreshButton;
+    translate(QT_TR_NOOP("Add scheme"), [add](const QString& text) { add->setTipText(text); });
+    translate(QT_TR_NOOP("Refresh"), [refresh](const QString& text) { refresh->setTipText(text); });
     row1->addWidget(m_addSchemeButton);
     row1->addWidget(m_refreshButton);
     m_contentLayout->addLayout(row1);
 
     auto* row2 = new QHBoxLayout;
-    QLabel* preset = makeLabel(tr("Key Preset") + QStringLiteral(":"), m_content);
+    QLabel* preset = makeLabel(QString(), m_content);
+    translateLabel(preset, QT_TR_NOOP("Key Preset"), QStringLiteral(":"));
     preset->setMaximumWidth(70);
     preset->setWordWrap(true);
     row2->addWidget(preset);
@@ -115,11 +120,15 @@ void KeyboardMapEditor::buildPanel()
     row2->addWidget(m_schemeBox);
     m_contentLayout->addLayout(row2);
 
-    m_contentLayout->addWidget(makeLabel(tr("Please Select Auxiliary Key") + QStringLiteral(":"), m_content));
+    QLabel* pick = makeLabel(QString(), m_content);
+    translateLabel(pick, QT_TR_NOOP("Please Select Auxiliary Key"), QStringLiteral(":"));
+    m_contentLayout->addWidget(pick);
     auto* row3 = new QHBoxLayout;
-    m_clickButton = addKeyButton(QStringLiteral(":icon/svg/option_click.svg"), tr("Click"));
-    m_walkingButton = addKeyButton(QStringLiteral(":icon/svg/option_walking.svg"), tr("keyboard walking"));
-    m_crosshairButton = addKeyButton(QStringLiteral(":icon/svg/option_crosshair.svg"), tr("crosshair"));
+    m_clickButton = addKeyButton(QStringLiteral(":icon/svg/option_click.svg"), QT_TR_NOOP("Click"));
+    m_walkingButton =
+        addKeyButton(QStringLiteral(":icon/svg/option_walking.svg"), QT_TR_NOOP("keyboard walking"));
+    m_crosshairButton =
+        addKeyButton(QStringLiteral(":icon/svg/option_crosshair.svg"), QT_TR_NOOP("crosshair"));
     row3->addWidget(m_clickButton);
     row3->addWidget(m_walkingButton);
     row3->addWidget(m_crosshairButton);
@@ -128,10 +137,13 @@ void KeyboardMapEditor::buildPanel()
     connect(m_walkingButton, &QToolButton::clicked, this, &KeyboardMapEditor::sigAuxiliaryWalkingClicked);
     connect(m_crosshairButton, &QToolButton::clicked, this, &KeyboardMapEditor::sigAuxiliaryCrosshairClicked);
 
-    m_contentLayout->addWidget(makeLabel(tr("Key prompts") + QStringLiteral(":"), m_content));
-    const auto addSliderRow = [this](const QString& text, KaSlider* slider) {
+    QLabel* prompts = makeLabel(QString(), m_content);
+    translateLabel(prompts, QT_TR_NOOP("Key prompts"), QStringLiteral(":"));
+    m_contentLayout->addWidget(prompts);
+    const auto addSliderRow = [this](const char* text, KaSlider* slider) {
         auto* row = new QHBoxLayout;
-        QLabel* label = makeLabel(text, m_content, 10);
+        QLabel* label = makeLabel(QString(), m_content, 10);
+        translateLabel(label, text);
         label->setFixedWidth(75);
         label->setWordWrap(true);
         row->addWidget(label);
@@ -144,17 +156,19 @@ void KeyboardMapEditor::buildPanel()
     m_opacitySlider->setRange(0, 100);
     m_opacitySlider->setPageStep(10);
     m_opacitySlider->setValue(0);
-    addSliderRow(tr("Button transparency"), m_opacitySlider);
+    addSliderRow(QT_TR_NOOP("Button transparency"), m_opacitySlider);
     m_sizeSlider = new KaSlider(Qt::Horizontal, this);
     m_sizeSlider->setRange(KaAuxiliaryKey::kMinKeySize, 40);
     m_sizeSlider->setSingleStep(1);
     m_sizeSlider->setValue(KaAuxiliaryKey::kMinKeySize);
-    addSliderRow(tr("Key size"), m_sizeSlider);
+    addSliderRow(QT_TR_NOOP("Key size"), m_sizeSlider);
     connect(m_opacitySlider, &QSlider::valueChanged, this, &KeyboardMapEditor::sigOpacityValueChanged);
     connect(m_sizeSlider, &QSlider::valueChanged, this, &KeyboardMapEditor::sigSizeValueChanged);
 
-    m_showButtonsBox = new QCheckBox(tr("Show buttons when entering the game"), m_content);
-    m_showNotesBox = new QCheckBox(tr("Show notes when entering the game"), m_content);
+    m_showButtonsBox = new QCheckBox(m_content);
+    m_showNotesBox = new QCheckBox(m_content);
+    translateButton(m_showButtonsBox, QT_TR_NOOP("Show buttons when entering the game"));
+    translateButton(m_showNotesBox, QT_TR_NOOP("Show notes when entering the game"));
     for (QCheckBox* box : {m_showButtonsBox, m_showNotesBox}) {
         box->setFocusPolicy(Qt::NoFocus);
         box->setStyleSheet(QLatin1String(kCheckBoxStyle));
@@ -162,8 +176,10 @@ void KeyboardMapEditor::buildPanel()
     }
 
     auto* row6 = new QHBoxLayout;
-    m_resetButton = new QPushButton(tr("Reset"), m_content);
-    m_saveButton = new QPushButton(tr("Save"), m_content);
+    m_resetButton = new QPushButton(m_content);
+    m_saveButton = new QPushButton(m_content);
+    translateButton(m_resetButton, QT_TR_NOOP("Reset"));
+    translateButton(m_saveButton, QT_TR_NOOP("Save"));
     m_resetButton->setStyleSheet(
         QStringLiteral("QPushButton { background-color: #F4F4F5; color: #111111;"
                        " border-radius: 4px; } QPushButton:disabled { color: gray; }"));
@@ -180,7 +196,34 @@ void KeyboardMapEditor::buildPanel()
     m_contentLayout->addStretch();
 }
 
-QToolButton* KeyboardMapEditor::addKeyButton(const QString& icon, const QString& text)
+void KeyboardMapEditor::translate(const char* source, const std::function<void(const QString&)>& apply)
+{
+    const auto set = [source, apply] { apply(tr(source)); };
+    set();
+    m_retranslations.append(set);
+}
+
+void KeyboardMapEditor::translateLabel(QLabel* label, const char* source, const QString& suffix)
+{
+    translate(source, [label, suffix](const QString& text) { label->setText(text + suffix); });
+}
+
+void KeyboardMapEditor::translateButton(QAbstractButton* button, const char* source)
+{
+    translate(source, [button](const QString& text) { button->setText(text); });
+}
+
+void KeyboardMapEditor::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        for (const auto& set : m_retranslations) {
+            set();
+        }
+    }
+    QWidget::changeEvent(event);
+}
+
+QToolButton* KeyboardMapEditor::addKeyButton(const QString& icon, const char* text)
 {
     auto* button = new QToolButton(m_content);
     button->setFixedSize(60, 70);
@@ -192,7 +235,8 @@ QToolButton* KeyboardMapEditor::addKeyButton(const QString& icon, const QString&
     button->setStyleSheet(QLatin1String(kKeyButtonStyle));
     auto* layout = new QVBoxLayout(button);
     layout->setContentsMargins(0, 30, 0, 0);
-    auto* label = new QLabel(text, button);
+    auto* label = new QLabel(button);
+    translateLabel(label, text);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));

@@ -4,7 +4,10 @@
 
 #include <QJsonObject>
 #include <QPointer>
+#include <QVector>
 #include <QWidget>
+
+#include <functional>
 
 class KaAuxiliaryKey;
 class KaComboBox;
@@ -12,7 +15,9 @@ class KaComboBoxEditableItem;
 class KaSlider;
 class KeyboardMapMgr;
 class MenuButton;
+class QAbstractButton;
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -79,10 +84,17 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A language change sets the panel's texts again in the new language.
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildPanel();
-    QToolButton* addKeyButton(const QString& icon, const QString& text);
+    // text: untranslated (QT_TR_NOOP), shown translated now and after each language change.
+    QToolButton* addKeyButton(const QString& icon, const char* text);
+    // Gives apply the translation of source (QT_TR_NOOP) now and after each language change.
+    void translate(const char* source, const std::function<void(const QString&)>& apply);
+    void translateLabel(QLabel* label, const char* source, const QString& suffix = QString());
+    void translateButton(QAbstractButton* button, const char* source);
     void addSchemeRow(const QString& name, const QString& id);
     // The map id of the list row whose button sent the signal; empty for the last row.
     QString senderMapId() const;
@@ -94,6 +106,7 @@ private:
                    const QJsonObject& scheme, bool applied, bool fromList);
     void applyCheckBoxes(const QJsonObject& scheme);
 
+    QVector<std::function<void()>> m_retranslations;
     QWidget* m_content = nullptr;
     QVBoxLayout* m_mainLayout = nullptr;
     QVBoxLayout* m_contentLayout = nullptr;

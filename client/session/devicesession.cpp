@@ -215,6 +215,10 @@ void DeviceSession::setStandby(bool standby)
 {
     m_standby = standby;
     m_controller->setSessionMode(standby ? Standby : Interactive);
+    // The interactive mode starts on automatic quality; the chosen one comes back with the video.
+    if (!standby && m_quality > 0) {
+        m_controller->onVideoLevelChanged(m_quality);
+    }
 }
 
 void DeviceSession::setQuality(int index)

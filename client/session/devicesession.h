@@ -70,8 +70,8 @@ public:
     void giveUp();
     bool isReapplying() const { return m_reapplying; }
 
-    // Standby keeps the session without video; resuming brings the interactive stream back. Kept
-    // for the next start too.
+    // Standby keeps the session without video; resuming brings the interactive stream back at the
+    // chosen quality. Kept for the next start too.
     void setStandby(bool standby);
     bool isStandby() const { return m_standby; }
     // 0 automatic quality, 1..6 a row of the video-level table; kept for the next start.

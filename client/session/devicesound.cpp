@@ -7,6 +7,7 @@
 #include <QAudioDeviceInfo>
 #include <QAudioFormat>
 #include <QAudioOutput>
+#include <QEvent>
 #include <QIcon>
 
 namespace {
@@ -45,12 +46,23 @@ void DeviceSound::setButton(MenuButton* button)
 {
     if (m_button) {
         disconnect(m_button, nullptr, this, nullptr);
+        m_button->removeEventFilter(this);
     }
     m_button = button;
     if (m_button) {
         connect(m_button, &QPushButton::clicked, this, [this] { setMuted(!m_muted); });
+        m_button->installEventFilter(this);
     }
     apply();
+}
+
+bool DeviceSound::eventFilter(QObject* watched, QEvent* event)
+{
+    // The type first: a button being destroyed is no MenuButton any more (its events still come).
+    if (event->type() == QEvent::LanguageChange && watched == m_button) {
+        showButton();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void DeviceSound::setMuted(bool muted)
@@ -84,6 +96,12 @@ void DeviceSound::apply()
     const bool on = !m_muted && canPlay();
     if (m_controller)
         m_controller->setSound(on);
+    showButton();
+}
+
+void DeviceSound::showButton()
+{
+    const bool on = !m_muted && canPlay();
     if (!m_button)
         return;
     m_button->setIcon(QIcon(on ? ":/icon/svg/sound.svg" : ":/icon/svg/soundOff.svg"));

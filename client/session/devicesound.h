@@ -50,11 +50,17 @@ public:
     void onSoundFormat(int sampleRate, int channels) override;
     void onSoundSamples(const int16_t* samples, int frames, uint64_t timestampUs) override;
 
+protected:
+    // A language change on the button sets its tip again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void openOutput(int sampleRate, int channels);
     void noOutput(const QString& why);
     // Tells the controller whether to ask for sound, and the button how it stands.
     void apply();
+    // The button's icon, tip (in the current language) and state.
+    void showButton();
 
     QPointer<MenuButton> m_button;
     QPointer<StreamController> m_controller;

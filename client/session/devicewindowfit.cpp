@@ -31,3 +31,10 @@ QSize DeviceWindowFit::restoredContentSize(const QSize& saved, bool turned, cons
 {
     return turned ? (saved - chrome).transposed() + chrome : saved;
 }
+
+QSize DeviceWindowFit::fullScreenViewSize(const QSize& screen, ScreenOrientation orientation, int barWidth)
+{
+    const QSize device = orientation == Landscape ? QSize(1280, 720) : QSize(720, 1280);
+    const QSize room(qMax(1, screen.width() - barWidth), qMax(1, screen.height()));
+    return device.scaled(room, Qt::KeepAspectRatio);
+}

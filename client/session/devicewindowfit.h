@@ -9,8 +9,8 @@ class QWidget;
 
 // The sizes of a maximised device window: the largest content that fits a screen's available area
 // while the view keeps the device's aspect (the title bar and the function bar, the chrome, keep
-// their sizes), and the content to restore afterwards. Pure functions but availableGeometry; GUI
-// thread.
+// their sizes), and the content to restore afterwards; and the view of a full-screen window. Pure functions
+// but availableGeometry; GUI thread.
 class DeviceWindowFit
 {
 public:
@@ -26,4 +26,7 @@ public:
     // The content to restore from the `saved` one; when the device turned meanwhile, the saved view
     // turns and the bars stay where they are.
     static QSize restoredContentSize(const QSize& saved, bool turned, const QSize& chrome);
+    // The view of a full-screen window on `screen`: the largest with the device's aspect beside a
+    // function bar `barWidth` wide (0 when hidden).
+    static QSize fullScreenViewSize(const QSize& screen, ScreenOrientation orientation, int barWidth);
 };

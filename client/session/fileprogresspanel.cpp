@@ -1,5 +1,6 @@
 #include "session/fileprogresspanel.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,8 +27,9 @@ const char* const kPanelStyle =
 
 FileProgressPanel::FileProgressPanel(QWidget* parent)
     : QWidget(parent), m_name(new QLabel(this)), m_status(new QLabel(this)), m_bar(new QProgressBar(this)),
-      m_cancel(new QPushButton(tr("Cancel"), this))
+      m_cancel(new QPushButton(this))
 {
+    m_cancel->setText(tr("Cancel"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QLatin1String(kPanelStyle));
     m_name->setTextFormat(Qt::PlainText);
@@ -63,6 +65,15 @@ void FileProgressPanel::showFile(const QString& name, int waiting)
     setPercent(0);
     show();
     raise();
+}
+
+void FileProgressPanel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        m_cancel->setText(tr("Cancel"));
+        setPercent(m_bar->value());
+    }
+    QWidget::changeEvent(event);
 }
 
 void FileProgressPanel::setPercent(int percent)

@@ -31,6 +31,10 @@ public:
 signals:
     void cancelClicked();
 
+protected:
+    // A language change sets the texts again in the new language.
+    void changeEvent(QEvent* event) override;
+
 private:
     QLabel* m_name;
     QLabel* m_status; // percent and the files waiting

@@ -1,5 +1,6 @@
 #include "session/filesendcontrol.h"
 
+#include "session/drophighlight.h"
 #include "session/fileprogresspanel.h"
 #include "session/sessionlogging.h"
 #include "session/streamcontroller.h"
@@ -24,7 +25,7 @@ constexpr int kToastSeconds = 4;
 
 FileSendControl::FileSendControl(QWidget* window, VideoView* view, StreamController* controller)
     : QObject(window), m_window(window), m_view(view), m_controller(controller),
-      m_panel(new FileProgressPanel(view))
+      m_panel(new FileProgressPanel(view)), m_highlight(new DropHighlight(view))
 {
     connect(m_panel, &FileProgressPanel::cancelClicked, this, &FileSendControl::cancel);
     connect(controller, &StreamController::sigConnectionStateChanged, this,
@@ -72,11 +73,18 @@ bool FileSendControl::eventFilter(QObject* watched, QEvent* event)
         auto* drag = static_cast<QDragMoveEvent*>(event);
         if (!localFiles(drag->mimeData()).isEmpty()) {
             drag->acceptProposedAction();
+            if (event->type() == QEvent::DragEnter) {
+                m_highlight->showOver();
+            }
             return true;
         }
         return false;
     }
+    case QEvent::DragLeave:
+        m_highlight->hide();
+        return false;
     case QEvent::Drop: {
+        m_highlight->hide();
         auto* drop = static_cast<QDropEvent*>(event);
         const QStringList files = localFiles(drop->mimeData());
         if (files.isEmpty()) {

@@ -7,14 +7,16 @@
 #include <QString>
 #include <QStringList>
 
+class DropHighlight;
 class FileProgressPanel;
 class QMimeData;
 class QWidget;
 class StreamController;
 class VideoView;
 
-// Sends files dropped on the device window's video into the phone's downloads. Local regular
-// files only; several go one after another. Each file goes through the session's file lane
+// Sends files dropped on the device window's video into the phone's downloads; while files are
+// dragged over the video a DropHighlight says where they would go. Local regular files only;
+// several go one after another. Each file goes through the session's file lane
 // (StreamController::sendFile: the streaming library reads it on its network thread, behind input
 // and video, more slowly while the user gives input), with a progress strip over the bottom of the video
 // (FileProgressPanel: name, percent, cancel) and a toast at the end: sent, or why not (the device's reason, a
@@ -38,6 +40,8 @@ public:
     // Whether the session's connection is logged in, as the last state change said; drops wait for it.
     bool isConnected() const { return m_connected; }
     FileProgressPanel* panel() const { return m_panel; }
+    // Shown over the video while files are dragged over it.
+    DropHighlight* dropHighlight() const { return m_highlight; }
     // The text of the latest toast, for tests.
     QString lastMessage() const { return m_lastMessage; }
 
@@ -66,6 +70,7 @@ private:
     VideoView* m_view;
     QPointer<StreamController> m_controller;
     FileProgressPanel* m_panel; // Qt child of the view
+    DropHighlight* m_highlight; // Qt child of the view
     QStringList m_queue;
     bool m_sending = false;
     QString m_name;

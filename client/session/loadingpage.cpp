@@ -1,5 +1,6 @@
 #include "session/loadingpage.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QMovie>
 #include <QVBoxLayout>
@@ -22,8 +23,16 @@ LoadingPage::LoadingPage(QWidget* parent) : QWidget(parent)
     m_movie->start();
     layout->addWidget(animation, 0, Qt::AlignHCenter);
 
-    auto* text = new QLabel(tr("Initialising"), this);
-    text->setFixedHeight(18);
-    text->setStyleSheet("color: #606266; font-size: 14px;");
-    layout->addWidget(text, 0, Qt::AlignHCenter);
+    m_text = new QLabel(tr("Initialising"), this);
+    m_text->setFixedHeight(18);
+    m_text->setStyleSheet("color: #606266; font-size: 14px;");
+    layout->addWidget(m_text, 0, Qt::AlignHCenter);
+}
+
+void LoadingPage::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        m_text->setText(tr("Initialising"));
+    }
+    QWidget::changeEvent(event);
 }

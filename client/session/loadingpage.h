@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QMovie;
 
 // Fills a device window while the device is applied for: a small loading animation above the text
@@ -15,6 +16,11 @@ public:
 
     QMovie* movie() const { return m_movie; }
 
+protected:
+    // A language change sets the text again in the new language.
+    void changeEvent(QEvent* event) override;
+
 private:
     QMovie* m_movie = nullptr; // owned (Qt child)
+    QLabel* m_text = nullptr;  // Qt child
 };

@@ -2,6 +2,7 @@
 
 #include "widgets/menubutton.h"
 
+#include <QEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
@@ -21,45 +22,72 @@ MenuBar::MenuBar(QWidget* parent) : QWidget(parent)
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    connect(addButton(":/icon/svg/emitHome.svg", tr("Home page")), &QPushButton::clicked, this,
+    connect(addButton(":/icon/svg/emitHome.svg", QT_TR_NOOP("Home page")), &QPushButton::clicked, this,
             [this] { emit functionBtnClicked(kKeyHome); });
-    connect(addButton(":/icon/svg/volumeUp.svg", tr("Volume up")), &QPushButton::clicked, this,
+    connect(addButton(":/icon/svg/volumeUp.svg", QT_TR_NOOP("Volume up")), &QPushButton::clicked, this,
             [this] { emit functionBtnClicked(kKeyVolumeUp); });
-    connect(addButton(":/icon/svg/volumeDown.svg", tr("Volume down")), &QPushButton::clicked, this,
+    connect(addButton(":/icon/svg/volumeDown.svg", QT_TR_NOOP("Volume down")), &QPushButton::clicked, this,
             [this] { emit functionBtnClicked(kKeyVolumeDown); });
-    connect(addButton(":/icon/svg/snapshot.svg", tr("Screen capture")), &QPushButton::clicked, this,
+    connect(addButton(":/icon/svg/snapshot.svg", QT_TR_NOOP("Screen capture")), &QPushButton::clicked, this,
             &MenuBar::screenCaptureBtnClicked);
-    connect(addButton(":icon/svg/switchScreen.svg", tr("Screen Rotate")), &QPushButton::clicked, this,
+    connect(addButton(":icon/svg/switchScreen.svg", QT_TR_NOOP("Screen Rotate")), &QPushButton::clicked, this,
             &MenuBar::screenRotateBtnClicked);
-    connect(addButton(":icon/svg/key.svg", tr("Key editing")), &QPushButton::clicked, this,
+    connect(addButton(":icon/svg/key.svg", QT_TR_NOOP("Key editing")), &QPushButton::clicked, this,
             &MenuBar::keyboardMapBtnClicked);
-    connect(addButton(":icon/svg/useLastConfig.svg", tr("Apply Key Binding with One Click")),
+    connect(addButton(":icon/svg/useLastConfig.svg", QT_TR_NOOP("Apply Key Binding with One Click")),
             &QPushButton::clicked, this, &MenuBar::applyKeyBindingBtnClicked);
-    m_record = addButton(":/icon/svg/record.svg", tr("Record screen (Ctrl+Alt+R)"));
+    m_record = addButton(":/icon/svg/record.svg", nullptr);
     connect(m_record, &QPushButton::clicked, this, &MenuBar::recordBtnClicked);
     m_recordTime = new QLabel(this);
     m_recordTime->setAlignment(Qt::AlignCenter);
     m_recordTime->setStyleSheet(QStringLiteral("color: #ff4d4f; font-size: 11px; background: transparent;"));
     m_recordTime->hide();
     layout->addWidget(m_recordTime);
-    m_sound = addButton(":/icon/svg/sound.svg", tr("Mute sound"));
+    // Its tip follows the sound's state (DeviceSound).
+    m_sound = addButton(":/icon/svg/sound.svg", nullptr);
+    m_sound->setTipText(tr("Mute sound"));
     connect(m_sound, &QPushButton::clicked, this, &MenuBar::soundBtnClicked);
     layout->addStretch();
+    retranslate();
+}
+
+void MenuBar::retranslate()
+{
+    for (const auto& tip : m_tips) {
+        tip.first->setTipText(tr(tip.second));
+    }
+    showRecordTip();
+}
+
+void MenuBar::showRecordTip()
+{
+    m_record->setTipText(m_recording ? tr("Stop recording (Ctrl+Alt+R)") : tr("Record screen (Ctrl+Alt+R)"));
+}
+
+void MenuBar::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
+    QWidget::changeEvent(event);
 }
 
 void MenuBar::setRecording(bool on, const QString& elapsed)
 {
     m_record->setIcon(QIcon(on ? ":/icon/svg/recordStop.svg" : ":/icon/svg/record.svg"));
-    m_record->setTipText(on ? tr("Stop recording (Ctrl+Alt+R)") : tr("Record screen (Ctrl+Alt+R)"));
+    m_recording = on;
+    showRecordTip();
     m_recordTime->setText(elapsed);
     m_recordTime->setVisible(on);
 }
 
-MenuButton* MenuBar::addButton(const QString& icon, const QString& tip)
+MenuButton* MenuBar::addButton(const QString& icon, const char* tip)
 {
     auto* button = new MenuButton(this);
     button->setIcon(QIcon(icon));
-    button->setTipText(tip);
+    if (tip) {
+        m_tips.append({button, tip});
+    }
     layout()->addWidget(button);
     return button;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPair>
+#include <QVector>
 #include <QWidget>
 
 class MenuButton;
@@ -40,9 +42,17 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A language change sets the tips again in the new language.
+    void changeEvent(QEvent* event) override;
 
 private:
-    MenuButton* addButton(const QString& icon, const QString& tip);
+    // tip: the untranslated text (QT_TR_NOOP), or null for a tip its owner sets.
+    MenuButton* addButton(const QString& icon, const char* tip);
+    void retranslate();
+    void showRecordTip();
+
+    QVector<QPair<MenuButton*, const char*>> m_tips;
+    bool m_recording = false;
 
     MenuButton* m_sound = nullptr;
     MenuButton* m_record = nullptr;

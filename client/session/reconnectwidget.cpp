@@ -1,5 +1,6 @@
 #include "session/reconnectwidget.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -43,15 +44,16 @@ ReconnectWidget::ReconnectWidget(QWidget* parent) : QWidget(parent)
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     buttons->addStretch();
-    m_retryButton = new QPushButton(tr("Retry"), this);
+    m_retryButton = new QPushButton(this);
     m_retryButton->setFixedSize(100, 32);
     m_retryButton->setStyleSheet(kRetryStyle);
     buttons->addWidget(m_retryButton);
-    m_closeButton = new QPushButton(tr("Close"), this);
+    m_closeButton = new QPushButton(this);
     m_closeButton->setFixedSize(100, 32);
     m_closeButton->setStyleSheet(kCloseStyle);
     buttons->addWidget(m_closeButton);
     buttons->addStretch();
+    retranslate();
     layout->addLayout(buttons);
     layout->addStretch();
 
@@ -101,6 +103,21 @@ void ReconnectWidget::tick()
         return;
     }
     showState(m_state);
+}
+
+void ReconnectWidget::retranslate()
+{
+    m_retryButton->setText(tr("Retry"));
+    m_closeButton->setText(tr("Close"));
+}
+
+void ReconnectWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        showState(m_state);
+    }
+    QWidget::changeEvent(event);
 }
 
 void ReconnectWidget::showState(State state)

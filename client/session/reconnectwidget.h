@@ -51,8 +51,11 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A language change sets the texts again in the new language.
+    void changeEvent(QEvent* event) override;
 
 private:
+    void retranslate();
     void tick();
     void showState(State state);
 

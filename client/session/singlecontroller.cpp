@@ -10,6 +10,7 @@
 #include "session/menubar.h"
 #include "session/reconnectwidget.h"
 #include "session/recordingcontrol.h"
+#include "session/screencapture.h"
 #include "session/sessionlogging.h"
 #include "session/standbycontrol.h"
 #include "session/standbywidget.h"
@@ -28,6 +29,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTimerEvent>
@@ -49,7 +52,7 @@ SingleController::SingleController(QWidget* parent)
     setAttribute(Qt::WA_MouseTracking);
     QApplication::setKeyboardInputInterval(0);
 
-    m_titleBar->setButtonType(KaTitleBarBase::MinClose);
+    m_titleBar->setButtonType(KaTitleBarBase::MinMaxClose);
     m_titleBar->setTitleBarColor(Qt::black);
     buildTitleTools();
     buildVideoPage();
@@ -85,13 +88,34 @@ SingleController::SingleController(QWidget* parent)
     m_keyMap->connectBar(m_menuBar);
     m_recording = new RecordingControl(this, m_menuBar, m_session, m_view);
     m_stats = new StatsOverlay(m_view, streamController(), this, m_titleTools->delayLabel());
+    m_capture = new ScreenCapture(this, m_view, streamController(), this);
+    connect(m_menuBar, &MenuBar::screenCaptureBtnClicked, m_capture, &ScreenCapture::start);
     m_session->attachFileSend(this, m_view);
     m_session->sound()->setButton(m_menuBar->soundButton());
 
     auto* paste = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_V), this);
     connect(paste, &QShortcut::activated, this, &SingleController::onPasteText);
-    connect(m_titleBar, &KaTitleBarBase::sigMaximizeShortcutActivated, this,
-            &SingleController::onMaximizeShortcutActivated);
+    // The maximise button keeps the device's aspect, unlike the base's fill of the available area;
+    // F11 is full screen here, not the title bar's maximise toggle.
+    disconnect(m_titleBar, &KaTitleBarBase::btnMaxClicked, this, &KaWindowBase::onBtnMaxClicked);
+    disconnect(m_titleBar, &KaTitleBarBase::btnRestoreClicked, this, &KaWindowBase::onBtnRestoreClicked);
+    connect(m_titleBar, &KaTitleBarBase::btnMaxClicked, this, [this] {
+        if (!m_maximized) {
+            onMaximizeShortcutActivated();
+        }
+    });
+    connect(m_titleBar, &KaTitleBarBase::btnRestoreClicked, this, [this] {
+        if (m_maximized) {
+            onMaximizeShortcutActivated();
+        }
+    });
+    for (QShortcut* own : m_titleBar->findChildren<QShortcut*>()) {
+        if (own->key() == QKeySequence(Qt::Key_F11)) {
+            own->setEnabled(false);
+        }
+    }
+    auto* fullScreen = new QShortcut(QKeySequence(Qt::Key_F11), this);
+    connect(fullScreen, &QShortcut::activated, this, &SingleController::onFullScreenShortcutActivated);
 }
 
 SingleController::~SingleController() = default;
@@ -121,7 +145,6 @@ void SingleController::buildVideoPage()
 
     connect(m_view, &VideoView::screenRotation, this, &SingleController::onScreenRotation,
             Qt::DirectConnection);
-    connect(m_menuBar, &MenuBar::screenCaptureBtnClicked, m_view, &VideoView::onScreenCaptureBtnClicked);
     connect(m_menuBar, &MenuBar::screenRotateBtnClicked, this, &SingleController::onScreenRotateBtnClicked);
     m_keyMap = new KeyMapMode(this, m_view, m_titleTools, layout);
 }
@@ -176,6 +199,10 @@ bool SingleController::isStreaming() const
 
 void SingleController::onPasteText()
 {
+    if (m_standby->isShown()) {
+        return;
+    }
+    onOperation();
     m_session->sendText(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
 }
 
@@ -188,6 +215,12 @@ void SingleController::timerEvent(QTimerEvent* event)
 
 void SingleController::keyPressEvent(QKeyEvent* event)
 {
+    // The overlay keeps the keys it has focus for; this catches those that reach the window itself.
+    if (m_standby->isShown()) {
+        event->accept();
+        return;
+    }
+    onOperation();
     keyForwarder()->keyPress(VirtualKey::of(event), event->text());
     KaWindowBase::keyPressEvent(event);
 }
@@ -257,6 +290,13 @@ QSize SingleController::chromeSize() const
 
 void SingleController::updateWindowSize()
 {
+    if (m_fullScreen) {
+        fitFullScreenView();
+        if (m_keyMap) {
+            m_keyMap->manager()->relayoutKeys();
+        }
+        return;
+    }
     int extent = 0;
     if (m_orientation == Landscape) {
         setMinimumSize(250, 150);
@@ -287,8 +327,21 @@ void SingleController::updateWindowSize()
     }
 }
 
+void SingleController::showMaximizeButton(bool maximized)
+{
+    auto* maximize = m_titleBar->findChild<QPushButton*>(QStringLiteral("btnMax"));
+    auto* restore = m_titleBar->findChild<QPushButton*>(QStringLiteral("btnRestore"));
+    if (maximize && restore) {
+        maximize->setVisible(!maximized);
+        restore->setVisible(maximized);
+    }
+}
+
 void SingleController::onMaximizeShortcutActivated()
 {
+    if (m_fullScreen) {
+        return;
+    }
     if (!m_maximized) {
         const QRect available = DeviceWindowFit::availableGeometry(this);
         if (!available.isValid()) {
@@ -303,6 +356,7 @@ void SingleController::onMaximizeShortcutActivated()
         m_maximized = true;
         setSizeLocked(true);
         m_titleBar->setDraggable(false);
+        showMaximizeButton(true);
         setGeometry(geometry);
         updateWindowSize();
         return;
@@ -313,7 +367,72 @@ void SingleController::onMaximizeShortcutActivated()
     m_maximized = false;
     setSizeLocked(false);
     m_titleBar->setDraggable(true);
+    showMaximizeButton(false);
     m_mainLayout->setContentsMargins(m_shadowWidth, m_shadowWidth, m_shadowWidth, m_shadowWidth);
     move(restore.topLeft());
     updateWindowSize();
+}
+
+void SingleController::onFullScreenShortcutActivated()
+{
+    if (m_fullScreen) {
+        leaveFullScreen();
+    } else {
+        enterFullScreen();
+    }
+}
+
+void SingleController::enterFullScreen()
+{
+    m_contentBeforeFullScreen = m_contentSize;
+    m_geometryBeforeFullScreen = geometry();
+    m_orientationBeforeFullScreen = m_orientation;
+    m_backgroundBeforeFullScreen = m_backgroundColor;
+    m_fullScreen = true;
+    m_backgroundColor = Qt::black;
+    m_titleBar->hide();
+    m_mainLayout->setContentsMargins(0, 0, 0, 0);
+    setSizeLocked(true);
+    m_videoPage->layout()->setAlignment(Qt::AlignCenter);
+    // The screen's whole area first, so that the window covers it also without a window manager that
+    // knows the full-screen state.
+    if (const QScreen* shown = screen()) {
+        setGeometry(shown->geometry());
+    }
+    showFullScreen();
+    fitFullScreenView();
+}
+
+void SingleController::leaveFullScreen()
+{
+    m_fullScreen = false;
+    m_backgroundColor = m_backgroundBeforeFullScreen;
+    m_videoPage->layout()->setAlignment(Qt::Alignment());
+    m_view->setMinimumSize(100, 100);
+    m_view->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    m_menuBar->setMaximumHeight(QWIDGETSIZE_MAX);
+    m_titleBar->show();
+    const int margin = m_maximized ? 0 : m_shadowWidth;
+    m_mainLayout->setContentsMargins(margin, margin, margin, margin);
+    setSizeLocked(m_maximized);
+    m_contentSize = DeviceWindowFit::restoredContentSize(
+        m_contentBeforeFullScreen, m_orientation != m_orientationBeforeFullScreen, chromeSize());
+    showNormal();
+    move(m_geometryBeforeFullScreen.topLeft());
+    updateWindowSize();
+}
+
+void SingleController::fitFullScreenView()
+{
+    const QScreen* shown = screen();
+    if (!shown) {
+        return;
+    }
+    const bool barShown = !(m_keyMap && m_keyMap->isActive());
+    m_menuBar->setVisible(barShown);
+    const QSize view = DeviceWindowFit::fullScreenViewSize(shown->geometry().size(), m_orientation,
+                                                           barShown ? kMenuBarWidth : 0);
+    m_view->setFixedSize(view);
+    m_menuBar->setMaximumHeight(view.height());
+    update();
 }

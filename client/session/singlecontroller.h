@@ -24,6 +24,7 @@ class QLabel;
 class QStackedLayout;
 class ReconnectWidget;
 class RecordingControl;
+class ScreenCapture;
 class StandbyWidget;
 class StatsOverlay;
 class StreamController;
@@ -31,10 +32,11 @@ class StreamController;
 // The native window of one rented device. It applies for the device at the service
 // ("device_apply"), shows the loading page until the apply succeeds, then streams the device into
 // its VideoView with the side function bar beside it. The title bar carries the delay read-out and
-// the quality selector. The window rotates with the device or on the bar's button, maximises on F11
-// keeping the device's aspect ratio, goes to standby after the page's standby time without
-// operation, forwards keyboard keys and text, pastes the clipboard on Ctrl+V, sends files dropped
-// on the video to the phone's downloads, and puts text copied on the device on the PC's clipboard.
+// the quality selector. The window rotates with the device or on the bar's button, maximises on the
+// title bar's maximise button keeping the device's aspect ratio, goes full screen on F11 (the
+// window system's full-screen state, the picture centred on black), goes to standby after the page's standby
+// time without operation, forwards keyboard keys and text, pastes the clipboard on Ctrl+V, sends files
+// dropped on the video to the phone's downloads, and puts text copied on the device on the PC's clipboard.
 //
 // A parentless top-level window that deletes itself when closed; the creator keeps a QPointer.
 // A view of its DeviceSession (which applies, streams, forwards keys, plays sound, records and
@@ -76,10 +78,13 @@ public:
     // State, for the bridge and tests.
     ScreenOrientation orientation() const { return m_orientation; }
     bool isWindowMaximized() const { return m_maximized; }
+    bool isWindowFullScreen() const { return m_fullScreen; }
     bool isStreaming() const;
     // The standby overlay is up (whether or not the window is on screen).
     bool isStandbyShown() const { return m_standby->isShown(); }
     int standbyTimerId() const { return m_standby->timerId(); }
+    // Milliseconds until standby; -1 when the window never stands by.
+    qint64 msUntilStandby() const { return m_standby->remainingMs(); }
     const StreamingData& device() const { return m_session->device(); }
     DeviceSession* session() const { return m_session; }
     VideoView* videoView() const { return m_view; }
@@ -96,6 +101,8 @@ public:
     KeyMapMode* keyMapMode() const { return m_keyMap; }
     // The screen recording (record button, Ctrl+Alt+R).
     RecordingControl* recording() const { return m_recording; }
+    // The function bar's screenshot.
+    ScreenCapture* screenCapture() const { return m_capture; }
     // The statistics over the video (Ctrl+Alt+S, a click on the delay read-out).
     StatsOverlay* statsOverlay() const { return m_stats; }
     // Files dropped on the video go to the phone's downloads.
@@ -112,19 +119,26 @@ public slots:
     void onScreenRotation(ScreenOrientation orientation);
     // Standby overlay: "Resume use" hides it and resumes the interactive stream.
     void onResumeBtnClicked() { m_standby->resume(); }
-    // Standby overlay: "Exit device" closes (and so deletes) the window.
-    void onExitBtnClicked() { close(); }
-    // User input through the view or the function keys: restarts the standby period.
+    // Standby overlay: "Exit device" leaves the device as the close button does: the window
+    // reports sigCloseBtnClicked (its creator releases the device at the service) and closes.
+    void onExitBtnClicked() { onBtnCloseClicked(); }
+    // User input through the view, the function keys, the keyboard or a paste: restarts the
+    // standby period.
     void onOperation() { m_standby->restart(); }
-    // Ctrl+V: the clipboard's text goes to the device as committed text.
+    // Ctrl+V: the clipboard's text goes to the device as committed text; nothing while in standby.
     void onPasteText();
     // Play information of the session: updates the delay read-out.
     void onPlayInfo(const QString& info) { m_titleTools->showPlayInfo(info); }
     // The session's connection changed state: a drop shows the reconnecting overlay (the session
     // applies again for a device that no longer accepts its session), a login hides it.
     void onConnectionStateChanged(int state, int reason);
-    // F11: maximise to the screen's available area keeping the aspect ratio, or restore.
+    // The title bar's maximise and restore buttons: maximise to the screen's available area keeping
+    // the aspect ratio, or restore.
     void onMaximizeShortcutActivated();
+    // F11: the window system's full screen, the picture as large as the screen lets it be with the
+    // device's aspect, centred beside the function bar; F11 again comes back to the window as it
+    // was (normal or maximised).
+    void onFullScreenShortcutActivated();
     // The layout pass: minimum size and aspect ratio of the orientation, the function bar's
     // visibility, the maximised content size, then the base's window size and the overlay.
     void updateWindowSize() override;
@@ -156,10 +170,21 @@ private:
     void buildVideoPage();
     void connectController();
     void fitStandbyToView();
+    // The title bar shows restore while maximised, maximise otherwise.
+    void showMaximizeButton(bool maximized);
+    void enterFullScreen();
+    void leaveFullScreen();
+    // Sizes the view for the full-screen window in the current orientation.
+    void fitFullScreenView();
     // The title bar's height and the function bar's width around the view.
     QSize chromeSize() const;
 
     bool m_maximized = false;
+    bool m_fullScreen = false;
+    QSize m_contentBeforeFullScreen;
+    QRect m_geometryBeforeFullScreen;
+    ScreenOrientation m_orientationBeforeFullScreen = Portrait;
+    QColor m_backgroundBeforeFullScreen;
     ScreenOrientation m_orientation = Portrait;
     ScreenOrientation m_maximizedOrientation = Portrait;
     QStackedLayout* m_pages = nullptr;
@@ -175,4 +200,5 @@ private:
     KeyMapMode* m_keyMap = nullptr;
     RecordingControl* m_recording = nullptr;
     StatsOverlay* m_stats = nullptr;
+    ScreenCapture* m_capture = nullptr;
 };

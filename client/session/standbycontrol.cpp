@@ -1,6 +1,7 @@
 #include "session/standbycontrol.h"
 
 #include "session/devicesession.h"
+#include "session/keyforwarder.h"
 #include "session/keymapmode.h"
 #include "session/standbywidget.h"
 #include "session/videoview.h"
@@ -32,9 +33,17 @@ void StandbyControl::restart()
         killTimer(m_timerId);
         m_timerId = -1;
     }
+    m_due = QDeadlineTimer(QDeadlineTimer::Forever);
     if (m_minutes > 0) {
-        m_timerId = startTimer(m_minutes * 60000, Qt::CoarseTimer);
+        const int periodMs = m_minutes * 60000;
+        m_timerId = startTimer(periodMs, Qt::CoarseTimer);
+        m_due = QDeadlineTimer(periodMs);
     }
+}
+
+qint64 StandbyControl::remainingMs() const
+{
+    return m_timerId == -1 ? -1 : m_due.remainingTime();
 }
 
 bool StandbyControl::fire(int timerId)
@@ -46,10 +55,14 @@ bool StandbyControl::fire(int timerId)
         return true;
     }
     m_keyMap->releaseHeldInput();
+    m_session->keyForwarder()->releaseAll();
     m_widget->setFixedSize(m_view->size());
     m_widget->updateLayout();
     m_widget->show();
     m_widget->raise();
+    // Keys go to the focus widget and from there up to the window, where mapped keys and the key
+    // forwarder listen; the overlay takes them first and keeps them.
+    m_widget->setFocus(Qt::OtherFocusReason);
     m_session->setStandby(true);
     return true;
 }
@@ -57,7 +70,9 @@ bool StandbyControl::fire(int timerId)
 void StandbyControl::resume()
 {
     m_widget->hide();
+    m_view->setFocus(Qt::OtherFocusReason);
     m_session->setStandby(false);
+    restart();
 }
 
 void StandbyControl::timerEvent(QTimerEvent* event)

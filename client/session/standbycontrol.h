@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 
 class DeviceSession;
@@ -8,9 +9,11 @@ class StandbyWidget;
 class VideoView;
 
 // The device window's standby: after the standby time without operation the overlay covers the
-// video, held mapped input is let go and the session drops its video; "Resume use" hides it and
-// brings the interactive stream back. Owns the overlay (a child of the view). GUI thread; created
-// and owned by the device window, which hands its timer events here (fire()).
+// video, held mapped input and held keys are let go and the session drops its video; while it is
+// up the overlay holds the keyboard, so typed and mapped keys reach nothing. "Resume use" hides it,
+// brings the interactive stream back and starts a new standby period. Owns the overlay (a child of
+// the view). GUI thread; created and owned by the device window, which hands its timer events here
+// (fire()).
 class StandbyControl : public QObject
 {
     Q_OBJECT
@@ -24,6 +27,8 @@ public:
     void setMinutes(int minutes);
     int minutes() const { return m_minutes; }
     int timerId() const { return m_timerId; }
+    // Milliseconds left of the current standby period; -1 while no period runs.
+    qint64 remainingMs() const;
     bool isShown() const;
     StandbyWidget* widget() const { return m_widget; }
 
@@ -43,5 +48,6 @@ private:
     KeyMapMode* m_keyMap;
     StandbyWidget* m_widget; // Qt child of the view
     int m_timerId = -1;
+    QDeadlineTimer m_due{QDeadlineTimer::Forever};
     int m_minutes = kDefaultMinutes;
 };

@@ -1,11 +1,15 @@
 #include "session/standbywidget.h"
 
+#include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -30,6 +34,7 @@ StandbyWidget::StandbyWidget(QWidget* parent) : QWidget(parent)
 {
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_MouseTracking);
+    setFocusPolicy(Qt::StrongFocus);
     if (parent != nullptr) {
         setFixedSize(parent->size());
     }
@@ -54,16 +59,9 @@ StandbyWidget::StandbyWidget(QWidget* parent) : QWidget(parent)
     m_textLabel->setAlignment(Qt::AlignCenter);
     m_textLabel->setStyleSheet("background-color: transparent");
     m_textLabel->setTextFormat(Qt::RichText);
-    m_textLabel->setText(
-        QString("<p><font color='#FFFFFF' style='font-size: 16px' bold=true>%1</font><br "
-                "style='line-height: 3px'>\n\t\t\t\t\t<font color='#FFFFFF' style='font-size: "
-                "13px'>%2</font></p>")
-            .arg(tr("Not operating for a long time, has entered standby mode"),
-                 tr("(standby mode can reduce traffic consumption, and applications within the "
-                    "device will continue to run)")));
     layout->addWidget(m_textLabel, 0, Qt::AlignHCenter);
 
-    m_resumeButton = new QPushButton(tr("Resume use"), this);
+    m_resumeButton = new QPushButton(this);
     m_resumeButton->setFixedSize(135, 32);
     m_resumeButton->setStyleSheet(
         "QPushButton{background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
@@ -74,14 +72,13 @@ StandbyWidget::StandbyWidget(QWidget* parent) : QWidget(parent)
     m_middleSpacer = new QSpacerItem(width(), 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
     layout->addItem(m_middleSpacer);
 
-    m_exitButton = new QPushButton(tr("Exit device"), this);
+    m_exitButton = new QPushButton(this);
     m_exitButton->setFixedSize(135, 32);
     m_exitButton->setStyleSheet("QPushButton{background: black; border-radius: 4px; border: 1px solid white;"
                                 "color: white; font-size: 14px;}");
     layout->addWidget(m_exitButton, 0, Qt::AlignHCenter);
 
-    m_noteLabel = new QLabel(
-        tr("(After exiting the device, the application within the device will continue to run)"), this);
+    m_noteLabel = new QLabel(this);
     m_noteLabel->setAttribute(Qt::WA_MouseTracking);
     m_noteLabel->setWordWrap(true);
     m_noteLabel->setAlignment(Qt::AlignCenter);
@@ -91,8 +88,32 @@ StandbyWidget::StandbyWidget(QWidget* parent) : QWidget(parent)
     connect(m_resumeButton, &QPushButton::clicked, this, &StandbyWidget::sigResumeBtnClicked);
     connect(m_exitButton, &QPushButton::clicked, this, &StandbyWidget::sigExitBtnClicked);
 
+    retranslate();
     updateLayout();
     hide();
+}
+
+void StandbyWidget::retranslate()
+{
+    m_textLabel->setText(
+        QString("<p><font color='#FFFFFF' style='font-size: 16px' bold=true>%1</font><br "
+                "style='line-height: 3px'>\n\t\t\t\t\t<font color='#FFFFFF' style='font-size: "
+                "13px'>%2</font></p>")
+            .arg(tr("Not operating for a long time, has entered standby mode"),
+                 tr("(standby mode can reduce traffic consumption, and applications within the "
+                    "device will continue to run)")));
+    m_resumeButton->setText(tr("Resume use"));
+    m_exitButton->setText(tr("Exit device"));
+    m_noteLabel->setText(
+        tr("(After exiting the device, the application within the device will continue to run)"));
+}
+
+void StandbyWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
+    QWidget::changeEvent(event);
 }
 
 void StandbyWidget::setOrientation(ScreenOrientation orientation)
@@ -120,4 +141,34 @@ void StandbyWidget::paintEvent(QPaintEvent* event)
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 122));
     painter.drawRect(rect());
+}
+
+void StandbyWidget::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
+}
+
+void StandbyWidget::keyReleaseEvent(QKeyEvent* event)
+{
+    event->accept();
+}
+
+void StandbyWidget::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void StandbyWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void StandbyWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void StandbyWidget::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
 }

@@ -10,7 +10,9 @@ class QSpacerItem;
 
 // The overlay over a device's video after a period without operation: a note and the buttons
 // "Resume use" and "Exit device". A child of the video view, hidden at first; the window decides
-// when it shows and what the buttons do. GUI thread.
+// when it shows and what the buttons do. It takes keyboard focus and keeps every key, click and
+// wheel turn that reaches it (its buttons still answer Space and Tab moves between them), so
+// nothing given over it goes further up to the view or the window. GUI thread.
 class StandbyWidget : public QWidget
 {
     Q_OBJECT
@@ -30,8 +32,19 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // A language change sets the texts again in the new language.
+    void changeEvent(QEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    // Presses, moves and the wheel over the overlay stay here too: none becomes a touch on the video.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
+    void retranslate();
+
     ScreenOrientation m_orientation = Portrait;
     QLabel* m_iconLabel = nullptr;
     QLabel* m_textLabel = nullptr;

@@ -3,16 +3,11 @@
 #include "keymap/keytouchsource.h"
 #include "session/streamcontroller.h"
 #include "session/touchcomposer.h"
-#include "widgets/katoast.h"
 
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QTransform>
 #include <QWheelEvent>
@@ -20,8 +15,6 @@
 #include <cstdlib>
 
 namespace {
-
-constexpr int kToastSeconds = 3;
 
 // A finger closer than this to its target jumps there in one step.
 constexpr int kGestureSnap = 25;
@@ -476,42 +469,4 @@ void VideoView::onRecordingStatusChanged(bool isRecording)
     } else {
         m_editOverlay->hide();
     }
-}
-
-void VideoView::onScreenCaptureBtnClicked()
-{
-    const QString path = QFileDialog::getSaveFileName(nullptr, tr("Save File"), proposedCapturePath(),
-                                                      tr("Image(*.jpg *.png)"));
-    if (!path.isEmpty()) {
-        saveCapture(path);
-    }
-}
-
-QString VideoView::proposedCapturePath()
-{
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (folder.isEmpty() || !QDir(folder).exists()) {
-        folder = QDir::homePath();
-    }
-    return folder + QDir::separator() + tr("Screen capture");
-}
-
-QString VideoView::captureTarget(const QString& path)
-{
-    return QFileInfo(path).suffix().isEmpty() ? path + ".jpg" : path;
-}
-
-bool VideoView::saveLastFrame(const QString& path) const
-{
-    const QImage frame = lastFrame();
-    return !frame.isNull() && frame.save(captureTarget(path));
-}
-
-bool VideoView::saveCapture(const QString& path)
-{
-    const bool saved = saveLastFrame(path);
-    const QString text = saved ? tr("Screenshot saved: %1").arg(QFileInfo(captureTarget(path)).fileName())
-                               : tr("The screenshot could not be saved");
-    (new KaToast(window()))->showMessage(text, kToastSeconds);
-    return saved;
 }

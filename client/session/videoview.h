@@ -68,17 +68,6 @@ public:
     // frame). Converted from the decoded picture on request: the view itself paints a frame
     // converted at its own size.
     QImage lastFrame() const;
-    // Saves lastFrame() to path in the format its suffix names, at the default quality. A path
-    // without a suffix (the proposed "Screen capture" accepted as it stands) gets ".jpg", the save
-    // dialog's first filter. False when there is no frame yet or the file cannot be written.
-    bool saveLastFrame(const QString& path) const;
-    // saveLastFrame(), then a toast on the window names the file written or says that it failed.
-    bool saveCapture(const QString& path);
-    // What the save dialog proposes: "Screen capture" in the Pictures folder, or in the home folder
-    // when there is no Pictures folder.
-    static QString proposedCapturePath();
-    // The file written for a chosen path: ".jpg" added when it has no suffix.
-    static QString captureTarget(const QString& path);
     // Whether a wheel gesture is being played out.
     bool isGestureRunning() const;
 
@@ -91,8 +80,6 @@ public:
     void onNewFrame() override;
 
 public slots:
-    // Asks for a file name and saves the last frame there (format by suffix), with a toast.
-    void onScreenCaptureBtnClicked();
     // A mapped key went down or up: sends the current touch list with that action.
     void onAuxiliaryKeyAction(int action);
     // Key-map editing on or off: shows or hides the dark editing overlay.

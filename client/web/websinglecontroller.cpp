@@ -3,11 +3,17 @@
 #include "web/kawebcontainer.h"
 #include "web/kawebview.h"
 #include "web/websinglecontrollerjsapi.h"
+#include "web/weburlpolicy.h"
 #include "widgets/kawindowbase.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QScreen>
+#include <QShortcut>
+#include <QWebEnginePage>
 
 WebSingleController::WebSingleController() : QWidget(nullptr)
 {
@@ -16,6 +22,24 @@ WebSingleController::WebSingleController() : QWidget(nullptr)
     setFixedSize(340, kHeight);
     m_layout = new QHBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
+    auto* paste = new QShortcut(QKeySequence::Paste, this);
+    connect(paste, &QShortcut::activated, this, &WebSingleController::pasteClipboard);
+}
+
+void WebSingleController::pasteClipboard()
+{
+    const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    QWebEnginePage* page = m_container ? m_container->webView()->page() : nullptr;
+    // Only the application's own page gets the PC's clipboard.
+    if (!page || text.isEmpty() || !WebUrlPolicy::isAppUrl(page->url())) {
+        return;
+    }
+    // The text goes as a JSON string literal, so that no clipboard content can change the script;
+    // it is not logged (a clipboard may hold a password).
+    const QByteArray literal = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    const QString argument = QString::fromUtf8(literal.mid(1, literal.size() - 2));
+    page->runJavaScript(
+        QStringLiteral("window.onDevicePagePaste && window.onDevicePagePaste(%1)").arg(argument));
 }
 
 void WebSingleController::loadPage(const QString& url)
@@ -62,7 +86,7 @@ void WebSingleController::onSetWindowSize(int width, int height)
 void WebSingleController::onMoveWindow(int x, int y)
 {
     move(pos() + QPoint(x, y));
-    if (m_requestedSize.isValid()) {
+    if (m_requestedSize.isValid() && !m_maximized) {
         resize(m_requestedSize);
     }
 }
@@ -101,10 +125,16 @@ void WebSingleController::onMaximizeWindow()
     if (!screen) {
         return;
     }
-    const QRect a = screen->availableGeometry();
-    setGeometry(a.x() - kMaximizeOverhang, a.y() - kMaximizeOverhang, a.width() + 2 * kMaximizeOverhang,
-                a.height() + 2 * kMaximizeOverhang);
+    const QRect area = screen->availableGeometry();
+    const QSize size = maximizedSize(area.size());
+    setFixedSize(size);
+    move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
     m_maximized = true;
+}
+
+QSize WebSingleController::maximizedSize(const QSize& available)
+{
+    return QSize(kWidth, kHeight).scaled(available, Qt::KeepAspectRatio);
 }
 
 void WebSingleController::onRestoreWindow()
@@ -112,6 +142,7 @@ void WebSingleController::onRestoreWindow()
     if (!m_maximized) {
         return;
     }
-    setGeometry(m_normalGeometry);
+    setFixedSize(m_normalGeometry.size());
+    move(m_normalGeometry.topLeft());
     m_maximized = false;
 }

@@ -17,7 +17,9 @@ class QHBoxLayout;
 //
 // Parentless; the creator (KaMainWindowJsApi) keeps a QPointer and shows it again for the same
 // device. Closing it from the page releases its page (the container is deleted) but keeps the
-// window; showPage() builds and loads the page again. GUI thread only.
+// window; showPage() builds and loads the page again. Maximising (the page's title bar) enlarges
+// the window keeping its aspect, centred on the screen's available area; restoring brings back the
+// size and place it had. GUI thread only.
 class WebSingleController : public QWidget
 {
     Q_OBJECT
@@ -25,8 +27,6 @@ class WebSingleController : public QWidget
 public:
     static constexpr int kWidth = 390;
     static constexpr int kHeight = 640;
-    // How far a maximised window reaches past each edge of the screen's available area.
-    static constexpr int kMaximizeOverhang = 3;
 
     WebSingleController();
 
@@ -41,6 +41,9 @@ public:
     bool isPageReleased() const { return m_pageReleased; }
     bool isWindowMaximized() const { return m_maximized; }
     QRect savedGeometry() const { return m_normalGeometry; }
+    // The size of a maximised window: the window's own size enlarged (or reduced) to the largest that
+    // fits `available` with the same aspect, so the device's picture grows without being stretched.
+    static QSize maximizedSize(const QSize& available);
 
 public slots:
     void onSetWindowSize(int width, int height);
@@ -49,6 +52,8 @@ public slots:
     void onMinimizeWindow();
     void onMaximizeWindow();
     void onRestoreWindow();
+    // Ctrl+V: the PC's clipboard text goes to the page, which types it into the phone.
+    void pasteClipboard();
 
 private:
     // Schedules the deletion of the current container, if any (it may be running a bridge call).

@@ -12,9 +12,9 @@ public:
     explicit WebSingleControllerJsApi(QWebEngineView* view);
 
 public slots:
-    // Asks the user where to save a screenshot (a modal file dialog proposing what the native device
-    // window proposes) and answers {"savePath": path}, empty when cancelled; a name without a suffix
-    // gets ".jpg", as in the native window. The hosting container then accepts the page's next
-    // download, to exactly that path.
+    // Asks the user where to save a screenshot (the native device window's window-modal save
+    // dialog, ScreenCapture::askSavePath: the same proposed name, suffix and overwrite question)
+    // and, once answered, answers {"savePath": path}, empty when cancelled. The hosting container
+    // then accepts the page's next download, to exactly that path.
     void getSavePath(Context context);
 };

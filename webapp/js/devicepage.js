@@ -303,6 +303,14 @@
     }
   }
 
+  // Ctrl+V in the window: the client hands the PC's clipboard text, which goes to the phone as
+  // typed text.
+  window.onDevicePagePaste = function (text) {
+    if (typeof text === 'string' && text) {
+      send({ type: 'text', text: text });
+    }
+  };
+
   function saveScreenshot() {
     if (!stats.frames) {
       Kavio.ui.toast(t('devicePage.noPicture'), 'error');
@@ -335,7 +343,7 @@
       setTimeout(function () {
         URL.revokeObjectURL(link.href);
       }, 10000);
-      Kavio.ui.toast(t('devicePage.saved'), 'success');
+      Kavio.ui.toast(t('devicePage.saved', { path: path }), 'success');
     }, jpeg ? 'image/jpeg' : 'image/png', 0.92);
   };
 

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="en_US">
 <context>
+    <name>DropHighlight</name>
+    <message>
+        <source>Drop to send to the phone&apos;s downloads</source>
+        <translation>Drop to send to the phone&apos;s downloads</translation>
+    </message>
+</context>
+<context>
     <name>FileProgressPanel</name>
     <message>
         <source>Cancel</source>
@@ -264,11 +271,7 @@
     </message>
 </context>
 <context>
-    <name>VideoView</name>
-    <message>
-        <source>Screen capture</source>
-        <translation>Screen capture</translation>
-    </message>
+    <name>ScreenCapture</name>
     <message>
         <source>Save File</source>
         <translation>Save File</translation>
@@ -277,20 +280,9 @@
         <source>Image(*.jpg *.png)</source>
         <translation>Image(*.jpg *.png)</translation>
     </message>
-</context>
-<context>
-    <name>WebSingleControllerJsApi</name>
     <message>
-        <source>Screen capture</source>
-        <translation>Screen capture</translation>
-    </message>
-    <message>
-        <source>Save File</source>
-        <translation>Save File</translation>
-    </message>
-    <message>
-        <source>Image(*.jpg *.png)</source>
-        <translation>Image(*.jpg *.png)</translation>
+        <source>Screenshot %1</source>
+        <translation>Screenshot %1</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ko_KR" sourcelanguage="en_US">
 <context>
+    <name>DropHighlight</name>
+    <message>
+        <source>Drop to send to the phone&apos;s downloads</source>
+        <translation>놓으면 휴대폰의 다운로드로 보냅니다</translation>
+    </message>
+</context>
+<context>
     <name>FileProgressPanel</name>
     <message>
         <source>Cancel</source>
@@ -708,7 +715,7 @@
     </message>
 </context>
 <context>
-    <name>VideoView</name>
+    <name>ScreenCapture</name>
     <message>
         <source>Save File</source>
         <translation>파일 저장</translation>
@@ -716,10 +723,6 @@
     <message>
         <source>Image(*.jpg *.png)</source>
         <translation>이미지(*.jpg *.png)</translation>
-    </message>
-    <message>
-        <source>Screen capture</source>
-        <translation>화면 캡처</translation>
     </message>
     <message>
         <source>Screenshot saved: %1</source>
@@ -729,20 +732,9 @@
         <source>The screenshot could not be saved</source>
         <translation>스크린샷을 저장할 수 없습니다</translation>
     </message>
-</context>
-<context>
-    <name>WebSingleControllerJsApi</name>
     <message>
-        <source>Screen capture</source>
-        <translation>화면 캡처</translation>
-    </message>
-    <message>
-        <source>Save File</source>
-        <translation>파일 저장</translation>
-    </message>
-    <message>
-        <source>Image(*.jpg *.png)</source>
-        <translation>이미지(*.jpg *.png)</translation>
+        <source>Screenshot %1</source>
+        <translation>스크린샷 %1</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en_US">
 <context>
+    <name>DropHighlight</name>
+    <message>
+        <source>Drop to send to the phone&apos;s downloads</source>
+        <translation>松开即可发送到手机的下载目录</translation>
+    </message>
+</context>
+<context>
     <name>FileProgressPanel</name>
     <message>
         <source>Cancel</source>
@@ -708,7 +715,7 @@
     </message>
 </context>
 <context>
-    <name>VideoView</name>
+    <name>ScreenCapture</name>
     <message>
         <source>Save File</source>
         <translation>保存文件</translation>
@@ -716,10 +723,6 @@
     <message>
         <source>Image(*.jpg *.png)</source>
         <translation>图片(*.jpg *.png)</translation>
-    </message>
-    <message>
-        <source>Screen capture</source>
-        <translation>截屏</translation>
     </message>
     <message>
         <source>Screenshot saved: %1</source>
@@ -729,20 +732,9 @@
         <source>The screenshot could not be saved</source>
         <translation>无法保存截图</translation>
     </message>
-</context>
-<context>
-    <name>WebSingleControllerJsApi</name>
     <message>
-        <source>Screen capture</source>
-        <translation>截屏</translation>
-    </message>
-    <message>
-        <source>Save File</source>
-        <translation>保存文件</translation>
-    </message>
-    <message>
-        <source>Image(*.jpg *.png)</source>
-        <translation>图片(*.jpg *.png)</translation>
+        <source>Screenshot %1</source>
+        <translation>截图 %1</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_TW" sourcelanguage="en_US">
 <context>
+    <name>DropHighlight</name>
+    <message>
+        <source>Drop to send to the phone&apos;s downloads</source>
+        <translation>放開即可傳送到手機的下載資料夾</translation>
+    </message>
+</context>
+<context>
     <name>FileProgressPanel</name>
     <message>
         <source>Cancel</source>
@@ -708,7 +715,7 @@
     </message>
 </context>
 <context>
-    <name>VideoView</name>
+    <name>ScreenCapture</name>
     <message>
         <source>Save File</source>
         <translation>儲存檔案</translation>
@@ -716,10 +723,6 @@
     <message>
         <source>Image(*.jpg *.png)</source>
         <translation>圖片(*.jpg *.png)</translation>
-    </message>
-    <message>
-        <source>Screen capture</source>
-        <translation>螢幕截圖</translation>
     </message>
     <message>
         <source>Screenshot saved: %1</source>
@@ -729,20 +732,9 @@
         <source>The screenshot could not be saved</source>
         <translation>無法儲存截圖</translation>
     </message>
-</context>
-<context>
-    <name>WebSingleControllerJsApi</name>
     <message>
-        <source>Screen capture</source>
-        <translation>螢幕截圖</translation>
-    </message>
-    <message>
-        <source>Save File</source>
-        <translation>儲存檔案</translation>
-    </message>
-    <message>
-        <source>Image(*.jpg *.png)</source>
-        <translation>圖片(*.jpg *.png)</translation>
+        <source>Screenshot %1</source>
+        <translation>截圖 %1</translation>
     </message>
 </context>
 </TS>

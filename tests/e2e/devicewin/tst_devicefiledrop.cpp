@@ -3,6 +3,7 @@
 #include "support/devdevice.h"
 #include "support/devicewindow.h"
 
+#include "session/drophighlight.h"
 #include "session/fileprogresspanel.h"
 #include "session/filesendcontrol.h"
 #include "session/reconnectwidget.h"
@@ -92,6 +93,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase() { delete m_window; }
     void dropsOnlyLocalFiles();
+    void draggedFilesShowWhereTheyGo();
     void droppedFilesAreStoredWholeAndListed();
     void refusedFilesLeaveNothing_data();
     void refusedFilesLeaveNothing();
@@ -165,6 +167,50 @@ void DeviceFileDropTest::dropsOnlyLocalFiles()
                   QUrl::fromLocalFile(m_local.filePath(QStringLiteral("missing.txt")))});
     QCOMPARE(FileSendControl::localFiles(&mime), QStringList{file});
     QVERIFY(!drop(m_window->videoView(), {QUrl::fromLocalFile(m_local.path())}));
+    QVERIFY(!files()->isSending());
+}
+
+// While files are dragged over the video a highlight says where they go; it lets the drag through
+// to the view and goes when the drag leaves or drops. A drag of no files shows nothing.
+void DeviceFileDropTest::draggedFilesShowWhereTheyGo()
+{
+    QVERIFY(m_window);
+    VideoView* view = m_window->videoView();
+    DropHighlight* highlight = files()->dropHighlight();
+    QFile file(m_local.filePath(QStringLiteral("highlight.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(file.fileName())});
+    const QPoint at = view->rect().center();
+
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &enter);
+    QVERIFY(enter.isAccepted());
+    QVERIFY(highlight->isVisible());
+    QCOMPARE(highlight->geometry(), view->rect());
+    QCOMPARE(highlight->text(), QStringLiteral("Drop to send to the phone's downloads"));
+    QCOMPARE(view->childAt(at), static_cast<QWidget*>(nullptr));
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(view, &leave);
+    QVERIFY(!highlight->isVisible());
+
+    QMimeData text;
+    text.setText(QStringLiteral("no file"));
+    QDragEnterEvent enterText(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &enterText);
+    QVERIFY(!enterText.isAccepted());
+    QVERIFY(!highlight->isVisible());
+
+    // A drop hides it too; here one of nothing to send (a folder), so no file reaches the phone.
+    QCoreApplication::sendEvent(view, &enter);
+    QVERIFY(highlight->isVisible());
+    QMimeData folder;
+    folder.setUrls({QUrl::fromLocalFile(m_local.path())});
+    QDropEvent dropped(at, Qt::CopyAction, &folder, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &dropped);
+    QVERIFY(!highlight->isVisible());
     QVERIFY(!files()->isSending());
 }
 

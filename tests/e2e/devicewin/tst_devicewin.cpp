@@ -14,6 +14,7 @@
 #include "session/deviceclipboard.h"
 #include "session/keyforwarder.h"
 #include "session/menubar.h"
+#include "session/screencapture.h"
 #include "session/singlecontroller.h"
 #include "session/standbywidget.h"
 #include "session/streamcontroller.h"
@@ -27,12 +28,19 @@
 #include "web/kawebview.h"
 #include "widgets/kacombobox.h"
 #include "widgets/katitlebarbase.h"
+#include "widgets/katoast.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,11 +102,16 @@ private slots:
     void pasteSendsClipboard();
     void phoneCopyReachesPcClipboardWithoutLoop();
     void qualityChangesStreamSize();
+    void screenshotSavesTheStreamAsShown();
     void deviceRotationTurnsWindow();
     void rotateButtonAndMaximize();
+    void maximiseButtonKeepsAspect();
+    void fullScreenCentresThePicture_data();
+    void fullScreenCentresThePicture();
     void viewKeepsAspectThroughMaximiseAndRotation_data();
     void viewKeepsAspectThroughMaximiseAndRotation();
     void standbyStopsVideoAndResumeBringsItBack();
+    void closeUnbindsDevice_data();
     void closeUnbindsDevice();
     void standbyCommandAndLogoutKeepTheDeviceBound();
     void loginParamsFallBackToLocalStorage();
@@ -176,11 +189,17 @@ void DeviceWinTest::init()
     if (m_window->isStandbyShown()) {
         m_window->onResumeBtnClicked();
     }
+    if (m_window->isWindowFullScreen()) {
+        m_window->onFullScreenShortcutActivated();
+    }
     if (m_window->isWindowMaximized()) {
         m_window->onMaximizeShortcutActivated();
     }
     if (m_window->orientation() == Landscape) {
         m_window->onScreenRotateBtnClicked();
+    }
+    if (m_window->qualityBox()->currentIndex() != 0) {
+        m_window->qualityBox()->setCurrentIndex(0);
     }
     QTRY_COMPARE_WITH_TIMEOUT(m_window->videoView()->size(), QSize(340, 600), kWaitMs);
 }
@@ -404,6 +423,43 @@ void DeviceWinTest::qualityChangesStreamSize()
     QTRY_COMPARE_WITH_TIMEOUT(m_device->stats().value(QStringLiteral("height")).toInt(), 1280, kWaitMs);
 }
 
+// The bar's capture button at 240P: the dialog proposes a dated name, a name typed without a
+// suffix is written as JPEG, at the stream's size, showing the device's screen; the toast says
+// where the file went.
+void DeviceWinTest::screenshotSavesTheStreamAsShown()
+{
+    QVERIFY(m_window);
+    m_window->qualityBox()->setCurrentIndex(5);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->streamController()->videoSize(), QSize(240, 424), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->videoView()->lastFrame().size(), QSize(720, 1280), kWaitMs);
+    QTemporaryDir dir;
+    webtest::answerFileDialog(dir.filePath(QStringLiteral("phone")));
+    auto* capture = qobject_cast<QPushButton*>(m_window->menuBar()->layout()->itemAt(3)->widget());
+    QVERIFY(capture);
+    QTest::mouseClick(capture, Qt::LeftButton);
+    QVERIFY(m_window->screenCapture()->dialog());
+    QVERIFY(QFileInfo(m_window->screenCapture()->dialog()->selectedFiles().value(0))
+                .fileName()
+                .contains(QRegularExpression(
+                    QStringLiteral("^Screenshot \\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d\\.jpg$"))));
+    const QString path = dir.filePath(QStringLiteral("phone.jpg"));
+    QTRY_VERIFY_WITH_TIMEOUT(!QImage(path).isNull(), kWaitMs);
+    const QImage saved(path);
+    QCOMPARE(saved.size(), QSize(240, 424));
+    const QImage screen =
+        m_device->screen().scaled(saved.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QVERIFY(meanDifference(saved.convertToFormat(QImage::Format_RGB32),
+                           screen.convertToFormat(QImage::Format_RGB32)) < 12.0);
+    QStringList toasts;
+    for (KaToast* toast : m_window->findChildren<KaToast*>()) {
+        for (QLabel* label : toast->findChildren<QLabel*>()) {
+            toasts << label->text();
+        }
+    }
+    QVERIFY2(toasts.contains(QStringLiteral("Screenshot saved: ") + QDir::toNativeSeparators(path)),
+             qPrintable(toasts.join(QLatin1Char('|'))));
+}
+
 void DeviceWinTest::deviceRotationTurnsWindow()
 {
     QVERIFY(m_window);
@@ -451,8 +507,84 @@ void DeviceWinTest::rotateButtonAndMaximize()
     QTRY_COMPARE_WITH_TIMEOUT(m_window->videoView()->size(), QSize(340, 600), kWaitMs);
 }
 
-// "M" toggles maximise (F11), "R" the rotate button; after every step the view shows the device's
-// screen without stretching it (within the rounding of the window's sizes).
+// The title bar offers maximise; it keeps the device's aspect and restore brings the window back.
+void DeviceWinTest::maximiseButtonKeepsAspect()
+{
+    QVERIFY(m_window);
+    auto* maximize = m_window->titleBar()->findChild<QPushButton*>(QStringLiteral("btnMax"));
+    auto* restore = m_window->titleBar()->findChild<QPushButton*>(QStringLiteral("btnRestore"));
+    QVERIFY(maximize && restore);
+    QVERIFY(maximize->isVisible());
+    QTest::mouseClick(maximize, Qt::LeftButton);
+    QVERIFY(m_window->isWindowMaximized());
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->videoView()->height() > 600, kWaitMs);
+    const QSize view = m_window->videoView()->size();
+    QVERIFY2(std::abs(double(view.width()) / view.height() / (720.0 / 1280.0) - 1.0) < 0.012,
+             qPrintable(QStringLiteral("%1 x %2").arg(view.width()).arg(view.height())));
+    QVERIFY(restore->isVisible() && !maximize->isVisible());
+    QTest::mouseClick(restore, Qt::LeftButton);
+    QVERIFY(!m_window->isWindowMaximized());
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->videoView()->size(), QSize(340, 600), kWaitMs);
+    QVERIFY(maximize->isVisible());
+}
+
+void DeviceWinTest::fullScreenCentresThePicture_data()
+{
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<bool>("maximised");
+    QTest::newRow("portrait") << false << false;
+    QTest::newRow("landscape") << true << false;
+    QTest::newRow("from maximised") << false << true;
+}
+
+// F11 puts the window into the window system's full-screen state with the picture as large as the
+// screen allows, centred with the function bar beside it; F11 again brings back the window it was.
+void DeviceWinTest::fullScreenCentresThePicture()
+{
+    QFETCH(bool, landscape);
+    QFETCH(bool, maximised);
+    QVERIFY(m_window);
+    SingleController* window = m_window;
+    if (landscape) {
+        window->onScreenRotateBtnClicked();
+    }
+    if (maximised) {
+        window->onMaximizeShortcutActivated();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(window->videoView()->width() > 0, kWaitMs);
+    QTest::qWait(50);
+    const QSize before = window->videoView()->size();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window, kWaitMs));
+    QTest::keyClick(window->videoView(), Qt::Key_F11);
+    QVERIFY(window->isWindowFullScreen());
+    QTRY_VERIFY_WITH_TIMEOUT(window->windowState() & Qt::WindowFullScreen, kWaitMs);
+    const QRect screen = window->screen()->geometry();
+    QTRY_COMPARE_WITH_TIMEOUT(window->geometry(), screen, kWaitMs);
+    QVERIFY(!window->titleBar()->isVisible());
+    QVERIFY(window->menuBar()->isVisible());
+    const auto centred = [window] {
+        const QRect view(window->videoView()->mapTo(window, QPoint(0, 0)), window->videoView()->size());
+        const int right = window->width() - view.right() - 1 - window->menuBar()->width();
+        const int bottom = window->height() - view.bottom() - 1;
+        return std::abs(view.left() - right) <= 1 && std::abs(view.top() - bottom) <= 1 &&
+               (view.left() <= 1 || view.top() <= 1);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(centred(), kWaitMs);
+    const QSize view = window->videoView()->size();
+    const double device = landscape ? 1280.0 / 720.0 : 720.0 / 1280.0;
+    QVERIFY(std::abs(double(view.width()) / view.height() / device - 1.0) < 0.012);
+
+    QTest::keyClick(window->videoView(), Qt::Key_F11);
+    QVERIFY(!window->isWindowFullScreen());
+    QTRY_VERIFY_WITH_TIMEOUT(!(window->windowState() & Qt::WindowFullScreen), kWaitMs);
+    QCOMPARE(window->isWindowMaximized(), maximised);
+    QVERIFY(window->titleBar()->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(window->videoView()->size(), before, kWaitMs);
+}
+
+// "M" toggles maximise (the title bar's button), "R" the rotate button; after every step the view shows the
+// device's screen without stretching it (within the rounding of the window's sizes).
 void DeviceWinTest::viewKeepsAspectThroughMaximiseAndRotation_data()
 {
     QTest::addColumn<QString>("steps");
@@ -528,15 +660,38 @@ void DeviceWinTest::standbyStopsVideoAndResumeBringsItBack()
     QVERIFY(m_device->stats().value(QStringLiteral("streaming")).toBool());
 }
 
+void DeviceWinTest::closeUnbindsDevice_data()
+{
+    QTest::addColumn<bool>("fromStandby");
+    QTest::newRow("close button") << false;
+    QTest::newRow("Exit device on the standby overlay") << true;
+}
+
+// Leaving the device, by the close button or by "Exit device" in standby, releases it at the
+// service.
 void DeviceWinTest::closeUnbindsDevice()
 {
+    QFETCH(bool, fromStandby);
     QVERIFY(m_window);
     const StreamingData device = m_window->device();
-    auto* close = m_window->titleBar()->findChild<QPushButton*>(QStringLiteral("btnClose"));
+    const int released = m_log->count(QStringLiteral("unbind devices success!"));
+    QPushButton* close = nullptr;
+    if (fromStandby) {
+        QTimerEvent tick(m_window->standbyTimerId());
+        QCoreApplication::sendEvent(m_window, &tick);
+        QVERIFY(m_window->isStandbyShown());
+        for (QPushButton* button : m_window->standbyWidget()->findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("Exit device")) {
+                close = button;
+            }
+        }
+    } else {
+        close = m_window->titleBar()->findChild<QPushButton*>(QStringLiteral("btnClose"));
+    }
     QVERIFY(close);
     QTest::mouseClick(close, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_log->contains(QStringLiteral("unbind devices success!")), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("unbind devices success!")), released + 1, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_device->stats().value(QStringLiteral("connections")).toInt(), 0, kWaitMs);
     QCOMPARE(m_bridge->deviceWindowCount(), 0);
 

@@ -20,6 +20,8 @@
 #include "web/kawebview.h"
 #include "web/websinglecontroller.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -310,6 +312,16 @@ void WebDeviceTest::webWindowInput()
 
     QTest::keyClicks(target, QStringLiteral("hello"));
     QTRY_COMPARE_WITH_TIMEOUT(textOf(m_device->events()), QStringLiteral("hello"), kWaitMs);
+
+    // Ctrl+V types the PC's clipboard into the phone, once.
+    const QString pasted = QStringLiteral("Grüße 42");
+    QGuiApplication::clipboard()->setText(pasted);
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), pasted, kWaitMs);
+    // The shortcut is the window's: it needs the window active.
+    m_webWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_webWindow, kWaitMs));
+    QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(textOf(m_device->events()), QStringLiteral("hello") + pasted, kWaitMs);
 }
 
 void WebDeviceTest::webWindowScreenshotGoesWhereChosen()
@@ -325,6 +337,15 @@ void WebDeviceTest::webWindowScreenshotGoesWhereChosen()
     QCOMPARE(saved.size(), QSize(720, 1280));
     QVERIFY(meanDifference(saved.convertToFormat(QImage::Format_RGB32),
                            m_device->screen().convertToFormat(QImage::Format_RGB32)) < 12.0);
+    // The page's toast says where the file went.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        deviceJs(QStringLiteral("Array.prototype.some.call(document.querySelectorAll('.toast'),"
+                                "function(e){return e.textContent.indexOf(%1) >= 0;})")
+                     .arg(QString::fromUtf8(QJsonDocument(QJsonArray{path}).toJson(QJsonDocument::Compact))
+                              .mid(1)
+                              .chopped(1)))
+            .toBool(),
+        kWaitMs);
 }
 
 void WebDeviceTest::webWindowTurnsWithTheDevice()

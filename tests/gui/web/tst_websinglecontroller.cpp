@@ -90,7 +90,10 @@ void TestWebSingleController::windowSlots_data()
     QTest::addColumn<QString>("expectedPos");
     QTest::addColumn<bool>("maximized");
     QTest::newRow("move by offsets") << QStringList{"move 15 -10", "move 5 5"} << "start+20,-5" << false;
-    QTest::newRow("maximise moves past the corner, size fixed") << QStringList{"max"} << "area+-3,-3" << true;
+    QTest::newRow("maximise enlarges keeping the aspect, centred")
+        << QStringList{"max"} << "maximised" << true;
+    QTest::newRow("a move while maximised keeps the size")
+        << QStringList{"size 800 500", "max", "move 0 0"} << "maximised" << true;
     QTest::newRow("restore without maximise does nothing") << QStringList{"restore"} << "start+0,0" << false;
     QTest::newRow("second maximise keeps the saved geometry")
         << QStringList{"move 30 40", "max", "max", "restore"} << "start+30,40" << false;
@@ -118,10 +121,13 @@ void TestWebSingleController::windowSlots()
             m_window->onRestoreWindow();
         }
     }
-    QCOMPARE(m_window->size(), QSize(WebSingleController::kWidth, WebSingleController::kHeight));
+    const QSize normal(WebSingleController::kWidth, WebSingleController::kHeight);
+    const QSize large = normal.scaled(area.size(), Qt::KeepAspectRatio);
+    QVERIFY(large.height() == area.height() || large.width() == area.width());
+    QCOMPARE(m_window->size(), maximized ? large : normal);
     QCOMPARE(m_window->isWindowMaximized(), maximized);
     QPoint expected;
-    if (expectedPos == "centre") {
+    if (expectedPos == "centre" || expectedPos == "maximised") {
         expected = QPoint(area.x() + (area.width() - m_window->width()) / 2,
                           area.y() + (area.height() - m_window->height()) / 2);
     } else {

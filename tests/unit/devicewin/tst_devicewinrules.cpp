@@ -5,6 +5,7 @@
 #include "platform/virtualkey.h"
 #include "session/keyforwarder.h"
 #include "session/menubar.h"
+#include "session/screencapture.h"
 #include "session/singlecontroller.h"
 #include "session/standbywidget.h"
 #include "session/streamcontroller.h"
@@ -14,14 +15,25 @@
 #include "widgets/katoast.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTimerEvent>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -35,6 +47,17 @@ private slots:
     void standbyTimer_data();
     void standbyTimer();
     void operationKeepsStandbyArmedAndResumeHides();
+    void typingKeepsStandbyAway_data();
+    void typingKeepsStandbyAway();
+    void standbyKeepsKeysFromTheDevice_data();
+    void standbyKeepsKeysFromTheDevice();
+    void resumeReturnsToChosenQuality();
+    void exitDeviceLeavesAsCloseDoes();
+    void screenshotName();
+    void screenshotAtStreamSize_data();
+    void screenshotAtStreamSize();
+    void screenshotNeverReplacesUnasked_data();
+    void screenshotNeverReplacesUnasked();
     void keyRoute_data();
     void keyRoute();
     void typedKeys_data();
@@ -173,6 +196,220 @@ void TestDeviceWinRules::operationKeepsStandbyArmedAndResumeHides()
     window->onResumeBtnClicked();
     QVERIFY(!window->isStandbyShown());
     QCOMPARE(window->streamController()->sessionMode(), Interactive);
+}
+
+void TestDeviceWinRules::typingKeepsStandbyAway_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("a letter (text)") << "letter";
+    QTest::newRow("a digit (key code)") << "digit";
+    QTest::newRow("paste") << "paste";
+}
+
+// Typing and pasting are operation: each starts the standby period again.
+void TestDeviceWinRules::typingKeepsStandbyAway()
+{
+    QFETCH(QString, input);
+    RecordingWindow w;
+    SingleController* window = w.window.get();
+    window->setStandbyTime(1);
+    QTest::qWait(60);
+    const qint64 before = window->msUntilStandby();
+    QVERIFY(before > 0);
+    if (input == QLatin1String("paste")) {
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        window->onPasteText();
+        QCOMPARE(w.texts(), QStringLiteral("pasted"));
+    } else {
+        UsKeyboard::type(window->videoView(), input == QLatin1String("digit") ? "7" : "k");
+        QVERIFY(!w.keys().isEmpty() || !w.texts().isEmpty());
+    }
+    QVERIFY2(window->msUntilStandby() > before, qPrintable(QString::number(before)));
+}
+
+void TestDeviceWinRules::standbyKeepsKeysFromTheDevice_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("overlay (its focus)") << "overlay";
+    QTest::newRow("view") << "view";
+    QTest::newRow("window") << "window";
+}
+
+// Keys typed while the standby overlay is up reach nothing, whichever widget they are delivered
+// to, and neither does a paste; keys held when standby began are released once. After "Resume use"
+// typing reaches the device again.
+void TestDeviceWinRules::standbyKeepsKeysFromTheDevice()
+{
+    QFETCH(QString, target);
+    RecordingWindow w;
+    SingleController* window = w.window.get();
+    window->show();
+    window->setStandbyTime(3);
+    UsKeyboard::press(window->videoView(), Qt::Key_Shift, QString(), Qt::ShiftModifier);
+    fireTimer(window, window->standbyTimerId());
+    QVERIFY(window->isStandbyShown());
+    QCOMPARE(w.keys(), QStringLiteral("d42 u42"));
+
+    QWidget* to = target == QLatin1String("overlay") ? static_cast<QWidget*>(window->standbyWidget())
+                  : target == QLatin1String("view")  ? static_cast<QWidget*>(window->videoView())
+                                                     : static_cast<QWidget*>(window);
+    UsKeyboard::type(to, QStringLiteral("Hi 5"));
+    UsKeyboard::release(to, Qt::Key_Shift, QString(), Qt::NoModifier);
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    window->onPasteText();
+    QCOMPARE(w.keys(), QStringLiteral("d42 u42"));
+    QCOMPARE(w.texts(), QString());
+    // Neither does a click or a wheel turn on the overlay.
+    const int touches = w.source->touches().size();
+    const QPoint middle(5, 5);
+    QTest::mouseClick(window->standbyWidget(), Qt::LeftButton, Qt::NoModifier, middle);
+    QWheelEvent wheel(middle, window->standbyWidget()->mapToGlobal(middle), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window->standbyWidget(), &wheel);
+    QCOMPARE(w.source->touches().size(), touches);
+
+    window->onResumeBtnClicked();
+    UsKeyboard::type(window->videoView(), QStringLiteral("j"));
+    QCOMPARE(w.texts(), QStringLiteral("j"));
+}
+
+// Standby drops the video; "Resume use" brings it back at the quality the selector shows, not at
+// the automatic quality the interactive mode starts with.
+void TestDeviceWinRules::resumeReturnsToChosenQuality()
+{
+    RecordingWindow w;
+    SingleController* window = w.window.get();
+    window->show();
+    window->setStandbyTime(3);
+    window->qualityBox()->setCurrentIndex(4);
+    QCOMPARE(window->streamController()->videoSize(), QSize(480, 848));
+    fireTimer(window, window->standbyTimerId());
+    QVERIFY(window->isStandbyShown());
+    window->onResumeBtnClicked();
+    QCOMPARE(window->qualityBox()->currentText(), QStringLiteral("480P"));
+    QCOMPARE(window->streamController()->videoSize(), QSize(480, 848));
+    QCOMPARE(w.source->casts().last(), 3);
+}
+
+// "Exit device" tells the window's creator, as the close button does (it releases the device at
+// the service), and closes the window.
+void TestDeviceWinRules::exitDeviceLeavesAsCloseDoes()
+{
+    auto window = newWindow();
+    window->show();
+    window->setStandbyTime(3);
+    fireTimer(window.get(), window->standbyTimerId());
+    QVERIFY(window->isStandbyShown());
+    QPushButton* exit = nullptr;
+    for (QPushButton* button : window->standbyWidget()->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Exit device")) {
+            exit = button;
+        }
+    }
+    QVERIFY(exit);
+    QSignalSpy closing(window.get(), &KaWindowBase::sigCloseBtnClicked);
+    QTest::mouseClick(exit, Qt::LeftButton);
+    QCOMPARE(closing.count(), 1);
+    QVERIFY(!window->isVisible());
+}
+
+// The proposed name carries the date, the time and the suffix; it goes to the Pictures folder, or
+// to the home folder when there is none (never the working folder).
+void TestDeviceWinRules::screenshotName()
+{
+    const QDateTime when(QDate(2027, 1, 4), QTime(0, 27, 35));
+    QCOMPARE(ScreenCapture::proposedName(when), QStringLiteral("Screenshot 2027-01-04 00.27.35.jpg"));
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QDir(pictures).removeRecursively();
+    QCOMPARE(ScreenCapture::proposedPath(when),
+             QDir::homePath() + QStringLiteral("/Screenshot 2027-01-04 00.27.35.jpg"));
+    QVERIFY(QDir().mkpath(pictures));
+    QCOMPARE(ScreenCapture::proposedPath(when),
+             pictures + QStringLiteral("/Screenshot 2027-01-04 00.27.35.jpg"));
+    QDir(pictures).removeRecursively();
+}
+
+void TestDeviceWinRules::screenshotAtStreamSize_data()
+{
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QSize>("stream");
+    QTest::addColumn<QSize>("saved");
+    QTest::newRow("full stream") << QSize(720, 1280) << QSize(720, 1280) << QSize(720, 1280);
+    QTest::newRow("240P") << QSize(720, 1280) << QSize(240, 424) << QSize(240, 424);
+    QTest::newRow("480P turned") << QSize(1280, 720) << QSize(480, 848) << QSize(848, 480);
+    QTest::newRow("no stream") << QSize(720, 1280) << QSize() << QSize(720, 1280);
+}
+
+// The view's frame is held at 720 x 1280; the file gets the stream's own size.
+void TestDeviceWinRules::screenshotAtStreamSize()
+{
+    QFETCH(QSize, frame);
+    QFETCH(QSize, stream);
+    QFETCH(QSize, saved);
+    QImage picture(frame, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QCOMPARE(ScreenCapture::atStreamSize(picture, stream).size(), saved);
+}
+
+void TestDeviceWinRules::screenshotNeverReplacesUnasked_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("new name without suffix") << "fresh" << false << "fresh.jpg";
+    QTest::newRow("existing name, suffix typed, kept") << "shot.jpg" << false << "";
+    QTest::newRow("existing name without suffix, kept") << "shot" << false << "";
+    QTest::newRow("existing name without suffix, replaced") << "shot" << true << "shot.jpg";
+}
+
+// A name typed in the save dialog gets its suffix before the dialog checks for an existing file,
+// so the user is asked before "shot" replaces "shot.jpg".
+void TestDeviceWinRules::screenshotNeverReplacesUnasked()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, replace);
+    QFETCH(QString, chosen);
+    QTemporaryDir dir;
+    QFile existing(dir.filePath(QStringLiteral("shot.jpg")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("kept");
+    existing.close();
+
+    QStringList answers;
+    QFileDialog* dialog =
+        ScreenCapture::askSavePath(nullptr, [&answers](const QString& path) { answers << path; });
+    QVERIFY(dialog);
+    QVERIFY(QFileInfo(dialog->selectedFiles().value(0)).fileName().startsWith(QStringLiteral("Screenshot ")));
+    dialog->setDirectory(dir.path());
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setText(typed);
+    // The overwrite question is a modal box of its own: answer it when it comes.
+    bool asked = false;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box) {
+            asked = true;
+            box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+        }
+    });
+    answer.start(20);
+    QPointer<QFileDialog> open(dialog);
+    static_cast<QDialog*>(dialog)->accept();
+    answer.stop();
+    QCOMPARE(asked, typed != QLatin1String("fresh"));
+    if (chosen.isEmpty()) {
+        QVERIFY(answers.isEmpty());
+        QVERIFY(open && open->isVisible());
+        open->reject();
+        QCOMPARE(answers, QStringList{QString()});
+    } else {
+        QCOMPARE(answers, QStringList{dir.filePath(chosen)});
+    }
+    QFile kept(dir.filePath(QStringLiteral("shot.jpg")));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("kept"));
 }
 
 void TestDeviceWinRules::keyRoute_data()
@@ -380,9 +617,10 @@ void TestDeviceWinRules::titleToolsGiveWay_data()
     QTest::addColumn<bool>("delayShown");
     QTest::addColumn<bool>("qualityShown");
     QTest::newRow("first size") << 390 << true << true;
-    QTest::newRow("250 wide") << 250 << true << true;
+    QTest::newRow("290 wide") << 290 << true << true;
+    QTest::newRow("250 wide") << 250 << false << true;
     QTest::newRow("230 wide") << 230 << false << true;
-    QTest::newRow("190 wide") << 190 << false << true;
+    QTest::newRow("190 wide") << 190 << false << false;
     QTest::newRow("narrowest") << 150 << false << false;
 }
 

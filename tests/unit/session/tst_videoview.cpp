@@ -6,15 +6,12 @@
 #include "support/windowpixels.h"
 #include "testpattern.h"
 #include "testpicture.h"
-#include "widgets/katoast.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMouseEvent>
-#include <QStandardPaths>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -62,18 +59,6 @@ public:
     void setRecording(bool on) { emit sigRecordingStatusChanged(on); }
 };
 
-// Texts of the toasts shown on the widget's window.
-QStringList toastTexts(QWidget* widget)
-{
-    QStringList texts;
-    for (KaToast* toast : widget->window()->findChildren<KaToast*>()) {
-        for (QLabel* label : toast->findChildren<QLabel*>()) {
-            texts.append(label->text());
-        }
-    }
-    return texts;
-}
-
 } // namespace
 
 class TestVideoView : public QObject
@@ -103,8 +88,6 @@ private slots:
     void paintsFrameBuffer();
     void everyNewFrameIsPainted();
     void rotationNotice();
-    void screenshotSavesLastFrame();
-    void screenshotFolder();
 
 private:
     void press(const QPoint& pos);
@@ -537,47 +520,6 @@ void TestVideoView::rotationNotice()
     QCoreApplication::processEvents();
     QCOMPARE(spy.size(), 2);
     QCOMPARE(m_view->screenOrientation(), Portrait);
-}
-
-void TestVideoView::screenshotSavesLastFrame()
-{
-    QTemporaryDir dir;
-    QVERIFY(!m_view->saveLastFrame(dir.filePath("none.png")));
-    QVERIFY(!QFile::exists(dir.filePath("none.png")));
-
-    m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-    publishTestFrame();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_view->lastFrame().isNull(), 5000);
-    // The chosen name and the file written: the proposed name without a suffix is saved as JPEG.
-    const QVector<QPair<QString, QString>> names{
-        {"shot.png", "shot.png"}, {"shot.jpg", "shot.jpg"}, {"Screen capture", "Screen capture.jpg"}};
-    for (const auto& name : names) {
-        QVERIFY(m_view->saveLastFrame(dir.filePath(name.first)));
-        const QImage saved(dir.filePath(name.second));
-        QCOMPARE(saved.size(), QSize(720, 1280));
-        const QColor corner = saved.pixelColor(10, 10);
-        QVERIFY2(corner.red() > 200 && corner.blue() < 60, qPrintable(name.second));
-    }
-    QVERIFY(!m_view->saveLastFrame(dir.filePath("missing/folder/shot.png")));
-
-    // Saving through the dialog's path confirms with a toast naming the file, or says it failed.
-    QVERIFY(m_view->saveCapture(dir.filePath("Screen capture")));
-    QTRY_VERIFY(toastTexts(m_view.get()).contains(QStringLiteral("Screenshot saved: Screen capture.jpg")));
-    QVERIFY(!m_view->saveCapture(dir.filePath("missing/folder/shot.png")));
-    QTRY_VERIFY(toastTexts(m_view.get()).contains(QStringLiteral("The screenshot could not be saved")));
-}
-
-// The save dialog starts in the Pictures folder, or in the home folder when there is none (never in
-// the working folder).
-void TestVideoView::screenshotFolder()
-{
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    QDir(pictures).removeRecursively();
-    QCOMPARE(VideoView::proposedCapturePath(), QDir::homePath() + QStringLiteral("/Screen capture"));
-    QVERIFY(QDir().mkpath(pictures));
-    QCOMPARE(VideoView::proposedCapturePath(), pictures + QStringLiteral("/Screen capture"));
-    QDir(pictures).removeRecursively();
 }
 
 QTEST_MAIN(TestVideoView)
