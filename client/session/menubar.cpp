@@ -44,6 +44,8 @@ MenuBar::MenuBar(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_recordTime);
     m_sound = addButton(":/icon/svg/sound.svg", tr("Mute sound"));
     connect(m_sound, &QPushButton::clicked, this, &MenuBar::soundBtnClicked);
+    m_macroRecord = addButton(":/icon/svg/macroRecord.svg", tr("Record a macro (Ctrl+Alt+M)"));
+    m_macroPlay = addButton(":/icon/svg/macroPlay.svg", tr("Play a macro (Ctrl+Alt+P)"));
     layout->addStretch();
 }
 

@@ -19,6 +19,7 @@ class DeviceSound;
 class FileSendControl;
 class KeyForwarder;
 class KeyMapMode;
+class MacroControl;
 class MenuBar;
 class QLabel;
 class QStackedLayout;
@@ -96,6 +97,8 @@ public:
     KeyMapMode* keyMapMode() const { return m_keyMap; }
     // The screen recording (record button, Ctrl+Alt+R).
     RecordingControl* recording() const { return m_recording; }
+    // The macros (record and play buttons, Ctrl+Alt+M, Ctrl+Alt+P).
+    MacroControl* macros() const { return m_macros; }
     // The statistics over the video (Ctrl+Alt+S, a click on the delay read-out).
     StatsOverlay* statsOverlay() const { return m_stats; }
     // Files dropped on the video go to the phone's downloads.
@@ -174,5 +177,6 @@ private:
     TitleTools* m_titleTools = nullptr;
     KeyMapMode* m_keyMap = nullptr;
     RecordingControl* m_recording = nullptr;
+    MacroControl* m_macros = nullptr;
     StatsOverlay* m_stats = nullptr;
 };

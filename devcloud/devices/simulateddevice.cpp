@@ -364,5 +364,9 @@ void SimulatedDevice::recordEvent(const QJsonObject& event)
 {
     if (m_events.size() >= size_t(kMaxEvents))
         m_events.pop_front();
-    m_events.push_back(event);
+    QJsonObject stamped = event;
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    stamped.insert(QStringLiteral("receivedUs"),
+                   double(std::chrono::duration_cast<std::chrono::microseconds>(since).count()));
+    m_events.push_back(stamped);
 }
