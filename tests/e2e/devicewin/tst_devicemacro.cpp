@@ -20,6 +20,7 @@
 #include <QLayout>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -83,6 +84,7 @@ private slots:
     void cleanupTestCase();
     void replayRepeatsTheRecordedInput_data();
     void replayRepeatsTheRecordedInput();
+    void savedMacroIsStoredOnTheService();
     void userInputStopsAReplayAndLiftsTheFinger_data();
     void userInputStopsAReplayAndLiftsTheFinger();
 
@@ -225,6 +227,23 @@ void DeviceMacroTest::replayRepeatsTheRecordedInput()
         timing += QStringLiteral(" %1/%2").arg(replayStep / 1000.0, 0, 'f', 1).arg(recordedStep / 1000.0);
     }
     QVERIFY2(worst <= kStepToleranceUs, qPrintable(QStringLiteral("replayed/recorded ms:") + timing));
+}
+
+// The saved macro is stored with the user's schemes on the service: a library with an empty folder
+// (another PC) gets it from there, step for step.
+void DeviceMacroTest::savedMacroIsStoredOnTheService()
+{
+    QVERIFY(!m_macro.steps.isEmpty());
+    QTemporaryDir elsewhere;
+    MacroLibrary library(elsewhere.path());
+    QVERIFY(library.macros().isEmpty());
+    QSignalSpy done(&library, &MacroLibrary::serviceDone);
+    library.refresh();
+    QVERIFY(done.wait(kWaitMs));
+    QVERIFY2(done.at(0).at(0).toBool(), qPrintable(done.at(0).at(1).toString()));
+    QVERIFY(library.contains(m_macro.name));
+    QCOMPARE(library.find(m_macro.name).steps, m_macro.steps);
+    QCOMPARE(MacroLibrary(elsewhere.path()).find(m_macro.name).steps, m_macro.steps);
 }
 
 void DeviceMacroTest::userInputStopsAReplayAndLiftsTheFinger_data()
