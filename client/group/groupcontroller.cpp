@@ -8,6 +8,9 @@
 #include "net/applyreply.h"
 #include "net/httphelper.h"
 #include "platform/virtualkey.h"
+#include "session/macrocontrol.h"
+#include "session/macroformat.h"
+#include "session/macroplayer.h"
 #include "session/videoview.h"
 #include "swplay/keyboard.h"
 #include "widgets/kamasktipsdialog.h"
@@ -62,6 +65,7 @@ GroupController::GroupController(QWidget* parent) : KaWindowBase(parent)
     connect(m_master->videoView(), &VideoView::subControlTouchEvent, m_page,
             &SubControlPage::onSubControlTouchEvent);
     connect(m_master, &MainController::functionBtnClicked, m_page, &SubControlPage::onFunctionBtnClicked);
+    mirrorMacros();
     connect(m_page, &SubControlPage::setAsMainController, this, &GroupController::onSetAsMainController);
     connect(m_page, &SubControlPage::openSingleController, this, &GroupController::openSingleController);
     connect(m_page, &SubControlPage::removeController, this, &GroupController::onRemoveController);
@@ -98,6 +102,22 @@ QWidget* GroupController::buildSideBar()
     layout->addWidget(save);
     layout->addStretch();
     return bar;
+}
+
+void GroupController::mirrorMacros()
+{
+    MacroPlayer* player = m_master->macros()->player();
+    connect(player, &MacroPlayer::touch, m_page, &SubControlPage::onMirroredTouch);
+    connect(player, &MacroPlayer::text, m_page, &SubControlPage::onInputEvent);
+    connect(player, &MacroPlayer::key, m_page, [this](int action, int code) {
+        if (action == MacroStep::kKeyPress) {
+            m_page->onKeyPressEvent(code);
+        } else if (action == MacroStep::kKeyRelease) {
+            m_page->onKeyReleaseEvent(code);
+        } else {
+            m_page->onFunctionBtnClicked(code);
+        }
+    });
 }
 
 void GroupController::buildRetryPanel()

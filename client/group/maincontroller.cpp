@@ -4,6 +4,8 @@
 #include "group/subcontroller.h"
 #include "session/devicesession.h"
 #include "session/devicesound.h"
+#include "session/macrocontrol.h"
+#include "session/macroformat.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
 #include "widgets/menubutton.h"
@@ -65,6 +67,9 @@ MainController::MainController(QWidget* parent)
     connect(this, &MainController::functionBtnClicked, m_session, &DeviceSession::clickFunctionKey);
     // The master is the group's one device with sound; the tiles never ask for theirs.
     m_session->sound()->setButton(m_soundButton);
+    m_macros = new MacroControl(this, m_session, m_view, m_macroRecordButton, m_macroPlayButton);
+    connect(this, &MainController::functionBtnClicked, m_macros,
+            [this](int keyType) { m_macros->recordKey(MacroStep::kKeyClick, keyType); });
 }
 
 QWidget* MainController::buildFunctionBar()
@@ -92,6 +97,8 @@ QWidget* MainController::buildFunctionBar()
     connect(add(":/icon/svg/volume-down.svg", tr("Volume down")), &QPushButton::clicked, this,
             key(kKeyVolumeDown));
     m_soundButton = add(":/icon/svg/sound.svg", tr("Mute sound"));
+    m_macroRecordButton = add(":/icon/svg/macroRecord.svg", tr("Record a macro (Ctrl+Alt+M)"));
+    m_macroPlayButton = add(":/icon/svg/macroPlay.svg", tr("Play a macro (Ctrl+Alt+P)"));
     connect(add(":/icon/svg/group-reboot.svg", tr("Restart")), &QPushButton::clicked, this,
             &MainController::restartBtnClicked);
     layout->addStretch();
@@ -129,16 +136,19 @@ void MainController::setAsMaster(SubController* tile)
 void MainController::pasteText(const QString& text)
 {
     m_session->sendText(text);
+    m_macros->recordText(text);
 }
 
 void MainController::onKeyPressEvent(int keyType)
 {
     m_session->pressKey(keyType);
+    m_macros->recordKey(MacroStep::kKeyPress, keyType);
 }
 
 void MainController::onKeyReleaseEvent(int keyType)
 {
     m_session->releaseKey(keyType);
+    m_macros->recordKey(MacroStep::kKeyRelease, keyType);
 }
 
 void MainController::onScreenRotation(ScreenOrientation orientation)
