@@ -35,6 +35,7 @@ MacroControl::MacroControl(QWidget* window, DeviceSession* session, VideoView* v
 {
     m_banner->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 170); color: white; padding: 4px 8px;"
                                            " border-bottom-right-radius: 6px; font-size: 12px;"));
+    m_banner->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_banner->hide();
 
     connect(m_recordButton, &QPushButton::clicked, this, &MacroControl::toggleRecording);
@@ -127,6 +128,10 @@ Macro MacroControl::stopRecording(const QString& name)
 
 void MacroControl::toggleRecording()
 {
+    if (isPlaying()) {
+        stopPlaying();
+        return;
+    }
     if (!isRecording()) {
         if (!startRecording()) {
             (new KaToast(m_window))->showMessage(tr("Macros need a running stream"), kToastSeconds);
@@ -239,6 +244,10 @@ bool MacroControl::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     stopPlaying();
+    // Escape only stops; so does a press on a macro button, which would otherwise start again.
+    if (type == QEvent::MouseButtonPress) {
+        return watched == m_playButton || watched == m_recordButton;
+    }
     return type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
 }
 

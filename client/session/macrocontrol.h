@@ -9,7 +9,6 @@
 
 class DeviceSession;
 class MacroLibrary;
-
 class MacroPlayer;
 class MacroRecorder;
 class MenuButton;
@@ -21,8 +20,8 @@ class VideoView;
 // Ctrl+Alt+M record the input the user gives the device and, on the stop, ask for a name and save
 // the macro in the library; the play button and Ctrl+Alt+P open the replay choice (which macro,
 // how many times or in a loop, at which speed). While a replay runs, a banner over the video shows
-// it, and any key, click or wheel on the window (Escape included, which goes no further) stops it at
-// once, lifting every finger. Replayed input goes to the session; on a group's master the group
+// it, and any key, click or wheel on the window stops it at once, lifting every finger (Escape and a
+// press on a macro button go no further). Replayed input goes to the session; on a group's master the group
 // window connects the player's signals to its members as well.
 //
 // GUI thread; created and owned by the window (Qt parent `window`); the session, the view and the

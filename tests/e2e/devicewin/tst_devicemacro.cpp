@@ -248,14 +248,16 @@ void DeviceMacroTest::savedMacroIsStoredOnTheService()
 
 void DeviceMacroTest::userInputStopsAReplayAndLiftsTheFinger_data()
 {
-    QTest::addColumn<bool>("escape");
-    QTest::newRow("Escape") << true;
-    QTest::newRow("a click on the video") << false;
+    QTest::addColumn<QString>("input");
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("a click on the video") << "video";
+    QTest::newRow("the play button") << "button";
 }
 
 void DeviceMacroTest::userInputStopsAReplayAndLiftsTheFinger()
 {
-    QFETCH(bool, escape);
+    QFETCH(QString, input);
+    const bool video = input == QLatin1String("video");
     // Two fingers down, the second gliding for two seconds.
     Macro macro;
     macro.name = QStringLiteral("long glide");
@@ -275,15 +277,18 @@ void DeviceMacroTest::userInputStopsAReplayAndLiftsTheFinger()
     m_device->clearEvents();
     QVERIFY(macros()->play(macro, MacroPlayer::kLoop, 1.0));
     QTRY_VERIFY_WITH_TIMEOUT(inputEvents(m_device->events()).size() >= 5, kWaitMs);
-    if (escape) {
+    if (input == QLatin1String("escape")) {
         QTest::keyClick(m_window->videoView(), Qt::Key_Escape);
-    } else {
+    } else if (video) {
         QTest::mousePress(m_window->videoView(), Qt::LeftButton, Qt::NoModifier, at(0.5, 0.3));
+    } else {
+        QTest::mouseClick(m_window->menuBar()->macroPlayButton(), Qt::LeftButton);
     }
     QVERIFY(!macros()->isPlaying());
     QVERIFY(!macros()->banner()->isVisible());
+    QVERIFY(!macros()->playDialog()); // the press that stopped the replay opened nothing
     QTest::qWait(200); // nothing of the replay follows the stop
-    if (!escape) {
+    if (video) {
         QTest::mouseRelease(m_window->videoView(), Qt::LeftButton, Qt::NoModifier, at(0.5, 0.3));
     }
     QTRY_VERIFY_WITH_TIMEOUT(!inputEvents(m_device->events()).isEmpty() &&
@@ -306,7 +311,8 @@ void DeviceMacroTest::userInputStopsAReplayAndLiftsTheFinger()
     QCOMPARE(pointers.size(), 1);
     QCOMPARE(pointers.at(0).toObject().value(QStringLiteral("x")).toInt(), -1);
     QCOMPARE(pointers.at(0).toObject().value(QStringLiteral("y")).toInt(), -1);
-    // Escape stopped the replay and went no further; a click went on as the user's own touch.
+    // Escape and the button stopped the replay and went no further; a click on the video went on as
+    // the user's own touch.
     for (int i = 0; i < events.size(); ++i) {
         const QJsonObject e = events.at(i).toObject();
         QVERIFY(e.value(QStringLiteral("type")).toString() == QLatin1String("touch"));
@@ -314,7 +320,7 @@ void DeviceMacroTest::userInputStopsAReplayAndLiftsTheFinger()
             QCOMPARE(e.value(QStringLiteral("pointers")).toArray().size(), 2);
         }
     }
-    QCOMPARE(events.size() > lift + 1, !escape);
+    QCOMPARE(events.size() > lift + 1, video);
 }
 
 QTEST_MAIN(DeviceMacroTest)
