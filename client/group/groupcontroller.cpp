@@ -9,7 +9,6 @@
 #include "net/httphelper.h"
 #include "platform/virtualkey.h"
 #include "session/macrocontrol.h"
-#include "session/macroformat.h"
 #include "session/macroplayer.h"
 #include "session/videoview.h"
 #include "swplay/keyboard.h"
@@ -109,15 +108,9 @@ void GroupController::mirrorMacros()
     MacroPlayer* player = m_master->macros()->player();
     connect(player, &MacroPlayer::touch, m_page, &SubControlPage::onMirroredTouch);
     connect(player, &MacroPlayer::text, m_page, &SubControlPage::onInputEvent);
-    connect(player, &MacroPlayer::key, m_page, [this](int action, int code) {
-        if (action == MacroStep::kKeyPress) {
-            m_page->onKeyPressEvent(code);
-        } else if (action == MacroStep::kKeyRelease) {
-            m_page->onKeyReleaseEvent(code);
-        } else {
-            m_page->onFunctionBtnClicked(code);
-        }
-    });
+    connect(player, &MacroPlayer::keyPressed, m_page, &SubControlPage::onKeyPressEvent);
+    connect(player, &MacroPlayer::keyReleased, m_page, &SubControlPage::onKeyReleaseEvent);
+    connect(player, &MacroPlayer::keyClicked, m_page, &SubControlPage::onFunctionBtnClicked);
 }
 
 void GroupController::buildRetryPanel()

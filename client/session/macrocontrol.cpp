@@ -60,15 +60,9 @@ MacroControl::MacroControl(QWidget* window, DeviceSession* session, VideoView* v
 
     connect(m_player, &MacroPlayer::touch, session, &DeviceSession::replayTouch);
     connect(m_player, &MacroPlayer::text, session, &DeviceSession::sendText);
-    connect(m_player, &MacroPlayer::key, session, [session](int action, int code) {
-        if (action == MacroStep::kKeyPress) {
-            session->pressKey(code);
-        } else if (action == MacroStep::kKeyRelease) {
-            session->releaseKey(code);
-        } else {
-            session->clickFunctionKey(code);
-        }
-    });
+    connect(m_player, &MacroPlayer::keyPressed, session, &DeviceSession::pressKey);
+    connect(m_player, &MacroPlayer::keyReleased, session, &DeviceSession::releaseKey);
+    connect(m_player, &MacroPlayer::keyClicked, session, &DeviceSession::clickFunctionKey);
     connect(m_player, &MacroPlayer::playingChanged, this, &MacroControl::onPlayingChanged);
     // A lost stream ends a recording or a replay: neither could go on meaningfully.
     connect(session, &DeviceSession::connectionStateChanged, this, [this](int state, int) {

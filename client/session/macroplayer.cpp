@@ -100,10 +100,13 @@ void MacroPlayer::emitStep(const MacroStep& step)
     case MacroStep::Kind::Key:
         if (step.action == MacroStep::kKeyPress) {
             m_heldKeys.insert(step.code);
+            emit keyPressed(step.code);
         } else if (step.action == MacroStep::kKeyRelease) {
             m_heldKeys.remove(step.code);
+            emit keyReleased(step.code);
+        } else {
+            emit keyClicked(step.code);
         }
-        emit key(step.action, step.code);
         break;
     }
 }
@@ -117,6 +120,6 @@ void MacroPlayer::lift()
     const QSet<int> held = m_heldKeys;
     m_heldKeys.clear();
     for (int code : held) {
-        emit key(MacroStep::kKeyRelease, code);
+        emit keyReleased(code);
     }
 }

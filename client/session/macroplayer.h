@@ -44,8 +44,10 @@ signals:
     // screen (empty: none); action 0 press, 1 release, 2 move.
     void touch(int action, const QVector<QPointF>& fractions);
     void text(const QString& text);
-    // action MacroStep::kKeyPress, kKeyRelease or kKeyClick.
-    void key(int action, int code);
+    // A device key code's press, release or click (one press and release).
+    void keyPressed(int code);
+    void keyReleased(int code);
+    void keyClicked(int code);
     void playingChanged(bool playing);
 
 private:
