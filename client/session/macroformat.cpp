@@ -136,6 +136,7 @@ QJsonObject MacroFormat::toJson(const Macro& macro)
                        {QStringLiteral("version"), kVersion},
                        {QStringLiteral("name"), macro.name},
                        {QStringLiteral("duration"), double(macro.durationMs)},
+                       {QStringLiteral("saved"), double(macro.savedAtMs)},
                        {QStringLiteral("steps"), steps}};
 }
 
@@ -184,6 +185,11 @@ MacroFormat::Result MacroFormat::fromJson(const QJsonObject& object)
         result.error = QStringLiteral("no valid duration");
         return result;
     }
+    const QJsonValue saved = object.value(QStringLiteral("saved"));
+    if (!saved.isUndefined() && !isWholeNumber(saved, 0, 1e15)) {
+        result.error = QStringLiteral("no valid save time");
+        return result;
+    }
     const QJsonValue steps = object.value(QStringLiteral("steps"));
     if (!steps.isArray() || steps.toArray().size() > kMaxSteps) {
         result.error = QStringLiteral("no step list, or more than %1 steps").arg(kMaxSteps);
@@ -192,6 +198,7 @@ MacroFormat::Result MacroFormat::fromJson(const QJsonObject& object)
     Macro& macro = result.macro;
     macro.name = cleanName(name.toString());
     macro.durationMs = qint64(object.value(QStringLiteral("duration")).toDouble());
+    macro.savedAtMs = qint64(saved.toDouble());
     const QJsonArray list = steps.toArray();
     macro.steps.reserve(list.size());
     qint64 last = 0;

@@ -36,6 +36,7 @@ struct Macro
 {
     QString name;
     qint64 durationMs = 0; // from the start to the stop; at least the last step's time
+    qint64 savedAtMs = 0;  // when it was last saved, ms since the epoch (0: unknown)
     QVector<MacroStep> steps;
 };
 

@@ -3,6 +3,7 @@
 #include "net/httphelper.h"
 #include "session/sessionlogging.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -65,16 +66,24 @@ bool MacroLibrary::writeFile(const Macro& macro)
     return file.commit();
 }
 
-bool MacroLibrary::save(const Macro& macro)
+bool MacroLibrary::save(const Macro& given)
 {
+    Macro macro = given;
+    macro.savedAtMs = QDateTime::currentMSecsSinceEpoch();
     if (MacroFormat::cleanName(macro.name).isEmpty() || macro.name != MacroFormat::cleanName(macro.name) ||
         macro.steps.isEmpty() || !writeFile(macro)) {
         return false;
     }
     m_macros.insert(macro.name, macro);
     emit changed();
+    upload(macro);
+    return true;
+}
+
+void MacroLibrary::upload(const Macro& macro)
+{
     if (HttpHelper::accessToken().isEmpty()) {
-        return true;
+        return;
     }
     if (!m_http) {
         m_http = new HttpHelper(this);
@@ -90,7 +99,6 @@ bool MacroLibrary::save(const Macro& macro)
             qCWarning(lcSession).noquote() << "macro not stored on the service:" << error;
             emit serviceDone(false, error);
         });
-    return true;
 }
 
 bool MacroLibrary::remove(const QString& name)
@@ -147,7 +155,10 @@ void MacroLibrary::onServiceList(const QJsonValue& data)
             qCWarning(lcSession).noquote() << "a macro of the service was skipped:" << read.error;
             continue;
         }
-        if (writeFile(read.macro)) {
+        const auto local = m_macros.constFind(read.macro.name);
+        if (local != m_macros.cend() && local->savedAtMs > read.macro.savedAtMs) {
+            upload(*local);
+        } else if (writeFile(read.macro)) {
             m_macros.insert(read.macro.name, read.macro);
         }
     }

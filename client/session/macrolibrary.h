@@ -11,7 +11,8 @@ class HttpHelper;
 // The user's saved macros: kept in a local folder (one file each, named after the macro's name in
 // hex, so that no name can make a path) and stored with the user's schemes on the service while
 // signed in ("/apiv1/macro/": list, save, delete). The local copy is what plays; refresh() brings the
-// service's list into it. A stored text that does not read (MacroFormat's bounds) is skipped with a
+// service's list into it: of two copies of a name the one saved last wins, and a local copy newer
+// than the service's (saved while the service could not be reached) is stored there again. A stored text that does not read (MacroFormat's bounds) is skipped with a
 // warning and loses nothing else. GUI thread.
 class MacroLibrary : public QObject
 {
@@ -27,8 +28,8 @@ public:
     bool contains(const QString& name) const { return m_macros.contains(name); }
     Macro find(const QString& name) const { return m_macros.value(name); }
 
-    // Saves (replacing one of the same name) locally, then on the service when signed in. False when
-    // the macro has no name or steps or the local file cannot be written.
+    // Saves (replacing one of the same name, stamped with the time now) locally, then on the service
+    // when signed in. False when the macro has no name or steps or the local file cannot be written.
     bool save(const Macro& macro);
     bool remove(const QString& name);
     // Reads the folder again, then the service's list (when signed in); `changed` follows each.
@@ -44,6 +45,7 @@ signals:
 private:
     void loadFolder();
     bool writeFile(const Macro& macro);
+    void upload(const Macro& macro);
     void onServiceList(const QJsonValue& data);
     QString apiUrl(const char* endpoint) const;
 

@@ -13,6 +13,7 @@
 #include "widgets/menubutton.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -244,6 +245,27 @@ void DeviceMacroTest::savedMacroIsStoredOnTheService()
     QVERIFY(library.contains(m_macro.name));
     QCOMPARE(library.find(m_macro.name).steps, m_macro.steps);
     QCOMPARE(MacroLibrary(elsewhere.path()).find(m_macro.name).steps, m_macro.steps);
+
+    // A copy saved on this PC after the service's (while the service could not be reached) wins,
+    // and goes back to the service.
+    Macro offline = library.find(m_macro.name);
+    offline.steps.removeLast();
+    offline.savedAtMs += 1000;
+    QFile file(elsewhere.path() + QLatin1Char('/') + MacroLibrary::fileName(offline.name));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(MacroFormat::toText(offline));
+    file.close();
+    MacroLibrary here(elsewhere.path());
+    QSignalSpy hereDone(&here, &MacroLibrary::serviceDone);
+    here.refresh();
+    QTRY_COMPARE_WITH_TIMEOUT(hereDone.size(), 2, kWaitMs); // the list, then the upload
+    QCOMPARE(here.find(offline.name).steps, offline.steps);
+    QTemporaryDir third;
+    MacroLibrary another(third.path());
+    QSignalSpy anotherDone(&another, &MacroLibrary::serviceDone);
+    another.refresh();
+    QVERIFY(anotherDone.wait(kWaitMs));
+    QCOMPARE(another.find(offline.name).steps, offline.steps);
 }
 
 void DeviceMacroTest::userInputStopsAReplayAndLiftsTheFinger_data()

@@ -19,6 +19,7 @@ QJsonObject validMacro()
             {"version", 1},
             {"name", "tap"},
             {"duration", 500},
+            {"saved", 1700000000000.0},
             {"steps", QJsonArray{touch(0, 0, QJsonArray{QJsonArray{0.5, 0.25}}),
                                  QJsonObject{{"at", 100}, {"kind", "text"}, {"text", "hi"}},
                                  QJsonObject{{"at", 200}, {"kind", "key"}, {"action", 3}, {"code", 172}},
@@ -56,6 +57,7 @@ void MacroFormatTest::savedMacroReadsBackTheSame()
     QVERIFY(again.ok());
     QCOMPARE(again.macro.name, read.macro.name);
     QCOMPARE(again.macro.durationMs, read.macro.durationMs);
+    QCOMPARE(again.macro.savedAtMs, qint64(1700000000000));
     QCOMPARE(again.macro.steps, read.macro.steps);
 }
 
@@ -85,6 +87,7 @@ void MacroFormatTest::loadRefusesTextOutsideTheBounds_data()
     QTest::newRow("empty name") << with("name", "  ");
     QTest::newRow("long name") << with("name", QString(MacroFormat::kMaxNameLength + 1, 'n'));
     QTest::newRow("negative duration") << with("duration", -1);
+    QTest::newRow("negative save time") << with("saved", -5);
     QTest::newRow("steps not a list") << with("steps", QJsonObject());
     QTest::newRow("time goes back") << withStep(touch(250, 0, QJsonArray{QJsonArray{0.1, 0.1}}));
     QTest::newRow("time past the duration") << withStep(touch(600, 0, QJsonArray{QJsonArray{0.1, 0.1}}));
