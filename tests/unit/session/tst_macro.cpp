@@ -1,9 +1,11 @@
 #include "session/macroformat.h"
+#include "session/macroplayer.h"
 #include "session/macrorecorder.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -33,8 +35,9 @@ QByteArray text(const QJsonObject& object)
 
 } // namespace
 
-// The macro format: what it keeps through a save and a load, and what a load refuses.
-class MacroFormatTest : public QObject
+// The macro format (what it keeps through a save and a load, what a load refuses), the recorder's
+// and the player's ends.
+class MacroTest : public QObject
 {
     Q_OBJECT
 
@@ -43,9 +46,10 @@ private slots:
     void loadRefusesTextOutsideTheBounds_data();
     void loadRefusesTextOutsideTheBounds();
     void recorderLiftsWhatIsDownAtTheStop();
+    void playerRepeatsRunsAndLiftsAtTheEnd();
 };
 
-void MacroFormatTest::savedMacroReadsBackTheSame()
+void MacroTest::savedMacroReadsBackTheSame()
 {
     const MacroFormat::Result read = MacroFormat::parse(text(validMacro()));
     QVERIFY2(read.ok(), qPrintable(read.error));
@@ -61,7 +65,7 @@ void MacroFormatTest::savedMacroReadsBackTheSame()
     QCOMPARE(again.macro.steps, read.macro.steps);
 }
 
-void MacroFormatTest::loadRefusesTextOutsideTheBounds_data()
+void MacroTest::loadRefusesTextOutsideTheBounds_data()
 {
     QTest::addColumn<QByteArray>("input");
     const auto with = [](const char* member, const QJsonValue& value) {
@@ -106,7 +110,7 @@ void MacroFormatTest::loadRefusesTextOutsideTheBounds_data()
         << withStep(QJsonObject{{"at", 400}, {"kind", "key"}, {"action", 1}, {"code", 70000}});
 }
 
-void MacroFormatTest::loadRefusesTextOutsideTheBounds()
+void MacroTest::loadRefusesTextOutsideTheBounds()
 {
     QFETCH(QByteArray, input);
     const MacroFormat::Result read = MacroFormat::parse(input);
@@ -114,7 +118,7 @@ void MacroFormatTest::loadRefusesTextOutsideTheBounds()
     QVERIFY(read.macro.steps.isEmpty());
 }
 
-void MacroFormatTest::recorderLiftsWhatIsDownAtTheStop()
+void MacroTest::recorderLiftsWhatIsDownAtTheStop()
 {
     MacroRecorder recorder;
     recorder.addTouch(0, {10}, {10}, QSize(100, 200)); // before the start: ignored
@@ -132,5 +136,39 @@ void MacroFormatTest::recorderLiftsWhatIsDownAtTheStop()
     QVERIFY(MacroFormat::parse(MacroFormat::toText(macro)).ok());
 }
 
-QTEST_GUILESS_MAIN(MacroFormatTest)
-#include "tst_macroformat.moc"
+// Two runs of a macro that ends with a finger and a key down play in order, and the end lifts both.
+void MacroTest::playerRepeatsRunsAndLiftsAtTheEnd()
+{
+    Macro macro;
+    macro.name = QStringLiteral("held");
+    MacroStep press;
+    press.action = 0;
+    press.points = {QPointF(0.5, 0.5)};
+    MacroStep key;
+    key.atMs = 5;
+    key.kind = MacroStep::Kind::Key;
+    key.action = MacroStep::kKeyPress;
+    key.code = 30;
+    macro.steps = {press, key};
+    macro.durationMs = 20;
+
+    MacroPlayer player;
+    QStringList seen;
+    connect(&player, &MacroPlayer::touch, this, [&seen](int action, const QVector<QPointF>& points) {
+        seen << QStringLiteral("touch %1/%2").arg(action).arg(points.size());
+    });
+    connect(&player, &MacroPlayer::keyPressed, this, [&seen](int code) { seen << QStringLiteral("press %1").arg(code); });
+    connect(&player, &MacroPlayer::keyReleased, this,
+            [&seen](int code) { seen << QStringLiteral("release %1").arg(code); });
+    QSignalSpy playing(&player, &MacroPlayer::playingChanged);
+    QVERIFY(!player.play(Macro(), 1, 1.0)); // nothing to play
+    QVERIFY(player.play(macro, 2, 100.0)); // the speed is bounded, not refused
+    QVERIFY(player.isPlaying());
+    QTRY_VERIFY(!player.isPlaying());
+    QCOMPARE(player.run(), 2);
+    QCOMPARE(seen, (QStringList{"touch 0/1", "press 30", "touch 0/1", "press 30", "touch 1/0", "release 30"}));
+    QCOMPARE(playing.size(), 2);
+}
+
+QTEST_GUILESS_MAIN(MacroTest)
+#include "tst_macro.moc"
