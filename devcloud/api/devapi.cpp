@@ -50,7 +50,7 @@ void DevApi::handle(const HttpRequest& request, qint64, const HttpConnection::Re
         return;
     }
     if (get && what == QLatin1String("events")) {
-        reply(HttpResponse::json(QJsonDocument(hub->receivedEvents(padCode))));
+        reply(HttpResponse::json(QJsonDocument(hub->receivedEvents(padCode, true))));
     } else if (!get && what == QLatin1String("events/clear")) {
         hub->clearEvents(padCode);
         reply(HttpResponse::json(QJsonDocument(QJsonObject{{QStringLiteral("ok"), true}})));

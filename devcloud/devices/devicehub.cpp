@@ -173,12 +173,12 @@ void DeviceHub::endSessions(const QString& padCode)
     }
 }
 
-QJsonArray DeviceHub::receivedEvents(const QString& padCode) const
+QJsonArray DeviceHub::receivedEvents(const QString& padCode, bool withTimes) const
 {
     QJsonArray events;
     if (const Device* entry = find(padCode)) {
         SimulatedDevice* device = entry->device;
-        onDeviceThread(device, [&] { events = device->events(); });
+        onDeviceThread(device, [&] { events = device->events(withTimes); });
     }
     return events;
 }

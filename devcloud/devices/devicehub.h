@@ -79,8 +79,9 @@ public:
     // {"type":"touch","action":0|1|2,"pointers":[{"x","y","pressure"}..]} (pointers as sent, the single
     // (-1, -1) when none is left), {"type":"key","action":1|2|3,"code"}, {"type":"text","text"},
     // {"type":"picture","bytes","width","height","valid"} (size of the decoded JPEG, 0 when it does
-    // not decode), {"type":"audio","format","bytes"}.
-    QJsonArray receivedEvents(const QString& padCode) const;
+    // not decode), {"type":"audio","format","bytes"}. withTimes adds each one's arrival
+    // ("receivedUs", the steady clock in microseconds).
+    QJsonArray receivedEvents(const QString& padCode, bool withTimes = false) const;
     void clearEvents(const QString& padCode);
     // The text the device's notes app holds; empty for an unknown pad code.
     QString notesText(const QString& padCode) const;
