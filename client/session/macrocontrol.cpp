@@ -29,7 +29,7 @@ constexpr int kToastSeconds = 3;
 
 MacroControl::MacroControl(QWidget* window, DeviceSession* session, VideoView* view, MenuButton* recordButton,
                            MenuButton* playButton, MacroLibrary* library)
-    : QObject(window), m_window(window), m_session(session), m_view(view), m_recordButton(recordButton),
+    : QObject(window), m_window(window), m_session(session), m_recordButton(recordButton),
       m_playButton(playButton), m_library(library ? library : new MacroLibrary(QString(), this)),
       m_recorder(new MacroRecorder(this)), m_player(new MacroPlayer(this)), m_banner(new QLabel(view))
 {
@@ -64,7 +64,7 @@ MacroControl::MacroControl(QWidget* window, DeviceSession* session, VideoView* v
     connect(m_player, &MacroPlayer::keyReleased, session, &DeviceSession::releaseKey);
     connect(m_player, &MacroPlayer::keyClicked, session, &DeviceSession::clickFunctionKey);
     connect(m_player, &MacroPlayer::playingChanged, this, &MacroControl::onPlayingChanged);
-    // A lost stream ends a recording or a replay: neither could go on meaningfully.
+    // A lost stream ends a replay (a recording goes on: it holds only what the user gave).
     connect(session, &DeviceSession::connectionStateChanged, this, [this](int state, int) {
         const bool lost =
             state == SWDataSourceListener::StateReconnecting || state == SWDataSourceListener::StateStopped;

@@ -73,7 +73,6 @@ private:
 
     QWidget* m_window;
     DeviceSession* m_session;
-    QPointer<VideoView> m_view;
     MenuButton* m_recordButton;
     MenuButton* m_playButton;
     MacroLibrary* m_library;   // Qt child when made here
