@@ -3,6 +3,9 @@
 #include "support/devdevice.h"
 #include "support/devicewindow.h"
 
+#include "keymap/kaauxiliarykey.h"
+#include "keymap/keyboardmapmgr.h"
+#include "session/keymapmode.h"
 #include "session/macrocontrol.h"
 #include "session/macroformat.h"
 #include "session/macrolibrary.h"
@@ -88,6 +91,7 @@ private slots:
     void savedMacroIsStoredOnTheService();
     void userInputStopsAReplayAndLiftsTheFinger_data();
     void userInputStopsAReplayAndLiftsTheFinger();
+    void mappedKeyIsRecordedAsItsTouch();
 
 private:
     // Records a short session of input through the window, saved as `name`; the device's input
@@ -343,6 +347,44 @@ void DeviceMacroTest::userInputStopsAReplayAndLiftsTheFinger()
         }
     }
     QCOMPARE(events.size() > lift + 1, video);
+}
+
+// A click key held on the PC records as its finger on the phone, which the replay puts down and lifts
+// at the same place.
+void DeviceMacroTest::mappedKeyIsRecordedAsItsTouch()
+{
+    m_window->onCreateAuxiliaryClickKey();
+    KaAuxiliaryKey* click = m_window->keyMapMode()->manager()->lastClickKey();
+    QVERIFY(click);
+    click->setKeyText(QStringLiteral("J"));
+    click->setDesignPosition(150, 470); // blank wallpaper of the home screen
+    VideoView* view = m_window->videoView();
+    view->setFocus();
+    m_device->clearEvents();
+    QVERIFY(macros()->startRecording());
+    QTest::keyPress(view, Qt::Key_J);
+    QTest::qWait(60);
+    QTest::keyRelease(view, Qt::Key_J);
+    QTest::qWait(20);
+    const Macro macro = macros()->stopRecording(QStringLiteral("mapped key"));
+    QVERIFY(!macro.steps.isEmpty());
+    const MacroStep& press = macro.steps.first();
+    QCOMPARE(press.kind, MacroStep::Kind::Touch);
+    QCOMPARE(press.action, 0);
+    QCOMPARE(press.points.size(), 1);
+    QVERIFY(qAbs(press.points.at(0).x() - click->relX()) < 0.01);
+    QVERIFY(qAbs(press.points.at(0).y() - click->relY()) < 0.01);
+    QTRY_COMPARE_WITH_TIMEOUT(inputEvents(m_device->events()).size(), macro.steps.size(), kWaitMs);
+    const QJsonArray live = inputEvents(m_device->events());
+
+    m_device->clearEvents();
+    QVERIFY(macros()->play(macro, 1, 1.0));
+    waitUntilPlayed();
+    QTRY_COMPARE_WITH_TIMEOUT(inputEvents(m_device->events()).size(), live.size(), kWaitMs);
+    const QJsonArray replayed = inputEvents(m_device->events());
+    for (int i = 0; i < live.size(); ++i) {
+        QCOMPARE(content(replayed.at(i).toObject()), content(live.at(i).toObject()));
+    }
 }
 
 QTEST_MAIN(DeviceMacroTest)
