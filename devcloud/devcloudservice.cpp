@@ -51,6 +51,7 @@ bool DevCloudService::start(const DevCloudOptions& options)
     context.users = m_storage->users();
     context.devices = m_storage->devices();
     context.schemes = m_storage->schemes();
+    context.macros = m_storage->macros();
     context.groups = m_storage->groups();
     context.sessions = m_sessions.get();
     context.hub = m_hub.get();

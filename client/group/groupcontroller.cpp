@@ -8,6 +8,8 @@
 #include "net/applyreply.h"
 #include "net/httphelper.h"
 #include "platform/virtualkey.h"
+#include "session/macrocontrol.h"
+#include "session/macroplayer.h"
 #include "session/videoview.h"
 #include "swplay/keyboard.h"
 #include "widgets/kamasktipsdialog.h"
@@ -62,6 +64,7 @@ GroupController::GroupController(QWidget* parent) : KaWindowBase(parent)
     connect(m_master->videoView(), &VideoView::subControlTouchEvent, m_page,
             &SubControlPage::onSubControlTouchEvent);
     connect(m_master, &MainController::functionBtnClicked, m_page, &SubControlPage::onFunctionBtnClicked);
+    mirrorMacros();
     connect(m_page, &SubControlPage::setAsMainController, this, &GroupController::onSetAsMainController);
     connect(m_page, &SubControlPage::openSingleController, this, &GroupController::openSingleController);
     connect(m_page, &SubControlPage::removeController, this, &GroupController::onRemoveController);
@@ -117,6 +120,16 @@ void GroupController::changeEvent(QEvent* event)
         retranslate();
     }
     KaWindowBase::changeEvent(event);
+}
+
+void GroupController::mirrorMacros()
+{
+    MacroPlayer* player = m_master->macros()->player();
+    connect(player, &MacroPlayer::touch, m_page, &SubControlPage::onMirroredTouch);
+    connect(player, &MacroPlayer::text, m_page, &SubControlPage::onInputEvent);
+    connect(player, &MacroPlayer::keyPressed, m_page, &SubControlPage::onKeyPressEvent);
+    connect(player, &MacroPlayer::keyReleased, m_page, &SubControlPage::onKeyReleaseEvent);
+    connect(player, &MacroPlayer::keyClicked, m_page, &SubControlPage::onFunctionBtnClicked);
 }
 
 void GroupController::buildRetryPanel()

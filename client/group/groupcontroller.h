@@ -87,6 +87,8 @@ private:
     void retranslate();
     QWidget* buildSideBar();
     void buildRetryPanel();
+    // A macro replayed on the master goes to every member as live input does.
+    void mirrorMacros();
     void onApplyReply(const QMap<QString, StreamingData>& devices, const QJsonObject& data);
     void onApplyFailed(const QString& message);
     void postBatch(const QString& action, const QStringList& ids, const QString& okLine,

@@ -4,6 +4,8 @@
 #include "group/subcontroller.h"
 #include "session/devicesession.h"
 #include "session/devicesound.h"
+#include "session/macrocontrol.h"
+#include "session/macroformat.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
 #include "widgets/menubutton.h"
@@ -66,6 +68,9 @@ MainController::MainController(QWidget* parent)
     connect(this, &MainController::functionBtnClicked, m_session, &DeviceSession::clickFunctionKey);
     // The master is the group's one device with sound; the tiles never ask for theirs.
     m_session->sound()->setButton(m_soundButton);
+    m_macros = new MacroControl(this, m_session, m_view, m_macroRecordButton, m_macroPlayButton);
+    connect(this, &MainController::functionBtnClicked, m_macros,
+            [this](int keyType) { m_macros->recordKey(MacroStep::kKeyClick, keyType); });
 }
 
 QWidget* MainController::buildFunctionBar()
@@ -99,6 +104,8 @@ QWidget* MainController::buildFunctionBar()
             key(kKeyVolumeDown));
     m_soundButton = add(":/icon/svg/sound.svg", nullptr);
     m_soundButton->setTipText(tr("Mute sound"));
+    m_macroRecordButton = add(":/icon/svg/macroRecord.svg", QT_TR_NOOP("Record a macro (Ctrl+Alt+M)"));
+    m_macroPlayButton = add(":/icon/svg/macroPlay.svg", QT_TR_NOOP("Play a macro (Ctrl+Alt+P)"));
     connect(add(":/icon/svg/group-reboot.svg", QT_TR_NOOP("Restart")), &QPushButton::clicked, this,
             &MainController::restartBtnClicked);
     layout->addStretch();
@@ -148,16 +155,19 @@ void MainController::setAsMaster(SubController* tile)
 void MainController::pasteText(const QString& text)
 {
     m_session->sendText(text);
+    m_macros->recordText(text);
 }
 
 void MainController::onKeyPressEvent(int keyType)
 {
     m_session->pressKey(keyType);
+    m_macros->recordKey(MacroStep::kKeyPress, keyType);
 }
 
 void MainController::onKeyReleaseEvent(int keyType)
 {
     m_session->releaseKey(keyType);
+    m_macros->recordKey(MacroStep::kKeyRelease, keyType);
 }
 
 void MainController::onScreenRotation(ScreenOrientation orientation)

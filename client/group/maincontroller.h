@@ -12,6 +12,7 @@
 class DeviceClipboard;
 class DeviceSession;
 class DeviceSound;
+class MacroControl;
 class MenuButton;
 class QHBoxLayout;
 class QLabel;
@@ -56,6 +57,9 @@ public:
     // The master's sound and its button on the function bar.
     DeviceSound* sound() const;
     ScreenOrientation orientation() const { return m_orientation; }
+    // The master's macros (record and play buttons on the bar); the group window mirrors a replay
+    // to the members.
+    MacroControl* macros() const { return m_macros; }
 
     // Video area of a view of `viewSize` in `orientation`.
     static QSize videoSizeFor(const QSize& viewSize, ScreenOrientation orientation);
@@ -85,5 +89,8 @@ private:
     QLabel* m_nameLabel = nullptr;
     MenuButton* m_soundButton = nullptr;             // on the function bar
     QVector<QPair<MenuButton*, const char*>> m_tips; // the bar's buttons and their untranslated tips
+    MenuButton* m_macroRecordButton = nullptr;
+    MenuButton* m_macroPlayButton = nullptr;
+    MacroControl* m_macros = nullptr; // Qt child
     ScreenOrientation m_orientation = Portrait;
 };

@@ -457,6 +457,19 @@ void SubControlPage::onSubControlTouchEvent(int action, float percentX, float pe
     enqueue(BatchTask::Touch, action, BatchTask::FunctionClick, percentX, percentY, QString());
 }
 
+void SubControlPage::onMirroredTouch(int action, const QVector<QPointF>& fractions)
+{
+    if (!m_worker) {
+        return;
+    }
+    BatchTask task;
+    task.type = BatchTask::Touch;
+    task.code = action;
+    // A release lifts the tile's mirrored fingers whatever its point says.
+    task.points = fractions.isEmpty() ? QVector<QPointF>{QPointF(-1.0, -1.0)} : fractions;
+    m_worker->enqueue(task);
+}
+
 void SubControlPage::onFunctionBtnClicked(int keyType)
 {
     enqueue(BatchTask::Key, keyType, BatchTask::FunctionClick, -1.0f, -1.0f, QString());

@@ -4,6 +4,7 @@
 #include "session/streamingdata.h"
 
 #include <QList>
+#include <QPointF>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -77,6 +78,9 @@ public slots:
     void onRemoveController(bool slient);
     void onOpenSingleController();
     void onSubControlTouchEvent(int action, float percentX, float percentY);
+    // A whole pointer list of the master (a replayed macro's), as fractions; empty for a release
+    // with no pointer left.
+    void onMirroredTouch(int action, const QVector<QPointF>& fractions);
     void onInputEvent(QString text);
     void onFunctionBtnClicked(int keyType);
     void onKeyPressEvent(int keyType);

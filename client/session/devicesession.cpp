@@ -256,6 +256,24 @@ void DeviceSession::mirrorTouch(int action, const QVector<QPointF>& fractions)
     m_controller->onTouchEvent(action, xs, ys);
 }
 
+void DeviceSession::replayTouch(int action, const QVector<QPointF>& fractions)
+{
+    const QSize screen = m_controller->touchSize();
+    if (!screen.isValid()) {
+        return;
+    }
+    QVector<QPoint> points;
+    points.reserve(fractions.size());
+    for (const QPointF& fraction : fractions) {
+        points.append(QPoint(qRound(fraction.x() * screen.width()), qRound(fraction.y() * screen.height())));
+    }
+    m_composer->set(TouchComposer::Slot::Mirrored, points);
+    QVector<int> xs;
+    QVector<int> ys;
+    m_composer->compose(screen, xs, ys);
+    m_controller->onTouchEvent(action, xs, ys);
+}
+
 void DeviceSession::sendText(const QString& text)
 {
     m_controller->onInputEvent(text);

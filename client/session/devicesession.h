@@ -105,6 +105,10 @@ public:
     // pointer list as fractions of the portrait screen, held in the composer's mirrored slot until
     // the release; action 0 press, 2 move, 1 release.
     void mirrorTouch(int action, const QVector<QPointF>& fractions);
+    // A replayed touch (GUI thread): `fractions` is the whole list of the replay's pointers down
+    // after the change (empty: none), held in the mirrored slot, so a release keeps the fingers
+    // still down. Pixels are rounded, so that a list recorded on this screen comes back exactly.
+    void replayTouch(int action, const QVector<QPointF>& fractions);
     void sendText(const QString& text);
     void clickFunctionKey(int keyType);
     void pressKey(int keyCode);

@@ -66,6 +66,7 @@ void KeyForwarder::keyPress(quint32 virtualKey, const QString& text)
     if (route(virtualKey, text) == Route::Text) {
         if (!text.isEmpty()) {
             m_controller->onInputEvent(text);
+            emit textSent(text);
         }
         return;
     }
@@ -75,6 +76,7 @@ void KeyForwarder::keyPress(quint32 virtualKey, const QString& text)
     }
     m_held.insert(code);
     m_controller->onKeyPressEvent(code);
+    emit keySent(code, true);
 }
 
 void KeyForwarder::keyRelease(quint32 virtualKey, bool autoRepeat)
@@ -85,6 +87,7 @@ void KeyForwarder::keyRelease(quint32 virtualKey, bool autoRepeat)
     }
     if (m_controller) {
         m_controller->onKeyReleaseEvent(code);
+        emit keySent(code, false);
     }
 }
 
@@ -97,5 +100,6 @@ void KeyForwarder::releaseAll()
     }
     for (int code : held) {
         m_controller->onKeyReleaseEvent(code);
+        emit keySent(code, false);
     }
 }

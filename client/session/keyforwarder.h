@@ -46,6 +46,11 @@ public:
     // Device key codes whose press was sent and not yet released.
     QSet<int> heldKeys() const { return m_held; }
 
+signals:
+    // What went to the device: a key code's press (true) or release (false), or text.
+    void keySent(int code, bool down);
+    void textSent(const QString& text);
+
 private:
     QPointer<StreamController> m_controller;
     QSet<int> m_held;

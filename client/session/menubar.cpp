@@ -47,6 +47,8 @@ MenuBar::MenuBar(QWidget* parent) : QWidget(parent)
     m_sound = addButton(":/icon/svg/sound.svg", nullptr);
     m_sound->setTipText(tr("Mute sound"));
     connect(m_sound, &QPushButton::clicked, this, &MenuBar::soundBtnClicked);
+    m_macroRecord = addButton(":/icon/svg/macroRecord.svg", QT_TR_NOOP("Record a macro (Ctrl+Alt+M)"));
+    m_macroPlay = addButton(":/icon/svg/macroPlay.svg", QT_TR_NOOP("Play a macro (Ctrl+Alt+P)"));
     layout->addStretch();
     retranslate();
 }

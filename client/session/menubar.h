@@ -9,7 +9,7 @@ class QLabel;
 
 // The narrow function bar beside a device's video: hardware keys (home, volume up and down),
 // screen capture, rotation, key editing, applying the last key binding, screen recording (its
-// running time under the button) and the device's sound (mute). It only emits; the window connects
+// running time under the button), macros (record, play) and the device's sound (mute). It only emits; the window connects
 // the signals. Never takes focus. GUI thread.
 class MenuBar : public QWidget
 {
@@ -29,6 +29,9 @@ public:
     // The button of the device's sound (DeviceSound drives it).
     MenuButton* soundButton() const { return m_sound; }
     QLabel* recordTime() const { return m_recordTime; }
+    // The macro buttons (MacroControl drives them).
+    MenuButton* macroRecordButton() const { return m_macroRecord; }
+    MenuButton* macroPlayButton() const { return m_macroPlay; }
 
 signals:
     // A hardware key to send as one click.
@@ -57,4 +60,6 @@ private:
     MenuButton* m_sound = nullptr;
     MenuButton* m_record = nullptr;
     QLabel* m_recordTime = nullptr;
+    MenuButton* m_macroRecord = nullptr;
+    MenuButton* m_macroPlay = nullptr;
 };

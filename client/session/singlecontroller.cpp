@@ -7,6 +7,8 @@
 #include "session/devicewindowfit.h"
 #include "session/keyforwarder.h"
 #include "session/loadingpage.h"
+#include "session/macrocontrol.h"
+#include "session/macroformat.h"
 #include "session/menubar.h"
 #include "session/reconnectwidget.h"
 #include "session/recordingcontrol.h"
@@ -87,6 +89,10 @@ SingleController::SingleController(QWidget* parent)
     m_keyMap->watchStream(streamController());
     m_keyMap->connectBar(m_menuBar);
     m_recording = new RecordingControl(this, m_menuBar, m_session, m_view);
+    m_macros = new MacroControl(this, m_session, m_view, m_menuBar->macroRecordButton(),
+                                m_menuBar->macroPlayButton());
+    connect(m_menuBar, &MenuBar::functionBtnClicked, m_macros,
+            [this](int code) { m_macros->recordKey(MacroStep::kKeyClick, code); });
     m_stats = new StatsOverlay(m_view, streamController(), this, m_titleTools->delayLabel());
     m_capture = new ScreenCapture(this, m_view, streamController(), this);
     connect(m_menuBar, &MenuBar::screenCaptureBtnClicked, m_capture, &ScreenCapture::start);
@@ -203,7 +209,9 @@ void SingleController::onPasteText()
         return;
     }
     onOperation();
-    m_session->sendText(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+    const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    m_session->sendText(text);
+    m_macros->recordText(text);
 }
 
 void SingleController::timerEvent(QTimerEvent* event)

@@ -19,6 +19,7 @@ class DeviceSound;
 class FileSendControl;
 class KeyForwarder;
 class KeyMapMode;
+class MacroControl;
 class MenuBar;
 class QLabel;
 class QStackedLayout;
@@ -103,6 +104,8 @@ public:
     RecordingControl* recording() const { return m_recording; }
     // The function bar's screenshot.
     ScreenCapture* screenCapture() const { return m_capture; }
+    // The macros (record and play buttons, Ctrl+Alt+M, Ctrl+Alt+P).
+    MacroControl* macros() const { return m_macros; }
     // The statistics over the video (Ctrl+Alt+S, a click on the delay read-out).
     StatsOverlay* statsOverlay() const { return m_stats; }
     // Files dropped on the video go to the phone's downloads.
@@ -199,6 +202,7 @@ private:
     TitleTools* m_titleTools = nullptr;
     KeyMapMode* m_keyMap = nullptr;
     RecordingControl* m_recording = nullptr;
+    MacroControl* m_macros = nullptr;
     StatsOverlay* m_stats = nullptr;
     ScreenCapture* m_capture = nullptr;
 };

@@ -5,6 +5,7 @@
 class DeviceHub;
 class DeviceStore;
 class GroupStore;
+class MacroStore;
 class ReleaseHost;
 class SchemeStore;
 class SessionRegistry;
@@ -19,6 +20,7 @@ struct ApiContext
     DeviceStore* devices = nullptr;
     SchemeStore* schemes = nullptr;
     GroupStore* groups = nullptr;
+    MacroStore* macros = nullptr;
     SessionRegistry* sessions = nullptr;
     DeviceHub* hub = nullptr;
     ReleaseHost* release = nullptr;

@@ -30,6 +30,7 @@ const Texts kTexts[] = {
     {ApiCode::SchemeNotFound, "Key mapping scheme not found", "键位方案不存在"},
     {ApiCode::InvalidShareCode, "Invalid sharing code", "分享码无效"},
     {ApiCode::GroupNotFound, "Group not found", "分组不存在"},
+    {ApiCode::MacroNotFound, "Macro not found", "宏不存在"},
     {ApiCode::InternalError, "Service error, please try again later", "服务异常，请稍后再试"},
     {ApiCode::Busy, "The service is busy, please try again", "服务繁忙，请重试"},
 };

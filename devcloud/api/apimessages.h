@@ -24,6 +24,7 @@ enum Code
     SchemeNotFound = 1201,   // no such key-map scheme for this user
     InvalidShareCode = 1202, // the sharing code names no scheme
     GroupNotFound = 1301,    // no such group for this user
+    MacroNotFound = 1401,    // no such input macro for this user
     InternalError = 1500,    // storage failure
     Busy = 1501              // too much work queued (password checks); the caller may retry soon
 };

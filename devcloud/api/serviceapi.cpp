@@ -6,6 +6,7 @@
 #include "api/deviceapi.h"
 #include "api/groupapi.h"
 #include "api/keymapapi.h"
+#include "api/macroapi.h"
 #include "api/releaseapi.h"
 #include "api/userapi.h"
 #include "api/webstreamapi.h"
@@ -44,6 +45,7 @@ ServiceApi::ServiceApi(const ApiContext& context)
       m_deviceApi(std::make_unique<DeviceApi>(context)),
       m_deviceActionApi(std::make_unique<DeviceActionApi>(context)),
       m_groupApi(std::make_unique<GroupApi>(context)), m_keymapApi(std::make_unique<KeymapApi>(context)),
+      m_macroApi(std::make_unique<MacroApi>(context)),
       m_releaseApi(std::make_unique<ReleaseApi>(context)), m_devApi(std::make_unique<DevApi>(context)),
       m_webStreamApi(std::make_unique<WebStreamApi>(context))
 {
@@ -64,6 +66,7 @@ void ServiceApi::registerRoutes()
     DeviceActionApi* action = m_deviceActionApi.get();
     GroupApi* group = m_groupApi.get();
     KeymapApi* keymap = m_keymapApi.get();
+    MacroApi* macro = m_macroApi.get();
     ReleaseApi* release = m_releaseApi.get();
     DevApi* dev = m_devApi.get();
     WebStreamApi* webStream = m_webStreamApi.get();
@@ -85,6 +88,9 @@ void ServiceApi::registerRoutes()
         {"POST", QStringLiteral("/apiv1/keyboard_map/actionMapConfig"), Access::Token, bind(keymap, &KeymapApi::actionMapConfig)},
         {"POST", QStringLiteral("/apiv1/keyboard_map/shareMapConfig"), Access::Token,  bind(keymap, &KeymapApi::shareMapConfig)},
         {"GET",  QStringLiteral("/apiv1/keyboard_map/guide"),          Access::Token,  bind(keymap, &KeymapApi::guide)},
+        {"GET",  QStringLiteral("/apiv1/macro/list"),                  Access::Token,  bind(macro, &MacroApi::list)},
+        {"POST", QStringLiteral("/apiv1/macro/save"),                  Access::Token,  bind(macro, &MacroApi::save)},
+        {"POST", QStringLiteral("/apiv1/macro/delete"),                Access::Token,  bind(macro, &MacroApi::remove)},
         {"GET",  QStringLiteral("/apiv1/app/release"),                 Access::Public, bind(release, &ReleaseApi::announcement)},
         {"GET",  QStringLiteral("/release/"),                          Access::Public, bind(release, &ReleaseApi::releaseFile)},
         {"GET",  QStringLiteral("/guide/keymap.html"),                 Access::Public, bind(release, &ReleaseApi::guidePage)},

@@ -11,6 +11,7 @@ class DeviceActionApi;
 class DeviceApi;
 class GroupApi;
 class KeymapApi;
+class MacroApi;
 class ReleaseApi;
 class UserApi;
 class WebStreamApi;
@@ -39,6 +40,7 @@ private:
     std::unique_ptr<DeviceActionApi> m_deviceActionApi;
     std::unique_ptr<GroupApi> m_groupApi;
     std::unique_ptr<KeymapApi> m_keymapApi;
+    std::unique_ptr<MacroApi> m_macroApi;
     std::unique_ptr<ReleaseApi> m_releaseApi;
     std::unique_ptr<DevApi> m_devApi;
     std::unique_ptr<WebStreamApi> m_webStreamApi;

@@ -193,7 +193,7 @@ void DeviceHub::fromFilesThread(std::function<Result()> work, std::function<void
 void DeviceHub::receivedEvents(const QString& padCode, std::function<void(const QJsonArray&)> done)
 {
     fromDeviceThread<QJsonArray>(
-        padCode, [](SimulatedDevice* device) { return device->events(); }, std::move(done));
+        padCode, [](SimulatedDevice* device) { return device->events(true); }, std::move(done));
 }
 
 void DeviceHub::notesText(const QString& padCode, std::function<void(const QString&)> done)
@@ -258,12 +258,12 @@ void DeviceHub::endSessions(const QString& padCode)
     }
 }
 
-QJsonArray DeviceHub::receivedEvents(const QString& padCode) const
+QJsonArray DeviceHub::receivedEvents(const QString& padCode, bool withTimes) const
 {
     QJsonArray events;
     if (const Device* entry = find(padCode)) {
         SimulatedDevice* device = entry->device;
-        onDeviceThread(device, [&] { events = device->events(); });
+        onDeviceThread(device, [&] { events = device->events(withTimes); });
     }
     return events;
 }

@@ -86,8 +86,9 @@ public:
     // {"type":"touch","action":0|1|2,"pointers":[{"x","y","pressure"}..]} (pointers as sent, the single
     // (-1, -1) when none is left), {"type":"key","action":1|2|3,"code"}, {"type":"text","text"},
     // {"type":"picture","bytes","width","height","valid"} (size of the decoded JPEG, 0 when it does
-    // not decode), {"type":"audio","format","bytes"}.
-    QJsonArray receivedEvents(const QString& padCode) const;
+    // not decode), {"type":"audio","format","bytes"}. withTimes adds each one's arrival
+    // ("receivedUs", the steady clock in microseconds).
+    QJsonArray receivedEvents(const QString& padCode, bool withTimes = false) const;
     void clearEvents(const QString& padCode);
     // The text the device's notes app holds; empty for an unknown pad code.
     QString notesText(const QString& padCode) const;
@@ -108,7 +109,8 @@ public:
     QJsonObject stats(const QString& padCode) const;
 
     // Forms of the getters above for a caller that must not wait (the API): done runs later on the
-    // hub's thread with what the getter would return; not at all when the hub goes first.
+    // hub's thread with what the getter would return (the events with their arrival times); not at
+    // all when the hub goes first.
     void receivedEvents(const QString& padCode, std::function<void(const QJsonArray&)> done);
     void notesText(const QString& padCode, std::function<void(const QString&)> done);
     // The current screen as PNG (encoded on the files thread); empty for an unknown pad code.

@@ -128,11 +128,18 @@ QString SimulatedDevice::notesText() const
     return m_phone->state().text;
 }
 
-QJsonArray SimulatedDevice::events() const
+QJsonArray SimulatedDevice::events(bool withTimes) const
 {
     QJsonArray events;
-    for (const QJsonObject& event : m_events)
-        events.append(event);
+    for (const Event& event : m_events) {
+        if (!withTimes) {
+            events.append(event.fields);
+            continue;
+        }
+        QJsonObject stamped = event.fields;
+        stamped.insert(QStringLiteral("receivedUs"), double(event.receivedUs));
+        events.append(stamped);
+    }
     return events;
 }
 
@@ -390,5 +397,6 @@ void SimulatedDevice::recordEvent(const QJsonObject& event)
 {
     if (m_events.size() >= size_t(kMaxEvents))
         m_events.pop_front();
-    m_events.push_back(event);
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    m_events.push_back({event, qint64(std::chrono::duration_cast<std::chrono::microseconds>(since).count())});
 }

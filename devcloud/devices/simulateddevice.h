@@ -64,8 +64,9 @@ public:
     // Input events as JSON objects, oldest first:
     // {"type":"touch","action":a,"pointers":[{"x","y","pressure"}..]}, {"type":"key","action","code"},
     // {"type":"text","text"}, {"type":"picture","bytes","width","height","valid"},
-    // {"type":"audio","format","bytes"}.
-    QJsonArray events() const;
+    // {"type":"audio","format","bytes"}. withTimes adds "receivedUs" to each: when it arrived, in
+    // microseconds of the steady clock.
+    QJsonArray events(bool withTimes = false) const;
     void clearEvents() { m_events.clear(); }
     // The text the notes app holds.
     QString notesText() const;
@@ -117,7 +118,12 @@ private:
     bool m_renderScheduled = false;
     bool m_cameraSignalled = false;
     QList<DeviceConnection*> m_connections; // open ones; removed on their closed() signal
-    std::deque<QJsonObject> m_events;
+    struct Event
+    {
+        QJsonObject fields;
+        qint64 receivedUs = 0;
+    };
+    std::deque<Event> m_events;
     QDeadlineTimer m_rebootDeadline{0};
     // Figures of connections already closed, so that the totals never go back.
     qint64 m_closedVideoBytes = 0;

@@ -49,6 +49,13 @@ const char* const kSchema[] = {
     " position INTEGER NOT NULL,"
     " service_id TEXT NOT NULL,"
     " PRIMARY KEY (group_id, position))",
+    "CREATE TABLE IF NOT EXISTS macros ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " macro_id TEXT NOT NULL UNIQUE,"
+    " user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+    " name TEXT NOT NULL,"
+    " body TEXT NOT NULL,"
+    " UNIQUE (user_id, name))",
     "CREATE INDEX IF NOT EXISTS devices_user ON devices(user_id)",
     "CREATE INDEX IF NOT EXISTS schemes_user ON schemes(user_id)",
     "CREATE INDEX IF NOT EXISTS tokens_user ON tokens(user_id)",

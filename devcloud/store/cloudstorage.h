@@ -3,6 +3,7 @@
 #include "store/clouddatabase.h"
 #include "store/devicestore.h"
 #include "store/groupstore.h"
+#include "store/macrostore.h"
 #include "store/schemestore.h"
 #include "store/userstore.h"
 
@@ -27,6 +28,7 @@ public:
     DeviceStore* devices() { return &m_devices; }
     SchemeStore* schemes() { return &m_schemes; }
     GroupStore* groups() { return &m_groups; }
+    MacroStore* macros() { return &m_macros; }
 
 private:
     CloudDatabase m_database; // first member: outlives the stores that use it
@@ -34,4 +36,5 @@ private:
     DeviceStore m_devices;
     SchemeStore m_schemes;
     GroupStore m_groups;
+    MacroStore m_macros;
 };

@@ -361,6 +361,96 @@
     </message>
 </context>
 <context>
+    <name>MacroControl</name>
+    <message>
+        <source>Recording a macro (Ctrl+Alt+M stops)</source>
+        <translation>マクロを記録中（Ctrl+Alt+M で停止）</translation>
+    </message>
+    <message>
+        <source>Nothing was recorded</source>
+        <translation>何も記録されませんでした</translation>
+    </message>
+    <message>
+        <source>The macro could not be saved</source>
+        <translation>マクロを保存できませんでした</translation>
+    </message>
+    <message>
+        <source>Macro &quot;%1&quot; saved</source>
+        <translation>マクロ「%1」を保存しました</translation>
+    </message>
+    <message>
+        <source>Macros need a running stream</source>
+        <translation>マクロには実行中のストリームが必要です</translation>
+    </message>
+    <message>
+        <source>Save the macro</source>
+        <translation>マクロを保存</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名前</translation>
+    </message>
+    <message>
+        <source>The macro could not be played</source>
+        <translation>マクロを再生できませんでした</translation>
+    </message>
+    <message>
+        <source>Macro %1</source>
+        <translation>マクロ %1</translation>
+    </message>
+    <message>
+        <source>Playing &quot;%1&quot; (Esc or any input stops)</source>
+        <translation>「%1」を再生中（Esc または任意の入力で停止）</translation>
+    </message>
+    <message>
+        <source>Stop the macro (Ctrl+Alt+M)</source>
+        <translation>マクロの記録を停止（Ctrl+Alt+M）</translation>
+    </message>
+    <message>
+        <source>Record a macro (Ctrl+Alt+M)</source>
+        <translation>マクロを記録（Ctrl+Alt+M）</translation>
+    </message>
+    <message>
+        <source>Stop the replay (Esc)</source>
+        <translation>再生を停止（Esc）</translation>
+    </message>
+    <message>
+        <source>Play a macro (Ctrl+Alt+P)</source>
+        <translation>マクロを再生（Ctrl+Alt+P）</translation>
+    </message>
+</context>
+<context>
+    <name>MacroPlayDialog</name>
+    <message>
+        <source>Loop until stopped</source>
+        <translation>停止するまで繰り返す</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>再生</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>Play a macro</source>
+        <translation>マクロを再生</translation>
+    </message>
+    <message>
+        <source>Macro</source>
+        <translation>マクロ</translation>
+    </message>
+    <message>
+        <source>Times</source>
+        <translation>回数</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>速度</translation>
+    </message>
+</context>
+<context>
     <name>MainController</name>
     <message>
         <source>Volume up</source>
@@ -393,6 +483,14 @@
     <message>
         <source>Mute sound</source>
         <translation>ミュート</translation>
+    </message>
+    <message>
+        <source>Record a macro (Ctrl+Alt+M)</source>
+        <translation>マクロを記録（Ctrl+Alt+M）</translation>
+    </message>
+    <message>
+        <source>Play a macro (Ctrl+Alt+P)</source>
+        <translation>マクロを再生（Ctrl+Alt+P）</translation>
     </message>
 </context>
 <context>
@@ -451,6 +549,14 @@
     <message>
         <source>Stop recording (Ctrl+Alt+R)</source>
         <translation>録画を停止 (Ctrl+Alt+R)</translation>
+    </message>
+    <message>
+        <source>Record a macro (Ctrl+Alt+M)</source>
+        <translation>マクロを記録（Ctrl+Alt+M）</translation>
+    </message>
+    <message>
+        <source>Play a macro (Ctrl+Alt+P)</source>
+        <translation>マクロを再生（Ctrl+Alt+P）</translation>
     </message>
 </context>
 <context>

@@ -361,6 +361,96 @@
     </message>
 </context>
 <context>
+    <name>MacroControl</name>
+    <message>
+        <source>Recording a macro (Ctrl+Alt+M stops)</source>
+        <translation>매크로 녹화 중 (Ctrl+Alt+M으로 중지)</translation>
+    </message>
+    <message>
+        <source>Nothing was recorded</source>
+        <translation>녹화된 내용이 없습니다</translation>
+    </message>
+    <message>
+        <source>The macro could not be saved</source>
+        <translation>매크로를 저장할 수 없습니다</translation>
+    </message>
+    <message>
+        <source>Macro &quot;%1&quot; saved</source>
+        <translation>매크로 &quot;%1&quot;이(가) 저장되었습니다</translation>
+    </message>
+    <message>
+        <source>Macros need a running stream</source>
+        <translation>매크로에는 실행 중인 스트림이 필요합니다</translation>
+    </message>
+    <message>
+        <source>Save the macro</source>
+        <translation>매크로 저장</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>이름</translation>
+    </message>
+    <message>
+        <source>The macro could not be played</source>
+        <translation>매크로를 재생할 수 없습니다</translation>
+    </message>
+    <message>
+        <source>Macro %1</source>
+        <translation>매크로 %1</translation>
+    </message>
+    <message>
+        <source>Playing &quot;%1&quot; (Esc or any input stops)</source>
+        <translation>&quot;%1&quot; 재생 중 (Esc 또는 아무 입력으로 중지)</translation>
+    </message>
+    <message>
+        <source>Stop the macro (Ctrl+Alt+M)</source>
+        <translation>매크로 녹화 중지 (Ctrl+Alt+M)</translation>
+    </message>
+    <message>
+        <source>Record a macro (Ctrl+Alt+M)</source>
+        <translation>매크로 녹화 (Ctrl+Alt+M)</translation>
+    </message>
+    <message>
+        <source>Stop the replay (Esc)</source>
+        <translation>재생 중지 (Esc)</translation>
+    </message>
+    <message>
+        <source>Play a macro (Ctrl+Alt+P)</source>
+        <translation>매크로 재생 (Ctrl+Alt+P)</translation>
+    </message>
+</context>
+<context>
+    <name>MacroPlayDialog</name>
+    <message>
+        <source>Loop until stopped</source>
+        <translation>중지할 때까지 반복</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>재생</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>삭제</translation>
+    </message>
+    <message>
+        <source>Play a macro</source>
+        <translation>매크로 재생</translation>
+    </message>
+    <message>
+        <source>Macro</source>
+        <translation>매크로</translation>
+    </message>
+    <message>
+        <source>Times</source>
+        <translation>횟수</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>속도</translation>
+    </message>
+</context>
+<context>
     <name>MainController</name>
     <message>
         <source>Volume up</source>
@@ -393,6 +483,14 @@
     <message>
         <source>Mute sound</source>
         <translation>음소거</translation>
+    </message>
+    <message>
+        <source>Record a macro (Ctrl+Alt+M)</source>
+        <translation>매크로 녹화 (Ctrl+Alt+M)</translation>
+    </message>
+    <message>
+        <source>Play a macro (Ctrl+Alt+P)</source>
+        <translation>매크로 재생 (Ctrl+Alt+P)</translation>
     </message>
 </context>
 <context>
@@ -451,6 +549,14 @@
     <message>
         <source>Stop recording (Ctrl+Alt+R)</source>
         <translation>녹화 중지 (Ctrl+Alt+R)</translation>
+    </message>
+    <message>
+        <source>Record a macro (Ctrl+Alt+M)</source>
+        <translation>매크로 녹화 (Ctrl+Alt+M)</translation>
+    </message>
+    <message>
+        <source>Play a macro (Ctrl+Alt+P)</source>
+        <translation>매크로 재생 (Ctrl+Alt+P)</translation>
     </message>
 </context>
 <context>

@@ -361,6 +361,96 @@
     </message>
 </context>
 <context>
+    <name>MacroControl</name>
+    <message>
+        <source>Recording a macro (Ctrl+Alt+M stops)</source>
+        <translation>正在录制宏（Ctrl+Alt+M 停止）</translation>
+    </message>
+    <message>
+        <source>Nothing was recorded</source>
+        <translation>没有录制任何内容</translation>
+    </message>
+    <message>
+        <source>The macro could not be saved</source>
+        <translation>无法保存宏</translation>
+    </message>
+    <message>
+        <source>Macro &quot;%1&quot; saved</source>
+        <translation>宏“%1”已保存</translation>
+    </message>
+    <message>
+        <source>Macros need a running stream</source>
+        <translation>宏需要正在运行的画面</translation>
+    </message>
+    <message>
+        <source>Save the macro</source>
+        <translation>保存宏</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>The macro could not be played</source>
+        <translation>无法播放宏</translation>
+    </message>
+    <message>
+        <source>Macro %1</source>
+        <translation>宏 %1</translation>
+    </message>
+    <message>
+        <source>Playing &quot;%1&quot; (Esc or any input stops)</source>
+        <translation>正在播放“%1”（Esc 或任意输入停止）</translation>
+    </message>
+    <message>
+        <source>Stop the macro (Ctrl+Alt+M)</source>
+        <translation>停止录制宏（Ctrl+Alt+M）</translation>
+    </message>
+    <message>
+        <source>Record a macro (Ctrl+Alt+M)</source>
+        <translation>录制宏（Ctrl+Alt+M）</translation>
+    </message>
+    <message>
+        <source>Stop the replay (Esc)</source>
+        <translation>停止播放（Esc）</translation>
+    </message>
+    <message>
+        <source>Play a macro (Ctrl+Alt+P)</source>
+        <translation>播放宏（Ctrl+Alt+P）</translation>
+    </message>
+</context>
+<context>
+    <name>MacroPlayDialog</name>
+    <message>
+        <source>Loop until stopped</source>
+        <translation>循环直到停止</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>播放</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Play a macro</source>
+        <translation>播放宏</translation>
+    </message>
+    <message>
+        <source>Macro</source>
+        <translation>宏</translation>
+    </message>
+    <message>
+        <source>Times</source>
+        <translation>次数</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>速度</translation>
+    </message>
+</context>
+<context>
     <name>MainController</name>
     <message>
         <source>Volume up</source>
@@ -393,6 +483,14 @@
     <message>
         <source>Mute sound</source>
         <translation>静音</translation>
+    </message>
+    <message>
+        <source>Record a macro (Ctrl+Alt+M)</source>
+        <translation>录制宏（Ctrl+Alt+M）</translation>
+    </message>
+    <message>
+        <source>Play a macro (Ctrl+Alt+P)</source>
+        <translation>播放宏（Ctrl+Alt+P）</translation>
     </message>
 </context>
 <context>
@@ -451,6 +549,14 @@
     <message>
         <source>Stop recording (Ctrl+Alt+R)</source>
         <translation>停止录屏 (Ctrl+Alt+R)</translation>
+    </message>
+    <message>
+        <source>Record a macro (Ctrl+Alt+M)</source>
+        <translation>录制宏（Ctrl+Alt+M）</translation>
+    </message>
+    <message>
+        <source>Play a macro (Ctrl+Alt+P)</source>
+        <translation>播放宏（Ctrl+Alt+P）</translation>
     </message>
 </context>
 <context>

@@ -361,6 +361,96 @@
     </message>
 </context>
 <context>
+    <name>MacroControl</name>
+    <message>
+        <source>Recording a macro (Ctrl+Alt+M stops)</source>
+        <translation>正在錄製巨集（Ctrl+Alt+M 停止）</translation>
+    </message>
+    <message>
+        <source>Nothing was recorded</source>
+        <translation>沒有錄製任何內容</translation>
+    </message>
+    <message>
+        <source>The macro could not be saved</source>
+        <translation>無法儲存巨集</translation>
+    </message>
+    <message>
+        <source>Macro &quot;%1&quot; saved</source>
+        <translation>巨集「%1」已儲存</translation>
+    </message>
+    <message>
+        <source>Macros need a running stream</source>
+        <translation>巨集需要正在執行的畫面</translation>
+    </message>
+    <message>
+        <source>Save the macro</source>
+        <translation>儲存巨集</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>The macro could not be played</source>
+        <translation>無法播放巨集</translation>
+    </message>
+    <message>
+        <source>Macro %1</source>
+        <translation>巨集 %1</translation>
+    </message>
+    <message>
+        <source>Playing &quot;%1&quot; (Esc or any input stops)</source>
+        <translation>正在播放「%1」（Esc 或任何輸入停止）</translation>
+    </message>
+    <message>
+        <source>Stop the macro (Ctrl+Alt+M)</source>
+        <translation>停止錄製巨集（Ctrl+Alt+M）</translation>
+    </message>
+    <message>
+        <source>Record a macro (Ctrl+Alt+M)</source>
+        <translation>錄製巨集（Ctrl+Alt+M）</translation>
+    </message>
+    <message>
+        <source>Stop the replay (Esc)</source>
+        <translation>停止播放（Esc）</translation>
+    </message>
+    <message>
+        <source>Play a macro (Ctrl+Alt+P)</source>
+        <translation>播放巨集（Ctrl+Alt+P）</translation>
+    </message>
+</context>
+<context>
+    <name>MacroPlayDialog</name>
+    <message>
+        <source>Loop until stopped</source>
+        <translation>循環直到停止</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>播放</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>刪除</translation>
+    </message>
+    <message>
+        <source>Play a macro</source>
+        <translation>播放巨集</translation>
+    </message>
+    <message>
+        <source>Macro</source>
+        <translation>巨集</translation>
+    </message>
+    <message>
+        <source>Times</source>
+        <translation>次數</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>速度</translation>
+    </message>
+</context>
+<context>
     <name>MainController</name>
     <message>
         <source>Volume up</source>
@@ -393,6 +483,14 @@
     <message>
         <source>Mute sound</source>
         <translation>靜音</translation>
+    </message>
+    <message>
+        <source>Record a macro (Ctrl+Alt+M)</source>
+        <translation>錄製巨集（Ctrl+Alt+M）</translation>
+    </message>
+    <message>
+        <source>Play a macro (Ctrl+Alt+P)</source>
+        <translation>播放巨集（Ctrl+Alt+P）</translation>
     </message>
 </context>
 <context>
@@ -451,6 +549,14 @@
     <message>
         <source>Stop recording (Ctrl+Alt+R)</source>
         <translation>停止錄影 (Ctrl+Alt+R)</translation>
+    </message>
+    <message>
+        <source>Record a macro (Ctrl+Alt+M)</source>
+        <translation>錄製巨集（Ctrl+Alt+M）</translation>
+    </message>
+    <message>
+        <source>Play a macro (Ctrl+Alt+P)</source>
+        <translation>播放巨集（Ctrl+Alt+P）</translation>
     </message>
 </context>
 <context>

@@ -108,6 +108,7 @@ private slots:
     void groupsCreateListDelete();
     void groupNames_data();
     void groupNames();
+    void macrosSaveReplaceDeletePerUser();
     void releaseFiles();
     void developerEndpoints();
     void restartKeepsData();
@@ -428,6 +429,37 @@ void TestDevCloudApi::shareAnotherUsersScheme()
                  .code(),
              200);
     QCOMPARE(m_demo2->get(QStringLiteral("/apiv1/keyboard_map/mapConfigList")).data().toArray(), theirs);
+}
+
+// Macros are stored per user and name: a save of the same name replaces the text and keeps the id,
+// another user sees none of them, and a body that is no JSON object is refused.
+void TestDevCloudApi::macrosSaveReplaceDeletePerUser()
+{
+    const auto list = [](ApiClient& client) {
+        return client.get(QStringLiteral("/apiv1/macro/list")).data().toArray();
+    };
+    const QString first = QStringLiteral("{\"format\":\"kavio-macro\",\"version\":1}");
+    const QString second = QStringLiteral("{\"format\":\"kavio-macro\",\"version\":1,\"steps\":[]}");
+    const ApiClient::Result saved =
+        m_demo->post(QStringLiteral("/apiv1/macro/save"), {{"name", " Farm run "}, {"body", first}});
+    QVERIFY2(saved.code() == 200, saved.body.constData());
+    const QString id = saved.data().toObject().value("macro_id").toString();
+    QCOMPARE(saved.data().toObject().value("name").toString(), QStringLiteral("Farm run"));
+    QCOMPARE(m_demo->post(QStringLiteral("/apiv1/macro/save"), {{"name", "Farm run"}, {"body", second}}).code(),
+             200);
+
+    const QJsonArray mine = list(*m_demo);
+    QCOMPARE(mine.size(), 1);
+    QCOMPARE(mine.at(0).toObject().value("macro_id").toString(), id);
+    QCOMPARE(QByteArray::fromBase64(mine.at(0).toObject().value("body").toString().toLatin1()), second.toUtf8());
+    QVERIFY(list(*m_demo2).isEmpty());
+    QCOMPARE(m_demo2->post(QStringLiteral("/apiv1/macro/delete"), {{"name", "Farm run"}}).code(), 1401);
+
+    QCOMPARE(m_demo->post(QStringLiteral("/apiv1/macro/save"), {{"name", "bad"}, {"body", "[1, 2]"}}).code(), 1005);
+    QCOMPARE(m_demo->post(QStringLiteral("/apiv1/macro/save"), {{"name", "  "}, {"body", first}}).code(), 1005);
+    QCOMPARE(m_demo->post(QStringLiteral("/apiv1/macro/save"), {{"name", "no body"}}).code(), 1003);
+    QCOMPARE(m_demo->post(QStringLiteral("/apiv1/macro/delete"), {{"name", "Farm run"}}).code(), 200);
+    QVERIFY(list(*m_demo).isEmpty());
 }
 
 void TestDevCloudApi::unknownShareCode_data()

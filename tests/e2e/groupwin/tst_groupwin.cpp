@@ -18,6 +18,8 @@
 #include "platform/virtualkey.h"
 #include "session/deviceclipboard.h"
 #include "session/devicesound.h"
+#include "session/macrocontrol.h"
+#include "session/macroformat.h"
 #include "session/singlecontroller.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
@@ -109,6 +111,7 @@ private slots:
     void clickOnMasterTouchesEveryMember();
     void onlyTheMasterPlaysSound();
     void keysAndPasteReachEveryMember();
+    void macroReplayedOnTheMasterReachesEveryMember();
     void inputMethodTextReachesTheMasterOnly();
     void copyReachesThePcClipboardFromTheMasterOnly();
     void setAsMasterSwaps();
@@ -302,6 +305,45 @@ void GroupWinTest::onlyTheMasterPlaysSound()
         QCOMPARE(device(id)->stats().value(QStringLiteral("soundPackets")).toInt(), 0);
     }
     master->sound()->setSampleTap({});
+}
+
+// A macro recorded on the master (a tap, a key, the bar's home key) replays on every member.
+void GroupWinTest::macroReplayedOnTheMasterReachesEveryMember()
+{
+    QVERIFY(m_window);
+    MainController* master = m_window->mainController();
+    MacroControl* macros = master->macros();
+    VideoView* view = master->videoView();
+    QVERIFY(macros->startRecording());
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(view->width() / 2, view->height() * 78 / 100));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+    QApplication::sendEvent(m_window, &press);
+    QApplication::sendEvent(m_window, &release);
+    emit master->functionBtnClicked(172);
+    const Macro macro = macros->stopRecording(QStringLiteral("group run"));
+    QCOMPARE(macro.steps.size(), 5);
+
+    QTest::qWait(200); // the live input has reached every member before the events are cleared
+    clearEvents();
+    QVERIFY(macros->play(macro, 1, 1.0));
+    QTRY_VERIFY_WITH_TIMEOUT(!macros->isPlaying(), kWaitMs);
+    const int code =
+        Keyboard::GetInstance()->getKeyCode(int(VirtualKey::fromQtKey(Qt::Key_5, Qt::NoModifier)));
+    for (const QString& id : kMembers) {
+        const auto pressedNearTheTap = [](const QJsonObject& e) {
+            const QJsonArray pointers = e.value(QStringLiteral("pointers")).toArray();
+            return e.value(QStringLiteral("action")).toInt() == 0 && pointers.size() == 1 &&
+                   qAbs(pointers.at(0)[QStringLiteral("x")].toInt() - 360) <= 3 &&
+                   qAbs(pointers.at(0)[QStringLiteral("y")].toInt() - int(1280 * 0.78)) <= 3;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(deviceevents::hasEvent(device(id)->events(), QStringLiteral("touch"), pressedNearTheTap),
+                                  qPrintable(id), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(hasTouch(device(id)->events(), 1, -1, -1), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(hasKey(device(id)->events(), 1, code) && hasKey(device(id)->events(), 2, code),
+                                 kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(hasKey(device(id)->events(), 3, 172), kWaitMs);
+    }
 }
 
 void GroupWinTest::keysAndPasteReachEveryMember()

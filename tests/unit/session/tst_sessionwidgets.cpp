@@ -78,6 +78,11 @@ void TestSessionWidgets::menuButtons_data()
                             << "recordBtnClicked" << -1;
     QTest::newRow("sound") << 8 << "Mute sound"
                            << "soundBtnClicked" << -1;
+    // The macro buttons are driven by the window's MacroControl; the bar emits nothing for them.
+    QTest::newRow("macro record") << 9 << "Record a macro (Ctrl+Alt+M)"
+                                  << "none" << -1;
+    QTest::newRow("macro play") << 10 << "Play a macro (Ctrl+Alt+P)"
+                                << "none" << -1;
 }
 
 void TestSessionWidgets::menuButtons()
@@ -88,7 +93,7 @@ void TestSessionWidgets::menuButtons()
     QFETCH(int, keyCode);
     MenuBar bar;
     const auto buttons = bar.findChildren<MenuButton*>();
-    QCOMPARE(buttons.size(), 9);
+    QCOMPARE(buttons.size(), 11);
     MenuButton* button = buttons[index];
     QCOMPARE(button->tipText(), tip);
     QVERIFY(!button->icon().isNull());
