@@ -19,6 +19,7 @@ class SWDataSourceListener;
 namespace swplay {
 
 class AccessUnitObserver;
+class SoundPacketObserver;
 class StreamSink;
 
 // Login and play values sent in the hello.
@@ -89,6 +90,9 @@ public:
     void detach();
     // nullptr: none. Waits for a call to the previous observer to end.
     void setObserver(AccessUnitObserver* observer);
+    // nullptr: none. Tells the new observer the sound format last received, if any; waits for a
+    // call to the previous observer to end.
+    void setSoundObserver(SoundPacketObserver* observer);
 
     // Starts the network thread (once). False without login values.
     bool start();
@@ -145,6 +149,10 @@ private:
     StreamSink* m_sink = nullptr;
     std::mutex m_observerMutex; // held while calling the observer
     AccessUnitObserver* m_observer = nullptr;
+    std::mutex m_soundObserverMutex; // held while calling the sound observer; guards the format
+    SoundPacketObserver* m_soundObserver = nullptr;
+    swwire::SoundFormat m_soundFormat;
+    bool m_hasSoundFormat = false;
 
     Transport m_transport; // its wake-up serves every thread; its socket the network thread
     std::atomic<bool> m_stopping{false};

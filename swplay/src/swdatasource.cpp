@@ -214,6 +214,11 @@ void SWDataSource::setAccessUnitObserver(swplay::AccessUnitObserver* observer)
     m_connection->setObserver(observer);
 }
 
+void SWDataSource::setSoundPacketObserver(swplay::SoundPacketObserver* observer)
+{
+    m_connection->setSoundObserver(observer);
+}
+
 int SWDataSource::sendFileBegin(int transferId, long long size, const char* name)
 {
     if (name == nullptr || size < 0) {
