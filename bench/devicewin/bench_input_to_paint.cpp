@@ -19,11 +19,13 @@
 // times, and the single taps again while such files stream one after another. Last, the single taps
 // with the device's sound on (each press makes the phone play a tone): their press-to-mark figure,
 // and how long after the window showed a press's mark the first samples of its tone were decoded
-// and handed over for the audio output.
+// and handed over for the audio output; then the same taps with the sound on while the window
+// records picture and sound (the file is checked for its sound track).
 
 #include "session/devicesound.h"
 #include "session/filesendcontrol.h"
 #include "session/recordingcontrol.h"
+#include "session/screenrecorder.h"
 #include "session/singlecontroller.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
@@ -32,6 +34,7 @@
 #include "support/devicewindow.h"
 #include "support/framecompare.h"
 #include "support/mainpage.h"
+#include "support/mp4probe.h"
 #include "support/webtest.h"
 #include "support/webtestenvironment.h"
 #include "support/windowpixels.h"
@@ -504,7 +507,23 @@ int main(int argc, char* argv[])
     });
     idle(1000);
     const Series sounding = taps(view, 0);
+    // The same taps while the window records, its sound on: the file gets the sound track.
+    const QString soundFile = recordings.filePath(QStringLiteral("bench-sound.mp4"));
+    if (!window->recording()->start(soundFile)) {
+        return fail("the recording with sound did not start");
+    }
+    idle(1000);
+    const Series soundRecorded = taps(view, 0);
+    window->recording()->stop();
     window->sound()->setSampleTap({});
+    ScreenRecorder* recorder = window->recording()->recorder();
+    while (recorder->isFinishing()) {
+        idle(50);
+    }
+    const Mp4Probe soundProbe = Mp4Probe::read(soundFile);
+    if (!soundProbe.hasSound || soundProbe.soundPackets == 0) {
+        return fail("the recording with sound on has no sound track");
+    }
     // Each tap's tone starts with the first packet stamped at or after its press.
     std::vector<double> soundBehind;
     {
@@ -567,6 +586,16 @@ int main(int argc, char* argv[])
         benchreport::percentile(soundBehind, 1), DeviceSound::kOutputBufferMs);
     benchreport::figure("sound_behind_picture.p50", benchreport::percentile(soundBehind, 0.5), "ms", "<=60");
     benchreport::figure("sound_behind_picture.p99", benchreport::percentile(soundBehind, 0.99), "ms", "<=60");
+    char soundRecordGoal[32];
+    std::snprintf(soundRecordGoal, sizeof soundRecordGoal, "<=%.1f",
+                  benchreport::percentile(sounding.ms, 0.5) + 1.0);
+    printSeries("taps_sound_recording", "single taps, sound on, recording", soundRecorded, soundRecordGoal,
+                "-");
+    std::printf(
+        "  recording with sound minus sound on without recording (p50): %+.2f ms (goal: at most +1 ms); "
+        "the file: %.1f s of pictures, %.1f s of sound\n",
+        benchreport::percentile(soundRecorded.ms, 0.5) - benchreport::percentile(sounding.ms, 0.5),
+        soundProbe.videoSeconds, soundProbe.soundSeconds);
     std::printf(
         "  client memory (proportional set size, this process and its web engine helpers, the local cloud "
         "excluded):\n    start-up %.1f MiB, signed-in device list %.1f MiB, with one device window %.1f "
@@ -579,6 +608,7 @@ int main(int argc, char* argv[])
     delete window;
     delete page;
     cloud.stop();
-    const int misses = single.misses + rapid.misses + recorded.misses + transferring.misses + sounding.misses;
+    const int misses = single.misses + rapid.misses + recorded.misses + transferring.misses +
+                       sounding.misses + soundRecorded.misses;
     return misses > kTaps / 5 ? 1 : 0;
 }
