@@ -74,6 +74,8 @@ namespace {
 
 // The sound codec the files carry (the wire's code for Opus).
 constexpr int kOpusCodec = 1;
+// How often the writer takes the received items.
+constexpr int kWriteEveryMs = 100;
 
 // Writers of destroyed recorders, joined by finishPending(). GUI thread.
 std::vector<std::shared_ptr<ScreenRecorder::Job>>& orphans()
@@ -106,19 +108,25 @@ void ScreenRecorder::Job::run()
 {
     int64_t end = 0;
     for (;;) {
-        Item item;
+        std::deque<Item> batch;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            wake.wait(lock, [this] { return stopping || !queue.empty(); });
-            if (queue.empty()) {
+            // The observers do not wake the writer for each item: it takes what came every
+            // kWriteEveryMs, away from the moments a picture arrives and is decoded and painted.
+            wake.wait_for(lock, std::chrono::milliseconds(kWriteEveryMs), [this] { return stopping; });
+            if (stopping && queue.empty()) {
                 end = endUs;
-                break; // stopping, and everything received is written
+                break; // everything received is written
             }
-            item = std::move(queue.front());
-            queue.pop_front();
-            queuedBytes -= size_t(item.data.size());
+            batch.swap(queue);
         }
-        write(item);
+        size_t written = 0;
+        for (const Item& item : batch) {
+            write(item);
+            written += size_t(item.data.size());
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        queuedBytes -= written; // the bytes count against the bound until they are written
     }
     finishPart(end);
     qCInfo(lcSession).noquote() << "recording written:" << files.join(QStringLiteral(", ")) << frames
@@ -372,7 +380,6 @@ void ScreenRecorder::onAccessUnit(const uint8_t* data, size_t size, bool keyFram
             }
         }
     }
-    job.wake.notify_one();
     if (wantKeyFrame) {
         emit keyFrameWanted();
     }
@@ -397,7 +404,6 @@ void ScreenRecorder::onRotation(int rotation)
             item.rotation = rotation & 1;
             m_job->push(std::move(item));
         }
-        m_job->wake.notify_one();
     }
     emit keyFrameWanted();
 }
@@ -418,11 +424,8 @@ void ScreenRecorder::onSoundFormat(int codec, int sampleRate, int channels, int 
     if (!m_job) {
         return;
     }
-    {
-        std::lock_guard<std::mutex> jobLock(m_job->mutex);
-        m_job->push(std::move(item));
-    }
-    m_job->wake.notify_one();
+    std::lock_guard<std::mutex> jobLock(m_job->mutex);
+    m_job->push(std::move(item));
 }
 
 void ScreenRecorder::onSoundPacket(const uint8_t* data, size_t size, uint32_t sequence, uint64_t timestampUs)
@@ -432,13 +435,10 @@ void ScreenRecorder::onSoundPacket(const uint8_t* data, size_t size, uint32_t se
     if (!m_job || !m_job->withSound) {
         return;
     }
-    {
-        std::lock_guard<std::mutex> jobLock(m_job->mutex);
-        Job::Item item;
-        item.kind = Job::Item::Kind::Sound;
-        item.data = QByteArray(reinterpret_cast<const char*>(data), int(size));
-        item.timeUs = int64_t(timestampUs) + m_job->offsetWith(now(), timestampUs);
-        m_job->push(std::move(item)); // a full queue loses the packet: silence takes its place
-    }
-    m_job->wake.notify_one();
+    std::lock_guard<std::mutex> jobLock(m_job->mutex);
+    Job::Item item;
+    item.kind = Job::Item::Kind::Sound;
+    item.data = QByteArray(reinterpret_cast<const char*>(data), int(size));
+    item.timeUs = int64_t(timestampUs) + m_job->offsetWith(now(), timestampUs);
+    m_job->push(std::move(item)); // a full queue loses the packet: silence takes its place
 }
