@@ -25,16 +25,14 @@ namespace {
 // The recorder's clock in these tests: the time a picture or a packet is received.
 std::atomic<int64_t> g_nowUs{0};
 
-ScreenRecorder::Clock testClock()
-{
-    return [] { return g_nowUs.load(); };
-}
-
 // A recorder on the test clock.
 class TestRecorder : public ScreenRecorder
 {
 public:
-    TestRecorder() { setClock(testClock()); }
+    TestRecorder()
+    {
+        setClock([] { return g_nowUs.load(); });
+    }
 };
 
 // A device's stream as the data source's observer sees it: real x264 access units, received
