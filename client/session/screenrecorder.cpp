@@ -35,8 +35,10 @@ struct ScreenRecorder::Job
     void run();
     void write(const Item& item);
     void finishPart(int64_t endUs);
-    // Observer threads, under mutex: the smallest arrival minus device time so far, with this one.
-    int64_t offsetWith(int64_t arrivalUs, uint64_t deviceUs);
+    // Observer threads, under mutex: a picture's arrival and device time; the time on the
+    // recorder's clock of a sound packet that arrived at arrivalUs.
+    void pictureArrived(int64_t arrivalUs, uint64_t deviceUs);
+    int64_t soundTime(int64_t arrivalUs, uint64_t deviceUs);
     // Observer threads: queues an item unless the queue is full (then false).
     bool push(Item&& item);
 
@@ -49,8 +51,11 @@ struct ScreenRecorder::Job
     bool dropping = false; // until the next key frame
     bool done = false;     // the writer has finished
     int keyFramesTaken = 0;
-    bool hasOffset = false;
-    int64_t offsetUs = 0;
+    // The smallest arrival minus device time of the pictures and of the sound packets so far.
+    bool hasPictureOffset = false;
+    int64_t pictureOffsetUs = 0;
+    bool hasSoundOffset = false;
+    int64_t soundOffsetUs = 0;
     ScreenRecorder* owner = nullptr; // told when done; cleared by the owner's destructor
     std::thread thread;
 
@@ -76,6 +81,9 @@ namespace {
 constexpr int kOpusCodec = 1;
 // How often the writer takes the received items.
 constexpr int kWriteEveryMs = 100;
+// How far after its arrival a sound packet may be placed by the pictures' delay (a device sends
+// its sound a little ahead of time, and its pictures take their coding time).
+constexpr int64_t kSoundAheadUs = 150000;
 
 // Writers of destroyed recorders, joined by finishPending(). GUI thread.
 std::vector<std::shared_ptr<ScreenRecorder::Job>>& orphans()
@@ -210,14 +218,30 @@ void ScreenRecorder::Job::finishPart(int64_t endUs)
     writer.reset();
 }
 
-int64_t ScreenRecorder::Job::offsetWith(int64_t arrivalUs, uint64_t deviceUs)
+void ScreenRecorder::Job::pictureArrived(int64_t arrivalUs, uint64_t deviceUs)
 {
     const int64_t offset = arrivalUs - int64_t(deviceUs);
-    if (!hasOffset || offset < offsetUs) {
-        offsetUs = offset;
-        hasOffset = true;
+    if (!hasPictureOffset || offset < pictureOffsetUs) {
+        pictureOffsetUs = offset;
+        hasPictureOffset = true;
     }
-    return offsetUs;
+}
+
+int64_t ScreenRecorder::Job::soundTime(int64_t arrivalUs, uint64_t deviceUs)
+{
+    const int64_t offset = arrivalUs - int64_t(deviceUs);
+    if (!hasSoundOffset || offset < soundOffsetUs) {
+        soundOffsetUs = offset;
+        hasSoundOffset = true;
+    }
+    // The sound goes where the pictures of its device time are. Only pictures sent again (a still
+    // screen) have come so far when that is well after the packet arrived; the packets' own
+    // smallest delay places it then.
+    const int64_t byPictures = int64_t(deviceUs) + pictureOffsetUs;
+    if (hasPictureOffset && byPictures <= arrivalUs + kSoundAheadUs) {
+        return byPictures;
+    }
+    return int64_t(deviceUs) + soundOffsetUs;
 }
 
 bool ScreenRecorder::Job::push(Item&& item)
@@ -361,7 +385,7 @@ void ScreenRecorder::onAccessUnit(const uint8_t* data, size_t size, bool keyFram
     {
         std::lock_guard<std::mutex> jobLock(job.mutex);
         const int64_t arrivalUs = now();
-        job.offsetWith(arrivalUs, timestampUs);
+        job.pictureArrived(arrivalUs, timestampUs);
         if (keyFrame) {
             job.dropping = false;
         }
@@ -439,6 +463,6 @@ void ScreenRecorder::onSoundPacket(const uint8_t* data, size_t size, uint32_t se
     Job::Item item;
     item.kind = Job::Item::Kind::Sound;
     item.data = QByteArray(reinterpret_cast<const char*>(data), int(size));
-    item.timeUs = int64_t(timestampUs) + m_job->offsetWith(now(), timestampUs);
+    item.timeUs = m_job->soundTime(now(), timestampUs);
     m_job->push(std::move(item)); // a full queue loses the packet: silence takes its place
 }

@@ -25,8 +25,9 @@
 // one lasts until the recording stops (or the next part starts). A recording started with sound
 // also observes the device's sound packets (SoundPacketObserver, network thread) and stores them,
 // still Opus, in a sound track of each part; their device times are moved onto the recorder's clock
-// by the smallest difference between a received picture's or packet's arrival and its device time
-// seen so far, so the sound stands to the pictures as it did on the device.
+// by the smallest difference between a received picture's arrival and its device time seen so far,
+// so the sound stands to the pictures as it did on the device (while only pictures sent again of a
+// still screen have come, by the sound packets' own smallest difference).
 //
 // Stopping never waits for the disk: stop() tells the writer, which writes what was received and
 // the index on its own thread and then reports the files by finished(). A recorder destroyed

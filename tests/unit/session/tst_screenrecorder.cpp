@@ -49,7 +49,7 @@ public:
         for (int i = 0; i < n; ++i) {
             m_picture.fillUi(m_frame++);
             feedPicture(recorder, key && i == 0, m_timeUs);
-            m_timeUs += 33333;
+            m_timeUs += m_still ? 0 : 33333;
             g_nowUs += 33333;
         }
     }
@@ -63,12 +63,15 @@ public:
     }
     swtesting::TestPattern& picture() { return m_picture; }
     void setTime(uint64_t us) { m_timeUs = us; }
+    // Every picture is stamped with the time set, as a still screen's picture sent again is.
+    void setStill(bool still) { m_still = still; }
 
 private:
     swtesting::H264TestEncoder m_encoder;
     swtesting::TestPattern m_picture;
     int m_frame = 0;
     uint64_t m_timeUs = 5000000;
+    bool m_still = false;
 };
 
 // The device's sound: Opus packets of 10 ms of a tone at 48 kHz, mono, as the simulated phone codes
@@ -294,10 +297,12 @@ void ScreenRecorderTest::soundGoesIntoItsOwnTrack_data()
 {
     QTest::addColumn<bool>("withSound");
     QTest::addColumn<int>("formatChannels"); // 0: no format told
-    QTest::newRow("with sound") << true << 1;
-    QTest::newRow("without sound") << false << 1;
-    QTest::newRow("with sound, format unknown") << true << 0;
-    QTest::newRow("with sound the file cannot carry") << true << 6;
+    QTest::addColumn<bool>("still");         // the pictures are sent again with an old time
+    QTest::newRow("with sound") << true << 1 << false;
+    QTest::newRow("with sound, still screen") << true << 1 << true;
+    QTest::newRow("without sound") << false << 1 << false;
+    QTest::newRow("with sound, format unknown") << true << 0 << false;
+    QTest::newRow("with sound the file cannot carry") << true << 6 << false;
 }
 
 // A recording with sound stores the device's packets in an Opus track as long as the pictures,
@@ -306,13 +311,15 @@ void ScreenRecorderTest::soundGoesIntoItsOwnTrack()
 {
     QFETCH(bool, withSound);
     QFETCH(int, formatChannels);
+    QFETCH(bool, still);
     TestRecorder recorder;
     QVERIFY(recorder.start(path("sound.mp4"), 0, withSound));
     if (formatChannels > 0) {
         recorder.onSoundFormat(1, Tone::kRate, formatChannels, Tone::kPacketUs);
     }
     Stream stream(240, 424);
-    stream.setTime(7000000);
+    stream.setTime(still ? 1000 : 7000000);
+    stream.setStill(still);
     Tone tone;
     stream.feed(recorder, 15, true);
     // The tone starts with the 16th picture (0.5 s into the file); its ten packets come at once.
