@@ -11,8 +11,7 @@ set(SWPLAY_WIRE_SOURCES
 # The library's parts that build on every system without FFmpeg's headers.
 set(SWPLAY_PORTABLE_SOURCES
     include/swplay/accessunitobserver.h include/swplay/datasource.h include/swplay/filetransfer.h
-    include/swplay/keyboard.h
-    include/swplay/mutex.h include/swplay/soundsink.h
+    include/swplay/keyboard.h include/swplay/mutex.h include/swplay/soundpacketobserver.h include/swplay/soundsink.h
     include/swplay/streamsink.h include/swplay/swdatasource.h include/swplay/swdatasourcelistener.h
     include/swplay/swplayer.h include/swplay/swruntime.h include/swplay/swtouchevent.h
     include/swplay/videodisplay.h include/swplay/videodisplaywinbase.h include/swplay/videolevel.h

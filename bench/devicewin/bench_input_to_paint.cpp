@@ -19,11 +19,13 @@
 // times, and the single taps again while such files stream one after another. Last, the single taps
 // with the device's sound on (each press makes the phone play a tone): their press-to-mark figure,
 // and how long after the window showed a press's mark the first samples of its tone were decoded
-// and handed over for the audio output.
+// and handed over for the audio output; these taps come in blocks, in turn with the window recording
+// picture and sound and without (the files are checked for their sound track).
 
 #include "session/devicesound.h"
 #include "session/filesendcontrol.h"
 #include "session/recordingcontrol.h"
+#include "session/screenrecorder.h"
 #include "session/singlecontroller.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
@@ -32,6 +34,7 @@
 #include "support/devicewindow.h"
 #include "support/framecompare.h"
 #include "support/mainpage.h"
+#include "support/mp4probe.h"
 #include "support/webtest.h"
 #include "support/webtestenvironment.h"
 #include "support/windowpixels.h"
@@ -175,12 +178,12 @@ QPoint blankPoint(VideoView* view, double xFrom, double xTo)
 
 // Taps: press, wait for the mark, release. Spaced like a person's when gapMs is 0 (the release's
 // mark gone, then a pause longer than the frame interval); otherwise each press comes gapMs after
-// the previous release.
-Series taps(VideoView* view, int gapMs)
+// the previous release. count taps are measured, after kWarmUpTaps.
+Series taps(VideoView* view, int gapMs, int count = kTaps)
 {
     Series series;
     QPoint previous(-1000, -1000);
-    for (int i = 0; i < kWarmUpTaps + kTaps; ++i) {
+    for (int i = 0; i < kWarmUpTaps + count; ++i) {
         QPoint p = blankPoint(view, 0.15, 0.85);
         // Far from the previous tap, whose mark may still be shown when the taps come fast.
         while ((p - previous).manhattanLength() < view->width() / 4) {
@@ -502,9 +505,47 @@ int main(int argc, char* argv[])
         std::lock_guard<std::mutex> lock(toneMutex);
         tones.push_back({qint64(timestampUs), now});
     });
-    idle(1000);
-    const Series sounding = taps(view, 0);
+    // The taps with the sound on, in turn without and with a recording of picture and sound: blocks
+    // of a quarter of the taps, the order swapped every pass, so that neither gains from a machine
+    // that gets busier or quieter meanwhile. The files written must carry their sound track.
+    Series sounding;
+    Series soundRecorded;
+    QStringList soundFiles;
+    ScreenRecorder* recorder = window->recording()->recorder();
+    for (int pass = 0; pass < 4; ++pass) {
+        for (const bool recording : {pass % 2 == 1, pass % 2 == 0}) {
+            if (recording) {
+                soundFiles << recordings.filePath(QStringLiteral("bench-sound-%1.mp4").arg(pass));
+                if (!window->recording()->start(soundFiles.last())) {
+                    return fail("the recording with sound did not start");
+                }
+            }
+            idle(1000);
+            const Series block = taps(view, 0, kTaps / 4);
+            if (recording) {
+                window->recording()->stop();
+            }
+            Series& into = recording ? soundRecorded : sounding;
+            into.ms.insert(into.ms.end(), block.ms.begin(), block.ms.end());
+            into.pressedShownUs.insert(into.pressedShownUs.end(), block.pressedShownUs.begin(),
+                                       block.pressedShownUs.end());
+            into.misses += block.misses;
+            while (recorder->isFinishing()) {
+                idle(50);
+            }
+        }
+    }
     window->sound()->setSampleTap({});
+    double soundSeconds = 0;
+    double pictureSeconds = 0;
+    for (const QString& file : soundFiles) {
+        const Mp4Probe probe = Mp4Probe::read(file);
+        if (!probe.hasSound || probe.soundPackets == 0) {
+            return fail("a recording with the sound on has no sound track");
+        }
+        soundSeconds += probe.soundSeconds;
+        pictureSeconds += probe.videoSeconds;
+    }
     // Each tap's tone starts with the first packet stamped at or after its press.
     std::vector<double> soundBehind;
     {
@@ -567,6 +608,16 @@ int main(int argc, char* argv[])
         benchreport::percentile(soundBehind, 1), DeviceSound::kOutputBufferMs);
     benchreport::figure("sound_behind_picture.p50", benchreport::percentile(soundBehind, 0.5), "ms", "<=60");
     benchreport::figure("sound_behind_picture.p99", benchreport::percentile(soundBehind, 0.99), "ms", "<=60");
+    char soundRecordGoal[32];
+    std::snprintf(soundRecordGoal, sizeof soundRecordGoal, "<=%.1f",
+                  benchreport::percentile(sounding.ms, 0.5) + 1.0);
+    printSeries("taps_sound_recording", "single taps, sound on, recording", soundRecorded, soundRecordGoal,
+                "-");
+    std::printf(
+        "  recording with sound minus sound on without recording (p50): %+.2f ms (goal: at most +1 ms); "
+        "the files: %.1f s of pictures, %.1f s of sound\n",
+        benchreport::percentile(soundRecorded.ms, 0.5) - benchreport::percentile(sounding.ms, 0.5),
+        pictureSeconds, soundSeconds);
     std::printf(
         "  client memory (proportional set size, this process and its web engine helpers, the local cloud "
         "excluded):\n    start-up %.1f MiB, signed-in device list %.1f MiB, with one device window %.1f "
@@ -579,6 +630,7 @@ int main(int argc, char* argv[])
     delete window;
     delete page;
     cloud.stop();
-    const int misses = single.misses + rapid.misses + recorded.misses + transferring.misses + sounding.misses;
+    const int misses = single.misses + rapid.misses + recorded.misses + transferring.misses +
+                       sounding.misses + soundRecorded.misses;
     return misses > kTaps / 5 ? 1 : 0;
 }

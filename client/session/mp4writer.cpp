@@ -12,12 +12,24 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <opus.h>
+
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 constexpr int kNalSps = 7;
 constexpr int kNalPps = 8;
+// An MP4 Opus track counts in 48 kHz samples whatever the device's rate.
+constexpr int kOpusRate = 48000;
+// Silent packets are 10 ms long.
+constexpr int kSilenceUs = 10000;
+constexpr int kSilenceSamples = kOpusRate / 100;
+// Sound is written up to this long before the newest picture: a packet that comes later than that
+// after its time has passed has its place taken by silence and follows it.
+constexpr int64_t kSoundSettleUs = 250000;
 
 QString avError(int code)
 {
@@ -59,9 +71,30 @@ QSize keyFrameSize(const uint8_t* data, size_t size)
     return picture;
 }
 
+// Gives a stream its codec's header bytes; false without memory.
+bool setExtradata(AVCodecParameters* codec, const QByteArray& bytes)
+{
+    codec->extradata = static_cast<uint8_t*>(av_mallocz(size_t(bytes.size()) + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (codec->extradata == nullptr) {
+        return false;
+    }
+    std::memcpy(codec->extradata, bytes.constData(), size_t(bytes.size()));
+    codec->extradata_size = bytes.size();
+    return true;
+}
+
 } // namespace
 
-Mp4Writer::Mp4Writer(const QString& path, int rotation) : m_path(path), m_rotation(rotation & 3) {}
+bool Mp4Writer::Sound::isValid() const
+{
+    return sampleRate > 0 && (channels == 1 || channels == 2) && packetUs > 0;
+}
+
+Mp4Writer::Mp4Writer(const QString& path, int rotation, const Sound* sound)
+    : m_path(path), m_rotation(rotation & 3), m_wantSound(sound != nullptr && sound->isValid()),
+      m_sound(sound != nullptr ? *sound : Sound())
+{
+}
 
 Mp4Writer::~Mp4Writer()
 {
@@ -91,7 +124,7 @@ QByteArray Mp4Writer::parameterSets(const uint8_t* data, size_t size)
     return sets;
 }
 
-bool Mp4Writer::write(const uint8_t* data, size_t size, bool keyFrame, uint64_t timestampUs)
+bool Mp4Writer::write(const uint8_t* data, size_t size, bool keyFrame, int64_t timeUs)
 {
     if (m_finished || !m_error.isEmpty() || data == nullptr || size == 0) {
         return false;
@@ -100,13 +133,74 @@ bool Mp4Writer::write(const uint8_t* data, size_t size, bool keyFrame, uint64_t 
         if (!keyFrame || !open(data, size)) {
             return false;
         }
-        m_firstUs = int64_t(timestampUs);
+        m_firstUs = timeUs;
+        m_lastUs = timeUs - 1;
     }
-    int64_t pts = int64_t(timestampUs) - m_firstUs;
-    pts = av_rescale_q(pts, AVRational{1, 1000000}, m_stream->time_base);
-    if (pts <= m_lastPts) {
-        pts = m_lastPts + 1;
+    timeUs = std::max(timeUs, m_lastUs + 1);
+    if (!flushHeld(timeUs)) {
+        return false;
     }
+    m_held = av_packet_alloc();
+    if (m_held == nullptr || av_new_packet(m_held, int(size)) < 0) {
+        fail(QStringLiteral("no memory for a packet"), AVERROR(ENOMEM));
+        return false;
+    }
+    std::memcpy(m_held->data, data, size);
+    m_held->stream_index = m_stream->index;
+    m_held->pts = timeUs - m_firstUs;
+    m_held->dts = m_held->pts;
+    if (keyFrame) {
+        m_held->flags |= AV_PKT_FLAG_KEY;
+    }
+    m_lastUs = timeUs;
+    ++m_frames;
+    // The sound that can no longer be overtaken by a late packet is written, so that the muxer
+    // holds little to interleave.
+    return fillSilence(timeUs - kSoundSettleUs);
+}
+
+bool Mp4Writer::flushHeld(int64_t untilUs)
+{
+    if (m_held == nullptr) {
+        return true;
+    }
+    m_held->duration = std::max<int64_t>(1, untilUs - m_firstUs - m_held->pts);
+    AVPacket* packet = m_held;
+    m_held = nullptr;
+    return mux(packet, "writing a picture");
+}
+
+void Mp4Writer::writeSound(const uint8_t* data, size_t size, int64_t timeUs)
+{
+    if (m_soundStream == nullptr || m_finished || !m_error.isEmpty() || data == nullptr || size == 0 ||
+        timeUs < m_firstUs) {
+        return;
+    }
+    // Silence up to the packet's time, to within half a silent packet; a packet closer than that
+    // to the track's end joins the run of packets before it.
+    if (!fillSilence(timeUs + kSilenceUs / 2)) {
+        return;
+    }
+    writeSoundPacket(data, size, av_rescale(m_sound.packetUs, kOpusRate, 1000000));
+}
+
+bool Mp4Writer::fillSilence(int64_t untilUs)
+{
+    if (m_soundStream == nullptr || untilUs <= m_firstUs) {
+        return true;
+    }
+    const int64_t until = av_rescale(untilUs - m_firstUs, kOpusRate, 1000000);
+    while (m_soundEnd + kSilenceSamples <= until) {
+        if (!writeSoundPacket(reinterpret_cast<const uint8_t*>(m_silence.constData()),
+                              size_t(m_silence.size()), kSilenceSamples)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Mp4Writer::writeSoundPacket(const uint8_t* data, size_t size, int64_t samples)
+{
     AVPacket* packet = av_packet_alloc();
     if (packet == nullptr || av_new_packet(packet, int(size)) < 0) {
         av_packet_free(&packet);
@@ -114,23 +208,30 @@ bool Mp4Writer::write(const uint8_t* data, size_t size, bool keyFrame, uint64_t 
         return false;
     }
     std::memcpy(packet->data, data, size);
-    packet->stream_index = m_stream->index;
-    packet->pts = pts;
-    packet->dts = pts;
-    if (keyFrame) {
-        packet->flags |= AV_PKT_FLAG_KEY;
-    }
-    const int result = av_write_frame(m_format, packet);
+    packet->stream_index = m_soundStream->index;
+    packet->pts = m_soundEnd;
+    packet->dts = m_soundEnd;
+    packet->duration = samples;
+    packet->flags |= AV_PKT_FLAG_KEY;
+    m_soundEnd += samples;
+    return mux(packet, "writing the sound");
+}
+
+bool Mp4Writer::mux(AVPacket* packet, const char* what)
+{
+    const AVStream* stream = m_format->streams[packet->stream_index];
+    const AVRational base =
+        packet->stream_index == m_stream->index ? AVRational{1, 1000000} : AVRational{1, kOpusRate};
+    av_packet_rescale_ts(packet, base, stream->time_base);
+    const int result = av_interleaved_write_frame(m_format, packet);
     av_packet_free(&packet);
     if (result < 0) {
         if (m_frames > 0) {
             av_write_trailer(m_format); // best effort: keep what was written playable
         }
-        fail(QStringLiteral("writing a picture"), result);
+        fail(QString::fromLatin1(what), result);
         return false;
     }
-    m_lastPts = pts;
-    ++m_frames;
     return true;
 }
 
@@ -158,20 +259,17 @@ bool Mp4Writer::open(const uint8_t* data, size_t size)
     codec->codec_id = AV_CODEC_ID_H264;
     codec->width = m_size.width();
     codec->height = m_size.height();
-    codec->extradata =
-        static_cast<uint8_t*>(av_mallocz(size_t(m_parameters.size()) + AV_INPUT_BUFFER_PADDING_SIZE));
-    if (codec->extradata == nullptr) {
+    if (!setExtradata(codec, m_parameters)) {
         fail(QStringLiteral("no memory for the parameters"), AVERROR(ENOMEM));
         return false;
     }
-    std::memcpy(codec->extradata, m_parameters.constData(), size_t(m_parameters.size()));
-    codec->extradata_size = m_parameters.size();
     m_stream->time_base = AVRational{1, 1000000};
-    if (m_rotation != 0) {
+    if ((m_rotation & 1) != 0) {
         int32_t matrix[9];
-        // A landscape device draws its picture turned a quarter turn clockwise into the portrait
-        // frame; the player turns it back.
-        av_display_rotation_set(matrix, 90.0 * m_rotation);
+        // A landscape device draws its screen turned a quarter turn clockwise into the portrait
+        // picture; the matrix turns it back, a quarter turn anticlockwise, as the device window
+        // does. (libavutil counts the angle it is given clockwise.)
+        av_display_rotation_set(matrix, -90.0);
 #if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(60, 31, 102)
         AVPacketSideData* side = av_packet_side_data_new(&codec->coded_side_data, &codec->nb_coded_side_data,
                                                          AV_PKT_DATA_DISPLAYMATRIX, sizeof matrix, 0);
@@ -184,6 +282,9 @@ bool Mp4Writer::open(const uint8_t* data, size_t size)
             std::memcpy(side, matrix, sizeof matrix);
         }
 #endif
+    }
+    if (m_wantSound && !addSoundStream()) {
+        return false;
     }
     result = avio_open(&m_format->pb, path.constData(), AVIO_FLAG_WRITE);
     if (result < 0) {
@@ -198,18 +299,74 @@ bool Mp4Writer::open(const uint8_t* data, size_t size)
     return true;
 }
 
-bool Mp4Writer::finish()
+bool Mp4Writer::addSoundStream()
+{
+    int error = OPUS_OK;
+    m_silenceEncoder =
+        opus_encoder_create(kOpusRate, m_sound.channels, OPUS_APPLICATION_RESTRICTED_LOWDELAY, &error);
+    if (error != OPUS_OK || m_silenceEncoder == nullptr) {
+        m_silenceEncoder = nullptr;
+        fail(QStringLiteral("no Opus encoder for the silence"), AVERROR(ENOMEM));
+        return false;
+    }
+    std::vector<int16_t> zeros(size_t(kSilenceSamples * m_sound.channels), 0);
+    unsigned char packet[256];
+    const opus_int32 size =
+        opus_encode(m_silenceEncoder, zeros.data(), kSilenceSamples, packet, sizeof packet);
+    if (size <= 0) {
+        fail(QStringLiteral("encoding the silence"), AVERROR_EXTERNAL);
+        return false;
+    }
+    m_silence = QByteArray(reinterpret_cast<const char*>(packet), size);
+    m_soundStream = avformat_new_stream(m_format, nullptr);
+    if (m_soundStream == nullptr) {
+        fail(QStringLiteral("no sound stream"), AVERROR(ENOMEM));
+        return false;
+    }
+    AVCodecParameters* codec = m_soundStream->codecpar;
+    codec->codec_type = AVMEDIA_TYPE_AUDIO;
+    codec->codec_id = AV_CODEC_ID_OPUS;
+    codec->sample_rate = kOpusRate;
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 24, 100)
+    av_channel_layout_default(&codec->ch_layout, m_sound.channels);
+#else
+    codec->channels = m_sound.channels;
+    codec->channel_layout = uint64_t(av_get_default_channel_layout(m_sound.channels));
+#endif
+    // The identification header of an Opus stream (RFC 7845): version 1, the channels, no samples
+    // to skip (the packets join a running stream), the device's rate, no gain, mapping family 0.
+    QByteArray head("OpusHead", 8);
+    head.append(char(1));
+    head.append(char(m_sound.channels));
+    head.append(2, '\0');
+    const auto rate = uint32_t(m_sound.sampleRate);
+    for (int shift = 0; shift < 32; shift += 8) {
+        head.append(char((rate >> shift) & 0xff));
+    }
+    head.append(3, '\0');
+    if (!setExtradata(codec, head)) {
+        fail(QStringLiteral("no memory for the sound header"), AVERROR(ENOMEM));
+        return false;
+    }
+    m_soundStream->time_base = AVRational{1, kOpusRate};
+    return true;
+}
+
+bool Mp4Writer::finish(int64_t endUs)
 {
     if (m_finished) {
         return m_error.isEmpty() && m_frames > 0;
     }
-    m_finished = true;
     if (m_format != nullptr && m_frames > 0 && m_error.isEmpty()) {
-        const int result = av_write_trailer(m_format);
-        if (result < 0) {
-            fail(QStringLiteral("writing the index"), result);
+        const int64_t end = std::max(endUs, m_lastUs + 1);
+        if (flushHeld(end) && fillSilence(end)) {
+            const int result = av_write_trailer(m_format);
+            if (result < 0) {
+                fail(QStringLiteral("writing the index"), result);
+            }
         }
     }
+    m_finished = true;
     release();
     return m_error.isEmpty() && m_frames > 0;
 }
@@ -224,6 +381,11 @@ void Mp4Writer::fail(const QString& what, int code)
 
 void Mp4Writer::release()
 {
+    av_packet_free(&m_held);
+    if (m_silenceEncoder != nullptr) {
+        opus_encoder_destroy(m_silenceEncoder);
+        m_silenceEncoder = nullptr;
+    }
     if (m_format != nullptr) {
         const bool opened = m_format->pb != nullptr;
         if (opened) {
@@ -232,6 +394,7 @@ void Mp4Writer::release()
         avformat_free_context(m_format);
         m_format = nullptr;
         m_stream = nullptr;
+        m_soundStream = nullptr;
         if (opened && m_frames == 0) {
             QFile::remove(m_path); // a header without pictures plays nothing
         }

@@ -1,6 +1,7 @@
 #include "session/recordingcontrol.h"
 
 #include "session/devicesession.h"
+#include "session/devicesound.h"
 #include "session/menubar.h"
 #include "session/screenrecorder.h"
 #include "session/sessionlogging.h"
@@ -25,7 +26,7 @@ constexpr int kClockMs = 500;
 
 RecordingControl::RecordingControl(QWidget* window, MenuBar* bar, DeviceSession* session, VideoView* view)
     : QObject(window), m_window(window), m_bar(bar), m_controller(session->streamController()), m_view(view),
-      m_recorder(session->recorder()), m_clock(new QTimer(this))
+      m_recorder(session->recorder()), m_sound(session->sound()), m_clock(new QTimer(this))
 {
     m_clock->setInterval(kClockMs);
     connect(m_clock, &QTimer::timeout, this, &RecordingControl::showTime);
@@ -52,10 +53,15 @@ bool RecordingControl::start(const QString& path)
         return false;
     }
     const int rotation = m_view->screenOrientation() == Landscape ? 1 : 0;
-    if (!m_recorder->start(path, rotation)) {
+    // The file carries what the window plays: the device's sound while it is on.
+    const bool withSound = m_sound && !m_sound->isMuted() && m_sound->canPlay();
+    if (!m_recorder->start(path, rotation, withSound)) {
         return false;
     }
     m_controller->setAccessUnitObserver(m_recorder);
+    if (withSound) {
+        m_controller->setSoundPacketObserver(m_recorder);
+    }
     m_elapsed.start();
     m_clock->start();
     showTime();
@@ -69,6 +75,7 @@ void RecordingControl::stop()
     }
     if (m_controller) {
         m_controller->setAccessUnitObserver(nullptr);
+        m_controller->setSoundPacketObserver(nullptr);
     }
     m_recorder->stop();
     m_clock->stop();

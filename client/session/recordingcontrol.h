@@ -6,6 +6,7 @@
 #include <QString>
 
 class DeviceSession;
+class DeviceSound;
 class MenuBar;
 class QTimer;
 class QWidget;
@@ -17,7 +18,8 @@ class VideoView;
 // stop it, the bar shows the running time, and the files go to the user's videos folder (the home
 // folder without one). A lost stream or the window closing ends the recording; the recorder
 // finishes its files on its own thread either way. Drives the session's ScreenRecorder, which observes the
-// controller's stream while it runs. GUI thread; created and owned by the device window.
+// controller's stream while it runs, and its sound too when the window's sound is on at the start
+// (a sound muted later leaves silence in the file). GUI thread; created and owned by the device window.
 class RecordingControl : public QObject
 {
     Q_OBJECT
@@ -51,8 +53,9 @@ private:
     MenuBar* m_bar;
     QPointer<StreamController> m_controller;
     VideoView* m_view;
-    ScreenRecorder* m_recorder; // the session's
-    QTimer* m_clock;            // Qt child
+    ScreenRecorder* m_recorder;    // the session's
+    QPointer<DeviceSound> m_sound; // the session's, null without one
+    QTimer* m_clock;               // Qt child
     QElapsedTimer m_elapsed;
     bool m_connected = false; // the session's connection is logged in
 };

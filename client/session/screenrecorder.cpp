@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <thread>
@@ -15,39 +16,74 @@ struct ScreenRecorder::Job
 {
     struct Item
     {
-        QByteArray data; // empty: a rotation
+        enum class Kind
+        {
+            Picture,
+            Rotation,
+            SoundFormat,
+            Sound
+        };
+        Kind kind = Kind::Picture;
+        QByteArray data;
         bool keyFrame = false;
-        uint64_t timestampUs = 0;
+        int64_t timeUs = 0; // on the recorder's clock
         int rotation = 0;
+        Mp4Writer::Sound sound;
     };
 
     // Writer thread.
     void run();
     void write(const Item& item);
-    void finishPart();
+    void finishPart(int64_t endUs);
+    // Observer threads, under mutex: a picture's arrival and device time; the time on the
+    // recorder's clock of a sound packet that arrived at arrivalUs.
+    void pictureArrived(int64_t arrivalUs, uint64_t deviceUs);
+    int64_t soundTime(int64_t arrivalUs, uint64_t deviceUs);
+    // Observer threads: queues an item unless the queue is full (then false).
+    bool push(Item&& item);
 
-    std::mutex mutex; // guards the queue, the flags and owner
+    std::mutex mutex; // guards the queue, the flags, the offset and owner
     std::condition_variable wake;
     std::deque<Item> queue;
     size_t queuedBytes = 0;
     bool stopping = false;
+    int64_t endUs = 0;     // the stop's time, set with stopping
     bool dropping = false; // until the next key frame
     bool done = false;     // the writer has finished
     int keyFramesTaken = 0;
+    // The smallest arrival minus device time of the pictures and of the sound packets so far.
+    bool hasPictureOffset = false;
+    int64_t pictureOffsetUs = 0;
+    bool hasSoundOffset = false;
+    int64_t soundOffsetUs = 0;
     ScreenRecorder* owner = nullptr; // told when done; cleared by the owner's destructor
     std::thread thread;
+
+    // Set before the thread starts.
+    bool withSound = false;
 
     // Writer thread until done; then read-only.
     std::unique_ptr<Mp4Writer> writer;
     QString path;
     int part = 0;
     int rotation = 0;
+    bool hasSound = false;
+    Mp4Writer::Sound sound;
+    int64_t lastUs = 0; // the newest picture's time
     QStringList files;
     int frames = 0;
     QString error;
 };
 
 namespace {
+
+// The sound codec the files carry (the wire's code for Opus).
+constexpr int kOpusCodec = 1;
+// How often the writer takes the received items.
+constexpr int kWriteEveryMs = 100;
+// How far after its arrival a sound packet may be placed by the pictures' delay (a device sends
+// its sound a little ahead of time, and its pictures take their coding time).
+constexpr int64_t kSoundAheadUs = 150000;
 
 // Writers of destroyed recorders, joined by finishPending(). GUI thread.
 std::vector<std::shared_ptr<ScreenRecorder::Job>>& orphans()
@@ -78,21 +114,29 @@ void joinDoneOrphans()
 
 void ScreenRecorder::Job::run()
 {
+    int64_t end = 0;
     for (;;) {
-        Item item;
+        std::deque<Item> batch;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            wake.wait(lock, [this] { return stopping || !queue.empty(); });
-            if (queue.empty()) {
-                break; // stopping, and everything received is written
+            // The observers do not wake the writer for each item: it takes what came every
+            // kWriteEveryMs, away from the moments a picture arrives and is decoded and painted.
+            wake.wait_for(lock, std::chrono::milliseconds(kWriteEveryMs), [this] { return stopping; });
+            if (stopping && queue.empty()) {
+                end = endUs;
+                break; // everything received is written
             }
-            item = std::move(queue.front());
-            queue.pop_front();
-            queuedBytes -= size_t(item.data.size());
+            batch.swap(queue);
         }
-        write(item);
+        size_t written = 0;
+        for (const Item& item : batch) {
+            write(item);
+            written += size_t(item.data.size());
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        queuedBytes -= written; // the bytes count against the bound until they are written
     }
-    finishPart();
+    finishPart(end);
     qCInfo(lcSession).noquote() << "recording written:" << files.join(QStringLiteral(", ")) << frames
                                 << "pictures";
     std::lock_guard<std::mutex> lock(mutex);
@@ -117,9 +161,22 @@ void ScreenRecorder::Job::run()
 
 void ScreenRecorder::Job::write(const Item& item)
 {
-    if (item.data.isEmpty()) {
+    switch (item.kind) {
+    case Item::Kind::Rotation:
         rotation = item.rotation;
         return;
+    case Item::Kind::SoundFormat:
+        hasSound = withSound;
+        sound = item.sound;
+        return;
+    case Item::Kind::Sound:
+        if (writer && error.isEmpty()) {
+            writer->writeSound(reinterpret_cast<const uint8_t*>(item.data.constData()),
+                               size_t(item.data.size()), item.timeUs);
+        }
+        return;
+    case Item::Kind::Picture:
+        break;
     }
     if (!error.isEmpty()) {
         return;
@@ -127,27 +184,29 @@ void ScreenRecorder::Job::write(const Item& item)
     const auto* data = reinterpret_cast<const uint8_t*>(item.data.constData());
     const auto size = size_t(item.data.size());
     if (writer && item.keyFrame &&
-        (writer->rotation() != rotation || writer->parameters() != Mp4Writer::parameterSets(data, size))) {
-        finishPart();
+        (writer->rotation() != rotation || writer->parameters() != Mp4Writer::parameterSets(data, size) ||
+         (writer->hasSound() && hasSound && writer->sound() != sound))) {
+        finishPart(item.timeUs);
     }
     if (!writer) {
         if (!item.keyFrame) {
             return;
         }
-        writer = std::make_unique<Mp4Writer>(partPath(path, part + 1), rotation);
+        writer = std::make_unique<Mp4Writer>(partPath(path, part + 1), rotation, hasSound ? &sound : nullptr);
         ++part;
     }
-    if (!writer->write(data, size, item.keyFrame, item.timestampUs) && !writer->error().isEmpty()) {
-        finishPart();
+    lastUs = std::max(lastUs, item.timeUs);
+    if (!writer->write(data, size, item.keyFrame, item.timeUs) && !writer->error().isEmpty()) {
+        finishPart(item.timeUs);
     }
 }
 
-void ScreenRecorder::Job::finishPart()
+void ScreenRecorder::Job::finishPart(int64_t endUs)
 {
     if (!writer) {
         return;
     }
-    const bool playable = writer->finish();
+    const bool playable = writer->finish(std::max(endUs, lastUs));
     if (playable) {
         files << writer->path();
         frames += writer->framesWritten();
@@ -159,7 +218,50 @@ void ScreenRecorder::Job::finishPart()
     writer.reset();
 }
 
-ScreenRecorder::ScreenRecorder(QObject* parent) : QObject(parent) {}
+void ScreenRecorder::Job::pictureArrived(int64_t arrivalUs, uint64_t deviceUs)
+{
+    const int64_t offset = arrivalUs - int64_t(deviceUs);
+    if (!hasPictureOffset || offset < pictureOffsetUs) {
+        pictureOffsetUs = offset;
+        hasPictureOffset = true;
+    }
+}
+
+int64_t ScreenRecorder::Job::soundTime(int64_t arrivalUs, uint64_t deviceUs)
+{
+    const int64_t offset = arrivalUs - int64_t(deviceUs);
+    if (!hasSoundOffset || offset < soundOffsetUs) {
+        soundOffsetUs = offset;
+        hasSoundOffset = true;
+    }
+    // The sound goes where the pictures of its device time are. Only pictures sent again (a still
+    // screen) have come so far when that is well after the packet arrived; the packets' own
+    // smallest delay places it then.
+    const int64_t byPictures = int64_t(deviceUs) + pictureOffsetUs;
+    if (hasPictureOffset && byPictures <= arrivalUs + kSoundAheadUs) {
+        return byPictures;
+    }
+    return int64_t(deviceUs) + soundOffsetUs;
+}
+
+bool ScreenRecorder::Job::push(Item&& item)
+{
+    const auto size = size_t(item.data.size());
+    if (queuedBytes + size > kMaxQueuedBytes) {
+        return false;
+    }
+    queuedBytes += size;
+    queue.push_back(std::move(item));
+    return true;
+}
+
+ScreenRecorder::ScreenRecorder(QObject* parent)
+    : QObject(parent), m_clock([] {
+          using namespace std::chrono;
+          return int64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+      })
+{
+}
 
 ScreenRecorder::~ScreenRecorder()
 {
@@ -198,14 +300,15 @@ QString ScreenRecorder::partPath(const QString& path, int part)
            suffix;
 }
 
-bool ScreenRecorder::start(const QString& path, int rotation)
+bool ScreenRecorder::start(const QString& path, int rotation, bool withSound)
 {
     if (isRecording()) {
         return false;
     }
     auto job = std::make_shared<Job>();
     job->path = path;
-    job->rotation = rotation & 3;
+    job->rotation = rotation & 1;
+    job->withSound = withSound;
     job->owner = this;
     job->thread = std::thread([raw = job.get()] { raw->run(); });
     {
@@ -234,6 +337,7 @@ void ScreenRecorder::stop()
     {
         std::lock_guard<std::mutex> lock(job->mutex);
         job->stopping = true;
+        job->endUs = now();
     }
     job->wake.notify_one();
     qCInfo(lcSession) << "recording stopped; the writer finishes the files";
@@ -280,26 +384,26 @@ void ScreenRecorder::onAccessUnit(const uint8_t* data, size_t size, bool keyFram
     bool wantKeyFrame = false;
     {
         std::lock_guard<std::mutex> jobLock(job.mutex);
+        const int64_t arrivalUs = now();
+        job.pictureArrived(arrivalUs, timestampUs);
         if (keyFrame) {
             job.dropping = false;
-        }
-        if (!job.dropping && job.queuedBytes + size > kMaxQueuedBytes) {
-            job.dropping = true;
-            wantKeyFrame = true;
-            qCWarning(lcSession)
-                << "recording: the disk falls behind; pictures are skipped until the next key frame";
         }
         if (!job.dropping) {
             Job::Item item;
             item.data = QByteArray(reinterpret_cast<const char*>(data), int(size));
             item.keyFrame = keyFrame;
-            item.timestampUs = timestampUs;
-            job.keyFramesTaken += keyFrame ? 1 : 0;
-            job.queuedBytes += size;
-            job.queue.push_back(std::move(item));
+            item.timeUs = arrivalUs;
+            if (job.push(std::move(item))) {
+                job.keyFramesTaken += keyFrame ? 1 : 0;
+            } else {
+                job.dropping = true;
+                wantKeyFrame = true;
+                qCWarning(lcSession)
+                    << "recording: the disk falls behind; pictures are skipped until the next key frame";
+            }
         }
     }
-    job.wake.notify_one();
     if (wantKeyFrame) {
         emit keyFrameWanted();
     }
@@ -320,10 +424,45 @@ void ScreenRecorder::onRotation(int rotation)
         {
             std::lock_guard<std::mutex> jobLock(m_job->mutex);
             Job::Item item;
-            item.rotation = rotation & 3;
-            m_job->queue.push_back(std::move(item));
+            item.kind = Job::Item::Kind::Rotation;
+            item.rotation = rotation & 1;
+            m_job->push(std::move(item));
         }
-        m_job->wake.notify_one();
     }
     emit keyFrameWanted();
+}
+
+void ScreenRecorder::onSoundFormat(int codec, int sampleRate, int channels, int packetUs)
+{
+    Job::Item item;
+    item.kind = Job::Item::Kind::SoundFormat;
+    item.sound.sampleRate = sampleRate;
+    item.sound.channels = channels;
+    item.sound.packetUs = packetUs;
+    if (codec != kOpusCodec || !item.sound.isValid()) {
+        qCWarning(lcSession) << "recording: the device's sound (codec" << codec << "," << channels
+                             << "channels) cannot go into the file";
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_jobMutex);
+    if (!m_job) {
+        return;
+    }
+    std::lock_guard<std::mutex> jobLock(m_job->mutex);
+    m_job->push(std::move(item));
+}
+
+void ScreenRecorder::onSoundPacket(const uint8_t* data, size_t size, uint32_t sequence, uint64_t timestampUs)
+{
+    Q_UNUSED(sequence) // a lost packet leaves a gap in time, filled like any other
+    std::lock_guard<std::mutex> lock(m_jobMutex);
+    if (!m_job || !m_job->withSound) {
+        return;
+    }
+    std::lock_guard<std::mutex> jobLock(m_job->mutex);
+    Job::Item item;
+    item.kind = Job::Item::Kind::Sound;
+    item.data = QByteArray(reinterpret_cast<const char*>(data), int(size));
+    item.timeUs = m_job->soundTime(now(), timestampUs);
+    m_job->push(std::move(item)); // a full queue loses the packet: silence takes its place
 }

@@ -76,9 +76,11 @@ void StreamController::startSession(const StreamingData& data, SessionMode mode)
                 });
         if (m_dataSource) {
             m_dataSource->setAccessUnitObserver(nullptr);
+            m_dataSource->setSoundPacketObserver(nullptr);
         }
         m_dataSource = m_factory(m_player->getId(), m_listener);
         m_dataSource->setAccessUnitObserver(m_observer);
+        m_dataSource->setSoundPacketObserver(m_soundObserver);
         m_dataSource->setSound(m_soundOn);
         m_player->setSoundSink(m_soundSink);
         m_screen = QSize(data.screenWidth, data.screenHeight);
@@ -145,6 +147,15 @@ void StreamController::setAccessUnitObserver(swplay::AccessUnitObserver* observe
     m_observer = observer;
     if (m_dataSource) {
         m_dataSource->setAccessUnitObserver(observer);
+    }
+}
+
+void StreamController::setSoundPacketObserver(swplay::SoundPacketObserver* observer)
+{
+    Lock lock(m_mutex);
+    m_soundObserver = observer;
+    if (m_dataSource) {
+        m_dataSource->setSoundPacketObserver(observer);
     }
 }
 

@@ -23,6 +23,7 @@ class VideoView;
 
 namespace swplay {
 class AccessUnitObserver;
+class SoundPacketObserver;
 class SoundSink;
 } // namespace swplay
 
@@ -70,6 +71,9 @@ public:
     // on their network thread; see SWDataSource::setAccessUnitObserver. The observer must outlive
     // the setting.
     void setAccessUnitObserver(swplay::AccessUnitObserver* observer);
+    // The same for the device's sound packets, still encoded; see
+    // SWDataSource::setSoundPacketObserver.
+    void setSoundPacketObserver(swplay::SoundPacketObserver* observer);
     // The running session and every later one ask the device for sound while on is set (off at
     // first), and hand it decoded to sink (nullptr: none), on their network thread; see
     // SWPlayer::setSoundSink. The sink must outlive the setting.
@@ -147,6 +151,7 @@ private:
     DataSourceListener* m_listener = nullptr; // Qt child; earlier sessions' listeners stay children
     DataSourceFactory m_factory;
     swplay::AccessUnitObserver* m_observer = nullptr;
+    swplay::SoundPacketObserver* m_soundObserver = nullptr;
     swplay::SoundSink* m_soundSink = nullptr;
     bool m_soundOn = false;
 };

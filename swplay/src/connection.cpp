@@ -4,6 +4,7 @@
 #include "logger.h"
 #include "outbox.h"
 #include "swplay/accessunitobserver.h"
+#include "swplay/soundpacketobserver.h"
 #include "swplay/streamsink.h"
 #include "swplay/swdatasourcelistener.h"
 #include "swplay/wire/encoder.h"
@@ -265,6 +266,16 @@ bool Connection::isTileStream() const
     const swwire::StreamLevel level = m_levels.wanted();
     return m_levels.automaticRow() == 0 && usable(level) &&
            int(level.width) * int(level.height) <= kTileStreamPixels;
+}
+
+void Connection::setSoundObserver(SoundPacketObserver* observer)
+{
+    std::lock_guard<std::mutex> lock(m_soundObserverMutex);
+    m_soundObserver = observer;
+    if (m_soundObserver != nullptr && m_hasSoundFormat) {
+        m_soundObserver->onSoundFormat(m_soundFormat.codec, int(m_soundFormat.sampleRate),
+                                       m_soundFormat.channels, m_soundFormat.frameUs);
+    }
 }
 
 bool Connection::start()
@@ -587,6 +598,12 @@ void Connection::onSoundFormat(const swwire::SoundFormat& format)
     if (m_sink != nullptr) {
         m_sink->onSoundFormat(format.codec, int(format.sampleRate), format.channels);
     }
+    std::lock_guard<std::mutex> observerLock(m_soundObserverMutex);
+    m_soundFormat = format;
+    m_hasSoundFormat = true;
+    if (m_soundObserver != nullptr) {
+        m_soundObserver->onSoundFormat(format.codec, int(format.sampleRate), format.channels, format.frameUs);
+    }
 }
 
 void Connection::onSoundPacket(const swwire::SoundPacket& packet)
@@ -594,6 +611,11 @@ void Connection::onSoundPacket(const swwire::SoundPacket& packet)
     std::lock_guard<std::mutex> lock(m_sinkMutex);
     if (m_sink != nullptr) {
         m_sink->onSoundPacket(packet.data.data(), packet.data.size(), packet.timestampUs);
+    }
+    std::lock_guard<std::mutex> observerLock(m_soundObserverMutex);
+    if (m_soundObserver != nullptr) {
+        m_soundObserver->onSoundPacket(packet.data.data(), packet.data.size(), packet.sequence,
+                                       packet.timestampUs);
     }
 }
 

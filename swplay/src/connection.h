@@ -21,6 +21,7 @@ namespace swplay {
 
 class AccessUnitObserver;
 class Link;
+class SoundPacketObserver;
 class StreamSink;
 
 // Login and play values sent in the hello.
@@ -98,6 +99,9 @@ public:
     void detach();
     // nullptr: none. Waits for a call to the previous observer to end.
     void setObserver(AccessUnitObserver* observer);
+    // nullptr: none. Tells the new observer the sound format last received, if any; waits for a
+    // call to the previous observer to end.
+    void setSoundObserver(SoundPacketObserver* observer);
 
     // Starts connecting on a network thread (once). False without login values.
     bool start();
@@ -161,6 +165,10 @@ private:
     StreamSink* m_sink = nullptr;
     std::mutex m_observerMutex; // held while calling the observer
     AccessUnitObserver* m_observer = nullptr;
+    std::mutex m_soundObserverMutex; // held while calling the sound observer; guards the format
+    SoundPacketObserver* m_soundObserver = nullptr;
+    swwire::SoundFormat m_soundFormat;
+    bool m_hasSoundFormat = false;
 
     // Network thread only.
     std::unique_ptr<Link> m_link;

@@ -214,6 +214,11 @@ void SWDataSource::setAccessUnitObserver(swplay::AccessUnitObserver* observer)
     m_connection->setObserver(observer);
 }
 
+void SWDataSource::setSoundPacketObserver(swplay::SoundPacketObserver* observer)
+{
+    m_connection->setSoundObserver(observer);
+}
+
 swplay::FileStart SWDataSource::sendFile(int transferId, const char* path, swplay::FileCallbacks callbacks)
 {
     if (path == nullptr || *path == '\0') {

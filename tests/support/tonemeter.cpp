@@ -43,3 +43,14 @@ double ToneMeter::rms(const std::vector<int16_t>& samples)
         sum += double(sample) * double(sample);
     return std::sqrt(sum / double(samples.size())) / 32768.0;
 }
+
+double ToneMeter::onset(const std::vector<int16_t>& samples, int sampleRate, double level)
+{
+    const size_t window = size_t(sampleRate / 200);
+    for (size_t at = 0; window > 0 && at + window <= samples.size(); at += window) {
+        const std::vector<int16_t> part(samples.begin() + long(at), samples.begin() + long(at + window));
+        if (rms(part) > level)
+            return double(at) / sampleRate;
+    }
+    return -1;
+}

@@ -13,4 +13,7 @@ public:
                                     double toHz = 4000, double stepHz = 1);
     // Root mean square of the samples, as a fraction of full scale.
     static double rms(const std::vector<int16_t>& samples);
+    // Seconds from the start of samples to the first 5 ms whose level is above level; -1 when
+    // none is.
+    static double onset(const std::vector<int16_t>& samples, int sampleRate, double level);
 };

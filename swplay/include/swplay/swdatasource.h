@@ -11,6 +11,7 @@ class SWDataSourceListener;
 
 namespace swplay {
 class AccessUnitObserver;
+class SoundPacketObserver;
 class Connection;
 } // namespace swplay
 
@@ -96,6 +97,10 @@ public:
     // none), on the network thread (see AccessUnitObserver). When this returns, no call to the
     // previous observer is running or will start.
     void setAccessUnitObserver(swplay::AccessUnitObserver* observer);
+    // Shows the device's sound packets, still encoded, to observer as well (nullptr: none); see
+    // SoundPacketObserver. When this returns, no call to the previous observer is running or will
+    // start.
+    void setSoundPacketObserver(swplay::SoundPacketObserver* observer);
 
     // The device's sound: on asks the device for it, off makes it stop sending it. Off until turned
     // on; kept for every later login. A device without sound is never asked. The player decodes

@@ -2,8 +2,11 @@
 #include "support/devcloudprocess.h"
 #include "support/devdevice.h"
 #include "support/devicewindow.h"
+#include "support/framecompare.h"
 #include "support/mp4probe.h"
+#include "support/tonemeter.h"
 
+#include "session/devicesound.h"
 #include "session/menubar.h"
 #include "session/reconnectwidget.h"
 #include "session/recordingcontrol.h"
@@ -14,6 +17,7 @@
 #include "widgets/menubutton.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -21,6 +25,7 @@
 #include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTransform>
 
 #include <memory>
 
@@ -28,6 +33,20 @@ namespace {
 
 constexpr int kWaitMs = 60000;
 const QString kServiceId = QStringLiteral("100002");
+constexpr double kTapHz = 880; // the simulated phone's tone for a finger put down
+
+// Whether a picture shows the phone's touch marker, looked for on a grid.
+bool showsTouchMarker(const QImage& picture)
+{
+    for (int y = 2; y < picture.height(); y += 4) {
+        for (int x = 2; x < picture.width(); x += 4) {
+            if (framecompare::isTouchMarker(picture.pixelColor(x, y))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -44,6 +63,8 @@ private slots:
     void cleanupTestCase();
     void recordButtonWritesThePicturesShown();
     void deviceTurnFinishesThePartAndGoesOn();
+    void stillLandscapeScreenPlaysUprightForItsLength();
+    void soundOnRecordsTheTapToneWithItsPicture();
     void lostStreamLeavesAPlayableFile();
     void closingTheWindowLeavesAPlayableFile();
 
@@ -177,6 +198,83 @@ void DeviceRecordingTest::deviceTurnFinishesThePartAndGoesOn()
     QCOMPARE(qAbs(landscape.rotation), 90.0);
     QCOMPARE(portrait.decoded + landscape.decoded, recording()->recorder()->framesWritten());
     QVERIFY(portrait.decoded >= 5 && landscape.decoded >= 5);
+}
+
+// Played by a player that turns the picture as the file says, a landscape recording shows the
+// device's screen upright; a screen that does not change keeps its picture for as long as it was
+// recorded.
+void DeviceRecordingTest::stillLandscapeScreenPlaysUprightForItsLength()
+{
+    if (m_window->orientation() == Portrait) {
+        QVERIFY(m_device->rotate());
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->orientation(), Landscape, kWaitMs);
+    }
+    const QString path = m_out.filePath(QStringLiteral("still.mp4"));
+    QVERIFY(recording()->start(path));
+    waitForKeyFrameAfter(0);
+    QElapsedTimer recorded;
+    recorded.start();
+    QTest::qWait(1500); // no input: the screen stays as it is
+    recording()->stop();
+    const double seconds = double(recorded.elapsed()) / 1000;
+    QCOMPARE(writtenFiles(), QStringList{path});
+    QImage shown;
+    const Mp4Probe probe = Mp4Probe::read(path, [&shown](const QImage& picture, double) { shown = picture; });
+    QVERIFY2(probe.opened, qPrintable(probe.error));
+    QVERIFY2(probe.videoSeconds >= seconds - 0.05 && probe.videoSeconds < seconds + 1,
+             qPrintable(QStringLiteral("%1 s of %2 s").arg(probe.videoSeconds).arg(seconds)));
+    QVERIFY(shown.width() > shown.height());
+    // The device's screen is its portrait picture turned a quarter turn anticlockwise.
+    const QImage screen = m_device->screen().transformed(QTransform().rotate(-90));
+    QCOMPARE(screen.size(), QSize(1280, 720));
+    const QImage scaled = shown.scaled(screen.size());
+    const double upright = framecompare::meanDifference(scaled, screen);
+    const double turned = framecompare::meanDifference(scaled, screen.transformed(QTransform().rotate(180)));
+    QVERIFY2(upright < 8 && turned > 2 * upright,
+             qPrintable(QStringLiteral("upright %1, upside down %2").arg(upright).arg(turned)));
+}
+
+// With the window's sound on, the recording carries the device's sound: the tap's tone begins with
+// the picture that shows the tap.
+void DeviceRecordingTest::soundOnRecordsTheTapToneWithItsPicture()
+{
+    // Without an audio output on the machine a sample tap makes the window ask for the sound.
+    DeviceSound* sound = m_window->sound();
+    sound->setSampleTap([](const int16_t*, int, uint64_t) {});
+    QVERIFY(!sound->isMuted());
+    QTRY_COMPARE_WITH_TIMEOUT(m_device->stats().value(QStringLiteral("soundClients")).toInt(), 1, kWaitMs);
+    const QString path = m_out.filePath(QStringLiteral("sound.mp4"));
+    QVERIFY(recording()->start(path));
+    waitForKeyFrameAfter(0);
+    QTest::qWait(300);
+    tap(1);
+    QTest::qWait(300);
+    recording()->stop();
+    QCOMPARE(writtenFiles(), QStringList{path});
+    sound->setSampleTap({});
+
+    double tapShown = -1;
+    const Mp4Probe probe = Mp4Probe::read(path, [&tapShown](const QImage& picture, double at) {
+        if (tapShown < 0 && showsTouchMarker(picture)) {
+            tapShown = at;
+        }
+    });
+    QVERIFY2(probe.opened, qPrintable(probe.error));
+    QVERIFY(probe.hasSound);
+    QVERIFY2(
+        qAbs(probe.soundSeconds - probe.videoSeconds) < 0.1,
+        qPrintable(
+            QStringLiteral("sound %1 s, pictures %2 s").arg(probe.soundSeconds).arg(probe.videoSeconds)));
+    QVERIFY(tapShown > 0);
+    const double toneFrom = ToneMeter::onset(probe.sound, probe.soundRate, 0.02);
+    QVERIFY(toneFrom >= 0);
+    const double toneAt = probe.soundStart + toneFrom;
+    QVERIFY2(qAbs(toneAt - tapShown) <= 0.04,
+             qPrintable(QStringLiteral("tone at %1 s, tap shown at %2 s").arg(toneAt).arg(tapShown)));
+    const auto steady = probe.sound.begin() + long((toneFrom + 0.01) * probe.soundRate);
+    const std::vector<int16_t> tone(steady, steady + probe.soundRate / 20);
+    const double hz = ToneMeter::dominantFrequency(tone, probe.soundRate);
+    QVERIFY2(qAbs(hz - kTapHz) <= 3, qPrintable(QString::number(hz)));
 }
 
 void DeviceRecordingTest::lostStreamLeavesAPlayableFile()

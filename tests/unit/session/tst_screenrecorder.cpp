@@ -1,4 +1,5 @@
 #include "support/mp4probe.h"
+#include "support/tonemeter.h"
 
 #include "h264testencoder.h"
 #include "session/mp4writer.h"
@@ -11,38 +12,102 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <opus.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cmath>
 #include <memory>
 #include <thread>
 
 namespace {
 
-// A device's stream as the data source's observer sees it: real x264 access units.
+// The recorder's clock in these tests: the time a picture or a packet is received.
+std::atomic<int64_t> g_nowUs{0};
+
+// A recorder on the test clock.
+class TestRecorder : public ScreenRecorder
+{
+public:
+    TestRecorder()
+    {
+        setClock([] { return g_nowUs.load(); });
+    }
+};
+
+// A device's stream as the data source's observer sees it: real x264 access units, received
+// 33 ms apart.
 class Stream
 {
 public:
     Stream(int width, int height) : m_encoder(width, height, 30, 2000), m_picture(width, height) {}
 
-    // Feeds n pictures (the first a key frame when key) at 33 ms steps.
+    // Feeds n pictures (the first a key frame when key) at 33 ms steps of the device's clock and of
+    // the receiving one.
     void feed(ScreenRecorder& recorder, int n, bool key)
     {
         for (int i = 0; i < n; ++i) {
             m_picture.fillUi(m_frame++);
-            bool keyFrame = false;
-            const std::vector<uint8_t> unit = m_encoder.encode(m_picture, key && i == 0, &keyFrame);
-            QVERIFY(!unit.empty());
-            recorder.onAccessUnit(unit.data(), unit.size(), keyFrame, m_timeUs);
-            m_timeUs += 33333;
+            feedPicture(recorder, key && i == 0, m_timeUs);
+            m_timeUs += m_still ? 0 : 33333;
+            g_nowUs += 33333;
         }
     }
+    // Feeds the picture held (the first UI moment unless changed), stamped deviceUs by the device.
+    void feedPicture(ScreenRecorder& recorder, bool key, uint64_t deviceUs)
+    {
+        bool keyFrame = false;
+        const std::vector<uint8_t> unit = m_encoder.encode(m_picture, key, &keyFrame);
+        QVERIFY(!unit.empty());
+        recorder.onAccessUnit(unit.data(), unit.size(), keyFrame, deviceUs);
+    }
+    swtesting::TestPattern& picture() { return m_picture; }
     void setTime(uint64_t us) { m_timeUs = us; }
+    // Every picture is stamped with the time set, as a still screen's picture sent again is.
+    void setStill(bool still) { m_still = still; }
 
 private:
     swtesting::H264TestEncoder m_encoder;
     swtesting::TestPattern m_picture;
     int m_frame = 0;
     uint64_t m_timeUs = 5000000;
+    bool m_still = false;
+};
+
+// The device's sound: Opus packets of 10 ms of a tone at 48 kHz, mono, as the simulated phone codes
+// them.
+class Tone
+{
+public:
+    static constexpr int kRate = 48000;
+    static constexpr int kPacketSamples = 480;
+    static constexpr int kPacketUs = 10000;
+    static constexpr double kHz = 880;
+
+    Tone() : m_opus(opus_encoder_create(kRate, 1, OPUS_APPLICATION_RESTRICTED_LOWDELAY, &m_error)) {}
+    ~Tone() { opus_encoder_destroy(m_opus); }
+
+    // n packets of the tone, the first stamped deviceUs by the device, all received now.
+    void feed(ScreenRecorder& recorder, int n, uint64_t deviceUs)
+    {
+        QVERIFY(m_error == OPUS_OK);
+        for (int i = 0; i < n; ++i) {
+            int16_t pcm[kPacketSamples];
+            for (int16_t& sample : pcm) {
+                sample = int16_t(12000 * std::sin(2 * M_PI * kHz * double(m_sample++) / kRate));
+            }
+            unsigned char packet[1500];
+            const opus_int32 size = opus_encode(m_opus, pcm, kPacketSamples, packet, sizeof packet);
+            QVERIFY(size > 0);
+            recorder.onSoundPacket(packet, size_t(size), m_sequence++, deviceUs + uint64_t(i) * kPacketUs);
+        }
+    }
+
+private:
+    int m_error = OPUS_OK;
+    OpusEncoder* m_opus;
+    uint32_t m_sequence = 0;
+    int64_t m_sample = 0;
 };
 
 // Stops the recording and waits for the writer's report; the files written.
@@ -69,7 +134,11 @@ private slots:
     void picturesBeforeTheFirstKeyFrameAreSkipped();
     void turnAndSizeChangeStartPlayableParts_data();
     void turnAndSizeChangeStartPlayableParts();
-    void stalledTimestampsStillPlay();
+    void picturesLastUntilTheNextOrTheStop_data();
+    void picturesLastUntilTheNextOrTheStop();
+    void landscapeShowsUpright();
+    void soundGoesIntoItsOwnTrack_data();
+    void soundGoesIntoItsOwnTrack();
     void nothingRecordedLeavesNoFile();
     void unwritableFolderIsReported();
     void parameterSetsAreTakenFromAKeyFrame();
@@ -83,7 +152,7 @@ private:
 
 void ScreenRecorderTest::picturesBeforeTheFirstKeyFrameAreSkipped()
 {
-    ScreenRecorder recorder;
+    TestRecorder recorder;
     QSignalSpy wanted(&recorder, &ScreenRecorder::keyFrameWanted);
     Stream stream(360, 640);
     stream.feed(recorder, 1, true);
@@ -118,7 +187,7 @@ void ScreenRecorderTest::turnAndSizeChangeStartPlayableParts()
 {
     QFETCH(bool, turn);
     QFETCH(QSize, secondSize);
-    ScreenRecorder recorder;
+    TestRecorder recorder;
     Stream first(360, 640);
     QVERIFY(recorder.start(path("rec.mp4"), 0));
     first.feed(recorder, 10, true);
@@ -147,29 +216,141 @@ void ScreenRecorderTest::turnAndSizeChangeStartPlayableParts()
     QCOMPARE(b.decoded, 7);
     QCOMPARE(b.size, secondSize);
     QCOMPARE(a.rotation, 0.0);
-    QCOMPARE(qAbs(b.rotation), turn ? 90.0 : 0.0);
+    QCOMPARE(b.rotation, turn ? 90.0 : 0.0);
 }
 
-void ScreenRecorderTest::stalledTimestampsStillPlay()
+void ScreenRecorderTest::picturesLastUntilTheNextOrTheStop_data()
 {
-    ScreenRecorder recorder;
+    QTest::addColumn<QVector<qint64>>("deviceUs");
+    QTest::addColumn<QVector<qint64>>("receivedUs");
+    QTest::addColumn<qint64>("stopUs");
+    QTest::addColumn<QVector<double>>("times");
+    QTest::addColumn<double>("seconds");
+    // A still screen: the device sends its picture again (asked for key frames) with the time it
+    // was drawn.
+    QTest::newRow("still screen") << QVector<qint64>{5000000, 5000000, 5000000}
+                                  << QVector<qint64>{0, 1000000, 2000000} << qint64(3100000)
+                                  << QVector<double>{0, 1, 2} << 3.1;
+    QTest::newRow("device clock went back (another connection)")
+        << QVector<qint64>{5000000, 100, 33433} << QVector<qint64>{0, 40000, 80000} << qint64(500000)
+        << QVector<double>{0, 0.04, 0.08} << 0.5;
+    QTest::newRow("received at one instant")
+        << QVector<qint64>{5000000, 5033333, 5066666} << QVector<qint64>{0, 0, 0} << qint64(0)
+        << QVector<double>{0, 0.000001, 0.000002} << 0.000003;
+}
+
+// Pictures carry the time they were received, and the last one is shown until the stop.
+void ScreenRecorderTest::picturesLastUntilTheNextOrTheStop()
+{
+    QFETCH(QVector<qint64>, deviceUs);
+    QFETCH(QVector<qint64>, receivedUs);
+    QFETCH(qint64, stopUs);
+    QFETCH(QVector<double>, times);
+    QFETCH(double, seconds);
+    const int64_t origin = g_nowUs += 10000000;
+    TestRecorder recorder;
     QVERIFY(recorder.start(path("still.mp4"), 0));
     Stream stream(240, 424);
-    stream.feed(recorder, 1, true);
-    stream.setTime(100); // the clock went back (another connection): pictures keep their order
-    stream.feed(recorder, 4, false);
+    for (int i = 0; i < deviceUs.size(); ++i) {
+        g_nowUs = origin + receivedUs.at(i);
+        stream.feedPicture(recorder, i == 0, uint64_t(deviceUs.at(i)));
+    }
+    g_nowUs = origin + stopUs;
     const Mp4Probe probe = Mp4Probe::read(stopAndWait(recorder).value(0));
     QVERIFY2(probe.opened, qPrintable(probe.error));
-    QCOMPARE(probe.packets, 5);
-    QCOMPARE(probe.decoded, 5);
+    QCOMPARE(probe.decoded, times.size());
+    QCOMPARE(probe.pictureTimes.size(), times.size());
+    for (int i = 0; i < times.size(); ++i) {
+        QVERIFY2(qAbs(probe.pictureTimes.at(i) - times.at(i)) < 0.0000005,
+                 qPrintable(QStringLiteral("picture %1 at %2 s").arg(i).arg(probe.pictureTimes.at(i))));
+    }
+    QVERIFY2(qAbs(probe.videoSeconds - seconds) < 0.0000015, qPrintable(QString::number(probe.videoSeconds)));
+}
+
+// The device draws a landscape screen a quarter turn clockwise into its portrait picture; the file
+// shows it upright to a player that turns the picture as the display matrix says.
+void ScreenRecorderTest::landscapeShowsUpright()
+{
+    TestRecorder recorder;
+    QVERIFY(recorder.start(path("landscape.mp4"), 1));
+    Stream stream(240, 424);
+    // The upright screen, 424 x 240, is white with a red corner at its top left (where its status
+    // bar begins); turned clockwise, that corner is the picture's top right.
+    stream.picture().fillSolid(255, 255, 255);
+    stream.picture().fillRect(240 - 64, 0, 64, 64, 255, 0, 0);
+    stream.feedPicture(recorder, true, 1000);
+    g_nowUs += 100000;
+    QImage shown;
+    const Mp4Probe probe = Mp4Probe::read(stopAndWait(recorder).value(0),
+                                          [&shown](const QImage& image, double) { shown = image; });
+    QVERIFY2(probe.opened, qPrintable(probe.error));
+    QCOMPARE(probe.rotation, 90.0); // libavutil's angle: anticlockwise
+    QCOMPARE(shown.size(), QSize(424, 240));
+    const auto isRed = [](const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+    QVERIFY(isRed(shown.pixelColor(16, 16)));
+    for (const QPoint corner : {QPoint(424 - 16, 16), QPoint(16, 240 - 16), QPoint(424 - 16, 240 - 16)}) {
+        QVERIFY(!isRed(shown.pixelColor(corner)));
+    }
+}
+
+void ScreenRecorderTest::soundGoesIntoItsOwnTrack_data()
+{
+    QTest::addColumn<bool>("withSound");
+    QTest::addColumn<int>("formatChannels"); // 0: no format told
+    QTest::addColumn<bool>("still");         // the pictures are sent again with an old time
+    QTest::newRow("with sound") << true << 1 << false;
+    QTest::newRow("with sound, still screen") << true << 1 << true;
+    QTest::newRow("without sound") << false << 1 << false;
+    QTest::newRow("with sound, format unknown") << true << 0 << false;
+    QTest::newRow("with sound the file cannot carry") << true << 6 << false;
+}
+
+// A recording with sound stores the device's packets in an Opus track as long as the pictures,
+// each sound at the time of the picture the device showed with it; the silence between is silent.
+void ScreenRecorderTest::soundGoesIntoItsOwnTrack()
+{
+    QFETCH(bool, withSound);
+    QFETCH(int, formatChannels);
+    QFETCH(bool, still);
+    TestRecorder recorder;
+    QVERIFY(recorder.start(path("sound.mp4"), 0, withSound));
+    if (formatChannels > 0) {
+        recorder.onSoundFormat(1, Tone::kRate, formatChannels, Tone::kPacketUs);
+    }
+    Stream stream(240, 424);
+    stream.setTime(still ? 1000 : 7000000);
+    stream.setStill(still);
+    Tone tone;
+    stream.feed(recorder, 15, true);
+    // The tone starts with the 16th picture (0.5 s into the file); its ten packets come at once.
+    tone.feed(recorder, 10, 7000000 + 15 * 33333);
+    stream.feed(recorder, 15, false);
+    const Mp4Probe probe = Mp4Probe::read(stopAndWait(recorder).value(0));
+    QVERIFY2(probe.opened, qPrintable(probe.error));
+    QCOMPARE(probe.decoded, 30);
+    QVERIFY(qAbs(probe.videoSeconds - 1.0) < 0.001);
+    QCOMPARE(probe.hasSound, withSound && formatChannels == 1);
+    if (!probe.hasSound) {
+        return;
+    }
+    QVERIFY2(qAbs(probe.soundSeconds - probe.videoSeconds) < 0.1,
+             qPrintable(QString::number(probe.soundSeconds)));
+    QCOMPARE(probe.soundRate, Tone::kRate);
+    const double start = probe.soundStart + ToneMeter::onset(probe.sound, probe.soundRate, 0.05);
+    QVERIFY2(qAbs(start - 0.5) < 0.04, qPrintable(QString::number(start)));
+    const std::vector<int16_t> before(probe.sound.begin(), probe.sound.begin() + Tone::kRate * 4 / 10);
+    QVERIFY(ToneMeter::rms(before) < 0.01);
+    const auto middle = probe.sound.begin() + long((start + 0.03) * Tone::kRate);
+    const std::vector<int16_t> sounding(middle, middle + 2400);
+    QVERIFY(qAbs(ToneMeter::dominantFrequency(sounding, Tone::kRate) - Tone::kHz) <= 3);
 }
 
 void ScreenRecorderTest::nothingRecordedLeavesNoFile()
 {
     Stream stream(240, 424);
-    stream.feed(*std::make_unique<ScreenRecorder>(), 1, true);
+    stream.feed(*std::make_unique<TestRecorder>(), 1, true);
     for (const bool pictures : {false, true}) {
-        ScreenRecorder recorder;
+        TestRecorder recorder;
         const QString file = path(pictures ? "nokey.mp4" : "idle.mp4");
         QVERIFY(recorder.start(file, 0));
         if (pictures) {
@@ -183,7 +364,7 @@ void ScreenRecorderTest::nothingRecordedLeavesNoFile()
 
 void ScreenRecorderTest::unwritableFolderIsReported()
 {
-    ScreenRecorder recorder;
+    TestRecorder recorder;
     QVERIFY(recorder.start(path("missing/folder/rec.mp4"), 0));
     Stream stream(240, 424);
     stream.feed(recorder, 3, true);
@@ -235,7 +416,7 @@ void ScreenRecorderTest::stoppingDoesNotWaitForTheDisk()
     QFETCH(bool, destroy);
     const QString pipe = path(destroy ? "destroyed.mp4" : "stopped.mp4");
     QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    auto recorder = std::make_unique<ScreenRecorder>();
+    auto recorder = std::make_unique<TestRecorder>();
     QSignalSpy finished(recorder.get(), &ScreenRecorder::finished);
     QVERIFY(recorder->start(pipe, 0));
     Stream stream(240, 424);
