@@ -17,7 +17,7 @@
 
 #include <vector>
 
-// Forwards the data source's connection notices to the relay on the main thread. Called on the
+// Forwards the data source's connection notices to the relay on its thread. Called on the
 // library's network thread.
 class RelayListener : public SWDataSourceListener
 {
@@ -98,6 +98,9 @@ WebStreamRelay::~WebStreamRelay()
 
 void WebStreamRelay::onText(const QString& text)
 {
+    if (m_closed) {
+        return;
+    }
     const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
     const QString type = message.value(QStringLiteral("type")).toString();
     if (!m_source) {
@@ -120,7 +123,7 @@ void WebStreamRelay::onText(const QString& text)
         }
         return;
     }
-    if (m_ready) {
+    if (m_ready && !m_closed) {
         onInput(message);
     }
 }
@@ -137,6 +140,8 @@ void WebStreamRelay::login(const QJsonObject& message)
         return;
     }
     m_loginTimer.stop();
+    m_userId = userId;
+    m_padCode = padCode;
 
     m_listener = std::make_unique<RelayListener>(this);
     const bool h264 = message.value(QStringLiteral("video")).toString() == QLatin1String("h264");
@@ -218,9 +223,14 @@ void WebStreamRelay::sendRotation(int rotation)
 
 void WebStreamRelay::onConnectionState(int state, int reason)
 {
+    if (m_closed) {
+        return;
+    }
     if (state == SWDataSourceListener::StateConnected && !m_ready) {
         m_ready = true;
-        sendControl(QJsonObject{{QStringLiteral("type"), QStringLiteral("ready")}});
+        emit sigAccepted(this);
+        if (!m_closed)
+            sendControl(QJsonObject{{QStringLiteral("type"), QStringLiteral("ready")}});
     } else if (state == SWDataSourceListener::StateReconnecting && reason >= 0x200) {
         fail(QStringLiteral("the device refused the session"));
     }
@@ -265,6 +275,9 @@ void WebStreamRelay::sendControl(const QJsonObject& message)
 
 void WebStreamRelay::fail(const QString& reason)
 {
+    if (m_closed)
+        return;
+    m_closed = true;
     qCInfo(lcWebStream).noquote() << "web stream closed:" << reason;
     sendControl(
         QJsonObject{{QStringLiteral("type"), QStringLiteral("error")}, {QStringLiteral("reason"), reason}});

@@ -27,9 +27,9 @@ class SWPlayer;
 // {"type": "key", "action": 1|2|3, "code"}, {"type": "text", "text"}. A refused login answers
 // {"type": "error", "reason"} and closes; malformed messages are logged and dropped.
 //
-// Owned by the WebStreamServer; owns its socket, player, data source and listener. When the page
-// goes away (or is closed for a fault) it emits sigFinished, and the server drops it later.
-// Lives on the main thread; encoding runs on `encoderThread`.
+// Owned by WebStreamPages; owns its socket, player, data source and listener. When the device
+// accepts it emits sigAccepted; when the page goes away (or is closed for a fault) sigFinished, and
+// the pages drop it later. Lives on the web stream's thread; encoding runs on `encoderThread`.
 class WebStreamRelay : public QObject
 {
     Q_OBJECT
@@ -46,10 +46,20 @@ public:
                    QThread* encoderThread);
     ~WebStreamRelay() override;
 
-    // The device connection changed state (SWDataSourceListener's values). Main thread.
+    // The device connection changed state (SWDataSourceListener's values). The relay's thread.
     void onConnectionState(int state, int reason);
 
+    // The device accepted the page's login, and it has not been refused since.
+    bool isAccepted() const { return m_ready && !m_closed; }
+    // The user id and pad code of the page's login (0 and empty before it).
+    int userId() const { return m_userId; }
+    const QString& padCode() const { return m_padCode; }
+    // Closes the page with reason (sent to it as an error message and as the close reason).
+    void refuse(const QString& reason) { fail(reason); }
+
 signals:
+    // The device accepted the login; the page is about to get {"type": "ready"}.
+    void sigAccepted(WebStreamRelay* relay);
     // The page's connection has ended; the relay may be destroyed (not from inside this signal).
     void sigFinished(WebStreamRelay* relay);
 
@@ -74,6 +84,9 @@ private:
     QThread* m_encoderThread;
     QTimer m_loginTimer;
     bool m_ready = false;
+    bool m_closed = false; // failed or refused: no input goes on, the page is closing
+    int m_userId = 0;
+    QString m_padCode;
     std::unique_ptr<RelayListener> m_listener;
     std::shared_ptr<FramePump> m_pump; // JPEG pages
     std::unique_ptr<H264Pump> m_h264;  // H.264 pages; observes m_source

@@ -106,6 +106,8 @@ private slots:
     void badInput_data();
     void badInput();
     void groupsCreateListDelete();
+    void groupNames_data();
+    void groupNames();
     void releaseFiles();
     void developerEndpoints();
     void restartKeepsData();
@@ -716,6 +718,47 @@ void TestDevCloudApi::groupsCreateListDelete()
          m_demo->get(QStringLiteral("/apiv1/device/ccGroupList")).data().toArray()) {
         QVERIFY(group.toObject().value("group_id").toString() != groupId);
     }
+}
+
+void TestDevCloudApi::groupNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("one character") << "G" << 200 << "G";
+    QTest::newRow("50 characters, the dialog's longest")
+        << QString(50, QLatin1Char('g')) << 200 << QString(50, QLatin1Char('g'));
+    QTest::newRow("surrounding spaces are not stored") << "  Farm  " << 200 << "Farm";
+    QTest::newRow("51 characters") << QString(51, QLatin1Char('g')) << 1005 << "";
+    QTest::newRow("empty") << "" << 1005 << "";
+    QTest::newRow("spaces only") << "     " << 1009 << "";
+}
+
+void TestDevCloudApi::groupNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, expected);
+    QFETCH(QString, stored);
+    const int groupsBefore = m_demo->get(QStringLiteral("/apiv1/device/ccGroupList")).data().toArray().size();
+    const ApiClient::Result created = m_demo->post(
+        QStringLiteral("/apiv1/device/actionCcGroup"),
+        {{"action_type", "create"}, {"cc_group_name", name}, {"service_ids", QJsonArray{kDevice1}}});
+    QVERIFY2(created.code() == expected, created.body.constData());
+    const QJsonArray groups = m_demo->get(QStringLiteral("/apiv1/device/ccGroupList")).data().toArray();
+    if (expected != 200) {
+        QVERIFY(created.msg().contains(QLatin1String("cc_group_name")));
+        QCOMPARE(groups.size(), groupsBefore);
+        return;
+    }
+    QCOMPARE(created.data().toObject().value("cc_group_name").toString(), stored);
+    QCOMPARE(groups.size(), groupsBefore + 1);
+    QCOMPARE(groups.last().toObject().value("cc_group_name").toString(), stored);
+    QCOMPARE(
+        m_demo
+            ->post(QStringLiteral("/apiv1/device/actionCcGroup"),
+                   {{"action_type", "delete"}, {"group_id", created.data().toObject().value("group_id")}})
+            .code(),
+        200);
 }
 
 void TestDevCloudApi::releaseFiles()
