@@ -16,12 +16,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
@@ -219,9 +222,33 @@ void GroupController::reconnectDevice(const QString& serviceId)
     }
 }
 
+bool GroupController::keysReachDevices() const
+{
+    if (QApplication::activePopupWidget()) {
+        return false;
+    }
+    for (QObject* child : children()) {
+        auto* overlay = qobject_cast<QWidget*>(child);
+        if (overlay && overlay->isVisible() && (overlay == m_saveDialog || qobject_cast<QDialog*>(overlay))) {
+            return false;
+        }
+    }
+    QWidget* focus = focusWidget();
+    return !qobject_cast<QLineEdit*>(focus) && !qobject_cast<QComboBox*>(focus);
+}
+
 void GroupController::keyPressEvent(QKeyEvent* event)
 {
+    if (m_saveDialog && m_saveDialog->isVisible() && event->key() == Qt::Key_Escape) {
+        m_saveDialog->onCancelBtnClicked();
+        return;
+    }
+    if (!keysReachDevices()) {
+        KaWindowBase::keyPressEvent(event);
+        return;
+    }
     const int key = Keyboard::GetInstance()->getKeyCode(int(VirtualKey::of(event)));
+    m_heldKeys.insert(key);
     m_master->onKeyPressEvent(key);
     m_page->onKeyPressEvent(key);
     KaWindowBase::keyPressEvent(event);
@@ -230,9 +257,28 @@ void GroupController::keyPressEvent(QKeyEvent* event)
 void GroupController::keyReleaseEvent(QKeyEvent* event)
 {
     const int key = Keyboard::GetInstance()->getKeyCode(int(VirtualKey::of(event)));
-    m_master->onKeyReleaseEvent(key);
-    m_page->onKeyReleaseEvent(key);
+    if (!event->isAutoRepeat() && m_heldKeys.remove(key)) {
+        m_master->onKeyReleaseEvent(key);
+        m_page->onKeyReleaseEvent(key);
+    }
     KaWindowBase::keyReleaseEvent(event);
+}
+
+void GroupController::releaseHeldKeys()
+{
+    for (int key : qAsConst(m_heldKeys)) {
+        m_master->onKeyReleaseEvent(key);
+        m_page->onKeyReleaseEvent(key);
+    }
+    m_heldKeys.clear();
+}
+
+void GroupController::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        releaseHeldKeys();
+    }
+    KaWindowBase::changeEvent(event);
 }
 
 void GroupController::onPasteText()
@@ -288,11 +334,18 @@ void GroupController::onSaveGroupBtnClicked()
     if (!m_saveDialog) {
         m_saveDialog = new SaveGroupDialog(this);
         connect(m_saveDialog, &SaveGroupDialog::saveGroup, this, &GroupController::onSaveGroup);
+        // The keyboard goes back to the master, so typing after the overlay reaches the members.
+        connect(m_saveDialog, &SaveGroupDialog::closed, this, [this] {
+            if (m_master->videoView()) {
+                m_master->videoView()->setFocus(Qt::OtherFocusReason);
+            }
+        });
     }
     m_saveDialog->setFixedSize(m_contentSize);
     m_saveDialog->move(kOverlayPos);
     m_saveDialog->show();
     m_saveDialog->raise();
+    m_saveDialog->nameField()->setFocus(Qt::OtherFocusReason);
 }
 
 void GroupController::onSaveGroup(QString groupName)

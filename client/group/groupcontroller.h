@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -80,6 +81,7 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* buildSideBar();
@@ -88,6 +90,12 @@ private:
     void onApplyFailed(const QString& message);
     void postBatch(const QString& action, const QStringList& ids, const QString& okLine,
                    const QString& failLine);
+    // Whether a key that reached this window is the members' input: false while one of the window's
+    // overlays (save group, a question, the remove confirmation) is open, a popup is up, or the
+    // keyboard is in a text field or the page-size box of the window.
+    bool keysReachDevices() const;
+    // Releases on every member each key whose press was mirrored and is still down.
+    void releaseHeldKeys();
     // A question over the content area; true when confirmed.
     bool ask(const QString& text);
 
@@ -100,6 +108,9 @@ private:
     QString m_groupName;
     QMap<QString, StreamingData> m_devices;
     bool m_built = false;
+    // Device key codes whose press was mirrored and not yet released: only these are released, so a
+    // release whose press went to a dialog never reaches a device.
+    QSet<int> m_heldKeys;
     QWidget* m_retryPanel = nullptr;
     QLabel* m_retryLabel = nullptr;
 };

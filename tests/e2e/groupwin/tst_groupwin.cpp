@@ -26,6 +26,7 @@
 #include "web/kawebcontainer.h"
 #include "web/kawebview.h"
 #include "widgets/katitlebarbase.h"
+#include "widgets/kacombobox.h"
 #include "widgets/katoast.h"
 
 #include <QApplication>
@@ -109,6 +110,8 @@ private slots:
     void clickOnMasterTouchesEveryMember();
     void onlyTheMasterPlaysSound();
     void keysAndPasteReachEveryMember();
+    void typingInTheGroupsDialogsReachesNoDevice_data();
+    void typingInTheGroupsDialogsReachesNoDevice();
     void inputMethodTextReachesTheMasterOnly();
     void copyReachesThePcClipboardFromTheMasterOnly();
     void setAsMasterSwaps();
@@ -346,6 +349,83 @@ void GroupWinTest::keysAndPasteReachEveryMember()
             return true;
         },
         kWaitMs));
+}
+
+void GroupWinTest::typingInTheGroupsDialogsReachesNoDevice_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("save group") << QStringLiteral("save");
+    QTest::newRow("remove confirmation") << QStringLiteral("remove");
+    QTest::newRow("page size box") << QStringLiteral("pageSize");
+}
+
+// A name typed in one of the window's own dialogs, ended with Escape, reaches no member: neither
+// its presses, nor its releases, nor the Escape. A key typed afterwards on the master reaches all.
+void GroupWinTest::typingInTheGroupsDialogsReachesNoDevice()
+{
+    QFETCH(QString, where);
+    QVERIFY(m_window);
+    clearEvents();
+    const auto typeName = [](QWidget* target) {
+        QTest::keyClicks(target, QStringLiteral("Walk farm"));
+        QTest::keyClick(target, Qt::Key_Escape);
+    };
+    SubControlPage* page = m_window->subControlPage();
+    if (where == QLatin1String("save")) {
+        m_window->findChild<QToolButton*>(QStringLiteral("saveGroupButton"))->click();
+        SaveGroupDialog* dialog = m_window->saveGroupDialog();
+        QVERIFY(dialog && dialog->isVisible());
+        dialog->nameField()->clear();
+        typeName(dialog->nameField());
+        QCOMPARE(dialog->nameField()->text(), QStringLiteral("Walk farm"));
+        QVERIFY(!dialog->isVisible());
+    } else if (where == QLatin1String("remove")) {
+        const int tiles = page->tileCount();
+        bool typed = false;
+        QTimer::singleShot(100, [&] {
+            for (QWidget* widget : QApplication::allWidgets()) {
+                auto* dialog = qobject_cast<RemoveDeviceDialog*>(widget);
+                if (dialog && dialog->isVisible()) {
+                    typed = true;
+                    typeName(dialog);
+                }
+            }
+        });
+        emit page->controllerAt(0)->removeController(false);
+        QVERIFY(typed);
+        QCOMPARE(page->tileCount(), tiles);
+    } else {
+        auto* box = page->findChild<KaComboBox*>();
+        QVERIFY(box);
+        box->setFocus(Qt::OtherFocusReason);
+        box->showPopup();
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        typeName(QApplication::activePopupWidget());
+        box->hidePopup();
+        typeName(box);
+        box->hidePopup();
+    }
+
+    m_window->mainController()->videoView()->setFocus(Qt::OtherFocusReason);
+    const int marker =
+        Keyboard::GetInstance()->getKeyCode(int(VirtualKey::fromQtKey(Qt::Key_7, Qt::NoModifier)));
+    QTest::keyClick(m_window, Qt::Key_7);
+    for (const QString& id : kMembers) {
+        if (!m_window->contains(id)) {
+            continue;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(hasKey(device(id)->events(), 2, marker), kWaitMs);
+        for (const QJsonValue& value : device(id)->events()) {
+            const QJsonObject event = value.toObject();
+            const QString type = event.value(QStringLiteral("type")).toString();
+            QVERIFY2(type != QLatin1String("text"), qPrintable(id));
+            if (type == QLatin1String("key")) {
+                QVERIFY2(event.value(QStringLiteral("code")).toInt() == marker,
+                         qPrintable(QStringLiteral("%1 got key %2").arg(id).arg(
+                             event.value(QStringLiteral("code")).toInt())));
+            }
+        }
+    }
 }
 
 void GroupWinTest::inputMethodTextReachesTheMasterOnly()
