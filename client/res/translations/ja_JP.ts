@@ -656,6 +656,38 @@
 <context>
     <name>SubController</name>
     <message>
+        <source>%1d %2h %3min %4s</source>
+        <translation>%1日 %2時間 %3分 %4秒</translation>
+    </message>
+    <message>
+        <source>Monthly</source>
+        <translation>月額</translation>
+    </message>
+    <message>
+        <source>Weekly</source>
+        <translation>週単位</translation>
+    </message>
+    <message>
+        <source>Daily</source>
+        <translation>日単位</translation>
+    </message>
+    <message>
+        <source>Hourly</source>
+        <translation>時間単位</translation>
+    </message>
+    <message>
+        <source>Yearly</source>
+        <translation>年額</translation>
+    </message>
+    <message>
+        <source>Trial</source>
+        <translation>トライアル</translation>
+    </message>
+    <message>
+        <source>Free</source>
+        <translation>無料</translation>
+    </message>
+    <message>
         <source>Set as master</source>
         <translation>メインに設定</translation>
     </message>

@@ -656,6 +656,38 @@
 <context>
     <name>SubController</name>
     <message>
+        <source>%1d %2h %3min %4s</source>
+        <translation>%1일 %2시간 %3분 %4초</translation>
+    </message>
+    <message>
+        <source>Monthly</source>
+        <translation>월간</translation>
+    </message>
+    <message>
+        <source>Weekly</source>
+        <translation>주간</translation>
+    </message>
+    <message>
+        <source>Daily</source>
+        <translation>일간</translation>
+    </message>
+    <message>
+        <source>Hourly</source>
+        <translation>시간제</translation>
+    </message>
+    <message>
+        <source>Yearly</source>
+        <translation>연간</translation>
+    </message>
+    <message>
+        <source>Trial</source>
+        <translation>체험</translation>
+    </message>
+    <message>
+        <source>Free</source>
+        <translation>무료</translation>
+    </message>
+    <message>
         <source>Set as master</source>
         <translation>메인으로 설정</translation>
     </message>
