@@ -46,6 +46,7 @@ QString toJson(const QJsonObject& object)
 GroupController::GroupController(QWidget* parent) : KaWindowBase(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    setPlacementKey(QStringLiteral("group"));
     m_contentSize = kContentSize;
     setSizeLocked(true);
     m_titleBar->setTitle(tr("Temporary grouping"), 14, true, Qt::white);
@@ -131,6 +132,12 @@ void GroupController::buildRetryPanel()
 
 void GroupController::updateWindowSize()
 {
+    // The window's own size, but never more than the screen it stands on offers (a high scale
+    // factor leaves a small logical screen).
+    const QRect area = availableArea();
+    m_contentSize = area.isValid()
+                        ? kContentSize.boundedTo(area.size() - QSize(2 * m_shadowWidth, 2 * m_shadowWidth))
+                        : kContentSize;
     const int titleHeight = m_titleBar->height();
     m_master->setFixedSize(int((m_contentSize.width() - kSideBarWidth) * 0.33),
                            m_contentSize.height() - titleHeight);
