@@ -1,5 +1,6 @@
 #include "group/groupcontroller.h"
 
+#include "group/groupfilesend.h"
 #include "group/grouplogging.h"
 #include "group/maincontroller.h"
 #include "group/savegroupdialog.h"
@@ -8,6 +9,7 @@
 #include "net/applyreply.h"
 #include "net/httphelper.h"
 #include "platform/virtualkey.h"
+#include "session/filesendcontrol.h"
 #include "session/videoview.h"
 #include "swplay/keyboard.h"
 #include "widgets/kamasktipsdialog.h"
@@ -18,6 +20,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QDropEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -73,6 +76,8 @@ GroupController::GroupController(QWidget* parent) : KaWindowBase(parent)
 
     auto* paste = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_V), this);
     connect(paste, &QShortcut::activated, this, &GroupController::onPasteText);
+    m_fileSend = new GroupFileSend(this);
+    setAcceptDrops(true);
     buildRetryPanel();
     updateWindowSize();
 }
@@ -286,6 +291,45 @@ void GroupController::changeEvent(QEvent* event)
         releaseHeldKeys();
     }
     KaWindowBase::changeEvent(event);
+}
+
+void GroupController::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!FileSendControl::localFiles(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void GroupController::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!FileSendControl::localFiles(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void GroupController::dropEvent(QDropEvent* event)
+{
+    const QStringList files = FileSendControl::localFiles(event->mimeData());
+    if (files.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    sendFilesToMembers(files);
+}
+
+void GroupController::sendFilesToMembers(const QStringList& paths)
+{
+    if (!m_built) {
+        return;
+    }
+    QList<GroupFileSend::Member> members;
+    members.append({m_master->streamingData().aliasName, m_master->streamController(), m_master->videoView()});
+    for (int i = 0; i < m_page->tileCount(); ++i) {
+        if (SubController* tile = m_page->controllerAt(i)) {
+            members.append({tile->aliasName(), tile->streamController(), tile->videoView()});
+        }
+    }
+    m_fileSend->send(paths, members);
 }
 
 void GroupController::onPasteText()

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+class GroupFileSend;
 class HttpHelper;
 class MainController;
 class QHBoxLayout;
@@ -62,6 +63,10 @@ public:
     MainController* mainController() const { return m_master; }
     SubControlPage* subControlPage() const { return m_page; }
     SaveGroupDialog* saveGroupDialog() const { return m_saveDialog; }
+    // Sends files dropped on the window to every member.
+    GroupFileSend* fileSend() const { return m_fileSend; }
+    // Sends `paths` to the master and every tile, as a drop on the window does.
+    void sendFilesToMembers(const QStringList& paths);
     // The panel offering to repeat a failed apply request (hidden otherwise).
     QWidget* retryPanel() const { return m_retryPanel; }
 
@@ -82,6 +87,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QWidget* buildSideBar();
@@ -103,6 +111,7 @@ private:
     MainController* m_master = nullptr;
     SubControlPage* m_page = nullptr;
     SaveGroupDialog* m_saveDialog = nullptr;
+    GroupFileSend* m_fileSend = nullptr;
     HttpHelper* m_http = nullptr;
     QStringList m_members;
     QString m_groupName;

@@ -324,4 +324,43 @@
         <translation>Free</translation>
     </message>
 </context>
+<context>
+    <name>GroupFileSend</name>
+    <message>
+        <source>Files are still being sent to the group; drop again when they are done</source>
+        <translation>Files are still being sent to the group; drop again when they are done</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>not connected, or it takes no files</source>
+        <translation>not connected, or it takes no files</translation>
+    </message>
+    <message>
+        <source>the name of %1 is too long for the phone</source>
+        <translation>the name of %1 is too long for the phone</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read</source>
+        <translation>%1 cannot be read</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 files</translation>
+    </message>
+    <message>
+        <source>Sent %1 to %2 of %3 devices</source>
+        <translation>Sent %1 to %2 of %3 devices</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>and %1 more</translation>
+    </message>
+</context>
 </TS>

@@ -766,4 +766,43 @@
         <translation>画像(*.jpg *.png)</translation>
     </message>
 </context>
+<context>
+    <name>GroupFileSend</name>
+    <message>
+        <source>Files are still being sent to the group; drop again when they are done</source>
+        <translation>グループへのファイル送信中です。完了してから再度ドロップしてください</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>not connected, or it takes no files</source>
+        <translation>未接続、またはファイルを受け付けません</translation>
+    </message>
+    <message>
+        <source>the name of %1 is too long for the phone</source>
+        <translation>%1 の名前はスマートフォンには長すぎます</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read</source>
+        <translation>%1 を読み込めません</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>キャンセルされました</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 個のファイル</translation>
+    </message>
+    <message>
+        <source>Sent %1 to %2 of %3 devices</source>
+        <translation>%1 を %3 台中 %2 台のデバイスに送信しました</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>ほか %1 台</translation>
+    </message>
+</context>
 </TS>

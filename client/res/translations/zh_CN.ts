@@ -766,4 +766,43 @@
         <translation>图片(*.jpg *.png)</translation>
     </message>
 </context>
+<context>
+    <name>GroupFileSend</name>
+    <message>
+        <source>Files are still being sent to the group; drop again when they are done</source>
+        <translation>文件仍在发送到群组；完成后再拖放</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>not connected, or it takes no files</source>
+        <translation>未连接，或不接收文件</translation>
+    </message>
+    <message>
+        <source>the name of %1 is too long for the phone</source>
+        <translation>%1 的名称对手机来说太长</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read</source>
+        <translation>无法读取 %1</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>已取消</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 个文件</translation>
+    </message>
+    <message>
+        <source>Sent %1 to %2 of %3 devices</source>
+        <translation>已将 %1 发送到 %2/%3 台设备</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>还有 %1 台</translation>
+    </message>
+</context>
 </TS>

@@ -766,4 +766,43 @@
         <translation>圖片(*.jpg *.png)</translation>
     </message>
 </context>
+<context>
+    <name>GroupFileSend</name>
+    <message>
+        <source>Files are still being sent to the group; drop again when they are done</source>
+        <translation>檔案仍在傳送到群組；完成後再拖放</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>not connected, or it takes no files</source>
+        <translation>未連線，或不接收檔案</translation>
+    </message>
+    <message>
+        <source>the name of %1 is too long for the phone</source>
+        <translation>%1 的名稱對手機來說太長</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read</source>
+        <translation>無法讀取 %1</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>已取消</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 個檔案</translation>
+    </message>
+    <message>
+        <source>Sent %1 to %2 of %3 devices</source>
+        <translation>已將 %1 傳送到 %2/%3 台裝置</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>還有 %1 台</translation>
+    </message>
+</context>
 </TS>

@@ -9,6 +9,7 @@
 #include "support/webtest.h"
 
 #include "group/groupcontroller.h"
+#include "group/groupfilesend.h"
 #include "group/maincontroller.h"
 #include "group/removedevicedialog.h"
 #include "group/savegroupdialog.h"
@@ -16,7 +17,9 @@
 #include "group/subcontrolpage.h"
 #include "net/httphelper.h"
 #include "platform/virtualkey.h"
+#include "session/devicesession.h"
 #include "session/deviceclipboard.h"
+#include "session/fileprogresspanel.h"
 #include "session/devicesound.h"
 #include "session/singlecontroller.h"
 #include "session/streamcontroller.h"
@@ -31,6 +34,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCryptographicHash>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -114,6 +120,7 @@ private slots:
     void typingInTheGroupsDialogsReachesNoDevice();
     void inputMethodTextReachesTheMasterOnly();
     void copyReachesThePcClipboardFromTheMasterOnly();
+    void fileDropReachesEveryConnectedMember();
     void setAsMasterSwaps();
     void singleWindowOfAMemberHandsTheStreamBack();
     void saveGroupAppearsInThePage();
@@ -490,6 +497,68 @@ void GroupWinTest::copyReachesThePcClipboardFromTheMasterOnly()
     QCOMPARE(QGuiApplication::clipboard()->text(), masterNotes);
     QCOMPARE(main->deviceClipboard()->taken(), 1);
     emit main->functionBtnClicked(172);
+}
+
+// A file dropped on the window goes to every member, at most two at a time here, each showing its
+// own progress; a member whose stream is down is named with its reason in the one summary.
+void GroupWinTest::fileDropReachesEveryConnectedMember()
+{
+    QVERIFY(m_window);
+    const QStringList members = m_window->serviceIds();
+    SubController* down = m_window->subControlPage()->controllerAt(0);
+    QVERIFY(down);
+    const QString downId = down->serviceId();
+    down->session()->stop();
+
+    QByteArray bytes(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i) {
+        bytes[i] = char((i * 131) ^ (i >> 9));
+    }
+    const QString path = m_data.filePath(QStringLiteral("group-drop.bin"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const QString sha = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+
+    GroupFileSend* send = m_window->fileSend();
+    send->setMaxInFlight(2);
+    QSignalSpy finished(send, &GroupFileSend::finished);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at = m_window->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_window, &drop);
+    QVERIFY(drop.isAccepted());
+    int strips = 0;
+    for (FileProgressPanel* panel : m_window->findChildren<FileProgressPanel*>()) {
+        strips += panel->isVisible() ? 1 : 0;
+    }
+    QCOMPARE(strips, 2);
+
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kWaitMs);
+    QCOMPARE(finished.at(0).at(0).toInt(), members.size() - 1);
+    QCOMPARE(finished.at(0).at(1).toInt(), members.size());
+    const QString summary = finished.at(0).at(2).toString();
+    QVERIFY2(summary.startsWith(QStringLiteral("Sent group-drop.bin to %1 of %2 devices")
+                                    .arg(members.size() - 1)
+                                    .arg(members.size())),
+             qPrintable(summary));
+    QVERIFY2(summary.contains(down->aliasName() + QStringLiteral(": ")), qPrintable(summary));
+    QCOMPARE(send->peakInFlight(), 2);
+    for (const QString& id : members) {
+        bool stored = false;
+        for (const QJsonValue& entry : device(id)->downloads()) {
+            stored |= entry.toObject().value(QStringLiteral("name")).toString() == QLatin1String("group-drop.bin") &&
+                      entry.toObject().value(QStringLiteral("sha256")).toString() == sha;
+        }
+        QVERIFY2(stored == (id != downId), qPrintable(id));
+    }
+    down->restartStream();
+    QTRY_COMPARE_WITH_TIMEOUT(down->status(), SubController::Status::Connected, kWaitMs);
 }
 
 void GroupWinTest::setAsMasterSwaps()

@@ -1,6 +1,7 @@
 #include "../session/recordingdatasource.h"
 #include "dialoganswer.h"
 
+#include "group/groupfilesend.h"
 #include "group/maincontroller.h"
 #include "group/removedevicedialog.h"
 #include "group/savegroupdialog.h"
@@ -70,6 +71,8 @@ private slots:
     void remainingTimeText_data();
     void remainingTimeText();
     void remainingTimeCountsDownWhileShown();
+    void fileSummary_data();
+    void fileSummary();
     void tileTextsInTheUsersLanguage_data();
     void tileTextsInTheUsersLanguage();
     void remainingTimeStaysOnOneLine_data();
@@ -272,6 +275,34 @@ void TestGroupWidgets::remainingTimeText()
     const QDateTime now(QDate(2026, 6, 1), QTime(12, 0));
     const QDateTime expiry = valid ? now.addSecs(offset) : QDateTime();
     QCOMPARE(SubController::remainingTimeText(expiry, now), text);
+}
+
+void TestGroupWidgets::fileSummary_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("failed");
+    QTest::addColumn<QString>("summary");
+    const QStringList one{QStringLiteral("/tmp/a/clip.mp4")};
+    QTest::newRow("every member") << one << 0 << "Sent clip.mp4 to 20 of 20 devices";
+    QTest::newRow("one short") << one << 1 << "Sent clip.mp4 to 19 of 20 devices\nPhone 1: offline";
+    QTest::newRow("two files") << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")} << 0
+                               << "Sent 2 files to 20 of 20 devices";
+    QTest::newRow("many short: five named, the rest counted")
+        << one << 7
+        << "Sent clip.mp4 to 13 of 20 devices\nPhone 1: offline\nPhone 2: offline\nPhone 3: offline\n"
+           "Phone 4: offline\nPhone 5: offline\nand 2 more";
+}
+
+void TestGroupWidgets::fileSummary()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, failed);
+    QFETCH(QString, summary);
+    QStringList failures;
+    for (int i = 1; i <= failed; ++i) {
+        failures.append(QStringLiteral("Phone %1: offline").arg(i));
+    }
+    QCOMPARE(GroupFileSend::summaryText(files, 20, failures), summary);
 }
 
 // The shown remaining time is the time left now, not at the moment the tile was filled.
