@@ -32,8 +32,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -170,9 +173,9 @@ int run()
 {
     QTemporaryDir data;
     DevCloudProcess cloud;
-    const cloudsignin::Session login = cloudsignin::start(cloud, cloudsignin::Client::SignedIn, data.path(),
-                                                          {QStringLiteral("--demo-devices"),
-                                                           QString::number(kMembers + 4)});
+    const cloudsignin::Session login =
+        cloudsignin::start(cloud, cloudsignin::Client::SignedIn, data.path(),
+                           {QStringLiteral("--demo-devices"), QString::number(kMembers + 4)});
     if (!login.ok()) {
         std::fprintf(stderr, "bench_group_files: %s\n", qPrintable(login.error));
         return 1;
@@ -204,22 +207,21 @@ int run()
     window->show();
     moveToScreenCenter(window);
     VideoView* view = window->mainController()->videoView();
-    const bool ready = QTest::qWaitForWindowExposed(window) && QTest::qWaitFor(
-                                                                  [&] {
-                                                                      SubControlPage* page = window->subControlPage();
-                                                                      if (view->lastFrame().isNull() ||
-                                                                          page->tileCount() != kMembers - 1) {
-                                                                          return false;
-                                                                      }
-                                                                      for (int i = 0; i < page->tileCount(); ++i) {
-                                                                          if (page->controllerAt(i)->status() !=
-                                                                              SubController::Status::Connected) {
-                                                                              return false;
-                                                                          }
-                                                                      }
-                                                                      return true;
-                                                                  },
-                                                                  kStartMs);
+    const bool ready = QTest::qWaitForWindowExposed(window) &&
+                       QTest::qWaitFor(
+                           [&] {
+                               SubControlPage* page = window->subControlPage();
+                               if (view->lastFrame().isNull() || page->tileCount() != kMembers - 1) {
+                                   return false;
+                               }
+                               for (int i = 0; i < page->tileCount(); ++i) {
+                                   if (page->controllerAt(i)->status() != SubController::Status::Connected) {
+                                       return false;
+                                   }
+                               }
+                               return true;
+                           },
+                           kStartMs);
     if (!ready) {
         std::fprintf(stderr, "bench_group_files: the group did not come up\n");
         return 1;
@@ -242,34 +244,56 @@ int run()
     int rounds = 0;
     int storedEverywhere = 0;
     QElapsedTimer roundClock;
+    std::vector<std::thread> cleaners;
+    bool starting = false; // a round waits for the copies of the last to be removed
     std::vector<double> roundSeconds;
     QObject::connect(send, &GroupFileSend::finished, [&](int stored, int members, const QString&) {
         ++rounds;
         storedEverywhere += stored == members ? 1 : 0;
         roundSeconds.push_back(double(roundClock.elapsed()) / 1000.0);
-        QDirIterator copies(data.path(), {QStringLiteral("group-100mb*")}, QDir::Files,
-                            QDirIterator::Subdirectories);
-        while (copies.hasNext()) {
-            QFile::remove(copies.next());
-        }
+        // Removed on a thread of their own, so that the GUI thread the taps are measured on does
+        // no disk work of the benchmark's; the next round starts once they are gone.
+        auto removed = std::make_shared<std::atomic<bool>>(false);
+        cleaners.emplace_back([root = data.path(), removed] {
+            QDirIterator copies(root, {QStringLiteral("group-100mb*")}, QDir::Files,
+                                QDirIterator::Subdirectories);
+            while (copies.hasNext()) {
+                QFile::remove(copies.next());
+            }
+            *removed = true;
+        });
         if (tapping) {
-            roundClock.start();
-            QTimer::singleShot(0, window, [&] { window->sendFilesToMembers({path}); });
+            starting = true;
+            auto* poll = new QTimer(window);
+            poll->start(5);
+            QObject::connect(poll, &QTimer::timeout, [&, poll, removed] {
+                if (*removed) {
+                    poll->stop();
+                    poll->deleteLater();
+                    starting = false;
+                    roundClock.start();
+                    window->sendFilesToMembers({path});
+                }
+            });
         }
     });
     roundClock.start();
     window->sendFilesToMembers({path});
     const Taps loaded = tap(view);
     tapping = false;
-    if (!QTest::qWaitFor([&] { return !send->isSending(); }, kStartMs)) {
+    if (!QTest::qWaitFor([&] { return !send->isSending() && !starting; }, kStartMs)) {
         std::fprintf(stderr, "bench_group_files: the last round did not end\n");
     }
+    for (std::thread& cleaner : cleaners) {
+        cleaner.join();
+    }
     report("file_to_group", "while 100 MB go to every member", loaded);
-    std::printf("  %d rounds of 100 MB to %d members (%d reached every member), median %.1f s a round; at most "
-                "%d members received at once\n",
-                rounds, kMembers, storedEverywhere, benchreport::percentile(roundSeconds, 0.5),
-                send->peakInFlight());
-    benchreport::figure("group_files.round_seconds.p50", benchreport::percentile(roundSeconds, 0.5), "s", "-");
+    std::printf(
+        "  %d rounds of 100 MB to %d members (%d reached every member), median %.1f s a round; at most "
+        "%d members received at once\n",
+        rounds, kMembers, storedEverywhere, benchreport::percentile(roundSeconds, 0.5), send->peakInFlight());
+    benchreport::figure("group_files.round_seconds.p50", benchreport::percentile(roundSeconds, 0.5), "s",
+                        "-");
     const double difference =
         benchreport::percentile(loaded.ms, 0.5) - benchreport::percentile(quiet.ms, 0.5);
     benchreport::figure("group_files.press_to_painted.p50_added", difference, "ms", "<=5");

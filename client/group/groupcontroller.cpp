@@ -323,7 +323,8 @@ void GroupController::sendFilesToMembers(const QStringList& paths)
         return;
     }
     QList<GroupFileSend::Member> members;
-    members.append({m_master->streamingData().aliasName, m_master->streamController(), m_master->videoView()});
+    members.append(
+        {m_master->streamingData().aliasName, m_master->streamController(), m_master->videoView()});
     for (int i = 0; i < m_page->tileCount(); ++i) {
         if (SubController* tile = m_page->controllerAt(i)) {
             members.append({tile->aliasName(), tile->streamController(), tile->videoView()});

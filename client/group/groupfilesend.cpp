@@ -196,8 +196,8 @@ void GroupFileSend::endJob(int index, const QString& failure)
 
 QString GroupFileSend::summaryText(const QStringList& files, int members, const QStringList& failures)
 {
-    const QString what = files.size() == 1 ? QFileInfo(files.first()).fileName()
-                                           : tr("%1 files").arg(files.size());
+    const QString what =
+        files.size() == 1 ? QFileInfo(files.first()).fileName() : tr("%1 files").arg(files.size());
     QString text = tr("Sent %1 to %2 of %3 devices").arg(what).arg(members - failures.size()).arg(members);
     for (int i = 0; i < failures.size() && i < kListedFailures; ++i) {
         text += QLatin1Char('\n') + failures.at(i);

@@ -135,11 +135,11 @@ void KaWindowBase::hideEvent(QHideEvent* event)
 {
     if (!m_placementKey.isEmpty() && m_placed && !isMinimized()) {
         const QRect restore = m_titleBar->restoreInfo();
-        WindowPlacement::remember(m_placementKey,
-                                  m_isMaximized ? QRect(restore.topLeft(), restore.size() +
-                                                                               QSize(2 * m_shadowWidth,
-                                                                                     2 * m_shadowWidth))
-                                                : geometry());
+        WindowPlacement::remember(
+            m_placementKey,
+            m_isMaximized
+                ? QRect(restore.topLeft(), restore.size() + QSize(2 * m_shadowWidth, 2 * m_shadowWidth))
+                : geometry());
     }
     QWidget::hideEvent(event);
 }

@@ -17,10 +17,10 @@
 #include "group/subcontrolpage.h"
 #include "net/httphelper.h"
 #include "platform/virtualkey.h"
-#include "session/devicesession.h"
 #include "session/deviceclipboard.h"
-#include "session/fileprogresspanel.h"
+#include "session/devicesession.h"
 #include "session/devicesound.h"
+#include "session/fileprogresspanel.h"
 #include "session/singlecontroller.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
@@ -28,19 +28,19 @@
 #include "web/kamainwindowjsapi.h"
 #include "web/kawebcontainer.h"
 #include "web/kawebview.h"
-#include "widgets/katitlebarbase.h"
 #include "widgets/kacombobox.h"
+#include "widgets/katitlebarbase.h"
 #include "widgets/katoast.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
@@ -428,8 +428,9 @@ void GroupWinTest::typingInTheGroupsDialogsReachesNoDevice()
             QVERIFY2(type != QLatin1String("text"), qPrintable(id));
             if (type == QLatin1String("key")) {
                 QVERIFY2(event.value(QStringLiteral("code")).toInt() == marker,
-                         qPrintable(QStringLiteral("%1 got key %2").arg(id).arg(
-                             event.value(QStringLiteral("code")).toInt())));
+                         qPrintable(QStringLiteral("%1 got key %2")
+                                        .arg(id)
+                                        .arg(event.value(QStringLiteral("code")).toInt())));
             }
         }
     }
@@ -519,7 +520,8 @@ void GroupWinTest::fileDropReachesEveryConnectedMember()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     file.close();
-    const QString sha = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    const QString sha =
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 
     GroupFileSend* send = m_window->fileSend();
     send->setMaxInFlight(2);
@@ -552,7 +554,8 @@ void GroupWinTest::fileDropReachesEveryConnectedMember()
     for (const QString& id : members) {
         bool stored = false;
         for (const QJsonValue& entry : device(id)->downloads()) {
-            stored |= entry.toObject().value(QStringLiteral("name")).toString() == QLatin1String("group-drop.bin") &&
+            stored |= entry.toObject().value(QStringLiteral("name")).toString() ==
+                          QLatin1String("group-drop.bin") &&
                       entry.toObject().value(QStringLiteral("sha256")).toString() == sha;
         }
         QVERIFY2(stored == (id != downId), qPrintable(id));

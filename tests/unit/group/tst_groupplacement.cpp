@@ -72,12 +72,11 @@ void TestGroupPlacement::windowFitsTheScreen()
         QVERIFY2(available().width() < 1260 && available().height() < 720,
                  "the screen is larger than the window's own size");
     }
-    QVERIFY2(available().contains(window->geometry()),
-             qPrintable(QStringLiteral("%1,%2 %3x%4")
-                            .arg(window->x())
-                            .arg(window->y())
-                            .arg(window->width())
-                            .arg(window->height())));
+    QVERIFY2(available().contains(window->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                      .arg(window->x())
+                                                                      .arg(window->y())
+                                                                      .arg(window->width())
+                                                                      .arg(window->height())));
     for (QWidget* part : {static_cast<QWidget*>(window->subControlPage())}) {
         QVERIFY(window->rect().contains(QRect(part->mapTo(window.data(), QPoint()), part->size())));
     }

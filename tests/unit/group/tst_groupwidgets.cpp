@@ -329,11 +329,16 @@ void TestGroupWidgets::tileTextsInTheUsersLanguage_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("payMode");
     QTest::addColumn<QString>("remaining");
-    QTest::newRow("en_US") << "en_US" << "Monthly" << "1d 2h 3min 4s";
-    QTest::newRow("zh_CN") << "zh_CN" << "包月" << "1天 2小时 3分 4秒";
-    QTest::newRow("zh_TW") << "zh_TW" << "包月" << "1天 2小時 3分 4秒";
-    QTest::newRow("ja_JP") << "ja_JP" << "月額" << "1日 2時間 3分 4秒";
-    QTest::newRow("ko_KR") << "ko_KR" << "월간" << "1일 2시간 3분 4초";
+    QTest::newRow("en_US") << QStringLiteral("en_US") << QStringLiteral("Monthly")
+                           << QStringLiteral("1d 2h 3min 4s");
+    QTest::newRow("zh_CN") << QStringLiteral("zh_CN") << QStringLiteral("包月")
+                           << QStringLiteral("1天 2小时 3分 4秒");
+    QTest::newRow("zh_TW") << QStringLiteral("zh_TW") << QStringLiteral("包月")
+                           << QStringLiteral("1天 2小時 3分 4秒");
+    QTest::newRow("ja_JP") << QStringLiteral("ja_JP") << QStringLiteral("月額")
+                           << QStringLiteral("1日 2時間 3分 4秒");
+    QTest::newRow("ko_KR") << QStringLiteral("ko_KR") << QStringLiteral("월간")
+                           << QStringLiteral("1일 2시간 3분 4초");
 }
 
 // The billing mode and the time units of a tile follow the user's language; the mode the service
