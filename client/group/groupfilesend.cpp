@@ -4,6 +4,7 @@
 #include "session/fileprogresspanel.h"
 #include "session/filesendcontrol.h"
 #include "session/streamcontroller.h"
+#include "swplay/swdatasourcelistener.h"
 #include "widgets/katoast.h"
 
 #include <QFileInfo>
@@ -132,6 +133,19 @@ void GroupFileSend::startFile(int index)
     }
     job.transferId = id;
     job.running = true;
+    QObject::disconnect(job.lost);
+    QObject::disconnect(job.going);
+    job.lost =
+        connect(controller, &StreamController::sigConnectionStateChanged, this,
+                [this, index, id, name](int state, int) {
+                    if (state == SWDataSourceListener::StateReconnecting ||
+                        state == SWDataSourceListener::StateStopped) {
+                        bool stored = false;
+                        abandon(index, id, FileSendControl::endText(name, swplay::FileResult(), &stored));
+                    }
+                });
+    job.going = connect(controller, &QObject::destroyed, this,
+                        [this, index, id] { abandon(index, id, tr("removed from the group")); });
     if (job.member.view) {
         if (!job.panel) {
             job.panel = new FileProgressPanel(job.member.view);
@@ -183,9 +197,23 @@ void GroupFileSend::onDone(int index, int transferId, const swplay::FileResult& 
     startWaiting();
 }
 
+void GroupFileSend::abandon(int index, int transferId, const QString& failure)
+{
+    if (index >= m_jobs.size() || !m_jobs.at(index).running || m_jobs.at(index).transferId != transferId) {
+        return;
+    }
+    if (StreamController* controller = m_jobs.at(index).member.controller) {
+        controller->cancelFile(transferId);
+    }
+    endJob(index, failure);
+    startWaiting();
+}
+
 void GroupFileSend::endJob(int index, const QString& failure)
 {
     Job& job = m_jobs[index];
+    QObject::disconnect(job.lost);
+    QObject::disconnect(job.going);
     job.running = false;
     job.done = true;
     job.failure = failure;

@@ -68,6 +68,8 @@ private:
         bool done = false;
         QString failure;
         QPointer<FileProgressPanel> panel;
+        QMetaObject::Connection lost;  // the member's stream went or the member was removed
+        QMetaObject::Connection going; // the member's controller is destroyed
     };
 
     void startWaiting();
@@ -76,6 +78,8 @@ private:
     void onDone(int index, int transferId, const swplay::FileResult& result);
     // The member is done; `failure` empty when it got every file.
     void endJob(int index, const QString& failure);
+    // The member's transfer under way can no longer end: cancels it and ends the member.
+    void abandon(int index, int transferId, const QString& failure);
     int runningCount() const;
 
     QWidget* m_window;

@@ -327,6 +327,10 @@
 <context>
     <name>GroupFileSend</name>
     <message>
+        <source>removed from the group</source>
+        <translation>removed from the group</translation>
+    </message>
+    <message>
         <source>Files are still being sent to the group; drop again when they are done</source>
         <translation>Files are still being sent to the group; drop again when they are done</translation>
     </message>

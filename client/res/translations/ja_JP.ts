@@ -769,6 +769,10 @@
 <context>
     <name>GroupFileSend</name>
     <message>
+        <source>removed from the group</source>
+        <translation>グループから外されました</translation>
+    </message>
+    <message>
         <source>Files are still being sent to the group; drop again when they are done</source>
         <translation>グループへのファイル送信中です。完了してから再度ドロップしてください</translation>
     </message>

@@ -769,6 +769,10 @@
 <context>
     <name>GroupFileSend</name>
     <message>
+        <source>removed from the group</source>
+        <translation>그룹에서 제거됨</translation>
+    </message>
+    <message>
         <source>Files are still being sent to the group; drop again when they are done</source>
         <translation>그룹으로 파일을 보내는 중입니다. 완료된 후 다시 끌어다 놓으세요</translation>
     </message>

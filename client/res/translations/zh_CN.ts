@@ -769,6 +769,10 @@
 <context>
     <name>GroupFileSend</name>
     <message>
+        <source>removed from the group</source>
+        <translation>已从群组中移除</translation>
+    </message>
+    <message>
         <source>Files are still being sent to the group; drop again when they are done</source>
         <translation>文件仍在发送到群组；完成后再拖放</translation>
     </message>

@@ -769,6 +769,10 @@
 <context>
     <name>GroupFileSend</name>
     <message>
+        <source>removed from the group</source>
+        <translation>已從群組中移除</translation>
+    </message>
+    <message>
         <source>Files are still being sent to the group; drop again when they are done</source>
         <translation>檔案仍在傳送到群組；完成後再拖放</translation>
     </message>
