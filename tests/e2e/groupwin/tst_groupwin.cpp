@@ -120,6 +120,7 @@ private slots:
     void typingInTheGroupsDialogsReachesNoDevice();
     void inputMethodTextReachesTheMasterOnly();
     void copyReachesThePcClipboardFromTheMasterOnly();
+    void fileDropReachesEveryConnectedMember_data();
     void fileDropReachesEveryConnectedMember();
     void setAsMasterSwaps();
     void singleWindowOfAMemberHandsTheStreamBack();
@@ -500,22 +501,39 @@ void GroupWinTest::copyReachesThePcClipboardFromTheMasterOnly()
     emit main->functionBtnClicked(172);
 }
 
+void GroupWinTest::fileDropReachesEveryConnectedMember_data()
+{
+    QTest::addColumn<bool>("lostDuring");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a member's stream down before") << false << QStringLiteral("not connected");
+    QTest::newRow("a member's stream lost during its transfer") << true << QStringLiteral("interrupted");
+}
+
 // A file dropped on the window goes to every member, at most two at a time here, each showing its
-// own progress; a member whose stream is down is named with its reason in the one summary.
+// own progress; a member whose stream is down, or goes while it receives, is named with its reason
+// in the one summary, and the others still get the file.
 void GroupWinTest::fileDropReachesEveryConnectedMember()
 {
+    QFETCH(bool, lostDuring);
+    QFETCH(QString, reason);
     QVERIFY(m_window);
     const QStringList members = m_window->serviceIds();
+    // The first tile is the second member: among the first two that receive.
     SubController* down = m_window->subControlPage()->controllerAt(0);
     QVERIFY(down);
     const QString downId = down->serviceId();
-    down->session()->stop();
+    if (!lostDuring) {
+        down->session()->stop();
+    }
 
-    QByteArray bytes(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    // Large enough that the transfer is still under way when the stream is stopped below.
+    QByteArray bytes(24 * 1024 * 1024 + 17, Qt::Uninitialized);
     for (int i = 0; i < bytes.size(); ++i) {
         bytes[i] = char((i * 131) ^ (i >> 9));
     }
-    const QString path = m_data.filePath(QStringLiteral("group-drop.bin"));
+    const QString name =
+        lostDuring ? QStringLiteral("group-drop-during.bin") : QStringLiteral("group-drop.bin");
+    const QString path = m_data.filePath(name);
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
@@ -540,16 +558,21 @@ void GroupWinTest::fileDropReachesEveryConnectedMember()
         strips += panel->isVisible() ? 1 : 0;
     }
     QCOMPARE(strips, 2);
+    if (lostDuring) {
+        down->session()->stop();
+    }
 
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kWaitMs);
     QCOMPARE(finished.at(0).at(0).toInt(), members.size() - 1);
     QCOMPARE(finished.at(0).at(1).toInt(), members.size());
     const QString summary = finished.at(0).at(2).toString();
-    QVERIFY2(summary.startsWith(QStringLiteral("Sent group-drop.bin to %1 of %2 devices")
+    QVERIFY2(summary.startsWith(QStringLiteral("Sent %1 to %2 of %3 devices")
+                                    .arg(name)
                                     .arg(members.size() - 1)
                                     .arg(members.size())),
              qPrintable(summary));
-    QVERIFY2(summary.contains(down->aliasName() + QStringLiteral(": ")), qPrintable(summary));
+    QVERIFY2(summary.contains(down->aliasName() + QStringLiteral(": ")) && summary.contains(reason),
+             qPrintable(summary));
     QCOMPARE(send->peakInFlight(), 2);
     for (const QString& id : members) {
         bool stored = false;
