@@ -4,12 +4,12 @@
 // each paint of the view, not from a copy the paint makes. Three input patterns: single taps spaced
 // like a person's (longer apart than the stream's frame interval), taps 10 ms apart (each press
 // 10 ms after the previous release), and continuous drags (press, a move every 16 ms, release).
-// The view forwards at most one move per 50 ms (VideoView::kMoveIntervalMs) and drops the moves in
-// between, so drags give two figures: "drag", the moves the view forwarded, each from when it was
-// made until the mark is shown at its point or at a later forwarded point (the delay the stream
-// adds to what the view sends; goal <= 12 ms), and "drag_cursor", every move of the mouse counted
-// the same way, which includes the wait for the next forwarded move (what a user sees of the mouse
-// running ahead of the mark; no goal, as the forwarding rate bounds it). The local cloud runs as
+// The view sends the newest move of each display frame (moves in between are coalesced into it), so
+// drags give two figures: "drag", the moves the view forwarded, each from when it was made until
+// the mark is shown at its point or at a later forwarded point (the delay the stream adds to what
+// the view sends; goal <= 12 ms), and "drag_cursor", every move of the mouse counted the same way,
+// which includes the wait for the frame that forwards it or a later move (what a user sees of the
+// mouse running ahead of the mark). The local cloud runs as
 // its own process on loopback, with the signed-in device list loaded beside the window as in the
 // client. Also prints the client's memory as the proportional set size of its processes (this one
 // and its web engine helpers; shared pages counted once): at start-up, on the signed-in device
@@ -222,21 +222,29 @@ struct DragSeries
 };
 
 // Drags: press, then a move every kDragMoveMs to the right by more than the mark's width, release.
-// The view forwards a move only kMoveIntervalMs after the one it forwarded before and drops the rest
-// (which moves it forwards is learnt from its touch signal). A forwarded move counts from when it was
-// made until the window shows the mark at its point or at the point of a later forwarded move; for
-// the cursor series every move counts the same way, so a dropped move also waits for the next move
-// the view forwards.
+// The view forwards the newest move when its frame comes, at once or later (which moves it forwards
+// is learnt from its touch signal: a move signal forwards the newest move made so far). A forwarded
+// move counts from when it was made until the window shows the mark at its point or at the point of
+// a later forwarded move; for the cursor series every move counts the same way, so a coalesced move
+// also waits for the next move the view forwards.
 DragSeries drags(VideoView* view, const QSize& stream)
 {
     DragSeries series;
     // The mark's diameter (60 device pixels) and its outline, in view pixels.
     const int step = 72 * view->width() / qMax(1, stream.width()) + 2;
-    bool moveForwarded = false;
+    struct Move
+    {
+        QPoint pos;
+        qint64 sentNs;
+        bool forwarded;
+    };
+    std::vector<Move>* moves = nullptr; // the running drag's moves not yet answered by a mark
+    QPoint lastForwarded;
     const QMetaObject::Connection forwarding =
         QObject::connect(view, &VideoView::touchEvent, [&](int action, QVector<int>&, QVector<int>&) {
-            if (action == 2) {
-                moveForwarded = true;
+            if (action == 2 && moves != nullptr && !moves->empty()) {
+                moves->back().forwarded = true;
+                lastForwarded = moves->back().pos;
             }
         });
     for (int d = 0; d < kDrags; ++d) {
@@ -249,13 +257,9 @@ DragSeries drags(VideoView* view, const QSize& stream)
             sendMouse(view, QEvent::MouseButtonRelease, start);
             continue;
         }
-        struct Move
-        {
-            QPoint pos;
-            qint64 sentNs;
-            bool forwarded;
-        };
         std::vector<Move> pending;
+        moves = &pending;
+        lastForwarded = start;
         QElapsedTimer clock;
         clock.start();
         QEventLoop loop;
@@ -279,7 +283,6 @@ DragSeries drags(VideoView* view, const QSize& stream)
         QTimer mover;
         mover.setTimerType(Qt::PreciseTimer);
         QPoint pos = start;
-        QPoint lastForwarded = start;
         QObject::connect(&mover, &QTimer::timeout, [&] {
             pos.rx() += step;
             if (pos.x() > view->width() * 9 / 10) {
@@ -287,13 +290,8 @@ DragSeries drags(VideoView* view, const QSize& stream)
                 QTimer::singleShot(kWaitMs / 3, &loop, &QEventLoop::quit);
                 return;
             }
-            const qint64 sentNs = clock.nsecsElapsed();
-            moveForwarded = false;
+            pending.push_back({pos, clock.nsecsElapsed(), false});
             sendMouse(view, QEvent::MouseMove, pos);
-            pending.push_back({pos, sentNs, moveForwarded});
-            if (moveForwarded) {
-                lastForwarded = pos;
-            }
         });
         mover.start(kDragMoveMs);
         loop.exec();
@@ -308,6 +306,7 @@ DragSeries drags(VideoView* view, const QSize& stream)
                 ++series.forwarded.misses;
             }
         }
+        moves = nullptr;
         sendMouse(view, QEvent::MouseButtonRelease, pos);
         QElapsedTimer released;
         released.start();
@@ -567,10 +566,10 @@ int main(int argc, char* argv[])
     printSeries("taps", "single taps (80-160 ms pauses)", single, "<=10", "<=16");
     printSeries("taps_10ms", "taps 10 ms apart", rapid, "<=12", "-");
     printSeries("drag", "drag moves the view forwarded", drag.forwarded, "<=12", "-");
-    printSeries("drag_cursor", "every drag move (16 ms apart)", drag.cursor, "-", "-");
-    std::printf("  drag_cursor counts the wait for the view's next forwarded move (at most one per %d ms); "
-                "%d moves after a drag's last forwarded one had no mark to wait for\n",
-                VideoView::kMoveIntervalMs, drag.trailing);
+    printSeries("drag_cursor", "every drag move (16 ms apart)", drag.cursor, "<=12", "<=20");
+    std::printf("  drag_cursor counts the wait for the frame that forwards a move (the newest of each display "
+                "frame); %d moves after a drag's last forwarded one had no mark to wait for\n",
+                drag.trailing);
     char recordGoal[32];
     std::snprintf(recordGoal, sizeof recordGoal, "<=%.1f", benchreport::percentile(single.ms, 0.5) + 1.0);
     printSeries("taps_recording", "single taps while recording", recorded, recordGoal, "-");

@@ -1,5 +1,6 @@
 #include "group/groupcontroller.h"
 
+#include "group/groupfilesend.h"
 #include "group/grouplogging.h"
 #include "group/maincontroller.h"
 #include "group/savegroupdialog.h"
@@ -8,6 +9,7 @@
 #include "net/applyreply.h"
 #include "net/httphelper.h"
 #include "platform/virtualkey.h"
+#include "session/filesendcontrol.h"
 #include "session/macrocontrol.h"
 #include "session/macroplayer.h"
 #include "session/videoview.h"
@@ -18,6 +20,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -25,6 +30,7 @@
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
@@ -46,6 +52,7 @@ QString toJson(const QJsonObject& object)
 GroupController::GroupController(QWidget* parent) : KaWindowBase(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    setPlacementKey(QStringLiteral("group"));
     m_contentSize = kContentSize;
     setSizeLocked(true);
     m_titleBar->setAttribute(Qt::WA_StyledBackground);
@@ -72,6 +79,8 @@ GroupController::GroupController(QWidget* parent) : KaWindowBase(parent)
 
     auto* paste = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_V), this);
     connect(paste, &QShortcut::activated, this, &GroupController::onPasteText);
+    m_fileSend = new GroupFileSend(this);
+    setAcceptDrops(true);
     buildRetryPanel();
     retranslate();
     updateWindowSize();
@@ -118,6 +127,8 @@ void GroupController::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange) {
         retranslate();
+    } else if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        releaseHeldKeys();
     }
     KaWindowBase::changeEvent(event);
 }
@@ -160,6 +171,12 @@ void GroupController::buildRetryPanel()
 
 void GroupController::updateWindowSize()
 {
+    // The window's own size, but never more than the screen it stands on offers (a high scale
+    // factor leaves a small logical screen).
+    const QRect area = availableArea();
+    m_contentSize = area.isValid()
+                        ? kContentSize.boundedTo(area.size() - QSize(2 * m_shadowWidth, 2 * m_shadowWidth))
+                        : kContentSize;
     const int titleHeight = m_titleBar->height();
     m_master->setFixedSize(int((m_contentSize.width() - kSideBarWidth) * 0.33),
                            m_contentSize.height() - titleHeight);
@@ -251,9 +268,33 @@ void GroupController::reconnectDevice(const QString& serviceId)
     }
 }
 
+bool GroupController::keysReachDevices() const
+{
+    if (QApplication::activePopupWidget()) {
+        return false;
+    }
+    for (QObject* child : children()) {
+        auto* overlay = qobject_cast<QWidget*>(child);
+        if (overlay && overlay->isVisible() && (overlay == m_saveDialog || qobject_cast<QDialog*>(overlay))) {
+            return false;
+        }
+    }
+    QWidget* focus = focusWidget();
+    return !qobject_cast<QLineEdit*>(focus) && !qobject_cast<QComboBox*>(focus);
+}
+
 void GroupController::keyPressEvent(QKeyEvent* event)
 {
+    if (m_saveDialog && m_saveDialog->isVisible() && event->key() == Qt::Key_Escape) {
+        m_saveDialog->onCancelBtnClicked();
+        return;
+    }
+    if (!keysReachDevices()) {
+        KaWindowBase::keyPressEvent(event);
+        return;
+    }
     const int key = Keyboard::GetInstance()->getKeyCode(int(VirtualKey::of(event)));
+    m_heldKeys.insert(key);
     m_master->onKeyPressEvent(key);
     m_page->onKeyPressEvent(key);
     KaWindowBase::keyPressEvent(event);
@@ -262,9 +303,60 @@ void GroupController::keyPressEvent(QKeyEvent* event)
 void GroupController::keyReleaseEvent(QKeyEvent* event)
 {
     const int key = Keyboard::GetInstance()->getKeyCode(int(VirtualKey::of(event)));
-    m_master->onKeyReleaseEvent(key);
-    m_page->onKeyReleaseEvent(key);
+    if (!event->isAutoRepeat() && m_heldKeys.remove(key)) {
+        m_master->onKeyReleaseEvent(key);
+        m_page->onKeyReleaseEvent(key);
+    }
     KaWindowBase::keyReleaseEvent(event);
+}
+
+void GroupController::releaseHeldKeys()
+{
+    for (int key : qAsConst(m_heldKeys)) {
+        m_master->onKeyReleaseEvent(key);
+        m_page->onKeyReleaseEvent(key);
+    }
+    m_heldKeys.clear();
+}
+
+void GroupController::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!FileSendControl::localFiles(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void GroupController::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!FileSendControl::localFiles(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void GroupController::dropEvent(QDropEvent* event)
+{
+    const QStringList files = FileSendControl::localFiles(event->mimeData());
+    if (files.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    sendFilesToMembers(files);
+}
+
+void GroupController::sendFilesToMembers(const QStringList& paths)
+{
+    if (!m_built) {
+        return;
+    }
+    QList<GroupFileSend::Member> members;
+    members.append(
+        {m_master->streamingData().aliasName, m_master->streamController(), m_master->videoView()});
+    for (int i = 0; i < m_page->tileCount(); ++i) {
+        if (SubController* tile = m_page->controllerAt(i)) {
+            members.append({tile->aliasName(), tile->streamController(), tile->videoView()});
+        }
+    }
+    m_fileSend->send(paths, members);
 }
 
 void GroupController::onPasteText()
@@ -320,11 +412,18 @@ void GroupController::onSaveGroupBtnClicked()
     if (!m_saveDialog) {
         m_saveDialog = new SaveGroupDialog(this);
         connect(m_saveDialog, &SaveGroupDialog::saveGroup, this, &GroupController::onSaveGroup);
+        // The keyboard goes back to the master, so typing after the overlay reaches the members.
+        connect(m_saveDialog, &SaveGroupDialog::closed, this, [this] {
+            if (m_master->videoView()) {
+                m_master->videoView()->setFocus(Qt::OtherFocusReason);
+            }
+        });
     }
     m_saveDialog->setFixedSize(m_contentSize);
     m_saveDialog->move(kOverlayPos);
     m_saveDialog->show();
     m_saveDialog->raise();
+    m_saveDialog->nameField()->setFocus(Qt::OtherFocusReason);
 }
 
 void GroupController::onSaveGroup(QString groupName)

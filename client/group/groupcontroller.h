@@ -6,9 +6,11 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+class GroupFileSend;
 class HttpHelper;
 class MainController;
 class QHBoxLayout;
@@ -61,6 +63,10 @@ public:
     MainController* mainController() const { return m_master; }
     SubControlPage* subControlPage() const { return m_page; }
     SaveGroupDialog* saveGroupDialog() const { return m_saveDialog; }
+    // Sends files dropped on the window to every member.
+    GroupFileSend* fileSend() const { return m_fileSend; }
+    // Sends `paths` to the master and every tile, as a drop on the window does.
+    void sendFilesToMembers(const QStringList& paths);
     // The panel offering to repeat a failed apply request (hidden otherwise).
     QWidget* retryPanel() const { return m_retryPanel; }
 
@@ -80,8 +86,12 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
-    // A language change sets the window's own texts again in the new language.
+    // A language change sets the window's own texts again in the new language; losing activation
+    // releases the keys held on the members.
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void retranslate();
@@ -93,6 +103,12 @@ private:
     void onApplyFailed(const QString& message);
     void postBatch(const QString& action, const QStringList& ids, const QString& okLine,
                    const QString& failLine);
+    // Whether a key that reached this window is the members' input: false while one of the window's
+    // overlays (save group, a question, the remove confirmation) is open, a popup is up, or the
+    // keyboard is in a text field or the page-size box of the window.
+    bool keysReachDevices() const;
+    // Releases on every member each key whose press was mirrored and is still down.
+    void releaseHeldKeys();
     // A question over the content area; true when confirmed.
     bool ask(const QString& text);
 
@@ -100,11 +116,15 @@ private:
     MainController* m_master = nullptr;
     SubControlPage* m_page = nullptr;
     SaveGroupDialog* m_saveDialog = nullptr;
+    GroupFileSend* m_fileSend = nullptr;
     HttpHelper* m_http = nullptr;
     QStringList m_members;
     QString m_groupName;
     QMap<QString, StreamingData> m_devices;
     bool m_built = false;
+    // Device key codes whose press was mirrored and not yet released: only these are released, so a
+    // release whose press went to a dialog never reaches a device.
+    QSet<int> m_heldKeys;
     QWidget* m_retryPanel = nullptr;
     QLabel* m_retryLabel = nullptr;
 };

@@ -31,7 +31,6 @@ constexpr int kKeyMenu = 139;
 MainController::MainController(QWidget* parent)
     : QWidget(parent), m_session(new DeviceSession(DeviceSession::Role::GroupMaster, this))
 {
-    setMinimumSize(390, 660);
     m_outerLayout = new QVBoxLayout(this);
     m_outerLayout->setSpacing(0);
     m_outerLayout->setContentsMargins(0, 0, 0, 0);
@@ -55,7 +54,6 @@ MainController::MainController(QWidget* parent)
     m_innerLayout->setSpacing(0);
     m_innerLayout->setContentsMargins(0, 0, 0, 0);
     m_view = new VideoView(this);
-    m_view->setMinimumSize(355, 625);
     m_innerLayout->addWidget(m_view, 0, Qt::AlignTop | Qt::AlignLeft);
     m_innerLayout->addWidget(buildFunctionBar());
     m_outerLayout->addLayout(m_innerLayout);

@@ -99,3 +99,9 @@ void SaveGroupDialog::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     dialogstyle::paintMask(painter, rect());
 }
+
+void SaveGroupDialog::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    emit closed();
+}

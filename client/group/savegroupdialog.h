@@ -23,6 +23,8 @@ public:
 
 signals:
     void saveGroup(QString groupName);
+    // The overlay was hidden (cancelled, confirmed or closed with Escape).
+    void closed();
 
 public slots:
     void onCancelBtnClicked();
@@ -30,6 +32,7 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* m_panel = nullptr;

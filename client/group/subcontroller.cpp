@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,6 +27,8 @@ constexpr int kStatusPixelSize = 14;
 // narrow tile; below that it is cut with an ellipsis.
 constexpr int kRemainingPixelSize = 12;
 constexpr int kRemainingMinPixelSize = 9;
+// The remaining time is shown to the second.
+constexpr int kClockMs = 1000;
 
 const char* const kActionStyle =
     "QPushButton { background: white; color: #606266; border: none; border-radius: 17px; }"
@@ -82,6 +85,16 @@ SubController::SubController(QWidget* parent)
     m_session->showIn(m_view);
     connect(m_session, &DeviceSession::connectionStateChanged, this, &SubController::onConnectionState);
     connect(m_session, &DeviceSession::playInfo, this, &SubController::onPlayInfo);
+    // The remaining time counts down while the tile is shown; a hidden tile's line is brought up to
+    // date when it is shown again (resizeEvent or the next tick).
+    auto* clock = new QTimer(this);
+    clock->setInterval(kClockMs);
+    connect(clock, &QTimer::timeout, this, [this] {
+        if (isVisible()) {
+            showStatusText();
+        }
+    });
+    clock->start();
 }
 
 SubController::~SubController() = default;
@@ -133,7 +146,7 @@ void SubController::setStreamingData(const StreamingData& data)
     m_data = data;
     m_nameLabel->setText(QStringLiteral("<p><font color='#333333' style='font-size: 13px'>%1\n</font><br>"
                                         "<font color='#999999' style='font-size: 12px'>%2</font></p>")
-                             .arg(data.aliasName.toHtmlEscaped(), data.payMode.toHtmlEscaped()));
+                             .arg(data.aliasName.toHtmlEscaped(), payModeText(data.payMode).toHtmlEscaped()));
     m_reportsWithoutFrames = 0;
     if (!DeviceSession::hasConnectionValues(data)) {
         qCWarning(lcGroup).noquote() << "no connection values for device" << data.serviceId;
@@ -256,7 +269,34 @@ QString SubController::remainingTimeText(const QDateTime& expireTime, const QDat
     r -= hours * 3600;
     const qint64 minutes = r / 60;
     const qint64 seconds = r - minutes * 60;
-    return QStringLiteral("%1d %2h %3min %4s").arg(days).arg(hours).arg(minutes).arg(seconds);
+    return tr("%1d %2h %3min %4s").arg(days).arg(hours).arg(minutes).arg(seconds);
+}
+
+QString SubController::payModeText(const QString& payMode)
+{
+    const QString code = payMode.toLower();
+    if (code == QLatin1String("month") || code == QLatin1String("monthly")) {
+        return tr("Monthly");
+    }
+    if (code == QLatin1String("week") || code == QLatin1String("weekly")) {
+        return tr("Weekly");
+    }
+    if (code == QLatin1String("day") || code == QLatin1String("daily")) {
+        return tr("Daily");
+    }
+    if (code == QLatin1String("hour") || code == QLatin1String("hourly")) {
+        return tr("Hourly");
+    }
+    if (code == QLatin1String("year") || code == QLatin1String("yearly")) {
+        return tr("Yearly");
+    }
+    if (code == QLatin1String("trial")) {
+        return tr("Trial");
+    }
+    if (code == QLatin1String("free")) {
+        return tr("Free");
+    }
+    return payMode;
 }
 
 QPoint SubController::touchPoint(int action, float percentX, float percentY, const QSize& screen)

@@ -64,10 +64,13 @@ public:
     QString aliasName() const { return m_data.aliasName; }
     Status status() const { return m_status; }
 
-    // "%1d %2h %3min %4s" from now to `expireTime` (truncating; negative parts in the past; all zero
-    // for an invalid date-time).
+    // "%1d %2h %3min %4s" (in the user's language) from now to `expireTime` (truncating; negative
+    // parts in the past; all zero for an invalid date-time).
     static QString remainingTimeText(const QDateTime& expireTime);
     static QString remainingTimeText(const QDateTime& expireTime, const QDateTime& now);
+    // The service's billing mode code ("month", "week", ...) as the user's language names it; an
+    // unknown code as it came.
+    static QString payModeText(const QString& payMode);
     // Device pixels of a mirrored touch (DeviceSession::touchPoint).
     static QPoint touchPoint(int action, float percentX, float percentY, const QSize& screen);
 

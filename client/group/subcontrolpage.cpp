@@ -85,7 +85,6 @@ void SubControlPage::initUi()
     if (m_scrollArea) {
         return;
     }
-    setMinimumSize(775, 660);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);

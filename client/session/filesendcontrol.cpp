@@ -181,43 +181,49 @@ void FileSendControl::onDone(int transferId, const swplay::FileResult& result)
     if (!m_sending || transferId != m_transferId) {
         return;
     }
-    const QString message = QString::fromStdString(result.message);
-    switch (result.end) {
-    case swplay::FileResult::End::Stored:
+    bool stored = false;
+    const QString text = endText(m_name, result, &stored);
+    if (stored) {
         m_panel->setPercent(100);
-        finish(true, message == m_name ? tr("Sent %1 to the phone").arg(m_name)
-                                       : tr("Sent %1 to the phone as %2").arg(m_name, message));
-        return;
-    case swplay::FileResult::End::Refused:
-        finish(false, refusalText(result.refusal, message));
-        return;
-    case swplay::FileResult::End::Unreadable:
-        finish(false, tr("%1 could not be read to the end; it was not sent").arg(m_name));
-        return;
-    case swplay::FileResult::End::Lost:
-        finish(false, tr("Sending %1 was interrupted: the connection to the phone was lost").arg(m_name),
-               true);
-        return;
     }
+    finish(stored, text, result.end == swplay::FileResult::End::Lost);
 }
 
-QString FileSendControl::refusalText(swplay::FileRefusal reason, const QString& detail) const
+QString FileSendControl::endText(const QString& name, const swplay::FileResult& result, bool* stored)
+{
+    const QString message = QString::fromStdString(result.message);
+    *stored = result.end == swplay::FileResult::End::Stored;
+    switch (result.end) {
+    case swplay::FileResult::End::Stored:
+        return message == name ? tr("Sent %1 to the phone").arg(name)
+                               : tr("Sent %1 to the phone as %2").arg(name, message);
+    case swplay::FileResult::End::Refused:
+        return refusalText(name, result.refusal, message);
+    case swplay::FileResult::End::Unreadable:
+        return tr("%1 could not be read to the end; it was not sent").arg(name);
+    case swplay::FileResult::End::Lost:
+        break;
+    }
+    return tr("Sending %1 was interrupted: the connection to the phone was lost").arg(name);
+}
+
+QString FileSendControl::refusalText(const QString& name, swplay::FileRefusal reason, const QString& detail)
 {
     switch (reason) {
     case swplay::FileRefusal::BadName:
-        return tr("The phone refused the name %1: %2").arg(m_name, detail);
+        return tr("The phone refused the name %1: %2").arg(name, detail);
     case swplay::FileRefusal::TooLarge:
-        return tr("%1 is larger than the phone takes: %2").arg(m_name, detail);
+        return tr("%1 is larger than the phone takes: %2").arg(name, detail);
     case swplay::FileRefusal::Busy:
-        return tr("The phone is receiving another file; %1 was not sent").arg(m_name);
+        return tr("The phone is receiving another file; %1 was not sent").arg(name);
     case swplay::FileRefusal::SizeMismatch:
-        return tr("Sending %1 was interrupted: %2").arg(m_name, detail);
+        return tr("Sending %1 was interrupted: %2").arg(name, detail);
     case swplay::FileRefusal::WriteFailed:
-        return tr("The phone has no room for %1: %2").arg(m_name, detail);
+        return tr("The phone has no room for %1: %2").arg(name, detail);
     case swplay::FileRefusal::None:
         break;
     }
-    return tr("The phone refused %1: %2").arg(m_name, detail);
+    return tr("The phone refused %1: %2").arg(name, detail);
 }
 
 void FileSendControl::cancel()

@@ -47,6 +47,8 @@ public:
 
     // The local regular files among a drag's URLs.
     static QStringList localFiles(const QMimeData* mime);
+    // What the user is told of how the transfer of the file called `name` ended (sets `stored`).
+    static QString endText(const QString& name, const swplay::FileResult& result, bool* stored);
 
 signals:
     // A transfer ended: stored on the phone, or not (message: what the toast said).
@@ -64,7 +66,7 @@ private:
     // Ends the transfer under way (and, with dropQueue, the waiting files) and tells the user.
     void finish(bool stored, const QString& message, bool dropQueue = false);
     void notify(const QString& message);
-    QString refusalText(swplay::FileRefusal reason, const QString& detail) const;
+    static QString refusalText(const QString& name, swplay::FileRefusal reason, const QString& detail);
 
     QWidget* m_window;
     VideoView* m_view;

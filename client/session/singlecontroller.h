@@ -62,8 +62,12 @@ public:
     ~SingleController() override;
 
     // Sends the "device_apply" request; the session starts when it succeeds. A failure shows a
-    // toast and leaves the window on the loading page.
-    void applyDevice(const QString& serviceId) { m_session->apply(serviceId); }
+    // toast and leaves the window on the loading page. The window's place is remembered per device.
+    void applyDevice(const QString& serviceId)
+    {
+        setPlacementKey(QStringLiteral("device/") + serviceId);
+        m_session->apply(serviceId);
+    }
     // Device name shown in the title bar; also the window's title (task bar, window switcher).
     void setTitle(const QString& text);
     QString title() const { return m_title; }

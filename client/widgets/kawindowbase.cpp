@@ -1,6 +1,7 @@
 #include "widgets/kawindowbase.h"
 
 #include "widgets/katitlebarbase.h"
+#include "widgets/windowplacement.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -30,6 +31,12 @@ QScreen* screenFor(const QWidget* w, const QPoint& pos)
 void moveToScreenCenter(QWidget* w)
 {
     if (!w) {
+        return;
+    }
+    auto* base = qobject_cast<KaWindowBase*>(w);
+    if (base && !base->placementKey().isEmpty()) {
+        base->placeOnScreen();
+        base->raise();
         return;
     }
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -93,6 +100,48 @@ void KaWindowBase::updateWindowSize()
     for (QWidget* child : children) {
         child->update();
     }
+}
+
+QRect KaWindowBase::availableArea() const
+{
+    const QScreen* screen = screenFor(this, geometry().center());
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void KaWindowBase::placeOnScreen()
+{
+    const QRect current = geometry();
+    QRect frame;
+    if (m_placed) {
+        frame = WindowPlacement::fitted(current);
+    } else if (const std::optional<QRect> stored = WindowPlacement::recalled(m_placementKey)) {
+        frame = *stored;
+        const bool sameOrientation = (frame.width() > frame.height()) == (current.width() > current.height());
+        if (m_sizeLocked || !sameOrientation) {
+            frame = WindowPlacement::fitted(QRect(frame.topLeft(), current.size()));
+        }
+    } else {
+        frame = WindowPlacement::centred(current.size());
+    }
+    m_placed = true;
+    if (frame.size() != current.size()) {
+        m_contentSize = frame.size() - QSize(2 * m_shadowWidth, 2 * m_shadowWidth);
+    }
+    setGeometry(frame);
+    updateWindowSize();
+}
+
+void KaWindowBase::hideEvent(QHideEvent* event)
+{
+    if (!m_placementKey.isEmpty() && m_placed && !isMinimized()) {
+        const QRect restore = m_titleBar->restoreInfo();
+        WindowPlacement::remember(
+            m_placementKey,
+            m_isMaximized
+                ? QRect(restore.topLeft(), restore.size() + QSize(2 * m_shadowWidth, 2 * m_shadowWidth))
+                : geometry());
+    }
+    QWidget::hideEvent(event);
 }
 
 void KaWindowBase::setFixedContentSize(const QSize& size)

@@ -3,13 +3,14 @@
 #include <QColor>
 #include <QPoint>
 #include <QSize>
+#include <QString>
 #include <QWidget>
 
 class KaTitleBarBase;
 class QVBoxLayout;
 
 // Centres `w` on the primary screen's available area (integer division), then raises and repaints it.
-// GUI thread.
+// A KaWindowBase with a placement key is placed with placeOnScreen() instead. GUI thread.
 void moveToScreenCenter(QWidget* w);
 
 // Frameless, translucent top-level window: a rounded content area of m_contentSize inside a transparent
@@ -54,6 +55,18 @@ public:
     int resizeZone() const { return m_resizeZone; }
     double aspectRatio() const { return m_aspectRatio; }
 
+    // The kind of window whose place this one takes and leaves (WindowPlacement's key: "group",
+    // "device/<service id>"); empty (the default) remembers nothing.
+    void setPlacementKey(const QString& key) { m_placementKey = key; }
+    QString placementKey() const { return m_placementKey; }
+    // The first time: where a window of its key was last hidden (its size too, unless the size is
+    // locked or the stored one is of the other orientation), else centred on the primary screen.
+    // Later: where it stands. Either way fitted to a screen that exists, never larger than it.
+    void placeOnScreen();
+    // The available area of the screen the window stands on (its centre's, else its own, else the
+    // primary screen); invalid without screens.
+    QRect availableArea() const;
+
 signals:
     // Emitted by the title bar's close button just before the window closes.
     void sigCloseBtnClicked();
@@ -83,6 +96,8 @@ protected:
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    // Remembers the window's place under its placement key.
+    void hideEvent(QHideEvent* event) override;
 
     // Sets m_resizeZone and the cursor for `pos` (widget coordinates); skipped while resizing or locked.
     void updateResizeZone(const QPoint& pos);
@@ -100,6 +115,8 @@ protected:
     double m_aspectRatio = -1.0;
     QPoint m_lastMousePos;
     QPoint m_pendingPos;
+    QString m_placementKey;
+    bool m_placed = false;
 
 private:
     // One edge-drag step by (dx, dy): new m_contentSize and m_pendingPos from the zone table.

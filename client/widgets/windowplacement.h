@@ -5,7 +5,7 @@
 
 #include <optional>
 
-// Where a top-level window stands, remembered per kind of window ("main", "device/<pad>", "group")
+// Where a top-level window stands, remembered per kind of window ("main", "device/<service id>", "group")
 // in the client's config file, and every placement kept on a screen that exists: a window is
 // never larger than the available area of its screen and never placed off it. GUI thread only.
 class WindowPlacement

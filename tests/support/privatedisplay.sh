@@ -2,6 +2,7 @@
 # privatedisplay.sh <command...>: runs the command on an X server of its own and returns its exit
 # status. Windowed tests that share one display take each other's keyboard activation and overwrite
 # each other's clipboard; with a server each, tests running side by side cannot meet.
+# KAVIO_DISPLAY_DPI, when set, is the server's resolution in dots per inch.
 set -uo pipefail
 
 dir="$(mktemp -d "${TMPDIR:-/tmp}/kavio-display.XXXXXX")" || exit 1
@@ -28,7 +29,8 @@ for ((tries = 0; tries < 100; tries++, number++)); do
     : >"$XAUTHORITY"
     xauth -q add ":$number" . "$cookie" 2>>"$dir/log"
     : >"$dir/ready"
-    Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp -auth "$XAUTHORITY" -displayfd 3 \
+    Xvfb ":$number" -screen 0 1920x1080x24 ${KAVIO_DISPLAY_DPI:+-dpi "$KAVIO_DISPLAY_DPI"} -nolisten tcp \
+        -auth "$XAUTHORITY" -displayfd 3 \
         3>"$dir/ready" 2>>"$dir/log" &
     server=$!
     while kill -0 "$server" 2>/dev/null && [[ ! -s "$dir/ready" ]]; do

@@ -285,4 +285,82 @@
         <translation>Screenshot %1</translation>
     </message>
 </context>
+<context>
+    <name>SubController</name>
+    <message>
+        <source>%1d %2h %3min %4s</source>
+        <translation>%1d %2h %3min %4s</translation>
+    </message>
+    <message>
+        <source>Monthly</source>
+        <translation>Monthly</translation>
+    </message>
+    <message>
+        <source>Weekly</source>
+        <translation>Weekly</translation>
+    </message>
+    <message>
+        <source>Daily</source>
+        <translation>Daily</translation>
+    </message>
+    <message>
+        <source>Hourly</source>
+        <translation>Hourly</translation>
+    </message>
+    <message>
+        <source>Yearly</source>
+        <translation>Yearly</translation>
+    </message>
+    <message>
+        <source>Trial</source>
+        <translation>Trial</translation>
+    </message>
+    <message>
+        <source>Free</source>
+        <translation>Free</translation>
+    </message>
+</context>
+<context>
+    <name>GroupFileSend</name>
+    <message>
+        <source>removed from the group</source>
+        <translation>removed from the group</translation>
+    </message>
+    <message>
+        <source>Files are still being sent to the group; drop again when they are done</source>
+        <translation>Files are still being sent to the group; drop again when they are done</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>not connected, or it takes no files</source>
+        <translation>not connected, or it takes no files</translation>
+    </message>
+    <message>
+        <source>the name of %1 is too long for the phone</source>
+        <translation>the name of %1 is too long for the phone</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read</source>
+        <translation>%1 cannot be read</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 files</translation>
+    </message>
+    <message>
+        <source>Sent %1 to %2 of %3 devices</source>
+        <translation>Sent %1 to %2 of %3 devices</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>and %1 more</translation>
+    </message>
+</context>
 </TS>

@@ -780,6 +780,38 @@
 <context>
     <name>SubController</name>
     <message>
+        <source>%1d %2h %3min %4s</source>
+        <translation>%1日 %2時間 %3分 %4秒</translation>
+    </message>
+    <message>
+        <source>Monthly</source>
+        <translation>月額</translation>
+    </message>
+    <message>
+        <source>Weekly</source>
+        <translation>週単位</translation>
+    </message>
+    <message>
+        <source>Daily</source>
+        <translation>日単位</translation>
+    </message>
+    <message>
+        <source>Hourly</source>
+        <translation>時間単位</translation>
+    </message>
+    <message>
+        <source>Yearly</source>
+        <translation>年額</translation>
+    </message>
+    <message>
+        <source>Trial</source>
+        <translation>トライアル</translation>
+    </message>
+    <message>
+        <source>Free</source>
+        <translation>無料</translation>
+    </message>
+    <message>
         <source>Set as master</source>
         <translation>メインに設定</translation>
     </message>
@@ -841,6 +873,49 @@
     <message>
         <source>Screenshot %1</source>
         <translation>スクリーンショット %1</translation>
+    </message>
+</context>
+<context>
+    <name>GroupFileSend</name>
+    <message>
+        <source>removed from the group</source>
+        <translation>グループから外されました</translation>
+    </message>
+    <message>
+        <source>Files are still being sent to the group; drop again when they are done</source>
+        <translation>グループへのファイル送信中です。完了してから再度ドロップしてください</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>not connected, or it takes no files</source>
+        <translation>未接続、またはファイルを受け付けません</translation>
+    </message>
+    <message>
+        <source>the name of %1 is too long for the phone</source>
+        <translation>%1 の名前はスマートフォンには長すぎます</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read</source>
+        <translation>%1 を読み込めません</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>キャンセルされました</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 個のファイル</translation>
+    </message>
+    <message>
+        <source>Sent %1 to %2 of %3 devices</source>
+        <translation>%1 を %3 台中 %2 台のデバイスに送信しました</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>ほか %1 台</translation>
     </message>
 </context>
 </TS>

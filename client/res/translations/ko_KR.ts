@@ -780,6 +780,38 @@
 <context>
     <name>SubController</name>
     <message>
+        <source>%1d %2h %3min %4s</source>
+        <translation>%1일 %2시간 %3분 %4초</translation>
+    </message>
+    <message>
+        <source>Monthly</source>
+        <translation>월간</translation>
+    </message>
+    <message>
+        <source>Weekly</source>
+        <translation>주간</translation>
+    </message>
+    <message>
+        <source>Daily</source>
+        <translation>일간</translation>
+    </message>
+    <message>
+        <source>Hourly</source>
+        <translation>시간제</translation>
+    </message>
+    <message>
+        <source>Yearly</source>
+        <translation>연간</translation>
+    </message>
+    <message>
+        <source>Trial</source>
+        <translation>체험</translation>
+    </message>
+    <message>
+        <source>Free</source>
+        <translation>무료</translation>
+    </message>
+    <message>
         <source>Set as master</source>
         <translation>메인으로 설정</translation>
     </message>
@@ -841,6 +873,49 @@
     <message>
         <source>Screenshot %1</source>
         <translation>스크린샷 %1</translation>
+    </message>
+</context>
+<context>
+    <name>GroupFileSend</name>
+    <message>
+        <source>removed from the group</source>
+        <translation>그룹에서 제거됨</translation>
+    </message>
+    <message>
+        <source>Files are still being sent to the group; drop again when they are done</source>
+        <translation>그룹으로 파일을 보내는 중입니다. 완료된 후 다시 끌어다 놓으세요</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>not connected, or it takes no files</source>
+        <translation>연결되지 않았거나 파일을 받지 않습니다</translation>
+    </message>
+    <message>
+        <source>the name of %1 is too long for the phone</source>
+        <translation>%1의 이름이 휴대폰에 너무 깁니다</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read</source>
+        <translation>%1을(를) 읽을 수 없습니다</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>취소됨</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>파일 %1개</translation>
+    </message>
+    <message>
+        <source>Sent %1 to %2 of %3 devices</source>
+        <translation>%1을(를) %3대 중 %2대의 기기에 보냈습니다</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>외 %1대</translation>
     </message>
 </context>
 </TS>

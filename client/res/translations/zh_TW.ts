@@ -780,6 +780,38 @@
 <context>
     <name>SubController</name>
     <message>
+        <source>%1d %2h %3min %4s</source>
+        <translation>%1天 %2小時 %3分 %4秒</translation>
+    </message>
+    <message>
+        <source>Monthly</source>
+        <translation>包月</translation>
+    </message>
+    <message>
+        <source>Weekly</source>
+        <translation>按週</translation>
+    </message>
+    <message>
+        <source>Daily</source>
+        <translation>按天</translation>
+    </message>
+    <message>
+        <source>Hourly</source>
+        <translation>按小時</translation>
+    </message>
+    <message>
+        <source>Yearly</source>
+        <translation>包年</translation>
+    </message>
+    <message>
+        <source>Trial</source>
+        <translation>試用</translation>
+    </message>
+    <message>
+        <source>Free</source>
+        <translation>免費</translation>
+    </message>
+    <message>
         <source>Set as master</source>
         <translation>設為主控</translation>
     </message>
@@ -841,6 +873,49 @@
     <message>
         <source>Screenshot %1</source>
         <translation>截圖 %1</translation>
+    </message>
+</context>
+<context>
+    <name>GroupFileSend</name>
+    <message>
+        <source>removed from the group</source>
+        <translation>已從群組中移除</translation>
+    </message>
+    <message>
+        <source>Files are still being sent to the group; drop again when they are done</source>
+        <translation>檔案仍在傳送到群組；完成後再拖放</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>not connected, or it takes no files</source>
+        <translation>未連線，或不接收檔案</translation>
+    </message>
+    <message>
+        <source>the name of %1 is too long for the phone</source>
+        <translation>%1 的名稱對手機來說太長</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read</source>
+        <translation>無法讀取 %1</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>已取消</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 個檔案</translation>
+    </message>
+    <message>
+        <source>Sent %1 to %2 of %3 devices</source>
+        <translation>已將 %1 傳送到 %2/%3 台裝置</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>還有 %1 台</translation>
     </message>
 </context>
 </TS>

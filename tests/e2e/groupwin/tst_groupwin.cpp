@@ -9,6 +9,7 @@
 #include "support/webtest.h"
 
 #include "group/groupcontroller.h"
+#include "group/groupfilesend.h"
 #include "group/maincontroller.h"
 #include "group/removedevicedialog.h"
 #include "group/savegroupdialog.h"
@@ -17,7 +18,9 @@
 #include "net/httphelper.h"
 #include "platform/virtualkey.h"
 #include "session/deviceclipboard.h"
+#include "session/devicesession.h"
 #include "session/devicesound.h"
+#include "session/fileprogresspanel.h"
 #include "session/macrocontrol.h"
 #include "session/macroformat.h"
 #include "session/singlecontroller.h"
@@ -27,15 +30,19 @@
 #include "web/kamainwindowjsapi.h"
 #include "web/kawebcontainer.h"
 #include "web/kawebview.h"
+#include "widgets/kacombobox.h"
 #include "widgets/katitlebarbase.h"
 #include "widgets/katoast.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCryptographicHash>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
@@ -112,8 +119,12 @@ private slots:
     void onlyTheMasterPlaysSound();
     void keysAndPasteReachEveryMember();
     void macroReplayedOnTheMasterReachesEveryMember();
+    void typingInTheGroupsDialogsReachesNoDevice_data();
+    void typingInTheGroupsDialogsReachesNoDevice();
     void inputMethodTextReachesTheMasterOnly();
     void copyReachesThePcClipboardFromTheMasterOnly();
+    void fileDropReachesEveryConnectedMember_data();
+    void fileDropReachesEveryConnectedMember();
     void setAsMasterSwaps();
     void singleWindowOfAMemberHandsTheStreamBack();
     void saveGroupAppearsInThePage();
@@ -315,7 +326,8 @@ void GroupWinTest::macroReplayedOnTheMasterReachesEveryMember()
     MacroControl* macros = master->macros();
     VideoView* view = master->videoView();
     QVERIFY(macros->startRecording());
-    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(view->width() / 2, view->height() * 78 / 100));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(view->width() / 2, view->height() * 78 / 100));
     QKeyEvent press(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
     QApplication::sendEvent(m_window, &press);
@@ -337,11 +349,12 @@ void GroupWinTest::macroReplayedOnTheMasterReachesEveryMember()
                    qAbs(pointers.at(0)[QStringLiteral("x")].toInt() - 360) <= 3 &&
                    qAbs(pointers.at(0)[QStringLiteral("y")].toInt() - int(1280 * 0.78)) <= 3;
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(deviceevents::hasEvent(device(id)->events(), QStringLiteral("touch"), pressedNearTheTap),
-                                  qPrintable(id), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            deviceevents::hasEvent(device(id)->events(), QStringLiteral("touch"), pressedNearTheTap),
+            qPrintable(id), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(hasTouch(device(id)->events(), 1, -1, -1), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(hasKey(device(id)->events(), 1, code) && hasKey(device(id)->events(), 2, code),
-                                 kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            hasKey(device(id)->events(), 1, code) && hasKey(device(id)->events(), 2, code), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(hasKey(device(id)->events(), 3, 172), kWaitMs);
     }
 }
@@ -388,6 +401,84 @@ void GroupWinTest::keysAndPasteReachEveryMember()
             return true;
         },
         kWaitMs));
+}
+
+void GroupWinTest::typingInTheGroupsDialogsReachesNoDevice_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("save group") << QStringLiteral("save");
+    QTest::newRow("remove confirmation") << QStringLiteral("remove");
+    QTest::newRow("page size box") << QStringLiteral("pageSize");
+}
+
+// A name typed in one of the window's own dialogs, ended with Escape, reaches no member: neither
+// its presses, nor its releases, nor the Escape. A key typed afterwards on the master reaches all.
+void GroupWinTest::typingInTheGroupsDialogsReachesNoDevice()
+{
+    QFETCH(QString, where);
+    QVERIFY(m_window);
+    clearEvents();
+    const auto typeName = [](QWidget* target) {
+        QTest::keyClicks(target, QStringLiteral("Walk farm"));
+        QTest::keyClick(target, Qt::Key_Escape);
+    };
+    SubControlPage* page = m_window->subControlPage();
+    if (where == QLatin1String("save")) {
+        m_window->findChild<QToolButton*>(QStringLiteral("saveGroupButton"))->click();
+        SaveGroupDialog* dialog = m_window->saveGroupDialog();
+        QVERIFY(dialog && dialog->isVisible());
+        dialog->nameField()->clear();
+        typeName(dialog->nameField());
+        QCOMPARE(dialog->nameField()->text(), QStringLiteral("Walk farm"));
+        QVERIFY(!dialog->isVisible());
+    } else if (where == QLatin1String("remove")) {
+        const int tiles = page->tileCount();
+        bool typed = false;
+        QTimer::singleShot(100, [&] {
+            for (QWidget* widget : QApplication::allWidgets()) {
+                auto* dialog = qobject_cast<RemoveDeviceDialog*>(widget);
+                if (dialog && dialog->isVisible()) {
+                    typed = true;
+                    typeName(dialog);
+                }
+            }
+        });
+        emit page->controllerAt(0)->removeController(false);
+        QVERIFY(typed);
+        QCOMPARE(page->tileCount(), tiles);
+    } else {
+        auto* box = page->findChild<KaComboBox*>();
+        QVERIFY(box);
+        box->setFocus(Qt::OtherFocusReason);
+        box->showPopup();
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        typeName(QApplication::activePopupWidget());
+        box->hidePopup();
+        typeName(box);
+        box->hidePopup();
+    }
+
+    m_window->mainController()->videoView()->setFocus(Qt::OtherFocusReason);
+    const int marker =
+        Keyboard::GetInstance()->getKeyCode(int(VirtualKey::fromQtKey(Qt::Key_7, Qt::NoModifier)));
+    QTest::keyClick(m_window, Qt::Key_7);
+    for (const QString& id : kMembers) {
+        if (!m_window->contains(id)) {
+            continue;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(hasKey(device(id)->events(), 2, marker), kWaitMs);
+        for (const QJsonValue& value : device(id)->events()) {
+            const QJsonObject event = value.toObject();
+            const QString type = event.value(QStringLiteral("type")).toString();
+            QVERIFY2(type != QLatin1String("text"), qPrintable(id));
+            if (type == QLatin1String("key")) {
+                QVERIFY2(event.value(QStringLiteral("code")).toInt() == marker,
+                         qPrintable(QStringLiteral("%1 got key %2")
+                                        .arg(id)
+                                        .arg(event.value(QStringLiteral("code")).toInt())));
+            }
+        }
+    }
 }
 
 void GroupWinTest::inputMethodTextReachesTheMasterOnly()
@@ -452,6 +543,92 @@ void GroupWinTest::copyReachesThePcClipboardFromTheMasterOnly()
     QCOMPARE(QGuiApplication::clipboard()->text(), masterNotes);
     QCOMPARE(main->deviceClipboard()->taken(), 1);
     emit main->functionBtnClicked(172);
+}
+
+void GroupWinTest::fileDropReachesEveryConnectedMember_data()
+{
+    QTest::addColumn<bool>("lostDuring");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a member's stream down before") << false << QStringLiteral("not connected");
+    QTest::newRow("a member's stream lost during its transfer") << true << QStringLiteral("interrupted");
+}
+
+// A file dropped on the window goes to every member, at most two at a time here, each showing its
+// own progress; a member whose stream is down, or goes while it receives, is named with its reason
+// in the one summary, and the others still get the file.
+void GroupWinTest::fileDropReachesEveryConnectedMember()
+{
+    QFETCH(bool, lostDuring);
+    QFETCH(QString, reason);
+    QVERIFY(m_window);
+    const QStringList members = m_window->serviceIds();
+    // The first tile is the second member: among the first two that receive.
+    SubController* down = m_window->subControlPage()->controllerAt(0);
+    QVERIFY(down);
+    const QString downId = down->serviceId();
+    if (!lostDuring) {
+        down->session()->stop();
+    }
+
+    // Large enough that the transfer is still under way when the stream is stopped below.
+    QByteArray bytes(24 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i) {
+        bytes[i] = char((i * 131) ^ (i >> 9));
+    }
+    const QString name =
+        lostDuring ? QStringLiteral("group-drop-during.bin") : QStringLiteral("group-drop.bin");
+    const QString path = m_data.filePath(name);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const QString sha =
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+
+    GroupFileSend* send = m_window->fileSend();
+    send->setMaxInFlight(2);
+    QSignalSpy finished(send, &GroupFileSend::finished);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at = m_window->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_window, &drop);
+    QVERIFY(drop.isAccepted());
+    int strips = 0;
+    for (FileProgressPanel* panel : m_window->findChildren<FileProgressPanel*>()) {
+        strips += panel->isVisible() ? 1 : 0;
+    }
+    QCOMPARE(strips, 2);
+    if (lostDuring) {
+        down->session()->stop();
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kWaitMs);
+    QCOMPARE(finished.at(0).at(0).toInt(), members.size() - 1);
+    QCOMPARE(finished.at(0).at(1).toInt(), members.size());
+    const QString summary = finished.at(0).at(2).toString();
+    QVERIFY2(summary.startsWith(QStringLiteral("Sent %1 to %2 of %3 devices")
+                                    .arg(name)
+                                    .arg(members.size() - 1)
+                                    .arg(members.size())),
+             qPrintable(summary));
+    QVERIFY2(summary.contains(down->aliasName() + QStringLiteral(": ")) && summary.contains(reason),
+             qPrintable(summary));
+    QCOMPARE(send->peakInFlight(), 2);
+    for (const QString& id : members) {
+        bool stored = false;
+        for (const QJsonValue& entry : device(id)->downloads()) {
+            stored |= entry.toObject().value(QStringLiteral("name")).toString() ==
+                          QLatin1String("group-drop.bin") &&
+                      entry.toObject().value(QStringLiteral("sha256")).toString() == sha;
+        }
+        QVERIFY2(stored == (id != downId), qPrintable(id));
+    }
+    down->restartStream();
+    QTRY_COMPARE_WITH_TIMEOUT(down->status(), SubController::Status::Connected, kWaitMs);
 }
 
 void GroupWinTest::setAsMasterSwaps()

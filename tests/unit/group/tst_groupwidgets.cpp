@@ -1,6 +1,7 @@
 #include "../session/recordingdatasource.h"
 #include "dialoganswer.h"
 
+#include "group/groupfilesend.h"
 #include "group/maincontroller.h"
 #include "group/removedevicedialog.h"
 #include "group/savegroupdialog.h"
@@ -69,6 +70,11 @@ private slots:
     void pageSizePopupKeepsItsColours();
     void remainingTimeText_data();
     void remainingTimeText();
+    void remainingTimeCountsDownWhileShown();
+    void fileSummary_data();
+    void fileSummary();
+    void tileTextsInTheUsersLanguage_data();
+    void tileTextsInTheUsersLanguage();
     void remainingTimeStaysOnOneLine_data();
     void remainingTimeStaysOnOneLine();
     void tileWithoutConnectionValuesStartsNoStream();
@@ -271,6 +277,91 @@ void TestGroupWidgets::remainingTimeText()
     QCOMPARE(SubController::remainingTimeText(expiry, now), text);
 }
 
+void TestGroupWidgets::fileSummary_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("failed");
+    QTest::addColumn<QString>("summary");
+    const QStringList one{QStringLiteral("/tmp/a/clip.mp4")};
+    QTest::newRow("every member") << one << 0 << "Sent clip.mp4 to 20 of 20 devices";
+    QTest::newRow("one short") << one << 1 << "Sent clip.mp4 to 19 of 20 devices\nPhone 1: offline";
+    QTest::newRow("two files") << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")} << 0
+                               << "Sent 2 files to 20 of 20 devices";
+    QTest::newRow("many short: five named, the rest counted")
+        << one << 7
+        << "Sent clip.mp4 to 13 of 20 devices\nPhone 1: offline\nPhone 2: offline\nPhone 3: offline\n"
+           "Phone 4: offline\nPhone 5: offline\nand 2 more";
+}
+
+void TestGroupWidgets::fileSummary()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, failed);
+    QFETCH(QString, summary);
+    QStringList failures;
+    for (int i = 1; i <= failed; ++i) {
+        failures.append(QStringLiteral("Phone %1: offline").arg(i));
+    }
+    QCOMPARE(GroupFileSend::summaryText(files, 20, failures), summary);
+}
+
+// The shown remaining time is the time left now, not at the moment the tile was filled.
+void TestGroupWidgets::remainingTimeCountsDownWhileShown()
+{
+    SubController tile;
+    StreamingData data = device(2, false);
+    data.expireTime = QDateTime::currentDateTime().addSecs(3000);
+    tile.setStreamingData(data);
+    tile.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tile));
+    const QRegularExpression left(QStringLiteral("0d 0h (\\d+)min (\\d+)s"));
+    const auto secondsShown = [&] {
+        const QRegularExpressionMatch match = left.match(tile.statusLabel()->text());
+        return match.hasMatch() ? match.captured(1).toInt() * 60 + match.captured(2).toInt() : -1;
+    };
+    const int first = secondsShown();
+    QVERIFY2(first > 2990 && first <= 3000, qPrintable(tile.statusLabel()->text()));
+    QTRY_VERIFY_WITH_TIMEOUT(secondsShown() >= 0 && secondsShown() < first, 5000);
+}
+
+void TestGroupWidgets::tileTextsInTheUsersLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("payMode");
+    QTest::addColumn<QString>("remaining");
+    QTest::newRow("en_US") << QStringLiteral("en_US") << QStringLiteral("Monthly")
+                           << QStringLiteral("1d 2h 3min 4s");
+    QTest::newRow("zh_CN") << QStringLiteral("zh_CN") << QStringLiteral("包月")
+                           << QStringLiteral("1天 2小时 3分 4秒");
+    QTest::newRow("zh_TW") << QStringLiteral("zh_TW") << QStringLiteral("包月")
+                           << QStringLiteral("1天 2小時 3分 4秒");
+    QTest::newRow("ja_JP") << QStringLiteral("ja_JP") << QStringLiteral("月額")
+                           << QStringLiteral("1日 2時間 3分 4秒");
+    QTest::newRow("ko_KR") << QStringLiteral("ko_KR") << QStringLiteral("월간")
+                           << QStringLiteral("1일 2시간 3분 4초");
+}
+
+// The billing mode and the time units of a tile follow the user's language; the mode the service
+// sent is shown as the tile's second name line.
+void TestGroupWidgets::tileTextsInTheUsersLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, payMode);
+    QFETCH(QString, remaining);
+    QTranslator translator;
+    QVERIFY(translator.load(language, qEnvironmentVariable("KAVIO_BIN_DIR") + "/res/translations/kavio"));
+    QCoreApplication::installTranslator(&translator);
+    const QDateTime now(QDate(2026, 6, 1), QTime(12, 0));
+    const QString shown = SubController::remainingTimeText(now.addSecs(86400 + 2 * 3600 + 3 * 60 + 4), now);
+    SubController tile;
+    tile.setStreamingData(device(2, false));
+    const QString name = tile.nameLabel()->text();
+    QCOMPARE(SubController::payModeText(QStringLiteral("unlimited")), QStringLiteral("unlimited"));
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(shown, remaining);
+    QVERIFY2(name.contains(payMode), qPrintable(name));
+}
+
 void TestGroupWidgets::remainingTimeStaysOnOneLine_data()
 {
     QTest::addColumn<int>("width");
@@ -430,7 +521,7 @@ void TestGroupWidgets::setAsMasterSwapsRecords()
     QCOMPARE(master.nameLabel()->text(), QStringLiteral("Phone 2"));
     QCOMPARE(tile.serviceId(), device(1).serviceId);
     QVERIFY(tile.nameLabel()->text().contains(QStringLiteral("Phone 1")));
-    QVERIFY(tile.nameLabel()->text().contains(QStringLiteral("month")));
+    QVERIFY(tile.nameLabel()->text().contains(QStringLiteral("Monthly")));
     QVERIFY(tile.statusLabel()->text().contains(QStringLiteral("Connecting")));
     QVERIFY(master.streamController()->videoSize().isValid());
 }
