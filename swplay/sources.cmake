@@ -10,16 +10,18 @@ set(SWPLAY_WIRE_SOURCES
 
 # The library's parts that build on every system without FFmpeg's headers.
 set(SWPLAY_PORTABLE_SOURCES
-    include/swplay/accessunitobserver.h include/swplay/datasource.h include/swplay/keyboard.h
+    include/swplay/accessunitobserver.h include/swplay/datasource.h include/swplay/filetransfer.h
+    include/swplay/keyboard.h
     include/swplay/mutex.h include/swplay/soundsink.h
     include/swplay/streamsink.h include/swplay/swdatasource.h include/swplay/swdatasourcelistener.h
     include/swplay/swplayer.h include/swplay/swruntime.h include/swplay/swtouchevent.h
     include/swplay/videodisplay.h include/swplay/videodisplaywinbase.h include/swplay/videolevel.h
-    src/connection.cpp src/connection.h src/keyboard.cpp src/levelcontroller.cpp src/levelcontroller.h
+    src/connection.cpp src/connection.h src/connector.cpp src/decodepool.cpp src/decodepool.h src/filepump.cpp src/filepump.h
+    src/keyboard.cpp src/levelcontroller.cpp src/levelcontroller.h
     src/link.cpp src/link.h src/linkhandler.h src/linkstats.cpp src/linkstats.h src/logger.cpp
-    src/logger.h src/outbox.cpp src/outbox.h src/packetqueue.cpp src/packetqueue.h
+    src/logger.h src/networkloop.cpp src/networkloop.h src/outbox.cpp src/outbox.h src/packetqueue.cpp src/packetqueue.h
     src/playerpipeline.cpp src/playerpipeline.h src/sendqueue.cpp src/sendqueue.h src/swdatasource.cpp
-    src/swdatasourcelistener.cpp src/swplayer.cpp src/swruntime.cpp src/transport.h
+    src/steadyclock.h src/swdatasourcelistener.cpp src/swplayer.cpp src/swruntime.cpp src/transport.h
     src/videodisplaywinbase.cpp src/h264decoder.h src/frameconverter.h src/latestpicture.h src/sounddecoder.h)
 
 # The parts that include the codec libraries' headers (libavcodec, libavutil, libswscale, libopus).

@@ -5,9 +5,11 @@
 // devices run in a child process that watches those two devices' input and prints the arrival time
 // of every touch-down on the system's monotonic clock, which this process shares.
 //
-// Load: the client's CPU share (of one core) and resident memory while the master and one page of
-// 49 tiles stream and the user drags on the master without pause, against one single-device window
-// doing the same. The apply replies come from a local HTTP server; everything else is the client's.
+// Load: the client's CPU share (of one core), resident and proportional memory and its threads while
+// the master and one page of 49 tiles stream (tiles on the other pages paused) and the user drags on
+// the master without pause, against one single-device window doing the same. Page switch: the time
+// from a click on a page button to every tile of that page showing a new picture. The apply
+// replies come from a local HTTP server; everything else is the client's.
 
 #include "benchdeviceserver.h"
 #include "devices/devicehub.h"
@@ -24,6 +26,7 @@
 #include "benchreport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -60,6 +63,11 @@ qint64 monotonicNs()
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+int threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
 
 long residentKiB()
@@ -296,7 +304,46 @@ struct GroupFigures
     int samples = 0;
     double cpuShare = 0;
     long residentKiB = 0;
+    long proportionalKiB = 0;
+    int threads = 0;
+    int streamingTiles = 0;           // tiles in the view of the first page, the others paused
+    std::vector<double> pageSwitchMs; // one per switch, with at least two pages
 };
+
+// Clicks through the pages from the first to the last, timing each switch until every tile the new
+// page shows (in its view, so not paused) has shown a picture it did not show before.
+void switchPages(SubControlPage* page, GroupFigures* figures)
+{
+    for (int target = 2; target <= page->pageCount(); ++target) {
+        const int first = (target - 1) * SubControlPage::kTilesPerPage;
+        const int last = std::min(first + SubControlPage::kTilesPerPage, page->tileCount());
+        std::vector<quint64> seen;
+        for (int i = first; i < last; ++i) {
+            seen.push_back(page->controllerAt(i)->videoView()->framesPublished());
+        }
+        QElapsedTimer timer;
+        timer.start();
+        page->onNextPageBtnClicked();
+        const bool shown = waitFor(
+            [&] {
+                int shownTiles = 0;
+                for (int i = first; i < last; ++i) {
+                    SubController* tile = page->controllerAt(i);
+                    if (tile->paused()) {
+                        continue;
+                    }
+                    ++shownTiles;
+                    if (tile->videoView()->framesPublished() <= seen[size_t(i - first)]) {
+                        return false;
+                    }
+                }
+                return shownTiles > 0;
+            },
+            5000);
+        figures->pageSwitchMs.push_back(shown ? double(timer.elapsed()) : 5000.0);
+        QTest::qWait(300);
+    }
+}
 
 bool runGroup(const QString& program, int members, GroupFigures* figures)
 {
@@ -421,6 +468,12 @@ bool runGroup(const QString& program, int members, GroupFigures* figures)
     devices.command("clear");
     figures->cpuShare = dragAndMeasure(view, kLoadSeconds);
     figures->residentKiB = residentKiB();
+    figures->proportionalKiB = benchreport::proportionalKiB(getpid());
+    figures->threads = threadCount();
+    for (int i = 0; i < page->tileCount(); ++i) {
+        figures->streamingTiles += page->controllerAt(i)->paused() ? 0 : 1;
+    }
+    switchPages(page, figures);
     delete window;
     QTest::qWait(500);
     return figures->samples > 0;
@@ -476,12 +529,22 @@ int main(int argc, char** argv)
     std::printf("bench_group (loopback; the machine is shared, figures vary with its load)\n");
     std::printf("single device window, drag %d s: cpu %.0f%% of one core, resident %ld MiB\n", kLoadSeconds,
                 singleCpu * 100.0, singleKiB / 1024);
-    for (int members : {20, 50, 100}) {
+    // Group sizes: the arguments, or the standard set.
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        sizes.push_back(std::atoi(argv[i]));
+    }
+    if (sizes.empty()) {
+        sizes = {20, 50, 100, 200};
+    }
+    int threadsAt20 = 0;
+    for (int members : sizes) {
         GroupFigures f;
         if (!runGroup(program, members, &f)) {
             return 1;
         }
-        const int tiles = std::min(members - 1, SubControlPage::kTilesPerPage);
+        threadsAt20 = members == 20 ? f.threads : threadsAt20;
+        const int tiles = f.streamingTiles;
         std::printf(
             "group of %d (%d tiles shown), %d taps: press -> touch at the master's device median %.2f ms "
             "p99 %.2f ms; at the last member's device median %.2f ms p99 %.2f ms; last member above the "
@@ -496,9 +559,31 @@ int main(int argc, char** argv)
                     "(%.1f MiB per tile above the single window)\n",
                     members, kLoadSeconds, f.cpuShare * 100.0, singleCpu * 100.0, f.residentKiB / 1024,
                     double(f.residentKiB - singleKiB) / 1024.0 / double(members - 1));
+        std::printf("group of %d: %d threads (%+d against the group of 20), proportional memory %ld MiB\n",
+                    members, f.threads, f.threads - threadsAt20, f.proportionalKiB / 1024);
+        if (!f.pageSwitchMs.empty()) {
+            std::printf(
+                "group of %d: page switch to every tile's new picture: median %.0f ms, max %.0f ms over "
+                "%d switches\n",
+                members, benchreport::percentile(f.pageSwitchMs, 0.5),
+                *std::max_element(f.pageSwitchMs.begin(), f.pageSwitchMs.end()), int(f.pageSwitchMs.size()));
+        }
         const std::string group = "group." + std::to_string(members);
-        benchreport::figure(group + ".press_to_last_member.p50", f.lastMedian, "ms", "-");
-        benchreport::figure(group + ".drag_cpu", f.cpuShare * 100.0, "%", "-", 0);
+        const bool studio = members == 200;
+        benchreport::figure(group + ".press_to_last_member.p50", f.lastMedian, "ms", studio ? "<=10" : "-");
+        if (studio) {
+            benchreport::figure(group + ".press_to_last_member.p99", f.lastP99, "ms", "<=20");
+            if (threadsAt20 > 0) {
+                benchreport::figure(group + ".threads_above_group_of_20", f.threads - threadsAt20, "", "<=4",
+                                    0);
+            }
+            benchreport::figure(group + ".pss", double(f.proportionalKiB) / 1024.0, "MB", "<400", 0);
+            benchreport::figure(group + ".page_switch.max",
+                                *std::max_element(f.pageSwitchMs.begin(), f.pageSwitchMs.end()), "ms",
+                                "<=500", 0);
+        }
+        benchreport::figure(group + ".drag_cpu", f.cpuShare * 100.0, "%", studio ? "<5" : "-", 0);
+        std::fflush(stdout);
     }
     return 0;
 }

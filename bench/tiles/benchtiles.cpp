@@ -8,10 +8,10 @@
 // The headline: every session shown by a real VideoView on a real window (50 tiles of 150 x 210 in
 // one window, the interactive view of 405 x 720 in another), with the views' own paint and flush.
 // Beside it, the streaming library alone (no widgets): the tiles decoded into displays nobody reads
-// (what a hidden tile costs), then every display read after each new frame at its view's size as a
-// paint reads it (decode and conversion, without Qt's paint).
-// Measured in this process only (the display server's work is not counted): CPU time over wall
-// time (share of one core) and proportional memory per session.
+// (what a tile costs that is never painted; a group pauses its hidden tiles), then every display read after
+// each new frame at its view's size as a paint reads it (decode and conversion, without Qt's paint). Measured
+// in this process only (the display server's work is not counted): CPU time over wall time (share of one
+// core) and proportional memory per session.
 
 #include "benchdeviceserver.h"
 #include "benchsession.h"
@@ -336,25 +336,25 @@ int main(int argc, char** argv)
     const auto row = [](const char* name, double value, const char* unit, const char* goal) {
         std::printf("  | %-62s | %8.2f %-3s | %8s |\n", name, value, unit, goal);
     };
-    row("painted views: 50 tiles + master, CPU (one core)", painted.group.cpuShare, "%", "< 15 %");
+    row("painted views: 50 tiles + master, CPU (one core)", painted.group.cpuShare, "%", "< 3 %");
     row("painted views: 50 tiles + dragged master, CPU (one core)", painted.dragged.cpuShare, "%", "");
     row("painted views: 50 tiles, CPU (one core)", painted.tiles.cpuShare, "%", "");
-    row("painted views: memory per tile", painted.perTile, "MB", "< 3 MB");
+    row("painted views: memory per tile", painted.perTile, "MB", "< 1.5 MB");
     row("painted views: memory, interactive session", painted.interactive, "MB", "");
     row("painted views: frames per tile", painted.group.tileFps, "fps", "");
     row("painted views: pictures per tile per mirrored move", painted.group.tilePicturesPerMove, "", "1");
     row("painted views: master frames (mirrored input)", painted.group.interactiveFps, "fps", "");
     row("painted views: master frames (dragged)", painted.dragged.interactiveFps, "fps", "");
-    row("library: 50 tiles decoded, not read (hidden), CPU", library.tiles.cpuShare, "%", "");
+    row("library: 50 tiles decoded, not read, CPU", library.tiles.cpuShare, "%", "");
     row("library: 50 tiles + master, read at view size, CPU", library.group.cpuShare, "%", "");
     row("library: 50 tiles + dragged master, read at view size, CPU", library.dragged.cpuShare, "%", "");
     row("library: memory per tile (read at view size)", library.perTile, "MB", "");
     row("library: frames per tile", library.tiles.tileFps, "fps", "");
     row("library: pictures per tile per mirrored move", library.tiles.tilePicturesPerMove, "", "1");
     std::printf("  (memory: proportional set size of this process)\n");
-    benchreport::figure("tiles.painted.cpu", painted.group.cpuShare, "%", "<15", 1);
+    benchreport::figure("tiles.painted.cpu", painted.group.cpuShare, "%", "<3", 1);
     benchreport::figure("tiles.painted.dragged.cpu", painted.dragged.cpuShare, "%", "-", 1);
-    benchreport::figure("tiles.painted.mb_per_tile", painted.perTile, "MB", "<3");
+    benchreport::figure("tiles.painted.mb_per_tile", painted.perTile, "MB", "<1.5");
     benchreport::figure("tiles.painted.pictures_per_move", painted.group.tilePicturesPerMove, "x", ">=1.00");
     benchreport::figure("tiles.library.cpu", library.group.cpuShare, "%", "-", 1);
     benchreport::figure("tiles.library.hidden.cpu", library.tiles.cpuShare, "%", "-", 1);

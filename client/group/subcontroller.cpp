@@ -3,6 +3,7 @@
 #include "group/grouplogging.h"
 #include "session/devicesession.h"
 #include "session/streamcontroller.h"
+#include "session/videoleveltable.h"
 #include "session/videoview.h"
 #include "swplay/swdatasourcelistener.h"
 
@@ -128,6 +129,29 @@ void SubController::setStreamingData(const StreamingData& data)
     }
     setStatus(Status::Connecting);
     m_session->start(data);
+    if (m_paused) {
+        m_session->streamController()->setSessionMode(Standby);
+    }
+}
+
+void SubController::setPaused(bool paused)
+{
+    if (paused == m_paused) {
+        return;
+    }
+    m_paused = paused;
+    m_reportsWithoutFrames = 0;
+    if (m_status == Status::Unavailable) {
+        return;
+    }
+    StreamController* controller = m_session->streamController();
+    if (paused) {
+        controller->setSessionMode(Standby);
+        return;
+    }
+    // The session's tile mode asks for a larger row; the tile's own stream is the table's last row.
+    controller->setSessionMode(Tile);
+    controller->onVideoLevelChanged(kVideoLevelCount - 1);
 }
 
 void SubController::restartStream()
@@ -193,7 +217,7 @@ void SubController::onConnectionState(int state)
 
 void SubController::onPlayInfo(const QString& info)
 {
-    if (m_status != Status::Connected && m_status != Status::NoPicture) {
+    if (m_paused || (m_status != Status::Connected && m_status != Status::NoPicture)) {
         return;
     }
     const int fps = QJsonDocument::fromJson(info.toUtf8()).object().value(QStringLiteral("fps")).toInt();

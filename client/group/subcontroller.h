@@ -51,6 +51,12 @@ public:
     void setStreamingData(const StreamingData& data);
     // setStreamingData with the record the tile holds.
     void restartStream();
+    // A tile on a page not shown or scrolled out of view asks its device for no pictures (as
+    // standby does) and holds no decoder; shown again, it asks for its tile stream back, which
+    // starts with a key frame.
+    // Kept across stream restarts. GUI thread.
+    void setPaused(bool paused);
+    bool paused() const { return m_paused; }
     StreamingData streamingData() const { return m_data; }
     QString serviceId() const { return m_data.serviceId; }
     QString aliasName() const { return m_data.aliasName; }
@@ -110,4 +116,5 @@ private:
     Status m_status = Status::Connecting;
     QString m_statusText;
     int m_reportsWithoutFrames = 0;
+    bool m_paused = false;
 };

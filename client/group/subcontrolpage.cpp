@@ -18,6 +18,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -95,6 +96,15 @@ void SubControlPage::initUi()
     m_scrollArea->setWidget(m_content);
     m_scrollArea->setWidgetResizable(true);
     layout->addWidget(m_scrollArea);
+    // Tiles scrolled out of view pause like those on other pages; what brings them into view
+    // (scrolling, a resize, a new layout) moves the scroll bar's value or range.
+    m_pauseTimer = new QTimer(this);
+    m_pauseTimer->setSingleShot(true);
+    m_pauseTimer->setInterval(0);
+    connect(m_pauseTimer, &QTimer::timeout, this, &SubControlPage::applyPauses);
+    QScrollBar* scrollBar = m_scrollArea->verticalScrollBar();
+    connect(scrollBar, &QScrollBar::valueChanged, this, &SubControlPage::schedulePauses);
+    connect(scrollBar, &QScrollBar::rangeChanged, this, &SubControlPage::schedulePauses);
 
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("pageBar"));
@@ -242,6 +252,33 @@ void SubControlPage::refreshPage()
     m_content->setLayout(rows);
     rows->activate();
     m_totalLabel->setText(tr("Total %1").arg(m_tiles.size() + 1));
+    applyPauses();
+    schedulePauses();
+}
+
+void SubControlPage::schedulePauses()
+{
+    if (m_pauseTimer) {
+        m_pauseTimer->start();
+    }
+}
+
+void SubControlPage::applyPauses()
+{
+    if (!m_scrollArea) {
+        return;
+    }
+    const int start = (m_currentPage - 1) * kTilesPerPage;
+    const QRect view(QPoint(0, m_scrollArea->verticalScrollBar()->value()), m_scrollArea->viewport()->size());
+    for (int i = 0; i < m_tiles.size(); ++i) {
+        SubController* tile = m_tiles.at(i);
+        if (!tile) {
+            continue;
+        }
+        const bool onPage = i >= start && i < start + kTilesPerPage && m_content->isAncestorOf(tile);
+        tile->setPaused(!onPage ||
+                        !view.intersects(QRect(tile->mapTo(m_content, QPoint(0, 0)), tile->size())));
+    }
 }
 
 QList<SubController*> SubControlPage::visibleTiles() const
@@ -259,6 +296,7 @@ void SubControlPage::resizeEvent(QResizeEvent* event)
 {
     emit sigResizeSubContoller(QSize(int((width() - 90) * 0.25), int((height() - 70) * 0.5)));
     QWidget::resizeEvent(event);
+    schedulePauses();
 }
 
 SubController* SubControlPage::senderTile() const

@@ -16,6 +16,7 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 class SubController;
 
 // The right-hand part of a group window: the controlled tiles, four to a row and 49 to a page, with
@@ -89,6 +90,10 @@ private:
     QPushButton* addPageButton(int number);
     void selectPage(int page);
     void refreshPage();
+    // Pauses every tile that is not on the current page or lies outside the scroll area's view, and
+    // resumes the others; later, once pending layouts have placed the tiles.
+    void schedulePauses();
+    void applyPauses();
     void removeTile(SubController* tile);
     void enqueue(int type, int code, int keyAction, float percentX, float percentY, const QString& text);
     SubController* senderTile() const;
@@ -98,6 +103,7 @@ private:
     QHBoxLayout* m_barLayout = nullptr;
     QScrollArea* m_scrollArea = nullptr;
     QWidget* m_content = nullptr;
+    QTimer* m_pauseTimer = nullptr;
     QLabel* m_totalLabel = nullptr;
     QPushButton* m_prevButton = nullptr;
     QPushButton* m_nextButton = nullptr;

@@ -96,8 +96,9 @@ int Connection::levelCount() const
 
 void Connection::queueControl(std::vector<uint8_t>&& bytes)
 {
-    m_sendQueue.push(std::move(bytes)); // dropped while not logged in: the next hello carries it
-    m_transport.wake();
+    // Dropped while not logged in: the next hello carries it.
+    m_sendQueue.push(std::move(bytes), Outbox::Kind::Other, swwire::Delivery::Required);
+    wake();
 }
 
 bool Connection::selectRow(int row)
@@ -159,6 +160,12 @@ void Connection::setCastMode(uint8_t mode)
         }
     }
     queueControl(std::move(bytes));
+    if (mode == 0) {
+        std::lock_guard<std::mutex> lock(m_sinkMutex);
+        if (m_sink != nullptr) {
+            m_sink->onStreamPaused();
+        }
+    }
 }
 
 void Connection::setSound(bool on)
@@ -184,31 +191,38 @@ bool Connection::send(const swwire::Message& message)
                    swwire::messageTypeName(uint8_t(swwire::messageType(message))));
         return false;
     }
-    if (!m_sendQueue.push(std::move(bytes), Outbox::kindOf(message))) {
+    if (std::holds_alternative<swwire::Touch>(message) || std::holds_alternative<swwire::Key>(message) ||
+        std::holds_alternative<swwire::Text>(message)) {
+        m_files.noteInput();
+    }
+    if (!m_sendQueue.push(std::move(bytes), Outbox::kindOf(message), swwire::deliveryOf(message))) {
         return false;
     }
-    m_transport.wake();
+    wake();
     return true;
 }
 
-bool Connection::sendFile(const swwire::Message& message)
+FileStart Connection::sendFile(int transferId, const std::string& utf8Path, FileCallbacks callbacks)
 {
-    std::vector<uint8_t> bytes;
-    if (!swwire::encodeInto(message, bytes) || !m_fileQueue.push(std::move(bytes))) {
-        return false;
+    const FileStart started = m_files.start(transferId, utf8Path, std::move(callbacks));
+    if (started == FileStart::Started) {
+        wake();
     }
-    m_transport.wake();
-    return true;
+    return started;
 }
 
-size_t Connection::fileRoom() const
+bool Connection::cancelFile(int transferId)
 {
-    return m_fileQueue.room();
+    if (!m_files.cancel(transferId)) {
+        return false;
+    }
+    wake();
+    return true;
 }
 
 bool Connection::takesFiles() const
 {
-    return m_fileQueue.isOpen();
+    return m_files.isOpen();
 }
 
 void Connection::requestKeyFrame(swwire::KeyFrameReason reason)
@@ -221,7 +235,7 @@ void Connection::requestKeyFrame(swwire::KeyFrameReason reason)
         m_keyFramePending = true;
         m_keyFrameReason = reason;
     }
-    m_transport.wake();
+    wake();
 }
 
 void Connection::attach(StreamSink* sink)
@@ -242,6 +256,17 @@ void Connection::setObserver(AccessUnitObserver* observer)
     m_observer = observer;
 }
 
+bool Connection::isTileStream() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_castMode == 1) {
+        return true;
+    }
+    const swwire::StreamLevel level = m_levels.wanted();
+    return m_levels.automaticRow() == 0 && usable(level) &&
+           int(level.width) * int(level.height) <= kTileStreamPixels;
+}
+
 bool Connection::start()
 {
     std::lock_guard<std::mutex> lock(m_threadMutex);
@@ -253,17 +278,36 @@ bool Connection::start()
         return false;
     }
     m_started = true;
-    m_thread = std::thread([this] { run(); });
+    NetworkLoop* loop = nullptr;
+    if (isTileStream()) {
+        loop = &NetworkLoop::shared();
+    } else {
+        m_ownLoop = std::make_unique<NetworkLoop>();
+        loop = m_ownLoop.get();
+    }
+    SWLOG_INFO("player %d: connection started on %s network thread", m_playerId,
+               m_ownLoop ? "its own" : "a shared");
+    m_loop.store(loop);
+    loop->add(this);
     return true;
 }
 
 void Connection::stop()
 {
     std::lock_guard<std::mutex> lock(m_threadMutex);
-    m_stopping = true;
-    m_transport.wake();
-    if (m_thread.joinable()) {
-        m_thread.join();
+    NetworkLoop* loop = m_loop.exchange(nullptr);
+    if (loop != nullptr) {
+        loop->remove(this);
+    }
+    if (m_ownLoop) {
+        m_ownLoop->shutdown();
+    }
+}
+
+void Connection::wake()
+{
+    if (NetworkLoop* loop = m_loop.load()) {
+        loop->wake(this);
     }
 }
 
@@ -276,11 +320,11 @@ void Connection::reportState(int state, int reason)
 
 void Connection::setLoggedIn(bool on)
 {
+    if (!on) {
+        m_files.setOpen(false); // a transfer cut by the connection is not resumed on the next
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_sendQueue.setOpen(on);
-    if (!on) {
-        m_fileQueue.setOpen(false); // a transfer cut by the connection is not resumed on the next
-    }
     m_keyFramePending = false;
     if (!on) {
         m_running = swwire::StreamLevel{};
@@ -288,24 +332,12 @@ void Connection::setLoggedIn(bool on)
     }
 }
 
-bool Connection::waitBackoff(int ms)
+int Connection::serve(int ready, int64_t now)
 {
-    const int64_t until = nowMs() + ms;
-    while (!m_stopping) {
-        const int64_t left = until - nowMs();
-        if (left <= 0) {
-            return true;
+    if (!m_link) {
+        if (now < m_retryAtMs) {
+            return int(m_retryAtMs - now);
         }
-        m_transport.wait(false, static_cast<int>(left));
-    }
-    return false;
-}
-
-void Connection::run()
-{
-    SWLOG_INFO("player %d: network thread started", m_playerId);
-    int backoff = kFirstBackoffMs;
-    while (!m_stopping) {
         reportState(SWDataSourceListener::StateConnecting, 0);
         const swwire::Hello hello = makeHello();
         std::string host;
@@ -315,29 +347,55 @@ void Connection::run()
             host = m_login.host;
             port = m_login.port;
         }
-        Link link(m_playerId, m_transport, *this);
-        const int reason = link.run(host, port, hello, m_stopping);
+        m_link = std::make_unique<Link>(m_playerId, static_cast<LinkHandler&>(*this));
+        m_link->open(host, port, hello, now);
+        ready = 0;
+    }
+    const int reason = m_link->serve(ready, now);
+    if (reason == 0) {
+        return m_link->waitMs();
+    }
+    endLink(reason, now);
+    return int(m_retryAtMs - now);
+}
+
+void Connection::endLink(int reason, int64_t now)
+{
+    const bool held = m_link->heldLogin();
+    m_link.reset();
+    setLoggedIn(false);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_reconnect = true;
+    }
+    if (held) {
+        m_backoffMs = kFirstBackoffMs;
+    }
+    SWLOG_INFO("player %d: connection ended, reason %d; next attempt in %d ms", m_playerId, reason,
+               m_backoffMs);
+    reportState(SWDataSourceListener::StateReconnecting, reason);
+    m_retryAtMs = now + m_backoffMs;
+    m_backoffMs = std::min(m_backoffMs * 2, kMaxBackoffMs);
+}
+
+const Transport* Connection::watched(bool& wantWrite) const
+{
+    if (!m_link) {
+        return nullptr;
+    }
+    wantWrite = m_link->wantWrite();
+    return &m_link->transport();
+}
+
+void Connection::finish()
+{
+    if (m_link) {
+        m_link->close();
+        m_link.reset();
         setLoggedIn(false);
-        if (m_stopping) {
-            break;
-        }
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_reconnect = true;
-        }
-        if (link.heldLogin()) {
-            backoff = kFirstBackoffMs;
-        }
-        SWLOG_INFO("player %d: connection ended, reason %d; next attempt in %d ms", m_playerId, reason,
-                   backoff);
-        reportState(SWDataSourceListener::StateReconnecting, reason);
-        if (!waitBackoff(backoff)) {
-            break;
-        }
-        backoff = std::min(backoff * 2, kMaxBackoffMs);
     }
     reportState(SWDataSourceListener::StateStopped, 0);
-    SWLOG_INFO("player %d: network thread stopped", m_playerId);
+    SWLOG_INFO("player %d: connection stopped", m_playerId);
 }
 
 swwire::Hello Connection::makeHello() const
@@ -362,19 +420,19 @@ bool Connection::takeOutgoing(Outbox& out, int64_t now, int& waitMs)
     if (!m_sendQueue.moveInto(out)) {
         return false;
     }
-    // File pieces only ever go into an empty outbox: input queued later waits behind one piece at most.
-    if (out.empty() && !m_fileQueue.empty() && !m_fileQueue.moveOneInto(out)) {
+    waitMs = INT32_MAX;
+    // File messages only ever go into an empty outbox: input queued later waits behind one piece at most.
+    if (!m_files.fill(out, waitMs)) {
         return false;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
-    waitMs = INT32_MAX;
     if (!m_keyFramePending) {
         return true;
     }
     // A burst of decoder errors needs one key frame, not one per broken packet.
     const int64_t due = m_lastKeyRequestMs + kKeyFrameRequestGapMs;
     if (now < due) {
-        waitMs = int(due - now);
+        waitMs = std::min(waitMs, int(due - now));
         return true;
     }
     m_keyFramePending = false;
@@ -386,7 +444,7 @@ bool Connection::takeOutgoing(Outbox& out, int64_t now, int& waitMs)
 void Connection::onAccepted(const swwire::Accept& accept, const swwire::Hello& hello, Outbox& out)
 {
     setLoggedIn(true);
-    m_fileQueue.setOpen((accept.features & swwire::kFeatureFileTransfer) != 0);
+    m_files.setOpen((accept.features & swwire::kFeatureFileTransfer) != 0);
     bool reconnect = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -519,10 +577,7 @@ void Connection::onSensorRequest(const swwire::SensorRequest& request)
 
 void Connection::onFileAnswer(const swwire::FileAnswer& answer)
 {
-    if (m_listener != nullptr) {
-        m_listener->onFileAnswer(int(answer.transferId), answer.status, answer.reason,
-                                 answer.message.c_str());
-    }
+    m_files.onAnswer(answer);
 }
 
 void Connection::onSoundFormat(const swwire::SoundFormat& format)
@@ -550,7 +605,7 @@ void Connection::onClipboardText(const swwire::ClipboardText& clipboard)
 
 bool Connection::hasBackgroundWork() const
 {
-    return !m_fileQueue.empty();
+    return m_files.hasWork();
 }
 
 } // namespace swplay

@@ -1,17 +1,18 @@
 #pragma once
 
+#include "filepump.h"
 #include "levelcontroller.h"
 #include "linkhandler.h"
+#include "networkloop.h"
 #include "sendqueue.h"
 #include "swplay/videolevel.h"
 #include "swplay/wire/message.h"
-#include "transport.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class SWDataSourceListener;
@@ -19,6 +20,7 @@ class SWDataSourceListener;
 namespace swplay {
 
 class AccessUnitObserver;
+class Link;
 class StreamSink;
 
 // Login and play values sent in the hello.
@@ -35,21 +37,24 @@ struct LoginValues
     int32_t playValues[12] = {};
 };
 
-// The network side of one data source: the values stored for the login and the stream, and on its
-// own thread one Link at a time to the device, reconnecting with back-off (100 ms doubling to
-// 2 s; reset after a login that held for a second). Public methods are thread-safe and never wait
-// for the network; listener and sink callbacks run on the network thread.
-class Connection : private LinkHandler
+// The network side of one data source: the values stored for the login and the stream, and one
+// Link at a time to the device, reconnecting with back-off (100 ms doubling to 2 s; reset after a
+// login that held for a second), served by a network thread: a tile stream (see isTileStream) by
+// one of the process's shared loops, any other stream by a loop of its own, so that its latency is
+// not shared. Public methods are thread-safe and never wait for the network; listener and sink
+// callbacks run on the network thread.
+class Connection : private LinkHandler, private NetworkClient
 {
 public:
+    // A fixed stream of at most this many pixels counts as a tile stream.
+    static constexpr int kTileStreamPixels = 240 * 320;
+
     static constexpr int kFirstBackoffMs = 100;
     static constexpr int kMaxBackoffMs = 2000;
     // Key-frame requests are sent at most this often; one asked for sooner waits for its turn.
     static constexpr int kKeyFrameRequestGapMs = 250;
     // Queued outgoing bytes above which further sends are dropped instead of queued.
     static constexpr size_t kMaxQueuedBytes = 8u * 1024u * 1024u;
-    // File messages waiting behind input and video, in bytes; a send that does not fit is refused.
-    static constexpr size_t kMaxFileQueueBytes = 2u * 1024u * 1024u;
 
     Connection(int playerId, SWDataSourceListener* listener);
     ~Connection() override;
@@ -69,18 +74,19 @@ public:
     // The device's portrait screen in device pixels, from its last accept; 0 x 0 before the first.
     void screenSize(int& width, int& height) const;
 
+    // Whether the stream as set now is a tile's: the tile rate (cast mode 1) or a small fixed level.
+    // Decided for good by start().
+    bool isTileStream() const;
+
     void setCastMode(uint8_t mode);
     // Whether the device's sound is wanted; told to a device that has sound now and at every login.
     void setSound(bool on);
 
     // Queues a message for the device; false (dropped) while not logged in or over the cap.
     bool send(const swwire::Message& message);
-    // Queues a file message in the low-priority lane: it goes to the device only once everything
-    // queued with send() was written, one message at a time. False (dropped) while not logged in
-    // to a device that takes files, or when it does not fit in fileRoom().
-    bool sendFile(const swwire::Message& message);
-    // Bytes of encoded file messages the lane takes now; 0 while it is closed.
-    size_t fileRoom() const;
+    // The file lane (see FilePump): one file at a time, behind everything queued with send().
+    FileStart sendFile(int transferId, const std::string& utf8Path, FileCallbacks callbacks);
+    bool cancelFile(int transferId);
     // Whether the file lane is open (logged in to a device that takes files). Any thread.
     bool takesFiles() const;
     void requestKeyFrame(swwire::KeyFrameReason reason);
@@ -90,15 +96,22 @@ public:
     // nullptr: none. Waits for a call to the previous observer to end.
     void setObserver(AccessUnitObserver* observer);
 
-    // Starts the network thread (once). False without login values.
+    // Starts connecting on a network thread (once). False without login values.
     bool start();
-    // Ends the connection and joins the thread; no callback runs afterwards. Idempotent.
+    // Ends the connection (its link closed on the network thread); no callback runs afterwards.
+    // Idempotent. Not from a listener or sink callback.
     void stop();
 
 private:
-    void run();
-    // Network thread: waits ms or until stop(); false when stopped.
-    bool waitBackoff(int ms);
+    // NetworkClient, on the network thread.
+    int serve(int ready, int64_t nowMs) override;
+    const Transport* watched(bool& wantWrite) const override;
+    void finish() override;
+    // The link ended with reason: reconnect after the back-off.
+    void endLink(int reason, int64_t nowMs);
+    // Any thread: the network thread serves this connection soon.
+    void wake();
+
     void setLoggedIn(bool on);
     void reportState(int state, int reason);
     swwire::Hello makeHello() const;
@@ -138,19 +151,23 @@ private:
     bool m_soundWanted = false;
     bool m_deviceSound = false; // the logged-in device's accept announced sound
 
-    SendQueue m_sendQueue{kMaxQueuedBytes};    // open while logged in
-    SendQueue m_fileQueue{kMaxFileQueueBytes}; // open while logged in to a device that takes files
+    SendQueue m_sendQueue{kMaxQueuedBytes}; // open while logged in
+    FilePump m_files;                       // open while logged in to a device that takes files
 
     std::mutex m_sinkMutex; // held while calling the sink
     StreamSink* m_sink = nullptr;
     std::mutex m_observerMutex; // held while calling the observer
     AccessUnitObserver* m_observer = nullptr;
 
-    Transport m_transport; // its wake-up serves every thread; its socket the network thread
-    std::atomic<bool> m_stopping{false};
-    std::mutex m_threadMutex;
-    std::thread m_thread;
+    // Network thread only.
+    std::unique_ptr<Link> m_link;
+    int64_t m_retryAtMs = 0;
+    int m_backoffMs = kFirstBackoffMs;
+
+    std::mutex m_threadMutex; // guards start and stop
     bool m_started = false;
+    std::unique_ptr<NetworkLoop> m_ownLoop;    // an interactive stream's; kept until destruction
+    std::atomic<NetworkLoop*> m_loop{nullptr}; // serving this connection; null before start and after stop
 };
 
 } // namespace swplay

@@ -40,6 +40,16 @@ void installAvLog()
     });
 }
 
+// FFmpeg 6.1 moved the key-frame mark from its own field into the frame's flags.
+bool isKeyFrame(const AVFrame& frame)
+{
+#ifdef AV_FRAME_FLAG_KEY
+    return (frame.flags & AV_FRAME_FLAG_KEY) != 0;
+#else
+    return frame.key_frame != 0;
+#endif
+}
+
 } // namespace
 
 H264Decoder::H264Decoder()
@@ -49,9 +59,7 @@ H264Decoder::H264Decoder()
     m_frame = av_frame_alloc();
     if (m_packet == nullptr || m_frame == nullptr) {
         SWLOG_ERROR("out of memory for the H.264 decoder");
-        return;
     }
-    m_context = openContext(1);
 }
 
 H264Decoder::~H264Decoder()
@@ -85,11 +93,18 @@ AVCodecContext* H264Decoder::openContext(int threads)
 
 H264Decoder::Result H264Decoder::decode(const uint8_t* data, size_t size)
 {
-    if (m_context == nullptr || size == 0 || size > INT32_MAX) {
+    if (!valid() || size == 0 || size > INT32_MAX) {
         return Result::Error;
     }
+    if (m_context == nullptr) {
+        m_context = openContext(1);
+        m_threads = 1;
+        if (m_context == nullptr) {
+            return Result::Error;
+        }
+    }
     const Result result = send(data, size);
-    if (result == Result::Frame && m_threads == 1 && !m_damaged && m_frame->key_frame != 0 &&
+    if (result == Result::Frame && m_threads == 1 && !m_damaged && isKeyFrame(*m_frame) &&
         int64_t(m_frame->width) * m_frame->height >= kThreadedPixels) {
         moveToThreads(data, size);
     }
@@ -152,6 +167,16 @@ void H264Decoder::flush()
 {
     if (m_context != nullptr) {
         avcodec_flush_buffers(m_context);
+    }
+}
+
+void H264Decoder::release()
+{
+    avcodec_free_context(&m_context);
+    m_threads = 1;
+    m_damaged = false;
+    if (m_frame != nullptr) {
+        av_frame_unref(m_frame);
     }
 }
 

@@ -13,7 +13,8 @@ namespace swplay {
 // one access unit in gives its frame out at once. A stream starts on one thread; once a key frame of
 // kThreadedPixels or more has decoded, a decoder with kSliceThreads slice threads (the slices of one
 // picture decoded side by side, which adds no delay) decodes that key frame again and takes over,
-// so small streams (tiles) never hold threads. Owns its codec contexts, packet and frame.
+// so small streams (tiles) never hold threads. The codec context (most of a decoder's memory) is
+// opened with the first packet and let go by release(). Owns its codec contexts, packet and frame.
 // Used by one thread (the player's decoder thread).
 class H264Decoder
 {
@@ -33,7 +34,7 @@ public:
     H264Decoder(const H264Decoder&) = delete;
     H264Decoder& operator=(const H264Decoder&) = delete;
 
-    bool valid() const { return m_context != nullptr; }
+    bool valid() const { return m_packet != nullptr && m_frame != nullptr; }
     // Decodes one Annex B access unit. A frame that decoded with errors (concealed) is returned
     // as Frame with damaged() true.
     Result decode(const uint8_t* data, size_t size);
@@ -44,6 +45,9 @@ public:
     bool damaged() const { return m_damaged; }
     // Drops references and buffered state (a new stream starts with its key frame).
     void flush();
+    // Lets go of the codec context and the last picture; the next decode() opens a new context
+    // (and needs a key frame). For a stream paused for a while.
+    void release();
 
 private:
     // A context of the given thread count, opened; null (logged) when it cannot be made.

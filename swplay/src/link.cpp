@@ -25,36 +25,68 @@ int64_t nowMs()
 
 } // namespace
 
-Link::Link(int playerId, Transport& transport, LinkHandler& handler)
-    : m_playerId(playerId), m_transport(transport), m_handler(handler)
+Link::Link(int playerId, LinkHandler& handler) : m_playerId(playerId), m_handler(handler) {}
+
+void Link::open(const std::string& host, int port, const swwire::Hello& hello, int64_t nowMs)
 {
+    m_host = host;
+    m_port = port;
+    m_hello = hello;
+    m_connecting = true;
+    m_wantWrite = true;
+    m_waitMs = 0; // the first turn sees how the connect goes
+    m_connector.start(m_transport, host, port, kConnectTimeoutMs, nowMs);
 }
 
-int Link::run(const std::string& host, int port, const swwire::Hello& hello,
-              const std::atomic<bool>& stopping)
+void Link::onConnected(int64_t now)
 {
-    if (!m_transport.connectTo(host, port, kConnectTimeoutMs, stopping)) {
-        if (!stopping) {
-            SWLOG_INFO("player %d: connect to %s:%d failed (error %d)", m_playerId, host.c_str(), port,
-                       m_transport.error());
-        }
-        return kReasonNetwork;
-    }
-    m_hello = hello;
-    put(hello);
-    m_openedMs = nowMs();
-    m_lastReceiveMs = m_openedMs;
-    m_lastWriteMs = m_openedMs;
-    m_readBuffer.resize(64 * 1024);
+    m_connecting = false;
+    put(m_hello);
+    m_openedMs = now;
+    m_lastReceiveMs = now;
+    m_lastWriteMs = now;
+}
 
-    int result = 0;
-    while (!stopping && result == 0) {
-        result = turn(nowMs());
+int Link::serve(int ready, int64_t now)
+{
+    if (m_connecting) {
+        const Connector::State state = m_connector.step((ready & Poller::Writable) != 0, now);
+        if (state == Connector::State::Connecting) {
+            m_wantWrite = true;
+            m_waitMs = m_connector.waitMs(now);
+            return 0;
+        }
+        if (state == Connector::State::Failed) {
+            SWLOG_INFO("player %d: connect to %s:%d failed (error %d)", m_playerId, m_host.c_str(), m_port,
+                       m_transport.error());
+            m_connecting = false;
+            return end(kReasonNetwork);
+        }
+        onConnected(now);
+        ready = 0;
     }
-    if (stopping) {
+    if ((ready & Poller::Readable) != 0) {
+        if (const int reason = readIn()) {
+            return end(reason);
+        }
+    }
+    if (const int reason = turn(now)) {
+        return end(reason);
+    }
+    return 0;
+}
+
+void Link::close()
+{
+    if (!m_connecting && m_transport.connected()) {
         put(swwire::Close{swwire::kCloseGoingAway});
     }
-    if (!m_out.empty()) {
+    end(0);
+}
+
+int Link::end(int reason)
+{
+    if (m_transport.connected() && !m_connecting && !m_out.empty()) {
         size_t size = 0; // best effort: the closing message, if the socket takes it now
         const uint8_t* data = m_out.pending(size);
         size_t written = 0;
@@ -62,7 +94,7 @@ int Link::run(const std::string& host, int port, const swwire::Hello& hello,
     }
     m_transport.close();
     m_heldLogin = m_phase == Phase::LoggedIn && nowMs() - m_acceptedMs >= kHeldLoginMs;
-    return result;
+    return reason;
 }
 
 void Link::put(const swwire::Message& message)
@@ -113,8 +145,9 @@ int Link::turn(int64_t now)
     if (m_out.empty() && loggedIn && m_handler.hasBackgroundWork()) {
         waitMs = 0;
     }
-    const int ready = m_transport.wait(!m_out.empty(), waitMs);
-    return (ready & Transport::Readable) != 0 ? readIn() : 0;
+    m_wantWrite = !m_out.empty();
+    m_waitMs = waitMs;
+    return 0;
 }
 
 bool Link::writeOut(int64_t now)
@@ -137,8 +170,11 @@ bool Link::writeOut(int64_t now)
 
 int Link::readIn()
 {
+    // One buffer per network thread, however many links it serves: what a read leaves of a
+    // message stays in the link's decoder.
+    thread_local std::vector<uint8_t> buffer(64 * 1024);
     size_t n = 0;
-    const Transport::IoResult r = m_transport.read(m_readBuffer.data(), m_readBuffer.size(), n);
+    const Transport::IoResult r = m_transport.read(buffer.data(), buffer.size(), n);
     if (r == Transport::IoResult::WouldBlock) {
         return 0;
     }
@@ -155,7 +191,7 @@ int Link::readIn()
     }
     m_lastReceiveMs = nowMs();
     m_messages.clear();
-    const swwire::DecodeError e = m_decoder.feed(m_readBuffer.data(), n, m_messages);
+    const swwire::DecodeError e = m_decoder.feed(buffer.data(), n, m_messages);
     for (swwire::Message& m : m_messages) {
         if (e == swwire::DecodeError::DataAfterClose && std::holds_alternative<swwire::Close>(m)) {
             break; // bytes after the close: reported as the protocol error below

@@ -4,8 +4,8 @@
 #include "outbox.h"
 #include "swplay/wire/decoder.h"
 #include "swplay/wire/message.h"
+#include "transport.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,13 +14,13 @@
 namespace swplay {
 
 class LinkHandler;
-class Transport;
 
-// One TCP link to the device, from connect to close, on the network thread: the hello and the
-// wait for its answer, pings (answering the device's and sending one a second), the idle, login
-// and write-stall timers, reading and decoding what arrives, dispatching it to the handler and
-// writing what waits in the outbox. Protocol errors end the link with the close sent to the
-// device. A Link is used once.
+// One TCP link to the device, from connect to close, served turn by turn on the network thread
+// that serves its connection: the connect and the hello, the wait for its answer, pings
+// (answering the device's and sending one a second), the idle, login and write-stall timers,
+// reading and decoding what arrives, dispatching it to the handler and writing what waits in the
+// outbox. Nothing in a turn blocks. Protocol errors end the link with the close sent to the
+// device. Owns its transport. A Link is used once.
 class Link
 {
 public:
@@ -43,13 +43,21 @@ public:
     static constexpr int kReasonNotReading = -2; // the device stopped taking what is sent
     static constexpr int kReasonRefused = 0x200; // + the device's refusal reason
 
-    // transport and handler must outlive the link.
-    Link(int playerId, Transport& transport, LinkHandler& handler);
+    // handler must outlive the link.
+    Link(int playerId, LinkHandler& handler);
 
-    // Connects to host:port, sends hello and serves the link until it ends or stopping is set;
-    // the transport is closed again on return. Returns the end reason (any value once stopping).
-    int run(const std::string& host, int port, const swwire::Hello& hello, const std::atomic<bool>& stopping);
-    // After run(): the device accepted the login and it held for kHeldLoginMs.
+    // Starts connecting to host:port; hello goes out once connected.
+    void open(const std::string& host, int port, const swwire::Hello& hello, int64_t nowMs);
+    // One turn: ready holds the Poller bits of transport() from the last wait. 0 to go on: then
+    // wait on transport() (for writing too with wantWrite()) at most waitMs() before the next
+    // turn. Otherwise the end reason; the link is closed then.
+    int serve(int ready, int64_t nowMs);
+    // Ends a link that is still going: the close (going away) is sent if the socket takes it now.
+    void close();
+    const Transport& transport() const { return m_transport; }
+    bool wantWrite() const { return m_wantWrite; }
+    int waitMs() const { return m_waitMs; }
+    // After the end: the device accepted the login and it held for kHeldLoginMs.
     bool heldLogin() const { return m_heldLogin; }
 
 private:
@@ -59,9 +67,12 @@ private:
         LoggedIn
     };
 
-    // One turn of the loop: timers, outgoing bytes, the wait, then what arrived. 0 to go on,
-    // otherwise the end reason.
+    // Once connected: the hello goes out and the timers start.
+    void onConnected(int64_t now);
+    // Timers and outgoing bytes; sets what to wait for. 0 to go on, otherwise the end reason.
     int turn(int64_t now);
+    // Writes what the socket takes now of the closing bytes, closes it. Returns reason.
+    int end(int reason);
     // Writes what the socket takes now; false on a socket error.
     bool writeOut(int64_t now);
     int readIn();
@@ -69,8 +80,14 @@ private:
     void put(const swwire::Message& message);
 
     const int m_playerId;
-    Transport& m_transport;
     LinkHandler& m_handler;
+    Transport m_transport;
+    Connector m_connector;
+    bool m_connecting = false;
+    std::string m_host;
+    int m_port = 0;
+    bool m_wantWrite = false;
+    int m_waitMs = 0;
 
     swwire::Hello m_hello;
     swwire::Decoder m_decoder;
@@ -85,7 +102,6 @@ private:
     uint32_t m_pingSequence = 0;
     bool m_heldLogin = false;
     LinkStats m_stats{0};
-    std::vector<uint8_t> m_readBuffer;
     std::vector<swwire::Message> m_messages;
 };
 

@@ -28,11 +28,21 @@ bool PacketQueue::push(const uint8_t* data, size_t size, bool keyFrame, uint64_t
 
 void PacketQueue::pushRestart()
 {
+    pushControl(Item::Kind::Restart);
+}
+
+void PacketQueue::pushRelease()
+{
+    pushControl(Item::Kind::Release);
+}
+
+void PacketQueue::pushControl(Item::Kind kind)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     m_items.clear();
     m_waitForKey = true;
     Item item;
-    item.kind = Item::Kind::Restart;
+    item.kind = kind;
     m_items.push_back(std::move(item));
     m_ready.notify_one();
 }
@@ -40,11 +50,22 @@ void PacketQueue::pushRestart()
 bool PacketQueue::pop(Item& item)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    m_ready.wait(lock, [this] { return m_closed || !m_items.empty(); });
+    return takeLocked(item);
+}
+
+bool PacketQueue::tryPop(Item& item)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return takeLocked(item);
+}
+
+bool PacketQueue::takeLocked(Item& item)
+{
     if (item.data.capacity() > 0 && m_spare.size() < 4) {
         m_spare.push_back(std::move(item.data));
     }
-    m_ready.wait(lock, [this] { return m_closed || !m_items.empty(); });
-    if (m_closed) {
+    if (m_closed || m_items.empty()) {
         return false;
     }
     item = std::move(m_items.front());

@@ -22,7 +22,8 @@ public:
         enum class Kind
         {
             Packet,
-            Restart
+            Restart,
+            Release // the stream is paused: the decoder lets go of its state
         };
         Kind kind = Kind::Packet;
         std::vector<uint8_t> data;
@@ -35,14 +36,23 @@ public:
     bool push(const uint8_t* data, size_t size, bool keyFrame, uint64_t timestampUs);
     // Producer: a new stream starts; queued packets are dropped and the decoder is reset.
     void pushRestart();
+    // Producer: the stream pauses; queued packets are dropped and the decoder is released.
+    void pushRelease();
     // Consumer: waits for an item; false once close() was called.
     bool pop(Item& item);
+    // Consumer: takes an item if one waits; false when none does or after close().
+    bool tryPop(Item& item);
     // Wakes the consumer for good.
     void close();
     // Allows pop() again after close() (for a player that starts anew).
     void reopen();
 
 private:
+    // Drops what waits and queues a control item of kind.
+    void pushControl(Item::Kind kind);
+    // Recycles item's buffer and moves the first item into it; false when none can be taken.
+    bool takeLocked(Item& item);
+
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::deque<Item> m_items;

@@ -88,9 +88,15 @@ bool PlayerPipeline::start()
     }
     {
         std::lock_guard<std::mutex> lock(m_threadMutex);
-        if (!m_thread.joinable()) {
+        if (!m_thread.joinable() && !m_pooled) {
             m_queue.reopen();
-            m_thread = std::thread([this] { run(); });
+            if (src->isTileStream()) {
+                m_pooled = true;
+                DecodePool::shared().enable(this);
+                DecodePool::shared().schedule(this);
+            } else {
+                m_thread = std::thread([this] { run(); });
+            }
         }
     }
     return src->startStreaming() == 0;
@@ -105,13 +111,26 @@ void PlayerPipeline::stop()
         if (m_thread.joinable()) {
             m_thread.join();
         }
+        if (m_pooled) {
+            DecodePool::shared().disable(this);
+            m_pooled = false;
+        }
     }
     setDisplay(nullptr);
 }
 
 bool PlayerPipeline::onVideoPacket(const uint8_t* data, size_t size, bool keyFrame, uint64_t timestampUs)
 {
-    return m_queue.push(data, size, keyFrame, timestampUs);
+    const bool taken = m_queue.push(data, size, keyFrame, timestampUs);
+    queued();
+    return taken;
+}
+
+void PlayerPipeline::queued()
+{
+    if (m_pooled) {
+        DecodePool::shared().schedule(this);
+    }
 }
 
 void PlayerPipeline::onRotation(int rotation)
@@ -125,6 +144,13 @@ void PlayerPipeline::onRotation(int rotation)
 void PlayerPipeline::onStreamRestart()
 {
     m_queue.pushRestart();
+    queued();
+}
+
+void PlayerPipeline::onStreamPaused()
+{
+    m_queue.pushRelease();
+    queued();
 }
 
 void PlayerPipeline::requestKeyFrame()
@@ -138,36 +164,58 @@ void PlayerPipeline::requestKeyFrame()
 void PlayerPipeline::run()
 {
     SWLOG_INFO("player %d: decoder thread started", m_playerId);
-    PacketQueue::Item item;
-    while (m_queue.pop(item)) {
-        if (item.kind == PacketQueue::Item::Kind::Restart) {
-            m_decoder.flush();
-            continue;
-        }
-        const auto decodeStart = std::chrono::steady_clock::now();
-        const H264Decoder::Result r = m_decoder.decode(item.data.data(), item.data.size());
-        const auto decodeEnd = std::chrono::steady_clock::now();
-        m_decodeUs +=
-            uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(decodeEnd - decodeStart).count());
-        if (r == H264Decoder::Result::Error || (r == H264Decoder::Result::Frame && m_decoder.damaged())) {
-            ++m_errors;
-            SWLOG_DEBUG("player %d: damaged video packet of %d bytes", m_playerId, int(item.data.size()));
-            requestKeyFrame();
-        }
-        if (r != H264Decoder::Result::Frame) {
-            continue;
-        }
-        ++m_decoded;
-        std::lock_guard<std::mutex> lock(m_displayMutex);
-        if (m_display != nullptr) {
-            const auto presentStart = std::chrono::steady_clock::now();
-            m_display->presentPicture(m_decoder.frame());
-            m_presentUs += uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
-                                        std::chrono::steady_clock::now() - presentStart)
-                                        .count());
-        }
+    while (m_queue.pop(m_item)) {
+        process(m_item);
     }
     SWLOG_INFO("player %d: decoder thread stopped", m_playerId);
+}
+
+bool PlayerPipeline::decodeSome()
+{
+    // A few packets per turn: a stream that falls behind drops its backlog (PacketQueue) rather
+    // than holding a pool thread from the others.
+    constexpr int kPacketsPerTurn = 4;
+    for (int i = 0; i < kPacketsPerTurn; ++i) {
+        if (!m_queue.tryPop(m_item)) {
+            return false;
+        }
+        process(m_item);
+    }
+    return true;
+}
+
+void PlayerPipeline::process(const PacketQueue::Item& item)
+{
+    if (item.kind == PacketQueue::Item::Kind::Restart) {
+        m_decoder.flush();
+        return;
+    }
+    if (item.kind == PacketQueue::Item::Kind::Release) {
+        m_decoder.release();
+        return;
+    }
+    const auto decodeStart = std::chrono::steady_clock::now();
+    const H264Decoder::Result r = m_decoder.decode(item.data.data(), item.data.size());
+    const auto decodeEnd = std::chrono::steady_clock::now();
+    m_decodeUs +=
+        uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(decodeEnd - decodeStart).count());
+    if (r == H264Decoder::Result::Error || (r == H264Decoder::Result::Frame && m_decoder.damaged())) {
+        ++m_errors;
+        SWLOG_DEBUG("player %d: damaged video packet of %d bytes", m_playerId, int(item.data.size()));
+        requestKeyFrame();
+    }
+    if (r != H264Decoder::Result::Frame) {
+        return;
+    }
+    ++m_decoded;
+    std::lock_guard<std::mutex> lock(m_displayMutex);
+    if (m_display != nullptr) {
+        const auto presentStart = std::chrono::steady_clock::now();
+        m_display->presentPicture(m_decoder.frame());
+        m_presentUs += uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                                    std::chrono::steady_clock::now() - presentStart)
+                                    .count());
+    }
 }
 
 } // namespace swplay

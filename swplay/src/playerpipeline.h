@@ -1,5 +1,6 @@
 #pragma once
 
+#include "decodepool.h"
 #include "h264decoder.h"
 #include "packetqueue.h"
 #include "sounddecoder.h"
@@ -16,13 +17,15 @@ class VideoDisplay;
 
 namespace swplay {
 
-// The inside of an SWPlayer: takes the attached source's packets (network thread), decodes them on
-// its own decoder thread and presents each picture to the display (which converts it when read).
+// The inside of an SWPlayer: takes the attached source's packets (network thread), decodes them and
+// presents each picture to the display (which converts it when read): a tile stream on the
+// process's shared DecodePool, any other on a decoder thread of its own, so that its latency is
+// not shared.
 // Lock order: m_sourceMutex and m_displayMutex are never held together and never held while
 // calling into a source's attach/detach.
 class SoundSink;
 
-class PlayerPipeline : public StreamSink
+class PlayerPipeline : public StreamSink, private DecodeJob
 {
 public:
     explicit PlayerPipeline(int playerId);
@@ -41,10 +44,13 @@ public:
     bool onVideoPacket(const uint8_t* data, size_t size, bool keyFrame, uint64_t timestampUs) override;
     void onRotation(int rotation) override;
     void onStreamRestart() override;
+    void onStreamPaused() override;
     // Sound is decoded right here, on the network thread: an Opus frame costs microseconds.
     void onSoundFormat(int codec, int sampleRate, int channels) override;
     void onSoundPacket(const uint8_t* data, size_t size, uint64_t timestampUs) override;
 
+    // Whether the running stream is decoded on the shared pool (decided by start()).
+    bool pooled() const { return m_pooled; }
     // Frames decoded and frames that needed a key frame (for statistics and tests).
     uint64_t decodedFrames() const { return m_decoded; }
     uint64_t decodeErrors() const { return m_errors; }
@@ -53,8 +59,15 @@ public:
     uint64_t presentUs() const { return m_presentUs; }
 
 private:
+    // The own decoder thread's loop.
     void run();
+    // DecodeJob, on a pool thread.
+    bool decodeSome() override;
+    // Decoder thread or pool thread: one item of the queue.
+    void process(const PacketQueue::Item& item);
     void requestKeyFrame();
+    // Network thread: packets wait; a pooled stream is scheduled.
+    void queued();
 
     const int m_playerId;
     mutable std::mutex m_sourceMutex;
@@ -69,11 +82,13 @@ private:
     std::vector<int16_t> m_soundPcm;
 
     PacketQueue m_queue;
-    std::mutex m_threadMutex;
+    std::mutex m_threadMutex; // guards starting and stopping
     std::thread m_thread;
+    std::atomic<bool> m_pooled{false};
 
-    // Decoder thread only.
+    // Decoder thread (or the pool thread running the job) only.
     H264Decoder m_decoder;
+    PacketQueue::Item m_item;
     std::atomic<uint64_t> m_decoded{0};
     std::atomic<uint64_t> m_errors{0};
     std::atomic<uint64_t> m_decodeUs{0};

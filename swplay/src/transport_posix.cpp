@@ -1,7 +1,6 @@
 #include "transport.h"
 
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -12,13 +11,6 @@
 
 namespace swplay {
 namespace {
-
-int64_t nowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 bool setNonBlocking(int fd)
 {
@@ -32,53 +24,14 @@ bool setNonBlocking(int fd)
 struct Transport::Handles
 {
     int socket = -1;
-    int wakeRead = -1; // self-pipe
-    int wakeWrite = -1;
     int error = 0;
-
-    void drainWake()
-    {
-        char buf[64];
-        while (wakeRead >= 0 && ::read(wakeRead, buf, sizeof buf) > 0) {
-        }
-    }
 };
 
-Transport::Transport() : m_handles(std::make_unique<Handles>())
-{
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        return;
-    }
-    if (!setNonBlocking(fds[0]) || !setNonBlocking(fds[1])) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return;
-    }
-    m_handles->wakeRead = fds[0];
-    m_handles->wakeWrite = fds[1];
-}
+Transport::Transport() : m_handles(std::make_unique<Handles>()) {}
 
 Transport::~Transport()
 {
     close();
-    if (m_handles->wakeRead >= 0) {
-        ::close(m_handles->wakeRead);
-        ::close(m_handles->wakeWrite);
-    }
-}
-
-bool Transport::valid() const
-{
-    return m_handles->wakeRead >= 0;
-}
-
-void Transport::wake()
-{
-    const char c = 1;
-    if (m_handles->wakeWrite >= 0) {
-        [[maybe_unused]] const ssize_t n = ::write(m_handles->wakeWrite, &c, 1); // full: already awake
-    }
 }
 
 void Transport::close()
@@ -99,67 +52,48 @@ int Transport::error() const
     return m_handles->error;
 }
 
-bool Transport::connectTo(const std::string& host, int port, int timeoutMs, const std::atomic<bool>& cancel)
+void Transport::setError(int error)
+{
+    m_handles->error = error;
+}
+
+intptr_t Transport::handle() const
+{
+    return m_handles->socket;
+}
+
+Transport::ConnectStep Transport::beginConnect(const SocketAddress& address)
 {
     close();
     Handles& h = *m_handles;
-    h.error = 0;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* list = nullptr;
-    const std::string service = std::to_string(port);
-    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &list) != 0 || list == nullptr) {
-        h.error = EHOSTUNREACH;
-        return false;
-    }
-    const int64_t deadline = nowMs() + timeoutMs;
-    bool connected = false;
-    for (addrinfo* ai = list; ai != nullptr && !connected && !cancel; ai = ai->ai_next) {
-        h.socket = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
-        if (h.socket < 0) {
-            h.error = errno;
-            continue;
-        }
-        if (::connect(h.socket, ai->ai_addr, ai->ai_addrlen) == 0) {
-            connected = true;
-            break;
-        }
+    h.socket = ::socket(address.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, address.protocol);
+    if (h.socket < 0) {
         h.error = errno;
-        while (h.error == EINPROGRESS && !cancel) {
-            const int64_t left = deadline - nowMs();
-            if (left <= 0) {
-                h.error = ETIMEDOUT;
-                break;
-            }
-            pollfd fds[2] = {{h.socket, POLLOUT, 0}, {h.wakeRead, POLLIN, 0}};
-            if (::poll(fds, h.wakeRead >= 0 ? 2 : 1, static_cast<int>(left)) <= 0) {
-                continue; // timed out (checked above) or interrupted
-            }
-            if (fds[1].revents != 0) {
-                h.drainWake(); // only a cancel ends the attempt; other wake-ups are for later
-            }
-            if ((fds[0].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
-                int err = 0;
-                socklen_t len = sizeof err;
-                ::getsockopt(h.socket, SOL_SOCKET, SO_ERROR, &err, &len);
-                connected = err == 0;
-                h.error = err;
-            }
-        }
-        if (!connected) {
-            close();
-        }
+        return ConnectStep::Failed;
     }
-    ::freeaddrinfo(list);
-    if (!connected) {
-        if (cancel) {
-            h.error = EINTR;
-        }
+    if (::connect(h.socket, reinterpret_cast<const sockaddr*>(address.bytes), socklen_t(address.length)) ==
+        0) {
+        return connectResult();
+    }
+    h.error = errno;
+    if (h.error == EINPROGRESS) {
+        return ConnectStep::InProgress;
+    }
+    close();
+    return ConnectStep::Failed;
+}
+
+Transport::ConnectStep Transport::connectResult()
+{
+    Handles& h = *m_handles;
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (h.socket < 0 || ::getsockopt(h.socket, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) {
+        h.error = err != 0 ? err : ECONNREFUSED;
         close();
-        return false;
+        return ConnectStep::Failed;
     }
+    h.error = 0;
     const int one = 1;
     ::setsockopt(h.socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 #ifdef TCP_NOTSENT_LOWAT
@@ -169,7 +103,7 @@ bool Transport::connectTo(const std::string& host, int port, int timeoutMs, cons
     const int lowWater = kUnsentLowWaterBytes;
     ::setsockopt(h.socket, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &lowWater, sizeof lowWater);
 #endif
-    return true;
+    return ConnectStep::Connected;
 }
 
 Transport::IoResult Transport::read(uint8_t* data, size_t size, size_t& n)
@@ -205,28 +139,109 @@ Transport::IoResult Transport::write(const uint8_t* data, size_t size, size_t& n
     return IoResult::Error;
 }
 
-int Transport::wait(bool wantWrite, int timeoutMs)
+bool resolveAddresses(const std::string& host, int port, std::vector<SocketAddress>& out, int& error)
+{
+    out.clear();
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* list = nullptr;
+    const std::string service = std::to_string(port);
+    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &list) != 0 || list == nullptr) {
+        error = EHOSTUNREACH;
+        return false;
+    }
+    for (addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
+        appendAddress(out, ai->ai_family, ai->ai_protocol, ai->ai_addr, size_t(ai->ai_addrlen));
+    }
+    ::freeaddrinfo(list);
+    error = out.empty() ? EHOSTUNREACH : 0;
+    return !out.empty();
+}
+
+int timedOutError()
+{
+    return ETIMEDOUT;
+}
+
+struct Poller::Handles
+{
+    int wakeRead = -1; // self-pipe
+    int wakeWrite = -1;
+    std::vector<pollfd> fds; // reused by every wait
+
+    void drainWake()
+    {
+        char buf[64];
+        while (wakeRead >= 0 && ::read(wakeRead, buf, sizeof buf) > 0) {
+        }
+    }
+};
+
+Poller::Poller() : m_handles(std::make_unique<Handles>())
+{
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return;
+    }
+    if (!setNonBlocking(fds[0]) || !setNonBlocking(fds[1])) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return;
+    }
+    m_handles->wakeRead = fds[0];
+    m_handles->wakeWrite = fds[1];
+}
+
+Poller::~Poller()
+{
+    if (m_handles->wakeRead >= 0) {
+        ::close(m_handles->wakeRead);
+        ::close(m_handles->wakeWrite);
+    }
+}
+
+bool Poller::valid() const
+{
+    return m_handles->wakeRead >= 0;
+}
+
+void Poller::wake()
+{
+    const char c = 1;
+    if (m_handles->wakeWrite >= 0) {
+        [[maybe_unused]] const ssize_t n = ::write(m_handles->wakeWrite, &c, 1); // full: already awake
+    }
+}
+
+bool Poller::wait(std::vector<Watch>& watches, int timeoutMs)
 {
     Handles& h = *m_handles;
-    pollfd fds[2] = {{h.wakeRead, POLLIN, 0}, {h.socket, short(POLLIN | (wantWrite ? POLLOUT : 0)), 0}};
-    const nfds_t count = h.socket >= 0 ? 2 : 1;
-    if (::poll(fds, count, timeoutMs) <= 0) {
-        return 0;
+    h.fds.resize(watches.size() + 1);
+    h.fds[0] = {h.wakeRead, POLLIN, 0};
+    for (size_t i = 0; i < watches.size(); ++i) {
+        watches[i].ready = 0;
+        h.fds[i + 1] = {int(watches[i].transport->handle()),
+                        short(POLLIN | (watches[i].wantWrite ? POLLOUT : 0)), 0};
     }
-    int ready = 0;
-    if (fds[0].revents != 0) {
+    if (::poll(h.fds.data(), nfds_t(h.fds.size()), timeoutMs) <= 0) {
+        return false;
+    }
+    for (size_t i = 0; i < watches.size(); ++i) {
+        const short revents = h.fds[i + 1].revents;
+        if ((revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            watches[i].ready |= Readable;
+        }
+        if ((revents & (POLLOUT | (watches[i].wantWrite ? POLLERR | POLLHUP : 0))) != 0) {
+            watches[i].ready |= Writable;
+        }
+    }
+    if (h.fds[0].revents != 0) {
         h.drainWake();
-        ready |= Woken;
+        return true;
     }
-    if (count == 2) {
-        if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            ready |= Readable;
-        }
-        if ((fds[1].revents & POLLOUT) != 0) {
-            ready |= Writable;
-        }
-    }
-    return ready;
+    return false;
 }
 
 } // namespace swplay

@@ -1,23 +1,19 @@
 #include "transport.h"
 
+// select() takes this many sockets per set: a network thread watches many links at once.
+#ifndef FD_SETSIZE
+#define FD_SETSIZE 1024
+#endif
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <chrono>
 #include <mutex>
 
 namespace swplay {
 namespace {
-
-int64_t nowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // Winsock is started once per process and left running until the process ends.
 bool startWinsock()
@@ -46,7 +42,7 @@ void closeSocket(SOCKET& s)
 }
 
 // A datagram socket bound to a loopback port and connected to itself: a byte sent to it makes
-// it readable, which select() can wait on beside the TCP socket.
+// it readable, which select() can wait on beside the TCP sockets.
 SOCKET makeWakeSocket()
 {
     SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
@@ -80,41 +76,14 @@ timeval toTimeval(int ms)
 struct Transport::Handles
 {
     SOCKET socket = INVALID_SOCKET;
-    SOCKET wake = INVALID_SOCKET;
     int error = 0;
-
-    void drainWake()
-    {
-        char buf[64];
-        while (wake != INVALID_SOCKET && ::recv(wake, buf, sizeof buf, 0) > 0) {
-        }
-    }
 };
 
-Transport::Transport() : m_handles(std::make_unique<Handles>())
-{
-    if (startWinsock()) {
-        m_handles->wake = makeWakeSocket();
-    }
-}
+Transport::Transport() : m_handles(std::make_unique<Handles>()) {}
 
 Transport::~Transport()
 {
     close();
-    closeSocket(m_handles->wake);
-}
-
-bool Transport::valid() const
-{
-    return m_handles->wake != INVALID_SOCKET;
-}
-
-void Transport::wake()
-{
-    const char c = 1;
-    if (m_handles->wake != INVALID_SOCKET) {
-        ::send(m_handles->wake, &c, 1, 0); // a full buffer means a wake-up is already pending
-    }
 }
 
 void Transport::close()
@@ -132,93 +101,60 @@ int Transport::error() const
     return m_handles->error;
 }
 
-bool Transport::connectTo(const std::string& host, int port, int timeoutMs, const std::atomic<bool>& cancel)
+void Transport::setError(int error)
+{
+    m_handles->error = error;
+}
+
+intptr_t Transport::handle() const
+{
+    return intptr_t(m_handles->socket);
+}
+
+Transport::ConnectStep Transport::beginConnect(const SocketAddress& address)
 {
     close();
     Handles& h = *m_handles;
-    h.error = 0;
     if (!startWinsock()) {
         h.error = WSANOTINITIALISED;
-        return false;
+        return ConnectStep::Failed;
     }
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* list = nullptr;
-    const std::string service = std::to_string(port);
-    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &list) != 0 || list == nullptr) {
-        h.error = WSAEHOSTUNREACH;
-        return false;
-    }
-    const int64_t deadline = nowMs() + timeoutMs;
-    bool connected = false;
-    for (addrinfo* ai = list; ai != nullptr && !connected && !cancel; ai = ai->ai_next) {
-        h.socket = ::socket(ai->ai_family, ai->ai_socktype, ai->ai_protocol);
-        if (h.socket == INVALID_SOCKET) {
-            h.error = ::WSAGetLastError();
-            continue;
-        }
-        if (!setNonBlocking(h.socket)) {
-            h.error = ::WSAGetLastError();
-            close();
-            continue;
-        }
-        if (::connect(h.socket, ai->ai_addr, static_cast<int>(ai->ai_addrlen)) == 0) {
-            connected = true;
-            break;
-        }
+    h.socket = ::socket(address.family, SOCK_STREAM, address.protocol);
+    if (h.socket == INVALID_SOCKET) {
         h.error = ::WSAGetLastError();
-        while (h.error == WSAEWOULDBLOCK && !cancel) {
-            const int64_t left = deadline - nowMs();
-            if (left <= 0) {
-                h.error = WSAETIMEDOUT;
-                break;
-            }
-            // A connect that succeeds makes the socket writable; one that fails reports it among
-            // the exceptions.
-            fd_set readable;
-            fd_set writable;
-            fd_set failed;
-            FD_ZERO(&readable);
-            FD_ZERO(&writable);
-            FD_ZERO(&failed);
-            FD_SET(h.socket, &writable);
-            FD_SET(h.socket, &failed);
-            if (h.wake != INVALID_SOCKET) {
-                FD_SET(h.wake, &readable);
-            }
-            timeval tv = toTimeval(static_cast<int>(left));
-            if (::select(0, &readable, &writable, &failed, &tv) <= 0) {
-                continue;
-            }
-            if (h.wake != INVALID_SOCKET && FD_ISSET(h.wake, &readable)) {
-                h.drainWake(); // only a cancel ends the attempt; other wake-ups are for later
-            }
-            if (FD_ISSET(h.socket, &writable) || FD_ISSET(h.socket, &failed)) {
-                int err = 0;
-                int len = sizeof err;
-                ::getsockopt(h.socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len);
-                connected = err == 0 && FD_ISSET(h.socket, &writable);
-                h.error = connected ? 0 : (err != 0 ? err : WSAECONNREFUSED);
-            }
-        }
-        if (!connected) {
-            close();
-        }
+        return ConnectStep::Failed;
     }
-    ::freeaddrinfo(list);
-    if (!connected) {
-        if (cancel) {
-            h.error = WSAEINTR;
-        }
+    if (!setNonBlocking(h.socket)) {
+        h.error = ::WSAGetLastError();
         close();
-        return false;
+        return ConnectStep::Failed;
     }
+    if (::connect(h.socket, reinterpret_cast<const sockaddr*>(address.bytes), address.length) == 0) {
+        return connectResult();
+    }
+    h.error = ::WSAGetLastError();
+    if (h.error == WSAEWOULDBLOCK) {
+        return ConnectStep::InProgress;
+    }
+    close();
+    return ConnectStep::Failed;
+}
+
+Transport::ConnectStep Transport::connectResult()
+{
+    Handles& h = *m_handles;
+    int err = 0;
+    int len = sizeof err;
+    if (h.socket == INVALID_SOCKET ||
+        ::getsockopt(h.socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len) != 0 || err != 0) {
+        h.error = err != 0 ? err : WSAECONNREFUSED;
+        close();
+        return ConnectStep::Failed;
+    }
+    h.error = 0;
     const BOOL one = TRUE;
     ::setsockopt(h.socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
-    return true;
+    return ConnectStep::Connected;
 }
 
 Transport::IoResult Transport::read(uint8_t* data, size_t size, size_t& n)
@@ -258,47 +194,123 @@ Transport::IoResult Transport::write(const uint8_t* data, size_t size, size_t& n
     return IoResult::Error;
 }
 
-int Transport::wait(bool wantWrite, int timeoutMs)
+bool resolveAddresses(const std::string& host, int port, std::vector<SocketAddress>& out, int& error)
+{
+    out.clear();
+    if (!startWinsock()) {
+        error = WSANOTINITIALISED;
+        return false;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* list = nullptr;
+    const std::string service = std::to_string(port);
+    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &list) != 0 || list == nullptr) {
+        error = WSAEHOSTUNREACH;
+        return false;
+    }
+    for (addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
+        appendAddress(out, ai->ai_family, ai->ai_protocol, ai->ai_addr, size_t(ai->ai_addrlen));
+    }
+    ::freeaddrinfo(list);
+    error = out.empty() ? WSAEHOSTUNREACH : 0;
+    return !out.empty();
+}
+
+int timedOutError()
+{
+    return WSAETIMEDOUT;
+}
+
+struct Poller::Handles
+{
+    SOCKET wake = INVALID_SOCKET;
+
+    void drainWake()
+    {
+        char buf[64];
+        while (wake != INVALID_SOCKET && ::recv(wake, buf, sizeof buf, 0) > 0) {
+        }
+    }
+};
+
+Poller::Poller() : m_handles(std::make_unique<Handles>())
+{
+    if (startWinsock()) {
+        m_handles->wake = makeWakeSocket();
+    }
+}
+
+Poller::~Poller()
+{
+    closeSocket(m_handles->wake);
+}
+
+bool Poller::valid() const
+{
+    return m_handles->wake != INVALID_SOCKET;
+}
+
+void Poller::wake()
+{
+    const char c = 1;
+    if (m_handles->wake != INVALID_SOCKET) {
+        ::send(m_handles->wake, &c, 1, 0); // a full buffer means a wake-up is already pending
+    }
+}
+
+bool Poller::wait(std::vector<Watch>& watches, int timeoutMs)
 {
     Handles& h = *m_handles;
-    fd_set readable;
-    fd_set writable;
-    fd_set failed;
-    FD_ZERO(&readable);
-    FD_ZERO(&writable);
-    FD_ZERO(&failed);
+    // One set of sets per thread, not on the stack: with FD_SETSIZE raised they take 24 KiB.
+    struct Sets
+    {
+        fd_set readable;
+        fd_set writable;
+        fd_set failed;
+    };
+    thread_local Sets sets;
+    FD_ZERO(&sets.readable);
+    FD_ZERO(&sets.writable);
+    FD_ZERO(&sets.failed);
     if (h.wake != INVALID_SOCKET) {
-        FD_SET(h.wake, &readable);
+        FD_SET(h.wake, &sets.readable);
     }
-    if (h.socket != INVALID_SOCKET) {
-        FD_SET(h.socket, &readable);
-        FD_SET(h.socket, &failed);
-        if (wantWrite) {
-            FD_SET(h.socket, &writable);
+    for (Watch& watch : watches) {
+        watch.ready = 0;
+        const SOCKET s = SOCKET(watch.transport->handle());
+        FD_SET(s, &sets.readable);
+        FD_SET(s, &sets.failed);
+        if (watch.wantWrite) {
+            FD_SET(s, &sets.writable);
         }
     }
-    if (readable.fd_count == 0) {
+    if (sets.readable.fd_count == 0) {
         ::Sleep(static_cast<DWORD>(timeoutMs)); // select() refuses empty sets
-        return 0;
+        return false;
     }
     timeval tv = toTimeval(timeoutMs);
-    if (::select(0, &readable, &writable, &failed, &tv) <= 0) {
-        return 0;
+    if (::select(0, &sets.readable, &sets.writable, &sets.failed, &tv) <= 0) {
+        return false;
     }
-    int ready = 0;
-    if (h.wake != INVALID_SOCKET && FD_ISSET(h.wake, &readable)) {
+    for (Watch& watch : watches) {
+        const SOCKET s = SOCKET(watch.transport->handle());
+        if (FD_ISSET(s, &sets.readable) || FD_ISSET(s, &sets.failed)) {
+            watch.ready |= Readable;
+        }
+        // A connect that fails reports the socket among the exceptions.
+        if (FD_ISSET(s, &sets.writable) || (watch.wantWrite && FD_ISSET(s, &sets.failed))) {
+            watch.ready |= Writable;
+        }
+    }
+    if (h.wake != INVALID_SOCKET && FD_ISSET(h.wake, &sets.readable)) {
         h.drainWake();
-        ready |= Woken;
+        return true;
     }
-    if (h.socket != INVALID_SOCKET) {
-        if (FD_ISSET(h.socket, &readable) || FD_ISSET(h.socket, &failed)) {
-            ready |= Readable;
-        }
-        if (FD_ISSET(h.socket, &writable)) {
-            ready |= Writable;
-        }
-    }
-    return ready;
+    return false;
 }
 
 } // namespace swplay

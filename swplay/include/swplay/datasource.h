@@ -28,4 +28,7 @@ public:
     // Asks the device for a key frame now (reason: a swwire KeyFrameReason value). Non-blocking;
     // dropped while disconnected (every new connection asks for one anyway).
     virtual void requestKeyFrame(int reason) = 0;
+    // Whether the stream as set now is a group tile's (small and low-rate): the player then decodes
+    // it on the process's shared decoder threads and the source runs on a shared network thread.
+    virtual bool isTileStream() const { return false; }
 };

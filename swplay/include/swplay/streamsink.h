@@ -19,6 +19,9 @@ public:
     virtual void onRotation(int rotation) = 0;
     // A new connection was accepted: decoding starts over and waits for a key frame.
     virtual void onStreamRestart() = 0;
+    // The device was asked for no video (screen cast 0), from any thread: the decoder may let go of
+    // its state; the stream resumes with a key frame.
+    virtual void onStreamPaused() {}
     // The device's sound from now on: codec (1: Opus), samples per second and channel, channels.
     virtual void onSoundFormat(int codec, int sampleRate, int channels) = 0;
     // One encoded sound packet, valid only during the call; timestampUs: when its first sample

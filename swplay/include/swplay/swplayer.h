@@ -15,8 +15,9 @@ class SoundSink;
 // (libavcodec, one frame out per packet in) and presents each picture to the display, which
 // converts and scales it into its format when it is read. Create under shared ownership
 // (std::make_shared<SWPlayer>()).
-// Every method may be called from any thread; none waits for the network. Decoding runs on the
-// player's own decoder thread from start() to stop().
+// Every method may be called from any thread; none waits for the network. Decoding runs from start()
+// to stop() on the player's own decoder thread, or, for a tile stream (DataSource::isTileStream()
+// at start()), on the process's few shared decoder threads.
 class SWPlayer
 {
 public:
@@ -35,13 +36,13 @@ public:
     // display must outlive its use: until setDisplay() with another one, or stop(), returns.
     // Returns 0.
     int setDisplay(VideoDisplay* display);
-    // Starts the decoder thread and the source's connection. Returns 0, or -1 without a source.
+    // Starts decoding and the source's connection. Returns 0, or -1 without a source.
     int start();
     std::shared_ptr<DataSource> getDataSource() const;
     // Stops taking the source's packets and lets go of it (its connection keeps running until the
     // source is stopped or destroyed). Returns 0.
     int detachDataSource();
-    // Detaches the source, stops the decoder thread and lets go of the display; no display call
+    // Detaches the source, stops decoding and lets go of the display; no display call
     // runs after it returns. Idempotent. Returns 0.
     int stop();
 
@@ -50,7 +51,7 @@ public:
     // decoded). When this returns, no call to the previous sink is running or will start.
     void setSoundSink(swplay::SoundSink* sink);
 
-    // Running totals of the decoder thread since start: pictures decoded, time spent decoding them
+    // Running totals of the decoding since start: pictures decoded, time spent decoding them
     // and time spent presenting them to the display (which includes the conversion the display
     // does ahead on that thread), in microseconds. Any thread.
     struct Stats

@@ -2,6 +2,7 @@
 // streams from libx264: login, frames, input, malformed bytes, broken video and reconnection.
 
 #include "h264testencoder.h"
+#include "steadyclock.h"
 #include "swplay/swdatasource.h"
 #include "swplay/swdatasourcelistener.h"
 #include "swplay/swplayer.h"
@@ -238,7 +239,8 @@ struct Session
     std::shared_ptr<SWPlayer> player = std::make_shared<SWPlayer>();
     std::shared_ptr<SWDataSource> source;
 
-    explicit Session(quint16 port)
+    // A tile session asks for the small fixed stream of a group tile; any other is interactive.
+    explicit Session(quint16 port, bool tile = false)
     {
         source = std::make_shared<SWDataSource>(player->getId(), &listener);
         source->setLoginParams("127.0.0.1", port, 42, "session-x", "PAD-1", 0);
@@ -247,6 +249,9 @@ struct Session
         source->setVideoLevels(kLevels, 7);
         source->screenCast(3);
         source->setVideoLevel(0);
+        if (tile) {
+            source->setVideoLevel(2, 0, 144, 218, 0, 256, 5);
+        }
         player->setDataSource(source);
         display.setDstFormat(-1, 720, 1280, 0);
         player->setDisplay(&display);
@@ -261,6 +266,12 @@ struct Session
         source->stop();
     }
 };
+
+// Threads of this process (0 where /proc is missing).
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
 
 // Colours as the test streams send them, and whether a B,G,R,A pixel shows them.
 bool looksLike(const std::array<int, 4>& bgra, int r, int g, int b)
@@ -302,10 +313,13 @@ private slots:
     void badArgumentsAreRefused();
     void displayCanBeDetachedWhileStreaming();
     void sessionsRestartWhileStreaming();
+    void tileLinksShareFixedThreads();
+    void pausedTileResumesWithAKeyFrame();
 
 private:
     std::vector<uint8_t> encodeSolid(int r, int g, int b, bool key);
     bool connectSession(Session& session);
+    bool connectSession(Session& session, const TestDevice& device);
     QString logText() const;
 
     QTemporaryDir m_logDir;
@@ -322,6 +336,9 @@ void TestSwplay::initTestCase()
 
 void TestSwplay::init()
 {
+    // The log opened again for every test: its repeated lines are counted from here, so that the
+    // lines of earlier tests hold none of this test's back.
+    QCOMPARE(SWRuntime::getInstance()->init(2, m_logDir.path().toUtf8().constData()), 0);
     m_device = std::make_unique<TestDevice>();
     QVERIFY(m_device->listen());
     m_encoder = std::make_unique<swtesting::H264TestEncoder>(720, 1280, 30, 4000);
@@ -342,10 +359,15 @@ std::vector<uint8_t> TestSwplay::encodeSolid(int r, int g, int b, bool key)
 
 bool TestSwplay::connectSession(Session& session)
 {
+    return connectSession(session, *m_device);
+}
+
+bool TestSwplay::connectSession(Session& session, const TestDevice& device)
+{
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < kWait) {
-        if (session.listener.hasState(SWDataSourceListener::StateConnected) && m_device->loggedIn()) {
+        if (session.listener.hasState(SWDataSourceListener::StateConnected) && device.loggedIn()) {
             return true;
         }
         QTest::qWait(10);
@@ -368,29 +390,42 @@ QString TestSwplay::logText() const
 
 void TestSwplay::transportWaitsForSocketOrWakeUp()
 {
+    using swplay::Connector;
+    using swplay::Poller;
     using swplay::Transport;
-    Transport transport;
-    QVERIFY(transport.valid());
+    Poller poller;
+    QVERIFY(poller.valid());
+    std::vector<Poller::Watch> none;
     // A wake-up before the wait ends it at once; one from another thread ends a wait under way.
-    transport.wake();
-    QCOMPARE(transport.wait(false, 30000), int(Transport::Woken));
-    std::thread waker([&transport] {
+    poller.wake();
+    QVERIFY(poller.wait(none, 30000));
+    std::thread waker([&poller] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        transport.wake();
+        poller.wake();
     });
-    QCOMPARE(transport.wait(false, 30000), int(Transport::Woken));
+    QVERIFY(poller.wait(none, 30000));
     waker.join();
 
-    // A refused port fails with a reason; a wake-up that is not a cancel leaves a connect going.
-    std::atomic<bool> cancel{false};
+    // Connects through the wait: a refused port fails with a reason, an open one connects.
+    Transport transport;
+    auto connect = [&](quint16 port) {
+        Connector connector;
+        Connector::State state = connector.start(transport, "127.0.0.1", port, kWait, swplay::steadyNowMs());
+        while (state == Connector::State::Connecting) {
+            std::vector<Poller::Watch> watches{{&transport, true, 0}};
+            poller.wait(watches, connector.waitMs(swplay::steadyNowMs()));
+            state = connector.step((watches[0].ready & Poller::Writable) != 0, swplay::steadyNowMs());
+        }
+        return state == Connector::State::Connected;
+    };
     QTcpServer closed;
     QVERIFY(closed.listen(QHostAddress::LocalHost));
     const quint16 closedPort = closed.serverPort();
     closed.close();
-    QVERIFY(!transport.connectTo("127.0.0.1", closedPort, kWait, cancel));
+    QVERIFY(!connect(closedPort));
     QVERIFY(transport.error() != 0);
-    transport.wake();
-    QVERIFY(transport.connectTo("127.0.0.1", m_device->port(), kWait, cancel));
+    QVERIFY(!transport.connected());
+    QVERIFY(connect(m_device->port()));
 
     // Bytes both ways: the hello out, the device's accept in once the socket is readable.
     swwire::Hello hello;
@@ -405,7 +440,9 @@ void TestSwplay::transportWaitsForSocketOrWakeUp()
     auto readSome = [&] {
         uint8_t buffer[256];
         size_t n = 0;
-        if ((transport.wait(false, 0) & Transport::Readable) != 0 &&
+        std::vector<Poller::Watch> watches{{&transport, false, 0}};
+        poller.wait(watches, 0);
+        if ((watches[0].ready & Poller::Readable) != 0 &&
             transport.read(buffer, sizeof buffer, n) == Transport::IoResult::Ok) {
             decoder.feed(buffer, n, received);
         }
@@ -413,11 +450,6 @@ void TestSwplay::transportWaitsForSocketOrWakeUp()
     };
     QTRY_VERIFY_WITH_TIMEOUT(readSome(), kWait);
     QVERIFY(std::holds_alternative<swwire::Accept>(received[0]));
-
-    // A set cancel gives up before connecting.
-    cancel = true;
-    QVERIFY(!transport.connectTo("127.0.0.1", m_device->port(), kWait, cancel));
-    QVERIFY(!transport.connected());
 }
 
 void TestSwplay::loginSendsValuesAndAsksForKeyFrame()
@@ -931,4 +963,106 @@ void TestSwplay::sessionsRestartWhileStreaming()
 }
 
 QTEST_GUILESS_MAIN(TestSwplay)
+void TestSwplay::tileLinksShareFixedThreads()
+{
+    // Tile sessions run on the process's few shared network and decoder threads: twenty cost no
+    // more threads than four, and each link's data, errors and reconnection stay its own. One
+    // device floods pings and never reads, one breaks the protocol, one is killed; the others'
+    // input arrives meanwhile and they never reconnect.
+    std::vector<std::unique_ptr<TestDevice>> devices;
+    std::vector<std::unique_ptr<Session>> sessions;
+    auto addTiles = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            devices.push_back(std::make_unique<TestDevice>());
+            if (devices.size() == 1) {
+                devices.back()->floodNextConnection();
+            }
+            QVERIFY(devices.back()->listen());
+            sessions.push_back(std::make_unique<Session>(devices.back()->port(), true));
+        }
+        for (size_t i = 1; i < sessions.size(); ++i) {
+            QVERIFY(connectSession(*sessions[i], *devices[i]));
+        }
+    };
+    addTiles(4);
+    const int threads = threadCount();
+    QVERIFY(threads > 0);
+
+    // While device 0 floods its link, input on the links beside it arrives.
+    const int x = 30;
+    const int y = 40;
+    for (size_t i = 1; i < sessions.size(); ++i) {
+        QCOMPARE(sessions[i]->source->sendTouchEvent(0, 1, &x, &y, nullptr), 0);
+    }
+    for (size_t i = 1; i < sessions.size(); ++i) {
+        QTRY_COMPARE_WITH_TIMEOUT(devices[i]->receivedOf<swwire::Touch>().size(), size_t(1), kWait);
+    }
+    QVERIFY(!sessions[0]->listener.hasState(SWDataSourceListener::StateReconnecting));
+
+    addTiles(16);
+    QCOMPARE(threadCount(), threads);
+
+    // Each link's pictures reach its own display, decoded on the shared threads.
+    const int colours[3][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    for (int i = 0; i < 3; ++i) {
+        devices[size_t(4 + i)]->send(
+            swwire::Video{nowUs(), true, encodeSolid(colours[i][0], colours[i][1], colours[i][2], true)});
+    }
+    for (int i = 0; i < 3; ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(looksLike(sessions[size_t(4 + i)]->display.pixel(360, 640), colours[i][0],
+                                           colours[i][1], colours[i][2]),
+                                 kWait);
+    }
+
+    devices[2]->sendRaw(hex("5358 12 00 00000001 01")); // bad magic
+    devices[3]->stopListening();
+    devices[3]->abortConnection();
+    QTRY_VERIFY_WITH_TIMEOUT(sessions[2]->listener.hasState(SWDataSourceListener::StateReconnecting), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(sessions[3]->listener.hasState(SWDataSourceListener::StateReconnecting), kWait);
+    QCOMPARE(sessions[5]->source->sendKeyEvent(3, 172), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(devices[5]->receivedOf<swwire::Key>().size(), size_t(1), kWait);
+
+    // The flooding device is dropped and served normally on the next login; the broken link
+    // comes back too.
+    QTRY_VERIFY_WITH_TIMEOUT(sessions[0]->listener.hasState(SWDataSourceListener::StateReconnecting), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(devices[0]->loggedIn(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(sessions[2]->listener.count(SWDataSourceListener::StateConnected), 2, kWait);
+    for (size_t i = 4; i < sessions.size(); ++i) {
+        QVERIFY2(!sessions[i]->listener.hasState(SWDataSourceListener::StateReconnecting),
+                 qPrintable(QString::number(i)));
+        QCOMPARE(devices[i]->hellos(), 1);
+    }
+
+    // An interactive session brings its own network and decoder threads, and takes them along.
+    const int withTiles = threadCount();
+    {
+        Session interactive(m_device->port());
+        QVERIFY(connectSession(interactive));
+        QCOMPARE(threadCount(), withTiles + 2);
+    }
+    QCOMPARE(threadCount(), withTiles);
+}
+
+void TestSwplay::pausedTileResumesWithAKeyFrame()
+{
+    // A paused tile lets go of its decoder: what arrives before the key frame that resumes it shows
+    // nothing, the key frame shows at once.
+    Session session(m_device->port(), true);
+    QVERIFY(connectSession(session));
+    m_device->send(swwire::Video{nowUs(), true, encodeSolid(255, 0, 0, true)});
+    QTRY_VERIFY_WITH_TIMEOUT(looksLike(session.display.pixel(360, 640), 255, 0, 0), kWait);
+    const int shown = session.display.notices();
+    m_device->clear();
+    QCOMPARE(session.source->screenCast(0), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_device->receivedOf<swwire::ScreenCast>().size(), size_t(1), kWait);
+    QCOMPARE(session.source->screenCast(1), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_device->receivedOf<swwire::KeyFrameRequest>().size(), size_t(1), kWait);
+    QCOMPARE(m_device->receivedOf<swwire::KeyFrameRequest>()[0].reason,
+             uint8_t(swwire::KeyFrameReason::Resume));
+    m_device->send(swwire::Video{nowUs(), false, encodeSolid(0, 255, 0, false)});
+    m_device->send(swwire::Video{nowUs(), true, encodeSolid(0, 0, 255, true)});
+    QTRY_VERIFY_WITH_TIMEOUT(looksLike(session.display.pixel(360, 640), 0, 0, 255), kWait);
+    QCOMPARE(session.display.notices(), shown + 1);
+}
+
 #include "tst_swplay.moc"

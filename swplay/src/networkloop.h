@@ -1,0 +1,96 @@
+#pragma once
+
+#include "transport.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace swplay {
+
+class NetworkLoop;
+
+// Something a NetworkLoop serves: every call comes from the loop's thread, one client at a time.
+class NetworkClient
+{
+public:
+    virtual ~NetworkClient() = default;
+
+    // One turn: ready holds the Poller bits of watched() from the last wait (0 when the client is
+    // served because it was woken or its time came). Returns the ms after which it is to be
+    // served again at the latest (0: at once, after one look at the sockets).
+    virtual int serve(int ready, int64_t nowMs) = 0;
+    // The transport to watch until the next turn (nullptr: none) and whether to wait for it to
+    // become writable.
+    virtual const Transport* watched(bool& wantWrite) const = 0;
+    // The last call, when the client is removed from its loop.
+    virtual void finish() = 0;
+
+private:
+    friend class NetworkLoop;
+    std::atomic<bool> m_woken{false};
+};
+
+// One network thread serving many clients with one wait (Poller) over all their sockets: each
+// client is served when its socket is ready, when another thread wakes it, or when its time comes,
+// and never blocks the others (every socket is non-blocking). The thread starts with the first
+// client and runs until shutdown() or destruction. A small fixed set of shared loops serves the
+// tile streams of the process (shared()); an interactive stream runs a loop of its own.
+class NetworkLoop
+{
+public:
+    // Loops shared by the process's tile streams.
+    static constexpr int kSharedLoops = 2;
+
+    NetworkLoop();
+    ~NetworkLoop();
+    NetworkLoop(const NetworkLoop&) = delete;
+    NetworkLoop& operator=(const NetworkLoop&) = delete;
+
+    // The shared loop with the fewest clients. Lives until the process ends.
+    static NetworkLoop& shared();
+
+    // Any thread: the loop serves client from its next turn on. client must stay alive until
+    // remove() returned.
+    void add(NetworkClient* client);
+    // Any thread but the loop's own (never from a client's callback): when this returns, the loop
+    // has called client->finish() and calls nothing of client any more.
+    void remove(NetworkClient* client);
+    // Any thread; never blocks: the loop serves client on its next turn.
+    void wake(NetworkClient* client);
+    // Clients added and not removed. Any thread.
+    size_t clientCount() const;
+    // Ends the thread (clients still added are finished first). Idempotent; not on the loop's thread.
+    void shutdown();
+
+private:
+    struct Entry
+    {
+        NetworkClient* client;
+        int64_t dueMs;
+        int ready;
+    };
+
+    void run();
+    // Loop thread: takes in the clients added and finishes those removed since the last turn.
+    // False once the loop is to end.
+    bool takeChanges(std::vector<Entry>& entries);
+
+    Poller m_poller;
+    std::atomic<bool> m_wakePending{false};
+
+    mutable std::mutex m_mutex; // guards the members below
+    std::condition_variable m_changed;
+    std::vector<NetworkClient*> m_adding;
+    std::vector<NetworkClient*> m_removing;
+    size_t m_clients = 0;
+    bool m_stopping = false;
+    std::thread m_thread;
+    std::thread::id m_threadId;
+};
+
+} // namespace swplay
