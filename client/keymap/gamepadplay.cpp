@@ -28,11 +28,20 @@ bool GamepadPlay::playing() const
     return window != nullptr && window->isActiveWindow() && !m_manager->isRecording();
 }
 
+QList<KaAuxiliaryKey*> GamepadPlay::bindableKeys() const
+{
+    QList<KaAuxiliaryKey*> keys = m_manager->clickKeys();
+    if (KaAuxiliaryKey* crosshair = m_manager->crosshairKey()) {
+        keys.append(crosshair);
+    }
+    return keys;
+}
+
 void GamepadPlay::onButton(const QString& name, bool pressed)
 {
     if (m_manager->isRecording()) {
         if (pressed) {
-            emit controlPressed(name);
+            bind(name);
         }
         return;
     }
@@ -40,12 +49,21 @@ void GamepadPlay::onButton(const QString& name, bool pressed)
     if (pressed && !playing()) {
         return;
     }
-    QList<KaAuxiliaryKey*> keys = m_manager->clickKeys();
-    if (KaAuxiliaryKey* crosshair = m_manager->crosshairKey()) {
-        keys.append(crosshair);
-    }
-    for (KaAuxiliaryKey* key : keys) {
+    for (KaAuxiliaryKey* key : bindableKeys()) {
         key->play()->keyEvent(name, pressed, false);
+    }
+}
+
+void GamepadPlay::bind(const QString& name)
+{
+    for (KaAuxiliaryKey* key : bindableKeys()) {
+        if (key->hasFocus()) {
+            if (key->keyText() != name && !m_manager->isKeyInUse(name)) {
+                key->setKeyText(name);
+                m_manager->setModified(true);
+            }
+            return;
+        }
     }
 }
 

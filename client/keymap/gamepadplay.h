@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 class GamepadSource;
+class KaAuxiliaryKey;
 class KeyboardMapMgr;
 class QTimer;
 
@@ -13,8 +15,9 @@ class QTimer;
 // pushes the walking pad in proportion to its travel, the right stick turns the look finger at
 // kLookRate view extents per second at full travel, times the crosshair's sensitivity. Input counts
 // only while the manager's window is the active window and no scheme is being edited; while editing,
-// a pressed control is reported as controlPressed for binding instead. Unplugging the controller
-// lifts every finger of the window. Owned by its manager (Qt child); GUI thread.
+// a pressed control binds the key that has the focus (a click key or the crosshair, as a PC key's
+// press does, under the manager's one-key-one-binding rule). Unplugging the controller lifts every
+// finger of the window. Owned by its manager (Qt child); GUI thread.
 class GamepadPlay : public QObject
 {
     Q_OBJECT
@@ -25,13 +28,12 @@ public:
 
     GamepadPlay(KeyboardMapMgr* manager, GamepadSource* source);
 
-signals:
-    // While editing: a control was pressed (its key name), for the selected key to bind.
-    void controlPressed(const QString& name);
-
 private:
     bool playing() const;
+    // The keys a control can be bound to: the click keys, then the crosshair.
+    QList<KaAuxiliaryKey*> bindableKeys() const;
     void onButton(const QString& name, bool pressed);
+    void bind(const QString& name);
     void onStick(int stick, double x, double y);
     void lookStep();
 

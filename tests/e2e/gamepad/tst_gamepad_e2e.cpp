@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,6 +80,7 @@ private slots:
     void leftStickPushesThePadInProportion();
     void rightStickTurnsTheLookFinger();
     void unplugLiftsEveryFingerAndReplugPlays();
+    void editingBindsThePressedControl();
 
 private:
     KeyboardMapMgr* manager() const { return m_window->keyMapMode()->manager(); }
@@ -267,6 +269,44 @@ void GamepadEndToEnd::unplugLiftsEveryFingerAndReplugPlays()
     QTRY_VERIFY_WITH_TIMEOUT(touchAt(m_device->events(), 0, devicePoint(key)), kWaitMs);
     m_pad->setButton(SDL_CONTROLLER_BUTTON_A, false);
     QTRY_VERIFY_WITH_TIMEOUT(!key->isPressed(), kWaitMs);
+}
+
+void GamepadEndToEnd::editingBindsThePressedControl()
+{
+    KaAuxiliaryKey* key = clickBoundTo(QStringLiteral("Pad RT"));
+    QVERIFY(key);
+    manager()->setRecording(true);
+    manager()->setModified(false);
+    key->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY_WITH_TIMEOUT(key->hasFocus(), kWaitMs);
+    // A control another key holds is refused; a free one binds, and editing sends no touch.
+    m_pad->setButton(SDL_CONTROLLER_BUTTON_A, true);
+    m_pad->setButton(SDL_CONTROLLER_BUTTON_A, false);
+    QTest::qWait(100);
+    QCOMPARE(key->keyText(), QStringLiteral("Pad RT"));
+    m_pad->setButton(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+    QTRY_COMPARE_WITH_TIMEOUT(key->keyText(), QStringLiteral("Pad LB"), kWaitMs);
+    // The release is read before the next press (SDL reports changes of state only).
+    QSignalSpy released(GamepadSource::shared(), &GamepadSource::button);
+    m_pad->setButton(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false);
+    QTRY_COMPARE_WITH_TIMEOUT(released.size(), 1, kWaitMs);
+    QVERIFY(manager()->isModified());
+    QVERIFY(!anyTouch(m_device->events(), 0));
+    manager()->setRecording(false);
+
+    // In play the new binding taps the key, the old one no longer does.
+    m_pad->setAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    m_pad->setButton(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+    QTRY_VERIFY_WITH_TIMEOUT(touchAt(m_device->events(), 0, devicePoint(key)), kWaitMs);
+    m_pad->setButton(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false);
+    m_pad->setAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+    QTRY_VERIFY_WITH_TIMEOUT(anyTouch(m_device->events(), 1), kWaitMs);
+    int downs = 0;
+    for (const QJsonValue& event : m_device->events()) {
+        downs += event.toObject().value(QStringLiteral("type")).toString() == QLatin1String("touch") &&
+                 event.toObject().value(QStringLiteral("action")).toInt() == 0;
+    }
+    QCOMPARE(downs, 1);
 }
 
 QTEST_MAIN(GamepadEndToEnd)
