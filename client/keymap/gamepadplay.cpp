@@ -10,7 +10,7 @@
 #include <QWidget>
 
 GamepadPlay::GamepadPlay(KeyboardMapMgr* manager, GamepadSource* source)
-    : QObject(manager), m_manager(manager), m_source(source)
+    : QObject(manager), m_manager(manager)
 {
     connect(source, &GamepadSource::button, this, &GamepadPlay::onButton);
     connect(source, &GamepadSource::stick, this, &GamepadPlay::onStick);

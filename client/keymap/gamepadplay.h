@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 class GamepadSource;
@@ -26,6 +25,7 @@ public:
     static constexpr int kLookStepMs = 10;
     static constexpr double kLookRate = 0.5;
 
+    // `source` is the process-wide one (GamepadSource::shared()), which outlives the manager.
     GamepadPlay(KeyboardMapMgr* manager, GamepadSource* source);
 
 private:
@@ -38,7 +38,6 @@ private:
     void lookStep();
 
     KeyboardMapMgr* const m_manager;
-    QPointer<GamepadSource> m_source;
     QTimer* m_lookTimer = nullptr; // Qt child, runs while the right stick is off centre
     double m_lookX = 0.0;
     double m_lookY = 0.0;
