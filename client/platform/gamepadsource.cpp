@@ -40,7 +40,7 @@ GamepadSource::GamepadSource(QObject* parent) : QObject(parent)
     m_available = true;
     m_timer = new QTimer(this);
     m_timer->setTimerType(Qt::PreciseTimer);
-    m_timer->setInterval(kPollMs);
+    m_timer->setInterval(kIdlePollMs);
     connect(m_timer, &QTimer::timeout, this, &GamepadSource::poll);
     m_timer->start();
     if (qgetenv("KAVIO_GAMEPAD") == "test") {
@@ -167,6 +167,7 @@ void GamepadSource::openFirst()
         m_instanceId = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
         const char* name = SDL_GameControllerName(controller);
         m_name = name != nullptr ? QString::fromUtf8(name) : QStringLiteral("Game controller");
+        m_timer->setInterval(kPollMs);
         qCInfo(lcGamepad) << "controller connected:" << m_name;
         emit connected(m_name);
     }
@@ -181,6 +182,7 @@ void GamepadSource::close()
     SDL_GameControllerClose(static_cast<SDL_GameController*>(m_controller));
     m_controller = nullptr;
     m_instanceId = -1;
+    m_timer->setInterval(kIdlePollMs);
     m_name.clear();
     m_stick[0][0] = m_stick[0][1] = m_stick[1][0] = m_stick[1][1] = 0.0;
     m_trigger[0] = m_trigger[1] = false;

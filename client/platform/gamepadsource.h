@@ -12,7 +12,8 @@ class VirtualGamepad;
 // positions in -1..1 (right and down positive) with a small dead zone taken out. Unplugging the
 // controller in use reports disconnected() before anything else of another one.
 //
-// SDL's events are polled every kPollMs on the GUI thread; shared() is one source per process
+// SDL's events are polled on the GUI thread, every kPollMs while a controller is open and every
+// kIdlePollMs (for plugging in) otherwise; shared() is one source per process
 // (SDL keeps its controllers process-wide). With KAVIO_GAMEPAD=test a simulated controller is
 // attached that pushes the left stick round and taps A (see VirtualGamepad::startDemo). GUI thread.
 class GamepadSource : public QObject
@@ -27,6 +28,7 @@ public:
     };
 
     static constexpr int kPollMs = 2;
+    static constexpr int kIdlePollMs = 200;
     // Stick travel below this fraction reads as centred.
     static constexpr double kDeadZone = 0.12;
     // A trigger counts as pressed above kTriggerDown and released again below kTriggerUp.
@@ -45,7 +47,7 @@ public:
     // The last position of a stick.
     double stickX(Stick stick) const { return m_stick[stick][0]; }
     double stickY(Stick stick) const { return m_stick[stick][1]; }
-    // Reads SDL's pending events now (the timer does it every kPollMs).
+    // Reads SDL's pending events now (the timer does it too).
     void poll();
 
     // The control name of an SDL game-controller button, empty for one without a name here.
