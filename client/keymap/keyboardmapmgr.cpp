@@ -1,12 +1,14 @@
 #include "keymap/keyboardmapmgr.h"
 
 #include "keymap/auxiliarykeytype.h"
+#include "keymap/gamepadplay.h"
 #include "keymap/kaauxiliarycrosshair.h"
 #include "keymap/kaauxiliarykey.h"
 #include "keymap/keymaplogging.h"
 #include "keymap/localschemestore.h"
 #include "keymap/schemeformat.h"
 #include "net/httphelper.h"
+#include "platform/gamepadsource.h"
 #include "widgets/katoast.h"
 
 #include <QJsonDocument>
@@ -23,7 +25,10 @@ QString bodyText(const QJsonObject& body)
 
 } // namespace
 
-KeyboardMapMgr::KeyboardMapMgr(QObject* parent) : KeyTouchSource(parent) {}
+KeyboardMapMgr::KeyboardMapMgr(QObject* parent) : KeyTouchSource(parent)
+{
+    new GamepadPlay(this, GamepadSource::shared());
+}
 
 void KeyboardMapMgr::addAuxiliaryKey(int type, KaAuxiliaryKey* key)
 {

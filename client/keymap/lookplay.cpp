@@ -57,6 +57,14 @@ void LookPlay::look(double dx, double dy)
     }
 }
 
+void LookPlay::stick(double dx, double dy)
+{
+    if (!m_pressed) {
+        start();
+    }
+    look(dx, dy);
+}
+
 void LookPlay::start()
 {
     m_pressed = true;

@@ -22,6 +22,8 @@ public:
     // The mouse moved by (dx, dy) while looking: fractions of the view's width and height in the
     // device's portrait frame. Nothing while not looking.
     void look(double dx, double dy);
+    // A controller's turn by (dx, dy), in look()'s units: starts looking when not, then looks.
+    void stick(double dx, double dy);
 
     double mouseDpi() const { return m_mouseDpi; }
     void setMouseDpi(double dpi) { m_mouseDpi = dpi; }

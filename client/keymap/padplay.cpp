@@ -127,8 +127,33 @@ void PadPlay::lift()
     }
 }
 
+void PadPlay::stick(double x, double y)
+{
+    if (x == 0.0 && y == 0.0) {
+        if (m_stickHeld) {
+            m_stickHeld = false;
+            if (m_directionMask == 0) {
+                lift();
+            }
+        }
+        return;
+    }
+    const QPointF offset(x * kReach, y * kReach);
+    if (!m_pressed) {
+        m_current = QPointF();
+        putDown();
+    }
+    m_stickHeld = true;
+    if (m_stepTimer != nullptr) {
+        m_stepTimer->stop();
+    }
+    m_current = m_target = m_orientation == Landscape ? QPointF(-offset.y(), offset.x()) : offset;
+    moved();
+}
+
 void PadPlay::release()
 {
+    m_stickHeld = false;
     m_directionMask = 0;
     m_target = QPointF();
     lift();

@@ -24,6 +24,10 @@ public:
     QPointF touchPoint(const QSize& size) const override;
     // Forgets the held keys and lifts the finger.
     void release() override;
+    // A controller stick at (x, y), each -1..1 with right and down positive: off centre the finger
+    // is down and held at once at that fraction of kReach from the centre (turned with the shown
+    // screen); back at the centre it is lifted unless a key still holds the pad.
+    void stick(double x, double y);
 
     int directionMask() const { return m_directionMask; }
     QPointF target() const { return m_target; }
@@ -44,4 +48,5 @@ private:
     QTimer* m_stepTimer = nullptr; // Qt child, created on the first glide
     QPointF m_target;
     QPointF m_current;
+    bool m_stickHeld = false;
 };

@@ -32,6 +32,8 @@ private slots:
     void padGlidesTowardTheHeldDirection_data();
     void padGlidesTowardTheHeldDirection();
     void lookFingerLeavingTheScreenIsPutDownAgain();
+    void padFollowsTheStickInProportion_data();
+    void padFollowsTheStickInProportion();
 };
 
 void TestKeyPlay::clickAndLookFollowTheirKey_data()
@@ -141,6 +143,53 @@ void TestKeyPlay::lookFingerLeavingTheScreenIsPutDownAgain()
     QCOMPARE(seen, (QList<int>{0, 2, 2, 2, 1, 0}));
     QCOMPARE(look.touchPoint(kScreen), QPointF(360, 640));
     QCOMPARE(look.accumX(), 0.0);
+}
+
+void TestKeyPlay::padFollowsTheStickInProportion_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QPointF>("stick");
+    QTest::addColumn<QPointF>("offset");
+    QTest::newRow("portrait: half right") << int(Portrait) << QPointF(0.5, 0) << QPointF(50, 0);
+    QTest::newRow("portrait: down left") << int(Portrait) << QPointF(-0.25, 0.75) << QPointF(-25, 75);
+    QTest::newRow("landscape: full up is the device's x")
+        << int(Landscape) << QPointF(0, -1) << QPointF(100, 0);
+}
+
+// Off centre the finger goes down at the pad's centre and moves at once to the stick's share of the
+// reach; a held W keeps the finger when the stick comes back, and its release lifts it.
+void TestKeyPlay::padFollowsTheStickInProportion()
+{
+    QFETCH(int, orientation);
+    QFETCH(QPointF, stick);
+    QFETCH(QPointF, offset);
+    PadPlay pad;
+    pad.setCentre(0.5, 0.75);
+    pad.setOrientation(orientation);
+    const QPointF centre(360, 960);
+    QList<QPointF> points;
+    QList<int> actions;
+    connect(&pad, &KeyPlay::action, this, [&](int action) {
+        actions.append(action);
+        points.append(pad.touchPoint(kScreen));
+    });
+    pad.stick(stick.x(), stick.y());
+    QCOMPARE(actions, (QList<int>{0, 2}));
+    QCOMPARE(points, (QList<QPointF>{centre, centre + offset}));
+    QVERIFY(!pad.isStepping());
+    pad.stick(0, 0);
+    QCOMPARE(actions.last(), 1);
+    QVERIFY(!pad.isPressed());
+
+    actions.clear();
+    pad.stick(stick.x(), stick.y());
+    pad.keyEvent(QStringLiteral("W"), true, false);
+    pad.stick(0, 0);
+    QVERIFY(pad.isPressed());
+    pad.keyEvent(QStringLiteral("W"), false, false);
+    QVERIFY(!pad.isPressed());
+    QCOMPARE(actions.count(0), 1);
+    QCOMPARE(actions.count(1), 1);
 }
 
 QTEST_GUILESS_MAIN(TestKeyPlay)
