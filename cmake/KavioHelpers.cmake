@@ -11,6 +11,20 @@ endif()
 if(ENABLE_SANITIZERS)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
+elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    # The distribution's hardening: checked string and memory functions (optimised builds only),
+    # stack protection, read-only relocations bound at start and position-independent executables.
+    add_compile_options(-fstack-protector-strong $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+    add_link_options(LINKER:-z,relro,-z,now)
+endif()
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    include(CheckPIESupported)
+    check_pie_supported()
+    # Debug information for the separate debug-symbol package, with the source and build folders
+    # written as "." so that no machine path ends up in a binary.
+    add_compile_options(-g $<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.>
+                        $<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}=.>)
+    add_link_options(LINKER:--build-id=sha1)
 endif()
 
 # kavio_target_defaults(<target>): warnings and the common Qt defines for one of our own targets.

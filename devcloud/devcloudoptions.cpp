@@ -25,6 +25,8 @@ DevCloudOptions::Outcome DevCloudOptions::parse(const QStringList& arguments)
         QStringLiteral("The local cloud: service API, simulated devices and release host for Kavio."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version."));
     const QCommandLineOption data(QStringLiteral("data"),
                                   QStringLiteral("Data folder (database, release files). Default: %1.")
                                       .arg(QStringLiteral("~/.local/share/kavio-devcloud")),
@@ -67,8 +69,26 @@ DevCloudOptions::Outcome DevCloudOptions::parse(const QStringList& arguments)
             .arg(kMaxDownloadMiB)
             .arg(kDefaultMaxDownloadMiB),
         QStringLiteral("n"));
-    parser.addOptions({help, data, bind, apiPortOption, devicePortOption, userOption, passwordOption,
-                       signingKeyOption, installerOption, devicesOption, downloadOption});
+    const QCommandLineOption userStreamsOption(
+        QStringLiteral("max-streams-per-user"),
+        QStringLiteral("Streams one user may have open over all devices (1..%1). Default: %2.")
+            .arg(kMaxStreams)
+            .arg(kDefaultMaxStreamsPerUser),
+        QStringLiteral("n"));
+    const QCommandLineOption deviceStreamsOption(
+        QStringLiteral("max-streams-per-device"),
+        QStringLiteral("Streams one device may have open over all users (1..%1). Default: %2.")
+            .arg(kMaxStreams)
+            .arg(kDefaultMaxStreamsPerDevice),
+        QStringLiteral("n"));
+    const QCommandLineOption logOption(
+        QStringLiteral("log-file"),
+        QStringLiteral("File the log goes to instead of standard error, rotated at 16 MiB (3 older files "
+                       "kept)."),
+        QStringLiteral("file"));
+    parser.addOptions({help, version, data, bind, apiPortOption, devicePortOption, userOption, passwordOption,
+                       signingKeyOption, installerOption, devicesOption, downloadOption, userStreamsOption,
+                       deviceStreamsOption, logOption});
 
     if (!parser.parse(arguments)) {
         message = parser.errorText();
@@ -77,6 +97,10 @@ DevCloudOptions::Outcome DevCloudOptions::parse(const QStringList& arguments)
     if (parser.isSet(help)) {
         message = parser.helpText();
         return Outcome::ShowHelp;
+    }
+    if (parser.isSet(version)) {
+        message = QStringLiteral("kavio-devcloud " KAVIO_VERSION "\n");
+        return Outcome::ShowVersion;
     }
     if (!parser.positionalArguments().isEmpty()) {
         message = QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first());
@@ -109,9 +133,11 @@ DevCloudOptions::Outcome DevCloudOptions::parse(const QStringList& arguments)
     }
     signingKeyFile = parser.value(signingKeyOption);
     releaseInstaller = parser.value(installerOption);
+    logFile = parser.value(logOption);
     if ((parser.isSet(signingKeyOption) && signingKeyFile.isEmpty()) ||
-        (parser.isSet(installerOption) && releaseInstaller.isEmpty())) {
-        message = QStringLiteral("--signing-key and --release-installer need a file");
+        (parser.isSet(installerOption) && releaseInstaller.isEmpty()) ||
+        (parser.isSet(logOption) && logFile.isEmpty())) {
+        message = QStringLiteral("--signing-key, --release-installer and --log-file need a file");
         return Outcome::Invalid;
     }
     if (parser.isSet(devicesOption)) {
@@ -134,6 +160,21 @@ DevCloudOptions::Outcome DevCloudOptions::parse(const QStringList& arguments)
             return Outcome::Invalid;
         }
         maxDownloadBytes = qint64(mib) * 1024 * 1024;
+    }
+    for (const auto& [option, value] : {std::make_pair(&userStreamsOption, &maxStreamsPerUser),
+                                        std::make_pair(&deviceStreamsOption, &maxStreamsPerDevice)}) {
+        if (!parser.isSet(*option)) {
+            continue;
+        }
+        bool ok = false;
+        *value = parser.value(*option).toInt(&ok);
+        if (!ok || *value < 1 || *value > kMaxStreams) {
+            message = QStringLiteral("--%1: not a number from 1 to %2: %3")
+                          .arg(option->names().first())
+                          .arg(kMaxStreams)
+                          .arg(parser.value(*option));
+            return Outcome::Invalid;
+        }
     }
     if (demoUser.isEmpty() || demoUser.size() > 60 || demoPassword.isEmpty()) {
         message = QStringLiteral("--demo-user (1..60 characters) and --demo-password must not be empty");

@@ -73,6 +73,10 @@ bool DevCloudService::start(const DevCloudOptions& options)
 bool DevCloudService::startDevices(const DevCloudOptions& options)
 {
     m_hub = std::make_unique<DeviceHub>();
+    DeviceHub::Limits limits;
+    limits.maxStreamsPerUser = options.maxStreamsPerUser;
+    limits.maxStreamsPerDevice = options.maxStreamsPerDevice;
+    m_hub->setLimits(limits);
     m_hub->setDownloads(QDir(options.dataDir).filePath(QStringLiteral("downloads")),
                         options.maxDownloadBytes);
     DeviceStore* devices = m_storage->devices();

@@ -3,7 +3,10 @@
 #include "devcloudoptions.h"
 #include "devcloudservice.h"
 #include "localtimezone.h"
+#include "logsink.h"
 #include "shutdownsignals.h"
+
+#include "devices/memoryrelease.h"
 
 #include <QGuiApplication>
 
@@ -11,6 +14,7 @@
 
 int main(int argc, char* argv[])
 {
+    MemoryRelease::limitPools();
     LocalTimeZone::pin();
     // The virtual phones render with QPainter and need a GUI application, but never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -22,6 +26,7 @@ int main(int argc, char* argv[])
     DevCloudOptions options;
     switch (options.parse(QCoreApplication::arguments())) {
     case DevCloudOptions::Outcome::ShowHelp:
+    case DevCloudOptions::Outcome::ShowVersion:
         std::fputs(qPrintable(options.message), stdout);
         return 0;
     case DevCloudOptions::Outcome::Invalid:
@@ -30,6 +35,17 @@ int main(int argc, char* argv[])
     case DevCloudOptions::Outcome::Run:
         break;
     }
+
+    // Log lines of one kind that repeat are summed up, and a log file is rotated: no peer can make
+    // the log fill a disk.
+    LogSink logSink;
+    QString logError;
+    if (!options.logFile.isEmpty() && !logSink.openFile(options.logFile, &logError)) {
+        std::fprintf(stderr, "kavio-devcloud: cannot open the log file %s: %s\n", qPrintable(options.logFile),
+                     qPrintable(logError));
+        return 1;
+    }
+    logSink.install();
 
     std::fprintf(stderr, "kavio-devcloud: starting, data in %s\n", qPrintable(options.dataDir));
     ShutdownSignals shutdownSignals;

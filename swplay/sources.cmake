@@ -10,12 +10,13 @@ set(SWPLAY_WIRE_SOURCES
 
 # The library's parts that build on every system without FFmpeg's headers.
 set(SWPLAY_PORTABLE_SOURCES
-    include/swplay/accessunitobserver.h include/swplay/datasource.h include/swplay/keyboard.h
+    include/swplay/accessunitobserver.h include/swplay/datasource.h include/swplay/filetransfer.h
+    include/swplay/keyboard.h
     include/swplay/mutex.h include/swplay/soundsink.h
     include/swplay/streamsink.h include/swplay/swdatasource.h include/swplay/swdatasourcelistener.h
     include/swplay/swplayer.h include/swplay/swruntime.h include/swplay/swtouchevent.h
     include/swplay/videodisplay.h include/swplay/videodisplaywinbase.h include/swplay/videolevel.h
-    src/connection.cpp src/connection.h src/keyboard.cpp src/levelcontroller.cpp src/levelcontroller.h
+    src/connection.cpp src/connection.h src/filepump.cpp src/filepump.h src/keyboard.cpp src/levelcontroller.cpp src/levelcontroller.h
     src/link.cpp src/link.h src/linkhandler.h src/linkstats.cpp src/linkstats.h src/logger.cpp
     src/logger.h src/outbox.cpp src/outbox.h src/packetqueue.cpp src/packetqueue.h
     src/playerpipeline.cpp src/playerpipeline.h src/sendqueue.cpp src/sendqueue.h src/swdatasource.cpp

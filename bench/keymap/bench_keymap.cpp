@@ -4,11 +4,18 @@
 //   the simulated device's touch mark at the key's place; a mouse press on the view is measured the
 //   same way in the same run for comparison;
 // - crosshair mouse moves sent to the window at 1,000 a second to the touch moves handed to the
-//   library: the delay of each and how many moves gave no touch move.
+//   library: the delay of each and how many moves gave no touch move;
+// - applying the largest scheme a user may save (every key, name and note at its bound) with the
+//   window's "apply key binding", to the end of the paint that shows its keys, and the memory it
+//   adds; and a stranger's 3,800-key scheme, which is refused, the same way.
 // The local cloud runs as its own process on loopback; the device renders on input.
 
+#include "keymap/auxiliarykeytype.h"
 #include "keymap/kaauxiliarykey.h"
+#include "keymap/keyboardmapeditor.h"
 #include "keymap/keyboardmapmgr.h"
+#include "keymap/localschemestore.h"
+#include "keymap/schemeformat.h"
 #include "session/keymapmode.h"
 #include "session/singlecontroller.h"
 #include "session/streamcontroller.h"
@@ -25,6 +32,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPointer>
@@ -35,6 +45,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -44,6 +55,7 @@ constexpr int kWarmUp = 10;
 constexpr int kMoves = 3000;
 constexpr int kWaitMs = 3000;
 constexpr int kPauseMs = 80;
+constexpr int kApplies = 20;
 
 void idle(int ms)
 {
@@ -110,6 +122,67 @@ void printRow(const char* name, const Figures& f, const char* goal)
     std::printf("| %-44s | %7.3f | %7.3f | %7.3f | %5zu / %-4d | %-22s |\n", name,
                 benchreport::percentile(f.values, 0.5), benchreport::percentile(f.values, 0.99),
                 benchreport::percentile(f.values, 1.0), f.values.size(), f.misses, goal);
+}
+
+// The local value of a scheme of `clicks` click keys, a walking and a crosshair key, every name
+// and note at its longest.
+QString largestScheme(int clicks)
+{
+    QVector<SchemeFormat::Key> keys;
+    for (int i = 0; i < clicks; ++i) {
+        SchemeFormat::Key key;
+        key.key = QString(SchemeFormat::kMaxKeyNameLength, QChar(u'A' + i % 26));
+        key.remark = QString(SchemeFormat::kMaxRemarkLength, QChar(0x6309)); // a CJK note, as users write
+        key.x = i * 37 % 300;
+        key.y = i * 53 % 560;
+        keys.append(key);
+    }
+    for (const int type : {int(Walking), int(Crosshair)}) {
+        SchemeFormat::Key key;
+        key.type = type;
+        key.key = type == Walking ? QString() : QStringLiteral("Space");
+        key.remark = QString(SchemeFormat::kMaxRemarkLength, QChar(0x6309));
+        key.x = 150;
+        key.y = type == Walking ? 420 : 280;
+        keys.append(key);
+    }
+    QVariantMap map{
+        {QStringLiteral("key_transparency"), 80},  {QStringLiteral("key_size"), 30},
+        {QStringLiteral("show_key"), 1},           {QStringLiteral("show_key_desc"), 1},
+        {QStringLiteral("screen_orientation"), 0}, {QStringLiteral("config"), SchemeFormat::toText(keys)}};
+    return SchemeFormat::localText(map);
+}
+
+// The resident set of this process in KiB.
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toLong();
+        }
+    }
+    return 0;
+}
+
+// Runs `apply` kApplies times, each to the end of the paint that shows its result: the time in
+// ms of each, and how many keys the last left on the view.
+std::vector<double> applyTimes(SingleController* window, const std::function<void()>& apply, int* keys)
+{
+    std::vector<double> times;
+    for (int i = 0; i < kApplies; ++i) {
+        idle(kPauseMs);
+        QElapsedTimer since;
+        since.start();
+        apply();
+        window->repaint();
+        times.push_back(double(since.nsecsElapsed()) / 1e6);
+    }
+    *keys = window->videoView()->findChildren<KaAuxiliaryKey*>().size();
+    return times;
 }
 
 int fail(const char* what)
@@ -243,6 +316,28 @@ int main(int argc, char* argv[])
     pace.stop();
     QTest::keyPress(view, Qt::Key_Q);
 
+    // The largest scheme allowed, saved and applied with the window's button over and over (each
+    // apply deletes the keys before it); then a stranger's 3,800-key scheme given to the editor's
+    // loader as the button gives it the saved one (it cannot be saved on this computer).
+    KeyMapMode* mode = window->keyMapMode();
+    if (!LocalSchemeStore::write(largestScheme(SchemeFormat::kMaxKeys - 2))) {
+        return fail("the largest scheme could not be saved");
+    }
+    const long residentBefore = residentKiB();
+    mode->onApplyKeyBindingBtnClicked();
+    idle(kPauseMs);
+    const long residentFirst = residentKiB();
+    int largestKeys = 0;
+    Figures largest;
+    largest.values = applyTimes(
+        window, [mode] { mode->onApplyKeyBindingBtnClicked(); }, &largestKeys);
+    const long residentLater = residentKiB();
+    const QJsonObject stranger = QJsonDocument::fromJson(largestScheme(3800).toUtf8()).object();
+    int hostileKeys = 0;
+    Figures hostile;
+    hostile.values = applyTimes(
+        window, [mode, &stranger] { mode->editor()->loadScheme(stranger, true); }, &hostileKeys);
+
     std::printf("bench_keymap: mapped keys on the device window (loopback, %dx%d stream, %d presses after %d "
                 "warm-up; %d look moves in %.2f s)\n\n",
                 stream.width(), stream.height(), kPresses, kWarmUp, kMoves, lookSeconds);
@@ -256,6 +351,14 @@ int main(int argc, char* argv[])
     printRow("key press -> painted frame with the touch", keyPainted, "median as mouse, <= 12");
     printRow("mouse press -> painted frame (comparison)", mousePainted, "<= 12 ms");
     printRow("crosshair move -> touch move handed over", moveSent, "median <= 1, none lost");
+    printRow("apply the largest scheme -> painted", largest, "max < 100 ms");
+    printRow("load 3,800-key scheme (refused) -> painted", hostile, "max < 100 ms");
+    std::printf(
+        "(the largest scheme: %d keys on the view, %+ld KiB resident after the first apply, %+ld KiB after "
+        "%d more; the 3,800-key one left %d keys)\n",
+        largestKeys, residentFirst - residentBefore, residentLater - residentFirst, kApplies, hostileKeys);
+    benchreport::figure("keymap.apply_largest_scheme.max", benchreport::percentile(largest.values, 1.0), "ms",
+                        "<100");
     benchreport::figure("keymap.key_to_painted.p50", benchreport::percentile(keyPainted.values, 0.5), "ms",
                         "<=12");
     benchreport::figure("keymap.key_to_library.p50", benchreport::percentile(keySent.values, 0.5), "ms",

@@ -10,8 +10,10 @@
 #include "web/kamainwindowjsapi.h"
 #include "web/kawebcontainer.h"
 #include "web/kawebview.h"
+#include "widgets/accessiblenames.h"
 #include "widgets/katitlebarbase.h"
 #include "widgets/katoast.h"
+#include "widgets/windowplacement.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,12 +34,15 @@ constexpr int kLoggedInMinWidth = 1000;
 constexpr int kLoggedInMinHeight = 720;
 constexpr int kShadowWidth = 10;
 constexpr int kMaximizeOverhang = 3;
+// The signed-in window's placement in the config file.
+constexpr char kPlacementKey[] = "main";
 
 } // namespace
 
 KaMainWindow::KaMainWindow(QWidget* parent) : KaWindowBase(parent)
 {
     setWindowIcon(QIcon(QStringLiteral(":/icon/kavio.ico")));
+    AccessibleNames::install();
 
     m_contentSize = QSize(kLoginWidth, kLoginHeight);
     setSizeLocked(true);
@@ -70,8 +75,9 @@ KaMainWindow::~KaMainWindow()
 {
     delete m_updateDialog.data();
     SWRuntime::getInstance()->deinit();
+    // The user has quit: the installer installs and leaves the client closed.
     if (m_delayInstall && QFile::exists(m_installerPath)) {
-        PendingInstaller::start(m_installerPath);
+        PendingInstaller::start(m_installerPath, InstallerPlatform::AfterInstall::StayClosed);
     }
 }
 
@@ -124,11 +130,35 @@ void KaMainWindow::updateWindowSize()
 void KaMainWindow::onSetWindowSize(int width, int height)
 {
     setSizeLocked(false);
-    setMinimumSize(kLoggedInMinWidth, kLoggedInMinHeight);
-    m_contentSize = QSize(width, height);
+    const QSize margins(2 * kShadowWidth, 2 * kShadowWidth);
+    // The signed-in minimum, but never more than the screen offers (a high scale factor).
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize minimum = QSize(kLoggedInMinWidth, kLoggedInMinHeight)
+                              .boundedTo(screen ? screen->availableGeometry().size()
+                                                : QSize(kLoggedInMinWidth, kLoggedInMinHeight));
+    setMinimumSize(minimum);
+    // Where the signed-in window stood last time, else the page's size centred; either way wholly
+    // on a screen that exists.
+    const QRect frame =
+        WindowPlacement::recalled(QLatin1String(kPlacementKey))
+            .value_or(WindowPlacement::centred((QSize(width, height) + margins).expandedTo(minimum)));
+    m_contentSize = frame.size() - margins;
+    setGeometry(frame);
     updateWindowSize();
-    moveToScreenCenter(this);
     m_shortcutEnabled = true;
+}
+
+void KaMainWindow::rememberPlacement()
+{
+    if (!m_shortcutEnabled) {
+        return;
+    }
+    // A maximised window is remembered by the place it is restored to.
+    const QSize margins(2 * kShadowWidth, 2 * kShadowWidth);
+    WindowPlacement::remember(QLatin1String(kPlacementKey),
+                              m_isWindowMaximized
+                                  ? QRect(m_normalGeometry.topLeft(), m_normalGeometry.size() + margins)
+                                  : geometry());
 }
 
 void KaMainWindow::onMoveWindow(int x, int y)
@@ -139,6 +169,7 @@ void KaMainWindow::onMoveWindow(int x, int y)
 
 void KaMainWindow::onCloseWindow()
 {
+    rememberPlacement();
     close();
     if (m_webContainer) {
         m_webContainer->deleteLater();
@@ -188,6 +219,7 @@ void KaMainWindow::onRestoreWindow()
 
 void KaMainWindow::onLogout()
 {
+    rememberPlacement();
     if (m_webContainer) {
         m_webContainer->webView()->load(mainPageUrl());
     }
@@ -248,7 +280,7 @@ void KaMainWindow::onInstallNewVersionApp(QString filePath, bool delayInstall)
         m_installerPath = filePath;
         return;
     }
-    if (!PendingInstaller::start(filePath)) {
+    if (!PendingInstaller::start(filePath, InstallerPlatform::AfterInstall::StartClient)) {
         (new KaToast(this))
             ->showMessage(tr("The update could not be verified, so nothing was installed."), 3);
         return;

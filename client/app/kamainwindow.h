@@ -21,7 +21,8 @@ class KaWebContainer;
 // The constructor also does the process's start-up work: the log folder, the streaming runtime, the
 // default language "en", the log file and the removal of a leftover per-user installation. The
 // destructor closes an open update dialog, shuts the streaming runtime down and then starts an
-// installer chosen for "install at exit" when it still passes its check.
+// installer chosen for "install at exit" when it still passes its check; that one installs without
+// starting the client again.
 //
 // Owns the web container (a child); the bridge object is a child of the container's web view.
 // GUI thread only; every connection is a direct one.
@@ -81,6 +82,9 @@ public slots:
 
 private:
     void buildPage();
+    // Stores the signed-in window's placement (its normal one while maximised); nothing while the
+    // sign-in page is shown.
+    void rememberPlacement();
 
     QPointer<KaMainWindowJsApi> m_jsApi;
     bool m_isWindowMaximized = false;

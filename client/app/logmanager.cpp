@@ -1,8 +1,11 @@
 #include "app/logmanager.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -21,6 +24,29 @@ QFile& logFile()
 }
 
 QBasicMutex g_logMutex;
+
+// Characters of a message that make up its kind; a long message's tail does not tell kinds apart.
+constexpr int kKindLength = 160;
+// Kinds remembered at once; beyond it every window is ended early.
+constexpr int kMaxKinds = 512;
+
+// The filter and clock of the process-wide handler, used under g_logMutex only; never destroyed,
+// like the file.
+LogManager::RepeatFilter& repeatFilter()
+{
+    static auto* filter = new LogManager::RepeatFilter;
+    return *filter;
+}
+
+qint64 monotonicMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return clock.elapsed();
+}
 
 QLatin1String tagFor(QtMsgType type)
 {
@@ -60,10 +86,25 @@ LogManager::LogManager()
     m_filePath = dir + QLatin1Char('/') + now.toString(QStringLiteral("yyyy-MM-dd.log"));
     {
         QMutexLocker locker(&g_logMutex);
+        if (QFileInfo(m_filePath).size() >= kMaxFileBytes) {
+            rotate(m_filePath, kKeptParts);
+        }
         logFile().setFileName(m_filePath);
         logFile().open(QIODevice::Append | QIODevice::Text);
     }
     qInstallMessageHandler(handleMessage);
+    qAddPostRoutine(flushSummaries);
+}
+
+bool LogManager::rotate(const QString& path, int keptParts)
+{
+    const QString stem = path.endsWith(QLatin1String(".log")) ? path.left(path.size() - 4) : path;
+    const auto part = [&stem](int n) { return stem + QStringLiteral(".%1.log").arg(n); };
+    QFile::remove(part(keptParts));
+    for (int n = keptParts - 1; n >= 1; --n) {
+        QFile::rename(part(n), part(n + 1));
+    }
+    return keptParts < 1 ? QFile::remove(path) : QFile::rename(path, part(1));
 }
 
 int LogManager::removeOldLogs(const QString& dirPath, const QDateTime& now)
@@ -72,8 +113,7 @@ int LogManager::removeOldLogs(const QString& dirPath, const QDateTime& now)
     if (!dir.exists())
         return 0;
     int removed = 0;
-    const QFileInfoList entries =
-        dir.entryInfoList({QStringLiteral("*.log")}, QDir::Files | QDir::Hidden, QDir::Unsorted);
+    const QFileInfoList entries = dir.entryInfoList({QStringLiteral("*.log")}, QDir::Files, QDir::Unsorted);
     for (const QFileInfo& entry : entries) {
         if (entry.lastModified().daysTo(now) > 7 && QFile::remove(entry.absoluteFilePath()))
             ++removed;
@@ -105,19 +145,155 @@ QString LogManager::maskSecrets(const QString& message)
     return masked;
 }
 
+LogManager::RepeatFilter::RepeatFilter(int lines, qint64 windowMs) : m_lines(lines), m_windowMs(windowMs) {}
+
+QString LogManager::RepeatFilter::kindOf(QtMsgType type, const QString& message)
+{
+    QString kind;
+    kind.reserve(kKindLength + 1);
+    kind.append(QChar(u'0' + int(type)));
+    bool inDigits = false;
+    for (const QChar c : message) {
+        if (kind.size() > kKindLength) {
+            break;
+        }
+        const bool digit = c.isDigit();
+        if (!digit || !inDigits) {
+            kind.append(digit ? QChar(u'#') : c);
+        }
+        inDigits = digit;
+    }
+    return kind;
+}
+
+void LogManager::RepeatFilter::summarise(Kind& kind, qint64 nowMs, QVector<Summary>* summaries) const
+{
+    if (kind.counted > 0) {
+        const qint64 seconds = qMax<qint64>(1, (qMin(nowMs - kind.start, m_windowMs) + 999) / 1000);
+        // One arg() call for all three, so that a "%1" in the message itself is never replaced.
+        summaries->append({kind.type, QStringLiteral("\u2026 and %1 more in the last %2 s: %3")
+                                          .arg(QLocale(QLocale::English).toString(kind.counted),
+                                               QString::number(seconds), kind.first)});
+    }
+    kind.counted = 0;
+    kind.written = 0;
+    kind.start = nowMs;
+    kind.first.clear();
+}
+
+void LogManager::RepeatFilter::endWindows(qint64 nowMs, QVector<Summary>* summaries)
+{
+    if (m_nextEnd < 0 || nowMs < m_nextEnd) {
+        return;
+    }
+    m_nextEnd = -1;
+    for (auto it = m_kinds.begin(); it != m_kinds.end();) {
+        Kind& kind = it.value();
+        if (nowMs - kind.start >= m_windowMs) {
+            summarise(kind, nowMs, summaries);
+            it = m_kinds.erase(it);
+            continue;
+        }
+        if (kind.counted > 0) {
+            const qint64 end = kind.start + m_windowMs;
+            m_nextEnd = m_nextEnd < 0 ? end : qMin(m_nextEnd, end);
+        }
+        ++it;
+    }
+}
+
+bool LogManager::RepeatFilter::admit(QtMsgType type, const QString& message, qint64 nowMs,
+                                     QVector<Summary>* summaries)
+{
+    endWindows(nowMs, summaries);
+    if (type == QtFatalMsg) {
+        return true;
+    }
+    const QString key = kindOf(type, message);
+    auto it = m_kinds.find(key);
+    if (it == m_kinds.end()) {
+        if (m_kinds.size() >= kMaxKinds) {
+            flush(nowMs, summaries);
+        }
+        Kind kind;
+        kind.type = type;
+        kind.start = nowMs;
+        it = m_kinds.insert(key, kind);
+    } else if (nowMs - it->start >= m_windowMs) {
+        summarise(*it, nowMs, summaries);
+    }
+    if (it->written < m_lines) {
+        if (it->written++ == 0) {
+            it->first = message;
+        }
+        return true;
+    }
+    if (it->counted == 0) {
+        const qint64 end = it->start + m_windowMs;
+        m_nextEnd = m_nextEnd < 0 ? end : qMin(m_nextEnd, end);
+    }
+    ++it->counted;
+    return false;
+}
+
+void LogManager::RepeatFilter::flush(qint64 nowMs, QVector<Summary>* summaries)
+{
+    for (Kind& kind : m_kinds) {
+        summarise(kind, nowMs, summaries);
+    }
+    m_kinds.clear();
+    m_nextEnd = -1;
+}
+
+namespace {
+
+// Writes one line to the log file and moves the file aside when it has reached its cap. Called
+// under g_logMutex.
+void writeLine(QtMsgType type, const QString& message)
+{
+    const QString line = LogManager::formatLine(type, message, QDateTime::currentDateTime());
+    QFile& file = logFile();
+    if (line.isEmpty() || !file.isOpen()) {
+        return;
+    }
+    {
+        QTextStream stream(&file);
+        stream.setCodec("UTF-8");
+        stream << line;
+        stream.flush();
+    }
+    if (file.size() >= LogManager::kMaxFileBytes) {
+        file.close();
+        LogManager::rotate(file.fileName(), LogManager::kKeptParts);
+        file.open(QIODevice::Append | QIODevice::Text);
+    }
+}
+
+} // namespace
+
 void LogManager::handleMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     {
         QMutexLocker locker(&g_logMutex);
-        const QString line = formatLine(type, message, QDateTime::currentDateTime());
-        QFile& file = logFile();
-        if (!line.isEmpty() && file.isOpen()) {
-            QTextStream stream(&file);
-            stream.setCodec("UTF-8");
-            stream << line;
-            stream.flush();
+        QVector<Summary> summaries;
+        const bool write = repeatFilter().admit(type, message, monotonicMs(), &summaries);
+        for (const Summary& summary : qAsConst(summaries)) {
+            writeLine(summary.type, summary.text);
+        }
+        if (write) {
+            writeLine(type, message);
         }
     }
     if (type == QtFatalMsg)
         std::abort();
+}
+
+void LogManager::flushSummaries()
+{
+    QMutexLocker locker(&g_logMutex);
+    QVector<Summary> summaries;
+    repeatFilter().flush(monotonicMs(), &summaries);
+    for (const Summary& summary : qAsConst(summaries)) {
+        writeLine(summary.type, summary.text);
+    }
 }

@@ -8,11 +8,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kPanelWidth = 500;
 constexpr int kPanelHeight = 153;
 constexpr int kPanelTop = 100;
+constexpr int kLabelWidth = 428;
+constexpr int kLabelLineHeight = 24;
 
 } // namespace
 
@@ -28,15 +32,26 @@ RemoveDeviceDialog::RemoveDeviceDialog(QWidget* parent) : QDialog(parent)
     panel->setObjectName(QStringLiteral("removePanel"));
     panel->setAttribute(Qt::WA_StyledBackground);
     panel->setStyleSheet(QStringLiteral("#removePanel { background: white; border-radius: 8px; }"));
-    panel->setGeometry((covered.width() - kPanelWidth) / 2, kPanelTop, kPanelWidth, kPanelHeight);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);
 
+    // The question wraps within the panel's width and the panel grows by the lines it takes, so
+    // the whole text shows in every language.
     auto* label = new QLabel(tr("Are you sure to remove the device from the group?"), panel);
-    label->setFixedSize(428, 24);
+    label->setObjectName(QStringLiteral("questionLabel"));
+    label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("background: transparent; color: #606266; font-size: 18px;"));
+    label->ensurePolished();
+    const int textHeight = label->fontMetrics()
+                               .boundingRect(QRect(0, 0, kLabelWidth, 1 << 16),
+                                             Qt::AlignCenter | Qt::TextWordWrap, label->text())
+                               .height();
+    const int labelHeight = std::max(kLabelLineHeight, textHeight);
+    label->setFixedSize(kLabelWidth, labelHeight);
+    panel->setGeometry((covered.width() - kPanelWidth) / 2, kPanelTop, kPanelWidth,
+                       kPanelHeight + labelHeight - kLabelLineHeight);
     layout->addWidget(label, 0, Qt::AlignHCenter);
 
     auto* buttons = new QHBoxLayout;

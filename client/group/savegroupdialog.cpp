@@ -82,6 +82,12 @@ void SaveGroupDialog::onConfirmBtnClicked()
             tr("The name length should be greater than one character and less than 50 characters"));
         return;
     }
+    // The service refuses a name with nothing but white space, so it is refused here, before the
+    // request, with its reason.
+    if (name.trimmed().isEmpty()) {
+        m_tipLabel->setText(tr("The group name cannot be only spaces"));
+        return;
+    }
     m_tipLabel->clear();
     emit saveGroup(name);
     hide();

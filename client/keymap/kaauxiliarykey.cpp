@@ -7,6 +7,7 @@
 #include "keymap/schemeformat.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -28,13 +29,23 @@ QPushButton* makeChromeButton(QWidget* parent, const QString& icon)
     auto* button = new QPushButton(parent);
     button->setFixedSize(kChromeButton, kChromeButton);
     button->setIconSize(QSize(14, 14));
-    button->setIcon(QIcon(icon));
+    button->setIcon(KaAuxiliaryKey::sharedIcon(icon));
     button->setFocusPolicy(Qt::NoFocus);
     button->setStyleSheet(QLatin1String(kChromeStyle));
     return button;
 }
 
 } // namespace
+
+QIcon KaAuxiliaryKey::sharedIcon(const QString& path)
+{
+    static QHash<QString, QIcon> icons;
+    auto it = icons.find(path);
+    if (it == icons.end()) {
+        it = icons.insert(path, QIcon(path));
+    }
+    return *it;
+}
 
 KaAuxiliaryKey::KaAuxiliaryKey(QWidget* parent, KeyboardMapMgr* manager, int type, KeyPlay* play)
     : QWidget(parent), m_play(play != nullptr ? play : new KeyPlay), m_type(type), m_manager(manager)

@@ -2,6 +2,7 @@
 
 #include "widgets/screenorientation.h"
 
+#include <QIcon>
 #include <QPoint>
 #include <QPointF>
 #include <QSize>
@@ -72,6 +73,9 @@ public:
     KaAuxiliaryKeyEditor* keyEditor() const { return m_keyEditor; }
     // The name a key event's key is bound and compared by ("Q", "Space", "F1").
     static QString keyName(int qtKey);
+    // The icon of a resource file, read once per process and shared by every key: reading an icon
+    // (its type guessed, its SVG parsed) is most of what making a key costs. GUI thread.
+    static QIcon sharedIcon(const QString& path);
 
 public slots:
     virtual void onSizeChanged(int size);

@@ -2,6 +2,7 @@
 
 #include "keymap/auxiliarykeytype.h"
 #include "keymap/kaauxiliarycrosshair.h"
+#include "keymap/kaauxiliarykey.h"
 
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -22,7 +23,7 @@ QPushButton* makeIconButton(QWidget* parent, const QString& icon)
 {
     auto* button = new QPushButton(parent);
     button->setFixedSize(20, 20);
-    button->setIcon(QIcon(icon));
+    button->setIcon(KaAuxiliaryKey::sharedIcon(icon));
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
     return button;

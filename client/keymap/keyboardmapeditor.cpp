@@ -424,6 +424,11 @@ void KeyboardMapEditor::buildKeys(const QByteArray& text, bool unreadableConfig,
                                   bool applied, bool fromList)
 {
     const SchemeFormat::Keys parsed = SchemeFormat::parse(text, schemeOrientation);
+    if (parsed.tooLarge) {
+        qCWarning(lcKeymap) << "scheme of" << text.size() << "bytes refused: beyond the bounds of a scheme";
+        m_manager->showToast(SchemeFormat::tooLargeMessage());
+        return;
+    }
     const int transparency = scheme.value(QStringLiteral("key_transparency")).toInt();
     const int keySize = scheme.value(QStringLiteral("key_size")).toInt();
     int skipped = parsed.skipped;

@@ -44,6 +44,10 @@ void KeyboardMapMgr::addAuxiliaryKey(int type, KaAuxiliaryKey* key)
 
 bool KeyboardMapMgr::keyCreationBlocked(int type) const
 {
+    if (clickKeys().size() + int(!m_walking.isNull()) + int(!m_crosshair.isNull()) >=
+        SchemeFormat::kMaxKeys) {
+        return true;
+    }
     switch (type) {
     case Click: {
         const KaAuxiliaryKey* last = lastClickKey();
@@ -206,7 +210,14 @@ QString KeyboardMapMgr::keysToJson() const
 
 void KeyboardMapMgr::saveConfig(QVariantMap& map)
 {
-    map.insert(QStringLiteral("config"), keysToJson());
+    const QString config = keysToJson();
+    if (!SchemeFormat::withinBounds(config.toUtf8())) {
+        qCWarning(lcKeymap) << "scheme of" << config.size()
+                            << "characters not saved: beyond the bounds of a scheme";
+        showToast(SchemeFormat::tooLargeMessage());
+        return;
+    }
+    map.insert(QStringLiteral("config"), config);
     onActionMapConfig(QStringLiteral("update"), map);
     m_appliedConfig = SchemeFormat::localText(map);
     if (!LocalSchemeStore::write(m_appliedConfig)) {

@@ -35,7 +35,7 @@ public:
     // Registers a newly created key of an AuxiliaryKeyType; other types are not stored.
     void addAuxiliaryKey(int type, KaAuxiliaryKey* key);
     // Whether the window must not create a key of that type now: one unbound click key at a time,
-    // one walking and one crosshair key.
+    // one walking and one crosshair key, SchemeFormat::kMaxKeys keys in all.
     bool keyCreationBlocked(int type) const;
     KaAuxiliaryKey* crosshairKey() const;
     KaAuxiliaryKey* walkingKey() const;

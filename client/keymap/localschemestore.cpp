@@ -1,5 +1,7 @@
 #include "keymap/localschemestore.h"
 
+#include "keymap/keymaplogging.h"
+
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
@@ -25,11 +27,20 @@ QString LocalSchemeStore::read()
 {
     QSettings settings(filePath(), QSettings::IniFormat);
     settings.beginGroup(QLatin1String(kGroup));
-    return settings.value(QLatin1String(kKey)).toString();
+    const QString text = settings.value(QLatin1String(kKey)).toString();
+    if (text.size() > kMaxValueChars) {
+        qCWarning(lcKeymap) << "the saved scheme of" << text.size()
+                            << "characters is beyond the bounds and is not used";
+        return QString();
+    }
+    return text;
 }
 
 bool LocalSchemeStore::write(const QString& text)
 {
+    if (text.size() > kMaxValueChars) {
+        return false;
+    }
     QDir().mkpath(appDataDir() + QStringLiteral("/config"));
     QSettings settings(filePath(), QSettings::IniFormat);
     settings.beginGroup(QLatin1String(kGroup));

@@ -7,10 +7,15 @@
 class LocalSchemeStore
 {
 public:
+    // The largest value kept: a scheme at its bounds with every character escaped, and its other
+    // members.
+    static constexpr int kMaxValueChars = 8 * 64 * 1024;
+
     // The settings file's path.
     static QString filePath();
-    // The stored text; empty when nothing was saved.
+    // The stored text; empty when nothing was saved or the stored value is beyond kMaxValueChars.
     static QString read();
-    // Stores `text`, creating the folder; false when the file could not be written.
+    // Stores `text`, creating the folder; false when the file could not be written or the text is
+    // beyond kMaxValueChars.
     static bool write(const QString& text);
 };

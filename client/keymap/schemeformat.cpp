@@ -2,9 +2,12 @@
 
 #include "keymap/auxiliarykeytype.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QSet>
 #include <QVariant>
+#include <QVector>
 
 namespace {
 
@@ -44,7 +47,111 @@ bool readCoordinate(const QJsonObject& object, const QString& name, int limit, i
     return true;
 }
 
+// Whether Qt's JSON reader may be given `text`: brackets outside strings nest at most `limit`
+// deep, and no object names a member twice or with anything but printable ASCII (no escape, no
+// control character). Qt 5's reader never frees the earlier value of a member name it reads as
+// repeated (and it reads names that differ after a zero byte as the same), so a peer repeating
+// names would grow the process with every message; our formats name members in plain ASCII, once.
+// Malformed text passes: the reader refuses it.
+bool readableShape(const QByteArray& text, int limit)
+{
+    struct Level
+    {
+        bool object = false;
+        bool expectName = false;
+        QSet<QByteArray> names;
+    };
+    QVector<Level> levels;
+    for (int i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c == '"') {
+            const int start = i + 1;
+            bool plain = true;
+            for (++i; i < text.size() && text.at(i) != '"'; ++i) {
+                const uchar byte = uchar(text.at(i));
+                if (byte == '\\') {
+                    plain = false;
+                    ++i;
+                } else if (byte < 0x20 || byte > 0x7e) {
+                    plain = false;
+                }
+            }
+            if (!levels.isEmpty() && levels.last().object && levels.last().expectName) {
+                Level& level = levels.last();
+                const QByteArray name = text.mid(start, i - start);
+                if (!plain || level.names.contains(name)) {
+                    return false;
+                }
+                level.names.insert(name);
+                level.expectName = false;
+            }
+        } else if (c == '{' || c == '[') {
+            if (levels.size() >= limit) {
+                return false;
+            }
+            Level level;
+            level.object = c == '{';
+            level.expectName = level.object;
+            levels.append(level);
+        } else if (c == '}' || c == ']') {
+            if (!levels.isEmpty()) {
+                levels.removeLast();
+            }
+        } else if (c == ',' && !levels.isEmpty() && levels.last().object) {
+            levels.last().expectName = true;
+        }
+    }
+    return true;
+}
+
+// Whether every key object's name and note are within their lengths.
+bool textsWithinBounds(const QJsonArray& array)
+{
+    for (const QJsonValue& value : array) {
+        const QJsonObject object = value.toObject();
+        if (object.value(QStringLiteral("key")).toString().size() > SchemeFormat::kMaxKeyNameLength ||
+            object.value(QStringLiteral("remark")).toString().size() > SchemeFormat::kMaxRemarkLength) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads the key array of `text` into `array`; false when the text is beyond the bounds. `isArray`
+// tells whether the text was a JSON array at all.
+bool readBounded(const QByteArray& text, QJsonArray* array, bool* isArray)
+{
+    *isArray = false;
+    if (text.size() > SchemeFormat::kMaxTextBytes || !readableShape(text, SchemeFormat::kMaxNesting)) {
+        return false;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(text);
+    if (!document.isArray()) {
+        return true;
+    }
+    *isArray = true;
+    *array = document.array();
+    return array->size() <= SchemeFormat::kMaxKeys && textsWithinBounds(*array);
+}
+
 } // namespace
+
+bool SchemeFormat::withinBounds(const QByteArray& text)
+{
+    QJsonArray array;
+    bool isArray = false;
+    return readBounded(text, &array, &isArray);
+}
+
+QString SchemeFormat::tooLargeMessage()
+{
+    return QCoreApplication::translate(
+               "SchemeFormat", "This scheme is too large: a scheme holds at most %1 keys, with key names "
+                               "of up to %2 and notes of up to %3 characters")
+        .arg(kMaxKeys)
+        .arg(kMaxKeyNameLength)
+        .arg(kMaxRemarkLength);
+}
 
 QSize SchemeFormat::designFrame(ScreenOrientation orientation)
 {
@@ -88,15 +195,20 @@ QString SchemeFormat::toText(const QVector<Key>& keys)
 SchemeFormat::Keys SchemeFormat::parse(const QByteArray& text, ScreenOrientation orientation)
 {
     Keys result;
-    const QJsonDocument document = QJsonDocument::fromJson(text);
-    if (!document.isArray()) {
+    QJsonArray array;
+    bool isArray = false;
+    if (!readBounded(text, &array, &isArray)) {
+        result.tooLarge = true;
+        return result;
+    }
+    if (!isArray) {
         result.unreadable = !text.trimmed().isEmpty();
         return result;
     }
     const QSize frame = designFrame(orientation);
     bool haveWalking = false;
     bool haveCrosshair = false;
-    for (const QJsonValue& value : document.array()) {
+    for (const QJsonValue& value : qAsConst(array)) {
         const QJsonObject object = value.toObject();
         const int kind = value.isObject() ? kindOf(object) : -1;
         Key key;

@@ -21,6 +21,15 @@ public:
     static constexpr int kDesignLong = 600;
     static constexpr double kDefaultMouseDpi = 1.9;
 
+    // What one scheme may hold. A scheme reaches other users through its sharing code, so these
+    // bound what a stranger's scheme can cost: beyond them a scheme is refused whole, when it is
+    // saved and when it is loaded.
+    static constexpr int kMaxKeys = 64;             // objects in the key array
+    static constexpr int kMaxKeyNameLength = 32;    // characters of a bound key's name
+    static constexpr int kMaxRemarkLength = 64;     // characters of a key's note
+    static constexpr int kMaxTextBytes = 64 * 1024; // the key-array text
+    static constexpr int kMaxNesting = 4;           // open brackets inside one another
+
     // One key object of a key array.
     struct Key
     {
@@ -38,6 +47,7 @@ public:
         QVector<Key> keys;
         int skipped = 0;
         bool unreadable = false; // the text was not a JSON array at all
+        bool tooLarge = false;   // the text is beyond the bounds above: no key was read
     };
 
     // The design frame of a scheme laid out in `orientation`.
@@ -50,10 +60,16 @@ public:
     // The indented text of a key array holding `keys` in the given order.
     static QString toText(const QVector<Key>& keys);
 
-    // Reads a key array. Kept: objects whose kind is known, whose key text is a non-empty string
-    // (the walking key stores true instead), whose position is a number inside the design frame of
-    // `orientation`, and no second walking or crosshair key. Everything else is counted in skipped.
+    // Reads a key array; a text beyond the bounds above gives no keys and tooLarge. Kept: objects whose kind
+    // is known, whose key text is a non-empty string (the walking key stores true instead), whose position is
+    // a number inside the design frame of `orientation`, and no second walking or crosshair key. Everything
+    // else is counted in skipped.
     static Keys parse(const QByteArray& text, ScreenOrientation orientation);
+    // Whether a key-array text stays within the bounds above.
+    static bool withinBounds(const QByteArray& text);
+    // The message shown for a scheme beyond the bounds, in the user's language.
+    static QString tooLargeMessage();
+
     // The scheme record's "config" as the service sends it (standard Base64 of the key-array text).
     // False when it is not valid Base64.
     static bool decodeConfig(const QString& config, QByteArray* text);

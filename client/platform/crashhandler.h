@@ -8,8 +8,9 @@
 // Windows: an unhandled-exception filter writes a minidump ("dump-yyyymmdd-hhmmss.dmp") and ends
 // the process without the system's error dialog.
 // Linux: handlers for SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT run on an alternate stack (so a
-// stack overflow is caught too) and write a text dump of the same name holding the signal, a
-// backtrace and the memory map, using only async-signal-safe calls; the signal is then raised
+// stack overflow is caught too) and write a text dump of the same name holding the signal, the
+// executable's build id (which names its debug symbols), a backtrace and the memory map, using
+// only async-signal-safe calls; the signal is then raised
 // again with its default action, so the process still dies of it.
 class CrashHandler
 {

@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <elf.h>
 #include <execinfo.h>
+#include <link.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -34,8 +36,41 @@ long g_utcOffsetSeconds = 0;
 bool g_installed = false;
 // The alternate signal stack; lives until exit, since the handler may run at any time.
 char* g_altStack = nullptr;
+// The executable's GNU build id in hex (empty without one): it names the file of its debug symbols,
+// /usr/lib/debug/.build-id/<first two>/<rest>.debug.
+char g_buildId[2 * 64 + 1];
 // Kernel id of the thread that is writing the dump, 0 while none is.
 std::atomic<long> g_crashingThread{0};
+
+// dl_iterate_phdr callback: the first object is the executable; copies its build id note into
+// g_buildId and stops.
+int readBuildId(dl_phdr_info* object, size_t, void*)
+{
+    for (int i = 0; i < object->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& header = object->dlpi_phdr[i];
+        if (header.p_type != PT_NOTE)
+            continue;
+        const char* at = reinterpret_cast<const char*>(object->dlpi_addr + header.p_vaddr);
+        const char* const end = at + header.p_memsz;
+        while (at + sizeof(ElfW(Nhdr)) <= end) {
+            const auto* note = reinterpret_cast<const ElfW(Nhdr)*>(at);
+            const char* name = at + sizeof(ElfW(Nhdr));
+            const unsigned char* desc =
+                reinterpret_cast<const unsigned char*>(name + ((note->n_namesz + 3) & ~3u));
+            if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0) {
+                const size_t bytes = std::min<size_t>(note->n_descsz, (sizeof(g_buildId) - 1) / 2);
+                for (size_t b = 0; b < bytes; ++b) {
+                    g_buildId[2 * b] = "0123456789abcdef"[desc[b] >> 4];
+                    g_buildId[2 * b + 1] = "0123456789abcdef"[desc[b] & 15];
+                }
+                g_buildId[2 * bytes] = '\0';
+                return 1;
+            }
+            at = reinterpret_cast<const char*>(desc) + ((note->n_descsz + 3) & ~3u);
+        }
+    }
+    return 1;
+}
 
 // Everything below runs inside the signal handler: async-signal-safe calls only.
 
@@ -185,6 +220,10 @@ void writeDump(int signal, const siginfo_t* info, long thread)
         writeText(fd, "\naddress: 0x");
         writeNumber(fd, reinterpret_cast<uintptr_t>(info->si_addr), 16);
     }
+    if (g_buildId[0] != '\0') {
+        writeText(fd, "\nbuild id: ");
+        writeText(fd, g_buildId);
+    }
     writeText(fd, "\npid: ");
     writeNumber(fd, uintptr_t(::getpid()), 10);
     writeText(fd, "\nthread: ");
@@ -248,6 +287,8 @@ void CrashHandler::install()
     std::memcpy(g_dumpDir, encoded.constData(), size_t(encoded.size()) + 1);
     QDir().mkpath(dir);
     g_utcOffsetSeconds = QDateTime::currentDateTime().offsetFromUtc();
+
+    dl_iterate_phdr(readBuildId, nullptr);
 
     // The first backtrace() loads the unwinder, which allocates: do it now, not in the handler.
     void* warmUp[1];

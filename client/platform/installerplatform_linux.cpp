@@ -9,9 +9,12 @@ QString InstallerPlatform::fileSuffix()
     return QStringLiteral(".sh");
 }
 
-bool InstallerPlatform::startDetached(const QString& path)
+bool InstallerPlatform::startDetached(const QString& path, AfterInstall after)
 {
-    const QStringList arguments{path, QStringLiteral("--wait-pid"),
-                                QString::number(QCoreApplication::applicationPid())};
+    QStringList arguments{path, QStringLiteral("--wait-pid"),
+                          QString::number(QCoreApplication::applicationPid())};
+    if (after == AfterInstall::StayClosed) {
+        arguments << QStringLiteral("--no-launch");
+    }
     return QProcess::startDetached(QStringLiteral("/bin/sh"), arguments);
 }

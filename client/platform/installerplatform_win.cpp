@@ -8,7 +8,7 @@ QString InstallerPlatform::fileSuffix()
     return QStringLiteral(".exe");
 }
 
-bool InstallerPlatform::startDetached(const QString& path)
+bool InstallerPlatform::startDetached(const QString& path, AfterInstall)
 {
     return QProcess::startDetached(path, QStringList());
 }

@@ -33,8 +33,3 @@ void DataSourceListener::onConnectionStateChanged(int state, int reason)
 {
     emit sigConnectionStateChanged(state, reason);
 }
-
-void DataSourceListener::onFileAnswer(int transferId, int status, int reason, const char* message)
-{
-    emit sigFileAnswer(transferId, status, reason, QString::fromUtf8(message != nullptr ? message : ""));
-}

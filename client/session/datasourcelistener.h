@@ -23,8 +23,6 @@ public:
     void onPlayInfo(const char* infoJson) override;
     // Emits sigConnectionStateChanged (states and reasons of SWDataSourceListener).
     void onConnectionStateChanged(int state, int reason) override;
-    // Copies the message and emits sigFileAnswer.
-    void onFileAnswer(int transferId, int status, int reason, const char* message) override;
     // Copies the text (it is only valid during the call) and emits sigClipboardText.
     void onClipboardText(const char* utf8, size_t size) override;
     // Automatic quality changes need no action here.
@@ -35,8 +33,6 @@ signals:
     // JSON text with at least the member "delayTime" (round trip in ms).
     void sigPlayInfo(const QString& info);
     void sigConnectionStateChanged(int state, int reason);
-    // The device's answer to a file transfer (SWDataSourceListener::onFileAnswer's values).
-    void sigFileAnswer(int transferId, int status, int reason, const QString& message);
     // The device's clipboard changed to this text.
     void sigClipboardText(const QString& text);
 };

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QByteArray>
-#include <QElapsedTimer>
-#include <QFile>
+#include "swplay/filetransfer.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -10,15 +9,14 @@
 
 class FileProgressPanel;
 class QMimeData;
-class QTimer;
 class QWidget;
 class StreamController;
 class VideoView;
 
 // Sends files dropped on the device window's video into the phone's downloads. Local regular
-// files only; several go one after another. Each file is read in pieces on the GUI thread as the
-// session's file lane has room (polled while a transfer runs, so at most the lane's bound is held
-// in memory; more slowly while the user gives input), with a progress strip over the bottom of the video
+// files only; several go one after another. Each file goes through the session's file lane
+// (StreamController::sendFile: the streaming library reads it on its network thread, behind input
+// and video, more slowly while the user gives input), with a progress strip over the bottom of the video
 // (FileProgressPanel: name, percent, cancel) and a toast at the end: sent, or why not (the device's reason, a
 // device that takes no files, a lost stream). A lost stream ends the transfer under way and drops the waiting
 // files; the device keeps nothing of an unfinished file. GUI thread; created and owned by the
@@ -36,7 +34,7 @@ public:
     void sendFiles(const QStringList& paths);
     // Gives up the file under way (the device drops it) and the waiting ones.
     void cancel();
-    bool isSending() const { return m_phase != Phase::Idle; }
+    bool isSending() const { return m_sending; }
     // Whether the session's connection is logged in, as the last state change said; drops wait for it.
     bool isConnected() const { return m_connected; }
     FileProgressPanel* panel() const { return m_panel; }
@@ -54,37 +52,24 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class Phase
-    {
-        Idle,
-        Beginning, // the begin waits for room in the lane
-        Sending,   // pieces go out as the lane has room
-        Ending     // the end was sent; waiting for the device's answer
-    };
-
     void startNext();
-    void pump();
-    void onFileAnswer(int transferId, int status, int reason, const QString& message);
+    // The library's callbacks, posted to the GUI thread; those of an earlier transfer are ignored.
+    void onProgress(int transferId, qint64 sent, qint64 size);
+    void onDone(int transferId, const swplay::FileResult& result);
     void onConnectionStateChanged(int state);
     // Ends the transfer under way (and, with dropQueue, the waiting files) and tells the user.
     void finish(bool stored, const QString& message, bool dropQueue = false);
     void notify(const QString& message);
-    QString refusalText(int reason, const QString& detail) const;
+    QString refusalText(swplay::FileRefusal reason, const QString& detail) const;
 
     QWidget* m_window;
     VideoView* m_view;
     QPointer<StreamController> m_controller;
     FileProgressPanel* m_panel; // Qt child of the view
-    QTimer* m_pump;             // Qt child
     QStringList m_queue;
-    Phase m_phase = Phase::Idle;
-    QFile m_file;
-    QByteArray m_buffer;
+    bool m_sending = false;
     QString m_name;
-    qint64 m_size = 0;
-    qint64 m_sent = 0;
     int m_transferId = 0;
-    bool m_connected = false;  // the session's connection is logged in
-    QElapsedTimer m_lastInput; // since the user's latest touch, text or key
+    bool m_connected = false; // the session's connection is logged in
     QString m_lastMessage;
 };

@@ -68,12 +68,6 @@ void StreamController::startSession(const StreamingData& data, SessionMode mode)
                         emit sigConnectionStateChanged(state, reason);
                     }
                 });
-        connect(m_listener, &DataSourceListener::sigFileAnswer, this,
-                [this, listener](int transferId, int status, int reason, const QString& message) {
-                    if (listener == m_listener) {
-                        emit sigFileAnswer(transferId, status, reason, message);
-                    }
-                });
         connect(m_listener, &DataSourceListener::sigClipboardText, this,
                 [this, listener](const QString& text) {
                     if (listener == m_listener) {
@@ -195,35 +189,19 @@ bool StreamController::takesFiles()
     return m_dataSource && m_dataSource->takesFiles();
 }
 
-qint64 StreamController::fileRoom()
+swplay::FileStart StreamController::sendFile(int transferId, const QString& path,
+                                             swplay::FileCallbacks callbacks)
 {
+    const QByteArray utf8 = path.toUtf8();
     Lock lock(m_mutex);
-    return m_dataSource ? m_dataSource->fileRoom() : 0;
+    return m_dataSource ? m_dataSource->sendFile(transferId, utf8.constData(), std::move(callbacks))
+                        : swplay::FileStart::NotTaken;
 }
 
-bool StreamController::sendFileBegin(int transferId, qint64 size, const QString& name)
-{
-    const QByteArray utf8 = name.toUtf8();
-    Lock lock(m_mutex);
-    return m_dataSource && m_dataSource->sendFileBegin(transferId, size, utf8.constData()) == 0;
-}
-
-bool StreamController::sendFilePiece(int transferId, const QByteArray& bytes)
+bool StreamController::cancelFile(int transferId)
 {
     Lock lock(m_mutex);
-    return m_dataSource && m_dataSource->sendFilePiece(transferId, bytes.constData(), bytes.size()) == 0;
-}
-
-bool StreamController::sendFileEnd(int transferId)
-{
-    Lock lock(m_mutex);
-    return m_dataSource && m_dataSource->sendFileEnd(transferId) == 0;
-}
-
-bool StreamController::sendFileCancel(int transferId)
-{
-    Lock lock(m_mutex);
-    return m_dataSource && m_dataSource->sendFileCancel(transferId) == 0;
+    return m_dataSource && m_dataSource->cancelFile(transferId);
 }
 
 void StreamController::releaseView(VideoView* view)

@@ -2,6 +2,7 @@
 
 #include "session/sessionmode.h"
 #include "session/streamingdata.h"
+#include "swplay/filetransfer.h"
 #include "swplay/mutex.h"
 
 #include <QByteArray>
@@ -80,16 +81,14 @@ public:
     // Asks the running session's device for a key frame; nothing without a session.
     void requestKeyFrame();
 
-    // Sending a file into the device's downloads through the session's low-priority file lane
-    // (SWDataSource::sendFileBegin and the rest). Each send returns false when nothing was queued:
-    // no session, the lane closed or full. The device's answers come as sigFileAnswer. Take the
-    // mutex.
+    // Sending a file into the device's downloads through the running session's file lane; see
+    // SWDataSource::sendFile (the callbacks run on the session's network thread). NotTaken without a
+    // session. Take the mutex.
     bool takesFiles();
-    qint64 fileRoom();
-    bool sendFileBegin(int transferId, qint64 size, const QString& name);
-    bool sendFilePiece(int transferId, const QByteArray& bytes);
-    bool sendFileEnd(int transferId);
-    bool sendFileCancel(int transferId);
+    swplay::FileStart sendFile(int transferId, const QString& path, swplay::FileCallbacks callbacks);
+    // When this returns no callback of the transfer runs or will start (one begun in an earlier
+    // session ended when that session stopped).
+    bool cancelFile(int transferId);
 
     // For tests: replaces how data sources are created. Call before startSession.
     void setDataSourceFactory(DataSourceFactory factory);
@@ -123,9 +122,6 @@ signals:
     // The running session's connection changed state (SWDataSourceListener's states and reasons;
     // GUI thread). Earlier sessions' reports are not passed on.
     void sigConnectionStateChanged(int state, int reason);
-    // The running session's device answered a file transfer (SWDataSourceListener::onFileAnswer's
-    // values; GUI thread).
-    void sigFileAnswer(int transferId, int status, int reason, const QString& message);
     // The running session's device copied this text to its clipboard (GUI thread). Earlier
     // sessions' texts are not passed on.
     void sigClipboardText(const QString& text);

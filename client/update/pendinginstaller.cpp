@@ -3,6 +3,7 @@
 #include "platform/installerplatform.h"
 #include "update/releasedescription.h"
 #include "update/releasesignature.h"
+#include "update/updatehistory.h"
 #include "update/updatelogging.h"
 #include "update/updaterules.h"
 
@@ -53,7 +54,8 @@ QByteArray PendingInstaller::fileHash(const QString& path)
     return hash.result().toBase64();
 }
 
-bool PendingInstaller::verify(const QString& path, const QByteArray& publicKey)
+bool PendingInstaller::verify(const QString& path, const QByteArray& publicKey, const QString& currentVersion,
+                              QString* version)
 {
     const QFileInfo info(path);
     const QDir pending(pendingDir());
@@ -72,7 +74,11 @@ bool PendingInstaller::verify(const QString& path, const QByteArray& publicKey)
         reason = QStringLiteral("latest.yml has no valid signature");
     } else if (!ReleaseDescription::parse(description, info.fileName(), &release, &error)) {
         reason = error;
-    } else if (QString::fromLatin1(fileHash(path)) != release.sha512) {
+    } else {
+        reason =
+            UpdateRules::versionRefusal(release.version, currentVersion, UpdateHistory::newestInstalled());
+    }
+    if (reason.isEmpty() && QString::fromLatin1(fileHash(path)) != release.sha512) {
         reason = QStringLiteral("the file changed since its check");
     }
     if (!reason.isEmpty()) {
@@ -80,18 +86,23 @@ bool PendingInstaller::verify(const QString& path, const QByteArray& publicKey)
         QFile::remove(path);
         return false;
     }
+    if (version) {
+        *version = release.version;
+    }
     return true;
 }
 
-bool PendingInstaller::start(const QString& path)
+bool PendingInstaller::start(const QString& path, InstallerPlatform::AfterInstall after)
 {
-    if (!verify(path, ReleaseSignature::builtInPublicKey())) {
+    QString version;
+    if (!verify(path, ReleaseSignature::builtInPublicKey(), UpdateRules::clientVersion(), &version)) {
         return false;
     }
-    if (!InstallerPlatform::startDetached(path)) {
+    if (!InstallerPlatform::startDetached(path, after)) {
         qCWarning(lcUpdate).noquote() << "could not start the installer" << path;
         return false;
     }
-    qCInfo(lcUpdate).noquote() << "installer started:" << path;
+    qCInfo(lcUpdate).noquote() << "installer of version" << version << "started:" << path;
+    UpdateHistory::recordInstalled(version);
     return true;
 }

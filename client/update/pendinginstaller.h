@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/installerplatform.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -18,13 +20,17 @@ public:
     // when the file cannot be opened or read.
     static QByteArray fileHash(const QString& path);
 
-    // Whether the installer at `path` may be started now: it is a file directly in pendingDir(),
-    // the folder's latest.yml carries a valid signature by `publicKey` (latest.yml.sig), and the
-    // file's digest equals that latest.yml's "sha512". A file that fails the check is deleted, so it
-    // is never run later either. Each refusal is logged with its reason.
-    static bool verify(const QString& path, const QByteArray& publicKey);
+    // Whether the installer at `path` may be started now by a client of `currentVersion`: it is a
+    // file directly in pendingDir(), the folder's latest.yml carries a valid signature by
+    // `publicKey` (latest.yml.sig), its version may be installed (UpdateRules::versionRefusal with
+    // UpdateHistory's record), and the file's digest equals its "sha512". A file that fails the
+    // check is deleted, so it is never run later either. Each refusal is logged with its reason.
+    // `version` receives the release's version when the check passes.
+    static bool verify(const QString& path, const QByteArray& publicKey, const QString& currentVersion,
+                       QString* version = nullptr);
 
-    // verify() with the built-in key, then the platform's start of the installer. False when the
-    // check or the start failed.
-    static bool start(const QString& path);
+    // verify() with the built-in key and this build's version, then the platform's start of the
+    // installer; a started installer's version is recorded in UpdateHistory. False when the check
+    // or the start failed.
+    static bool start(const QString& path, InstallerPlatform::AfterInstall after);
 };

@@ -1,5 +1,7 @@
 #include "web/kajsapi.h"
 
+#include "kavioconfig.h"
+
 #include "web/weblogging.h"
 #include "web/weburlpolicy.h"
 
@@ -15,7 +17,7 @@
 namespace {
 
 // The version the web application is told about.
-const QString kAppVersion = QStringLiteral("1.2.5");
+const QString kAppVersion = QStringLiteral(KAVIO_VERSION);
 
 QString processErrorName(QProcess::ProcessError error)
 {

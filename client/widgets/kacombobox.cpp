@@ -19,14 +19,18 @@ KaComboBox::KaComboBox(QWidget* parent) : QComboBox(parent)
     m_delegate = new KaComboBoxDelegate(this);
     setItemDelegate(m_delegate);
 
-    setStyleSheet(QStringLiteral(
-        "QComboBox { background: white; border: 1px solid #606266; color: #606266; }"
-        "QComboBox QAbstractItemView { outline: none; background: white; selection-color: #FF9B7A; }"
-        "QComboBox QAbstractItemView::item { background: white; color: #606266; font-size: 14px; }"
-        "QComboBox QAbstractItemView::item:hover { background: rgb(245, 247, 250); }"
-        "QComboBox QAbstractItemView::item:selected { color: #FF9B7A; }"
-        "QComboBox::drop-down { border: none; }"
-        "QComboBox::down-arrow, QComboBox::down-arrow:on { image: url(:/icon/svg/up.svg); }"));
+    setStyleSheet(
+        QStringLiteral("QComboBox { background: white; border: 1px solid #606266; color: #606266; }"
+                       "QComboBox::drop-down { border: none; }"
+                       "QComboBox::down-arrow, QComboBox::down-arrow:on { image: url(:/icon/svg/up.svg); }"));
+    // The popup's rules sit on the view itself: given to the combo box, they did not reach the
+    // popup of the group page's page size, whose row showed the platform's selection colours.
+    m_listView->setStyleSheet(
+        QStringLiteral("QListView { outline: none; background: white; selection-color: #FF9B7A;"
+                       " selection-background-color: white; }"
+                       "QListView::item { background: white; color: #606266; font-size: 14px; }"
+                       "QListView::item:selected { background: white; color: #FF9B7A; }"
+                       "QListView::item:hover { background: rgb(245, 247, 250); }"));
 }
 
 KaComboBoxEditableItem* KaComboBox::addEditableItem(const QString& text)

@@ -24,6 +24,7 @@ const Texts kTexts[] = {
      "参数文本无效：%1（不是有效的 Unicode）"},
     {ApiCode::TooManyAttempts, "Too many failed sign-ins, please try again in %1 s",
      "登录失败次数过多，请在 %1 秒后重试"},
+    {ApiCode::BlankName, "The name must not be only spaces: %1", "名称不能只有空格：%1"},
     {ApiCode::DeviceNotFound, "Device not found: %1", "设备不存在：%1"},
     {ApiCode::DeviceExpired, "The device has expired: %1", "设备已到期：%1"},
     {ApiCode::SchemeNotFound, "Key mapping scheme not found", "键位方案不存在"},

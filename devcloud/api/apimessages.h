@@ -18,6 +18,7 @@ enum Code
     UnknownAction = 1006,    // unsupported "action_type" (%1 = the value)
     InvalidText = 1007,      // a string holds a lone UTF-16 surrogate (%1 = the member's name)
     TooManyAttempts = 1008,  // sign-ins refused for a while after repeated failures (%1 = seconds)
+    BlankName = 1009,        // a name holds nothing but white space (%1 = the member's name)
     DeviceNotFound = 1101,   // no such device for this user (%1 = the service id)
     DeviceExpired = 1102,    // the rental has ended (%1 = the service id)
     SchemeNotFound = 1201,   // no such key-map scheme for this user

@@ -1,10 +1,9 @@
 #include "api/devapi.h"
 
 #include "api/apilog.h"
+#include "http/jsonshape.h"
 #include "store/devicestore.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,22 +48,25 @@ void DevApi::handle(const HttpRequest& request, qint64, const HttpConnection::Re
         reply(jsonError(404, QStringLiteral("unknown device")));
         return;
     }
+    // What a device holds is fetched from its thread and answered when it arrives, so that the API
+    // never waits for a busy device (or for a digest, a PNG).
+    const auto json = [reply](const auto& value) { reply(HttpResponse::json(QJsonDocument(value))); };
     if (get && what == QLatin1String("events")) {
-        reply(HttpResponse::json(QJsonDocument(hub->receivedEvents(padCode))));
+        hub->receivedEvents(padCode, std::function<void(const QJsonArray&)>(json));
     } else if (!get && what == QLatin1String("events/clear")) {
         hub->clearEvents(padCode);
         reply(HttpResponse::json(QJsonDocument(QJsonObject{{QStringLiteral("ok"), true}})));
     } else if (get && what == QLatin1String("notes")) {
-        reply(HttpResponse::json(
-            QJsonDocument(QJsonObject{{QStringLiteral("text"), hub->notesText(padCode)}})));
+        hub->notesText(padCode, [reply](const QString& text) {
+            reply(HttpResponse::json(QJsonDocument(QJsonObject{{QStringLiteral("text"), text}})));
+        });
     } else if (get && what == QLatin1String("screen.png")) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        hub->currentScreen(padCode).save(&buffer, "PNG");
-        reply(HttpResponse::bytes(png, "image/png"));
+        hub->currentScreenPng(
+            padCode, [reply](const QByteArray& png) { reply(HttpResponse::bytes(png, "image/png")); });
     } else if (!get && what == QLatin1String("camera")) {
-        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        const QJsonObject body = JsonShape::readable(request.body, 1)
+                                     ? QJsonDocument::fromJson(request.body).object()
+                                     : QJsonObject();
         if (!body.value(QStringLiteral("on")).isBool()) {
             reply(jsonError(400, QStringLiteral("body must be {\"on\": true|false}")));
             return;
@@ -75,9 +77,9 @@ void DevApi::handle(const HttpRequest& request, qint64, const HttpConnection::Re
         const bool ok = hub->rotate(padCode);
         reply(HttpResponse::json(QJsonDocument(QJsonObject{{QStringLiteral("ok"), ok}})));
     } else if (get && what == QLatin1String("downloads")) {
-        reply(HttpResponse::json(QJsonDocument(hub->downloads(padCode))));
+        hub->downloads(padCode, std::function<void(const QJsonArray&)>(json));
     } else if (get && what == QLatin1String("stats")) {
-        reply(HttpResponse::json(QJsonDocument(hub->stats(padCode))));
+        hub->stats(padCode, std::function<void(const QJsonObject&)>(json));
     } else {
         reply(jsonError(404, QStringLiteral("no such developer endpoint")));
     }

@@ -44,7 +44,7 @@ void GroupApi::actionGroup(const HttpRequest& request, qint64 userId, const Http
         const QString name = args.string(QStringLiteral("cc_group_name"), MaxNameLength).trimmed();
         const QStringList serviceIds = args.stringList(QStringLiteral("service_ids"));
         if (args.ok() && name.isEmpty()) {
-            args.fail(ApiCode::InvalidValue, QStringLiteral("cc_group_name"));
+            args.fail(ApiCode::BlankName, QStringLiteral("cc_group_name"));
         }
         if (args.ok() && serviceIds.isEmpty()) {
             args.fail(ApiCode::InvalidValue, QStringLiteral("service_ids"));

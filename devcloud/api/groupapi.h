@@ -8,7 +8,9 @@
 class GroupApi
 {
 public:
-    static constexpr int MaxNameLength = 40;
+    // What the group window's save dialog takes: 1..50 characters as typed. The name is stored
+    // without its surrounding white space, and a name of white space only is refused.
+    static constexpr int MaxNameLength = 50;
 
     explicit GroupApi(const ApiContext& context) : m_context(context) {}
 

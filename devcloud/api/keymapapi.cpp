@@ -4,6 +4,7 @@
 #include "api/apimessages.h"
 #include "api/apireply.h"
 #include "api/requestargs.h"
+#include "http/jsonshape.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,7 +39,11 @@ bool KeymapApi::mergeMembers(RequestArgs& args, SchemeStore::Scheme* scheme)
     if (args.has(QStringLiteral("config"))) {
         config = args.string(QStringLiteral("config"), MaxConfigBytes, false);
         QJsonParseError error{};
-        if (args.ok() && !QJsonDocument::fromJson(config->toUtf8(), &error).isArray()) {
+        const QByteArray configText = args.ok() ? config->toUtf8() : QByteArray();
+        const QJsonDocument document = args.ok() && JsonShape::readable(configText, MaxConfigNesting)
+                                           ? QJsonDocument::fromJson(configText, &error)
+                                           : QJsonDocument();
+        if (args.ok() && (!document.isArray() || document.array().size() > MaxConfigKeys)) {
             args.fail(ApiCode::InvalidValue, QStringLiteral("config"));
         }
     }

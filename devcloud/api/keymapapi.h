@@ -16,7 +16,11 @@ class KeymapApi
 {
 public:
     static constexpr int MaxNameLength = 40;
-    static constexpr int MaxConfigBytes = 256 * 1024;
+    // A scheme's key array: the bounds the client keeps when it saves and loads one.
+    static constexpr int MaxConfigBytes = 64 * 1024;
+    static constexpr int MaxConfigKeys = 64;
+    // A scheme is an array of key objects holding at most a list of points.
+    static constexpr int MaxConfigNesting = 4;
 
     explicit KeymapApi(const ApiContext& context) : m_context(context) {}
 

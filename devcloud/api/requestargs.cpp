@@ -2,6 +2,7 @@
 
 #include "api/apimessages.h"
 #include "api/apireply.h"
+#include "http/jsonshape.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +12,9 @@
 #include <cmath>
 
 namespace {
+
+// The deepest request body (a group with its members) nests three levels.
+constexpr int kMaxBodyNesting = 8;
 
 // Whether `text` holds a UTF-16 surrogate without its partner (JSON's "\ud800" escapes make them);
 // such text has no UTF-8 form and would be stored damaged.
@@ -56,7 +60,9 @@ RequestArgs::RequestArgs(const HttpRequest& request) : m_lang(QString::fromUtf8(
         return;
     }
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
+    const QJsonDocument document = JsonShape::readable(request.body, kMaxBodyNesting)
+                                       ? QJsonDocument::fromJson(request.body, &error)
+                                       : QJsonDocument();
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         fail(ApiCode::InvalidBody, QString());
         return;

@@ -219,20 +219,36 @@ void DeviceConnection::onReadyRead()
     // Nothing is read while the login is decided, nor once closing.
     if (m_state == State::AwaitingLogin || m_state == State::Closing)
         return;
-    const QByteArray bytes = m_socket->read(kReadChunkBytes);
-    if (bytes.isEmpty())
-        return;
-    std::vector<swwire::Message> messages;
-    const swwire::DecodeError error =
-        m_decoder.feed(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), messages);
-    handleAll(messages);
-    if (error != swwire::DecodeError::None) {
+    if (m_inbox.empty() && m_inboxError == swwire::DecodeError::None) {
+        const QByteArray bytes = m_socket->read(kReadChunkBytes);
+        if (bytes.isEmpty())
+            return;
+        std::vector<swwire::Message> messages;
+        m_inboxError = m_decoder.feed(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                      size_t(bytes.size()), messages);
+        m_inbox.insert(m_inbox.end(), std::make_move_iterator(messages.begin()),
+                       std::make_move_iterator(messages.end()));
+    }
+    // A flood of small messages gets its turns like a flood of bytes: the device's other
+    // connections, and the other devices of its thread, go in between.
+    const auto end = m_inbox.begin() + long(std::min(m_inbox.size(), size_t(kMaxMessagesPerTurn)));
+    std::vector<swwire::Message> turn(std::make_move_iterator(m_inbox.begin()), std::make_move_iterator(end));
+    m_inbox.erase(m_inbox.begin(), end);
+    handleAll(turn);
+    if (m_state == State::AwaitingLogin) {
+        m_held.insert(m_held.end(), std::make_move_iterator(m_inbox.begin()),
+                      std::make_move_iterator(m_inbox.end()));
+        m_inbox.clear();
+    }
+    if (m_inbox.empty() && m_inboxError != swwire::DecodeError::None) {
+        const swwire::DecodeError error = m_inboxError;
+        m_inboxError = swwire::DecodeError::None;
         if (m_state == State::AwaitingLogin)
             m_heldError = error;
         else if (m_state != State::Closing)
             protocolError(error);
     }
-    if (m_socket->bytesAvailable() > 0)
+    if (!m_inbox.empty() || m_socket->bytesAvailable() > 0)
         scheduleRead();
 }
 

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -27,8 +28,8 @@ class StreamEncoder;
 // reads its input (inputReceived).
 //
 // Bounds: before the hello only a hello (or a close) is taken, and after it nothing is read until the
-// login is decided; one turn of the event loop reads at most kReadChunkBytes; a peer that lets more
-// than maxWriteBytes pile up unsent is cut off.
+// login is decided; one turn of the event loop reads at most kReadChunkBytes and handles at most
+// kMaxMessagesPerTurn messages; a peer that lets more than maxWriteBytes pile up unsent is cut off.
 class DeviceConnection : public QObject
 {
     Q_OBJECT
@@ -40,6 +41,9 @@ public:
     static constexpr qint64 kMaxPendingBytes = 4 * 1024 * 1024;
     // Bytes read and decoded in one turn of the event loop; the rest waits for the next turn.
     static constexpr qint64 kReadChunkBytes = 64 * 1024;
+    // Messages handled in one turn of the event loop (a chunk of touches holds thousands); the rest
+    // wait, decoded, for the next turns before anything more is read.
+    static constexpr int kMaxMessagesPerTurn = 256;
     // The kernel's receive buffer of the socket: input a client sends waits behind at most about this
     // much of a file it streams (besides Qt's read buffer), instead of the megabytes the kernel's
     // automatic sizing would queue.
@@ -157,6 +161,8 @@ private:
     QString m_sessionId;
     swwire::Decoder m_decoder;
     std::vector<swwire::Message> m_held; // decoded after the hello, handled once logged in
+    std::deque<swwire::Message> m_inbox; // decoded, handled kMaxMessagesPerTurn a turn
+    swwire::DecodeError m_inboxError = swwire::DecodeError::None; // raised once m_inbox is handled
     swwire::DecodeError m_heldError = swwire::DecodeError::None;
     State m_state = State::AwaitingHello;
     bool m_readScheduled = false;

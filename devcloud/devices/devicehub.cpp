@@ -3,14 +3,17 @@
 #include "devices/deviceconnection.h"
 #include "devices/devicelog.h"
 #include "devices/deviceport.h"
+#include "devices/downloaddigests.h"
+#include "devices/memoryrelease.h"
 #include "devices/peerlimiter.h"
 #include "devices/simulateddevice.h"
 
-#include <QCryptographicHash>
+#include <climits>
+
+#include <QBuffer>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QThread>
+#include <QThreadPool>
 #include <QTime>
 #include <QTimer>
 
@@ -26,8 +29,14 @@ QString clockText()
 }
 } // namespace
 
-DeviceHub::DeviceHub(QObject* parent) : QObject(parent), m_tick(new QTimer(this))
+DeviceHub::DeviceHub(QObject* parent)
+    : QObject(parent), m_tick(new QTimer(this)), m_files(std::make_unique<QThreadPool>())
 {
+    m_files->setMaxThreadCount(1);
+    m_release = new QTimer(this);
+    m_release->setSingleShot(true);
+    m_release->setInterval(kReleaseDelayMs);
+    connect(m_release, &QTimer::timeout, this, [] { MemoryRelease::returnFreedMemory(); });
     m_tick->setInterval(1000);
     m_tick->setTimerType(Qt::CoarseTimer);
     connect(m_tick, &QTimer::timeout, this, &DeviceHub::onTick);
@@ -42,7 +51,11 @@ DeviceHub::DeviceHub(QObject* parent) : QObject(parent), m_tick(new QTimer(this)
 DeviceHub::~DeviceHub()
 {
     // The port goes first, so that nothing is handed to a device any more; then the devices, each on
-    // its own thread, so that no device still refers to a connection being destroyed.
+    // its own thread, so that no device still refers to a connection being destroyed. Work queued on
+    // a device's thread runs before the device goes; what it hands back to this object is dropped.
+    m_closing = true;
+    m_files->clear();
+    m_files->waitForDone();
     if (m_port) {
         DevicePort* port = m_port;
         QMetaObject::invokeMethod(
@@ -70,6 +83,7 @@ bool DeviceHub::listen(const QHostAddress& address, quint16 port)
 {
     if (m_port)
         return false;
+    m_userStreams = std::make_shared<PeerLimiter>(INT_MAX, m_limits.maxStreamsPerUser);
     auto limiter = std::make_shared<PeerLimiter>(m_limits.maxConnections, m_limits.maxConnectionsPerPeer);
     auto* devicePort =
         new DevicePort(limiter, m_limits.maxWriteBytes, [this](quint64 id, const swwire::Hello& hello) {
@@ -129,20 +143,91 @@ void DeviceHub::setDownloads(const QString& root, qint64 maxBytes)
 
 QJsonArray DeviceHub::downloads(const QString& padCode) const
 {
-    QJsonArray list;
     if (m_downloadsRoot.isEmpty() || !find(padCode))
-        return list;
-    const QDir folder(QDir(m_downloadsRoot).filePath(padCode));
-    for (const QFileInfo& info : folder.entryInfoList(QDir::Files, QDir::Name)) {
-        QFile file(info.filePath());
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-            continue;
-        list.append(QJsonObject{{QStringLiteral("name"), info.fileName()},
-                                {QStringLiteral("size"), double(info.size())},
-                                {QStringLiteral("sha256"), QString::fromLatin1(hash.result().toHex())}});
+        return QJsonArray();
+    return DownloadDigests::list(QDir(m_downloadsRoot).filePath(padCode), m_closing);
+}
+
+void DeviceHub::downloads(const QString& padCode, std::function<void(const QJsonArray&)> done)
+{
+    if (m_downloadsRoot.isEmpty() || !find(padCode)) {
+        done(QJsonArray());
+        return;
     }
-    return list;
+    const QString folder = QDir(m_downloadsRoot).filePath(padCode);
+    const std::atomic_bool* closing = &m_closing;
+    fromFilesThread<QJsonArray>([folder, closing] { return DownloadDigests::list(folder, *closing); },
+                                std::move(done));
+}
+
+template <typename Result>
+void DeviceHub::fromDeviceThread(const QString& padCode, std::function<Result(SimulatedDevice*)> work,
+                                 std::function<void(const Result&)> done)
+{
+    const Device* entry = find(padCode);
+    if (!entry) {
+        done(Result());
+        return;
+    }
+    SimulatedDevice* device = entry->device;
+    QMetaObject::invokeMethod(
+        device,
+        [this, device, work = std::move(work), done = std::move(done)] {
+            Result result = work(device);
+            QMetaObject::invokeMethod(
+                this, [done, result] { done(result); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+template <typename Result>
+void DeviceHub::fromFilesThread(std::function<Result()> work, std::function<void(const Result&)> done)
+{
+    m_files->start([this, work = std::move(work), done = std::move(done)] {
+        Result result = work();
+        QMetaObject::invokeMethod(
+            this, [done, result] { done(result); }, Qt::QueuedConnection);
+    });
+}
+
+void DeviceHub::receivedEvents(const QString& padCode, std::function<void(const QJsonArray&)> done)
+{
+    fromDeviceThread<QJsonArray>(
+        padCode, [](SimulatedDevice* device) { return device->events(); }, std::move(done));
+}
+
+void DeviceHub::notesText(const QString& padCode, std::function<void(const QString&)> done)
+{
+    fromDeviceThread<QString>(
+        padCode, [](SimulatedDevice* device) { return device->notesText(); }, std::move(done));
+}
+
+void DeviceHub::currentScreenPng(const QString& padCode, std::function<void(const QByteArray&)> done)
+{
+    // The copy is taken on the device's thread, the PNG made on the files thread.
+    fromDeviceThread<QImage>(
+        padCode, [](SimulatedDevice* device) { return device->currentScreen().copy(); },
+        [this, done = std::move(done)](const QImage& screen) {
+            if (screen.isNull()) {
+                done(QByteArray());
+                return;
+            }
+            fromFilesThread<QByteArray>(
+                [screen] {
+                    QByteArray png;
+                    QBuffer buffer(&png);
+                    buffer.open(QIODevice::WriteOnly);
+                    screen.save(&buffer, "PNG");
+                    return png;
+                },
+                done);
+        });
+}
+
+void DeviceHub::stats(const QString& padCode, std::function<void(const QJsonObject&)> done)
+{
+    fromDeviceThread<QJsonObject>(
+        padCode, [](SimulatedDevice* device) { return device->stats(); }, std::move(done));
 }
 
 bool DeviceHub::hasDevice(const QString& padCode) const
@@ -270,18 +355,43 @@ void DeviceHub::onLogin(quint64 id, const QString& padCode, const QString& sessi
             return;
         }
     }
+    if (m_userStreams->tryAdmit(userId) != PeerLimiter::Admission::Admitted) {
+        const int open = m_userStreams->ofPeer(userId);
+        qCInfo(lcDevices) << "login to" << padCode << "of user" << userId << "refused:" << open
+                          << "streams open";
+        refuse(id, int(swwire::RefuseReason::Busy),
+               QStringLiteral("this user has %1 streams open already").arg(open));
+        return;
+    }
     qCInfo(lcDevices) << "user" << userId << "logged in to" << padCode;
     SimulatedDevice* device = entry.device;
-    const int maxStreams = m_limits.maxStreamsPerSession;
+    const int perSession = m_limits.maxStreamsPerSession;
+    const int perDevice = m_limits.maxStreamsPerDevice;
     DevicePort* port = m_port;
+    std::shared_ptr<PeerLimiter> userStreams = m_userStreams;
+    // The user's place goes back when the connection ends, whatever ends it (also a refusal by the
+    // device, or the connection gone before its hand-over).
+    const auto giveBack = [this, userStreams, userId] {
+        userStreams->release(userId);
+        QMetaObject::invokeMethod(this, &DeviceHub::onStreamClosed, Qt::QueuedConnection);
+    };
     QMetaObject::invokeMethod(
         port,
-        [port, id, device, maxStreams] {
-            port->handOver(id, device, [device, maxStreams](DeviceConnection* connection) {
-                device->attach(connection, maxStreams);
-            });
+        [port, id, device, perSession, perDevice, giveBack] {
+            const bool handedOver = port->handOver(
+                id, device, [device, perSession, perDevice, giveBack](DeviceConnection* connection) {
+                    connect(connection, &DeviceConnection::closed, giveBack);
+                    device->attach(connection, perSession, perDevice);
+                });
+            if (!handedOver)
+                giveBack();
         },
         Qt::QueuedConnection);
+}
+
+void DeviceHub::onStreamClosed()
+{
+    m_release->start();
 }
 
 void DeviceHub::decideParked(const QString& padCode)

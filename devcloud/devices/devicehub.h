@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 class DevicePort;
 class PeerLimiter;
 class QThread;
+class QThreadPool;
 class QTimer;
 class SimulatedDevice;
 namespace swwire {
@@ -43,6 +45,8 @@ public:
         int maxConnections = 1024;       // open connections in total
         int maxConnectionsPerPeer = 512; // from one peer address
         int maxStreamsPerSession = 4;    // logged-in connections of one session to one device
+        int maxStreamsPerDevice = 8;     // logged-in connections to one device, all sessions
+        int maxStreamsPerUser = 256;     // logged-in connections of one user, all devices
         // Unsent bytes at which a connection whose peer does not read is cut off.
         qint64 maxWriteBytes = 8 * 1024 * 1024;
     };
@@ -62,8 +66,11 @@ public:
     // to maxBytes. Without it devices take no files.
     void setDownloads(const QString& root, qint64 maxBytes);
     // The files stored in a device's downloads, by name: [{"name","size","sha256"}] (hex digest);
-    // empty for an unknown device or one without downloads. Partial files are not listed.
+    // empty for an unknown device or one without downloads. Partial files are not listed. A digest
+    // is taken as a file is stored; a file without one is hashed once, when first listed.
     QJsonArray downloads(const QString& padCode) const;
+    // The same list, made on a files thread of the hub and handed to done on the hub's thread.
+    void downloads(const QString& padCode, std::function<void(const QJsonArray&)> done);
     // Idempotent; label is shown on the phone's status bar (an existing device keeps running and
     // takes the new label).
     void addDevice(const QString& padCode, const QString& label);
@@ -97,8 +104,18 @@ public:
     // An empty object for an unknown pad code.
     QJsonObject stats(const QString& padCode) const;
 
+    // Forms of the getters above for a caller that must not wait (the API): done runs later on the
+    // hub's thread with what the getter would return; not at all when the hub goes first.
+    void receivedEvents(const QString& padCode, std::function<void(const QJsonArray&)> done);
+    void notesText(const QString& padCode, std::function<void(const QString&)> done);
+    // The current screen as PNG (encoded on the files thread); empty for an unknown pad code.
+    void currentScreenPng(const QString& padCode, std::function<void(const QByteArray&)> done);
+    void stats(const QString& padCode, std::function<void(const QJsonObject&)> done);
+
     // How long a rebooting device is down by default.
     static constexpr int kRebootMs = 2000;
+    // How long after the last stream closed freed memory goes back to the system.
+    static constexpr int kReleaseDelayMs = 1000;
 
 private:
     struct ParkedLogin
@@ -117,12 +134,23 @@ private:
     void onLogin(quint64 id, const QString& padCode, const QString& sessionId, const QString& userId);
     void decideParked(const QString& padCode);
     void refuse(quint64 id, int reason, const QString& message);
+    // A stream of the user closed: its place is given back, and freed memory soon after.
+    void onStreamClosed();
     void onTick();
     const Device* find(const QString& padCode) const;
     // Runs work on the device's thread and waits for it.
     void onDeviceThread(SimulatedDevice* device, const std::function<void()>& work) const;
+    // Runs work on the device's thread and then done with its result on the hub's thread.
+    template <typename Result>
+    void fromDeviceThread(const QString& padCode, std::function<Result(SimulatedDevice*)> work,
+                          std::function<void(const Result&)> done);
+    // Runs work on the files thread and then done with its result on the hub's thread.
+    template <typename Result>
+    void fromFilesThread(std::function<Result()> work, std::function<void(const Result&)> done);
 
     QTimer* m_tick = nullptr;
+    QTimer* m_release = nullptr;                // returns freed memory a moment after streams closed
+    std::shared_ptr<PeerLimiter> m_userStreams; // by user id; made by listen()
     SessionValidator m_validator;
     Limits m_limits;
     int m_rebootMs = kRebootMs;
@@ -133,4 +161,6 @@ private:
     quint16 m_listeningPort = 0;
     std::vector<std::unique_ptr<QThread>> m_deviceThreads;
     std::map<QString, Device> m_devices;
+    std::unique_ptr<QThreadPool> m_files; // one thread: digests and PNG encoding
+    std::atomic_bool m_closing{false};    // ends a digest being taken when the hub goes
 };

@@ -41,16 +41,17 @@ void DevicePort::refuse(quint64 id, swwire::RefuseReason reason, const QString& 
         it->second->refuse(reason, message);
 }
 
-void DevicePort::handOver(quint64 id, QObject* target, std::function<void(DeviceConnection*)> attach)
+bool DevicePort::handOver(quint64 id, QObject* target, std::function<void(DeviceConnection*)> attach)
 {
     DeviceConnection* connection = take(id);
     if (!connection)
-        return;
+        return false;
     disconnect(connection, nullptr, this, nullptr);
     connection->setParent(nullptr);
     connection->moveToThread(target->thread());
     QMetaObject::invokeMethod(
         target, [connection, attach = std::move(attach)] { attach(connection); }, Qt::QueuedConnection);
+    return true;
 }
 
 void DevicePort::onNewConnection()

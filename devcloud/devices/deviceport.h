@@ -36,8 +36,9 @@ public:
     quint16 port() const { return m_port; }
 
     void refuse(quint64 id, swwire::RefuseReason reason, const QString& message);
-    // Moves the connection to target's thread and hands it over there with attach(connection).
-    void handOver(quint64 id, QObject* target, std::function<void(DeviceConnection*)> attach);
+    // Moves the connection to target's thread and hands it over there with attach(connection); false
+    // when the connection is gone already.
+    bool handOver(quint64 id, QObject* target, std::function<void(DeviceConnection*)> attach);
     // Connections before their login (for tests and figures).
     int pendingCount() const { return int(m_pending.size()); }
 

@@ -4,9 +4,10 @@
 #include <QMutex>
 #include <QString>
 
-// Counts the open connections of the device port, per peer address and in total, against fixed
-// caps. Thread-safe: the port admits connections on its thread, and the device threads give their
-// places back when the connections they took over close.
+// Counts open connections by a key, per key and in total, against fixed caps: the device port's
+// connections by peer address, and the hub's streams by user. Thread-safe: places are taken on the
+// port's or the hub's thread, and the device threads give them back when the connections they took
+// over close.
 class PeerLimiter
 {
 public:

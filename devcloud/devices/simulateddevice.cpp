@@ -65,12 +65,19 @@ void SimulatedDevice::showDownloads()
     m_phone->setDownloads(list);
 }
 
-void SimulatedDevice::attach(DeviceConnection* connection, int maxStreamsPerSession)
+void SimulatedDevice::attach(DeviceConnection* connection, int maxStreamsPerSession, int maxStreamsPerDevice)
 {
     connection->setParent(this);
     connect(connection, &DeviceConnection::closed, connection, &QObject::deleteLater);
     if (!m_rebootDeadline.hasExpired()) {
         connection->refuse(swwire::RefuseReason::Busy, QStringLiteral("device is restarting"));
+        return;
+    }
+    if (m_connections.size() >= maxStreamsPerDevice) {
+        qCInfo(lcDevices) << m_padCode << "refuses a stream:" << m_connections.size() << "open";
+        connection->refuse(
+            swwire::RefuseReason::Busy,
+            QStringLiteral("this device has %1 streams open already").arg(m_connections.size()));
         return;
     }
     const QString& session = connection->sessionId();

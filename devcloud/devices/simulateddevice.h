@@ -53,8 +53,9 @@ public:
 
     // Takes over a connection whose login the hub accepted (moved to this thread): accepts it, and
     // video starts with the current screen as a key frame. Refused instead while the device restarts,
-    // or when its session already has maxStreamsPerSession streams open here.
-    void attach(DeviceConnection* connection, int maxStreamsPerSession);
+    // or when its session already has maxStreamsPerSession streams open here, or the device
+    // maxStreamsPerDevice of all sessions.
+    void attach(DeviceConnection* connection, int maxStreamsPerSession, int maxStreamsPerDevice);
     // Closes every connection with the given wire close reason.
     void dropConnections(uint16_t reason);
     // Drops the connections and restarts the phone; logins are refused until back.

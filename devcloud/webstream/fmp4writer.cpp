@@ -1,280 +1,274 @@
 #include "webstream/fmp4writer.h"
 
-#include <vector>
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavcodec/bsf.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/mem.h>
+#include <libavutil/opt.h>
+}
+
+#include <cstring>
+#include <memory>
 
 namespace {
 
-constexpr uint32_t kTrackId = 1;
-// trun sample flags: a sync sample, and one that depends on others and is not a sync sample.
-constexpr uint32_t kSyncSampleFlags = 0x02000000;
-constexpr uint32_t kOtherSampleFlags = 0x01010000;
+constexpr int kIoBufferBytes = 64 * 1024;
+// The muxer's fragmented mode: moov without samples, each fragment's offsets from its moof, and a
+// fragment cut at every key frame; the writer also ends one after every access unit.
+constexpr const char* kMovFlags = "frag_keyframe+empty_moov+default_base_moof";
 
-// Appends big-endian fields and nested boxes whose sizes are filled in when they are closed.
-class BoxWriter
+QString avError(int code)
 {
-public:
-    void u8(uint32_t value) { m_bytes.append(char(value & 0xff)); }
-    void u16(uint32_t value)
-    {
-        u8(value >> 8);
-        u8(value);
-    }
-    void u32(uint32_t value)
-    {
-        u16(value >> 16);
-        u16(value);
-    }
-    void u64(uint64_t value)
-    {
-        u32(uint32_t(value >> 32));
-        u32(uint32_t(value));
-    }
-    void zeros(int count) { m_bytes.append(count, '\0'); }
-    void bytes(const QByteArray& data) { m_bytes.append(data); }
-    void bytes(const uint8_t* data, size_t size)
-    {
-        m_bytes.append(reinterpret_cast<const char*>(data), int(size));
-    }
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
 
-    void begin(const char* type)
-    {
-        m_open.push_back(m_bytes.size());
-        u32(0);
-        m_bytes.append(type, 4);
+// The picture size a key frame's SPS announces, from libavcodec's H.264 parser (no decoding).
+bool pictureSize(const uint8_t* data, size_t size, int& width, int& height)
+{
+    AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_H264);
+    AVCodecContext* context = avcodec_alloc_context3(nullptr);
+    if (parser != nullptr && context != nullptr) {
+        parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+        uint8_t* out = nullptr;
+        int outSize = 0;
+        av_parser_parse2(parser, context, &out, &outSize, data, int(size), AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+        width = parser->width;
+        height = parser->height;
     }
-    // A full box: version and flags after the type.
-    void begin(const char* type, int version, uint32_t flags)
-    {
-        begin(type);
-        u32((uint32_t(version) << 24) | (flags & 0xffffff));
-    }
-    void end()
-    {
-        const int start = m_open.back();
-        m_open.pop_back();
-        put32(start, uint32_t(m_bytes.size() - start));
-    }
-    int size() const { return m_bytes.size(); }
-    void put32(int at, uint32_t value)
-    {
-        for (int i = 0; i < 4; ++i) {
-            m_bytes[at + i] = char((value >> (24 - 8 * i)) & 0xff);
-        }
-    }
-    QByteArray take() { return std::move(m_bytes); }
+    av_parser_close(parser);
+    avcodec_free_context(&context);
+    return width > 0 && height > 0 && width <= Fmp4Writer::kMaxSide && height <= Fmp4Writer::kMaxSide;
+}
 
-private:
-    QByteArray m_bytes;
-    std::vector<int> m_open;
+// "avc1.PPCCLL" from the profile, compatibility and level bytes of the avcC box in an init segment.
+QString codecName(const QByteArray& init)
+{
+    const int at = init.indexOf("avcC");
+    if (at < 0 || at + 8 > init.size()) {
+        return QString();
+    }
+    return QStringLiteral("avc1.") + QString::fromLatin1(init.mid(at + 5, 3).toHex());
+}
+
+struct PacketFree
+{
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
-
-void unityMatrix(BoxWriter& out)
-{
-    const uint32_t matrix[9] = {0x00010000, 0, 0, 0, 0x00010000, 0, 0, 0, 0x40000000};
-    for (const uint32_t value : matrix) {
-        out.u32(value);
-    }
-}
-
-void writeAvcC(BoxWriter& out, const H264Parameters& parameters)
-{
-    out.begin("avcC");
-    out.u8(1);
-    out.u8(uint32_t(parameters.profile()));
-    out.u8(uint32_t(parameters.compatibility()));
-    out.u8(uint32_t(parameters.level()));
-    out.u8(0xfc | 3); // four-byte NAL lengths
-    out.u8(0xe0 | 1); // one SPS
-    out.u16(uint32_t(parameters.sps().size()));
-    out.bytes(parameters.sps());
-    out.u8(1); // one PPS
-    out.u16(uint32_t(parameters.pps().size()));
-    out.bytes(parameters.pps());
-    if (parameters.profile() == 100 || parameters.profile() == 110 || parameters.profile() == 122 ||
-        parameters.profile() == 144) {
-        out.u8(0xfc | uint32_t(parameters.chromaFormat()));
-        out.u8(0xf8 | uint32_t(parameters.bitDepthLuma() - 8));
-        out.u8(0xf8 | uint32_t(parameters.bitDepthChroma() - 8));
-        out.u8(0); // no SPS extensions
-    }
-    out.end();
-}
-
-void writeSampleEntry(BoxWriter& out, const H264Parameters& parameters)
-{
-    out.begin("avc1");
-    out.zeros(6);
-    out.u16(1); // data reference index
-    out.zeros(16);
-    out.u16(uint32_t(parameters.width()));
-    out.u16(uint32_t(parameters.height()));
-    out.u32(0x00480000); // 72 dpi
-    out.u32(0x00480000);
-    out.u32(0);
-    out.u16(1);    // frames per sample
-    out.zeros(32); // compressor name
-    out.u16(0x18); // depth
-    out.u16(0xffff);
-    writeAvcC(out, parameters);
-    out.end();
-}
 
 } // namespace
 
-QByteArray Fmp4Writer::initSegment(const uint8_t* keyFrame, size_t size)
+Fmp4Writer::Fmp4Writer() = default;
+
+Fmp4Writer::~Fmp4Writer()
 {
-    m_parameters = H264Parameters::read(keyFrame, size);
-    m_sequence = 1;
-    m_decodeTime = 0;
-    m_error = m_parameters.error();
-    if (!m_parameters.isValid()) {
+    closeTrack();
+    av_bsf_free(&m_filter);
+}
+
+QByteArray Fmp4Writer::fail(const QString& what, int code)
+{
+    m_error = code != 0 ? what + QStringLiteral(": ") + avError(code) : what;
+    closeTrack();
+    return QByteArray();
+}
+
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+using IoBytes = const uint8_t*;
+#else
+using IoBytes = uint8_t*;
+#endif
+
+int Fmp4Writer::collect(void* writer, const uint8_t* data, int size)
+{
+    static_cast<Fmp4Writer*>(writer)->m_output.append(reinterpret_cast<const char*>(data), size);
+    return size;
+}
+
+QByteArray Fmp4Writer::takeOutput()
+{
+    avio_flush(m_io);
+    return std::move(m_output);
+}
+
+bool Fmp4Writer::filter(const uint8_t* data, size_t size, AVPacket* packet, QByteArray& sets)
+{
+    sets.clear();
+    if (m_filter == nullptr) {
+        const AVBitStreamFilter* extract = av_bsf_get_by_name("extract_extradata");
+        if (extract == nullptr || av_bsf_alloc(extract, &m_filter) < 0) {
+            m_error = QStringLiteral("the parameter-set filter is missing");
+            return false;
+        }
+        m_filter->par_in->codec_type = AVMEDIA_TYPE_VIDEO;
+        m_filter->par_in->codec_id = AV_CODEC_ID_H264;
+        av_opt_set_int(m_filter->priv_data, "remove", 1, 0);
+        const int result = av_bsf_init(m_filter);
+        if (result < 0) {
+            av_bsf_free(&m_filter);
+            m_error = QStringLiteral("the parameter-set filter: ") + avError(result);
+            return false;
+        }
+    }
+    int result = av_new_packet(packet, int(size));
+    if (result >= 0) {
+        std::memcpy(packet->data, data, size);
+        result = av_bsf_send_packet(m_filter, packet);
+    }
+    if (result >= 0) {
+        result = av_bsf_receive_packet(m_filter, packet);
+    }
+    if (result < 0) {
+        av_bsf_flush(m_filter);
+        m_error = QStringLiteral("the parameter-set filter: ") + avError(result);
+        return false;
+    }
+    size_t setsSize = 0;
+    if (const uint8_t* found = av_packet_get_side_data(packet, AV_PKT_DATA_NEW_EXTRADATA, &setsSize)) {
+        sets = QByteArray(reinterpret_cast<const char*>(found), int(setsSize));
+    }
+    return true;
+}
+
+QByteArray Fmp4Writer::parameterSets(const uint8_t* data, size_t size)
+{
+    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    QByteArray sets;
+    if (packet == nullptr || data == nullptr || size == 0 || !filter(data, size, packet.get(), sets)) {
         return QByteArray();
     }
-    const H264Parameters& p = m_parameters;
-    BoxWriter out;
-    out.begin("ftyp");
-    out.bytes(QByteArrayLiteral("isom"));
-    out.u32(0x200);
-    out.bytes(QByteArrayLiteral("isomiso6avc1mp41"));
-    out.end();
+    return sets;
+}
 
-    out.begin("moov");
-    out.begin("mvhd", 0, 0);
-    out.u32(0); // creation and modification time
-    out.u32(0);
-    out.u32(kTimescale);
-    out.u32(0);          // duration: unknown, given by the fragments
-    out.u32(0x00010000); // rate
-    out.u16(0x0100);     // volume
-    out.zeros(10);
-    unityMatrix(out);
-    out.zeros(24);
-    out.u32(kTrackId + 1); // next track id
-    out.end();
-
-    out.begin("trak");
-    out.begin("tkhd", 0, 3); // enabled, in the movie
-    out.u32(0);
-    out.u32(0);
-    out.u32(kTrackId);
-    out.u32(0);
-    out.u32(0); // duration
-    out.zeros(8);
-    out.u16(0); // layer
-    out.u16(0); // alternate group
-    out.u16(0); // volume
-    out.u16(0);
-    unityMatrix(out);
-    out.u32(uint32_t(p.width()) << 16);
-    out.u32(uint32_t(p.height()) << 16);
-    out.end();
-
-    out.begin("mdia");
-    out.begin("mdhd", 0, 0);
-    out.u32(0);
-    out.u32(0);
-    out.u32(kTimescale);
-    out.u32(0);
-    out.u16(0x55c4); // "und"
-    out.u16(0);
-    out.end();
-    out.begin("hdlr", 0, 0);
-    out.u32(0);
-    out.bytes(QByteArrayLiteral("vide"));
-    out.zeros(12);
-    out.bytes(QByteArray("Screen", 7)); // with its terminating zero
-    out.end();
-    out.begin("minf");
-    out.begin("vmhd", 0, 1);
-    out.zeros(8);
-    out.end();
-    out.begin("dinf");
-    out.begin("dref", 0, 0);
-    out.u32(1);
-    out.begin("url ", 0, 1); // the data is in this file
-    out.end();
-    out.end();
-    out.end();
-    out.begin("stbl");
-    out.begin("stsd", 0, 0);
-    out.u32(1);
-    writeSampleEntry(out, p);
-    out.end();
-    for (const char* empty : {"stts", "stsc", "stco"}) {
-        out.begin(empty, 0, 0);
-        out.u32(0);
-        out.end();
+QByteArray Fmp4Writer::initSegment(const uint8_t* keyFrame, size_t size)
+{
+    closeTrack();
+    m_error.clear();
+    m_sequence = 1;
+    m_decodeTime = 0;
+    const QByteArray sets = parameterSets(keyFrame, size);
+    if (sets.isEmpty()) {
+        return fail(m_error.isEmpty() ? QStringLiteral("the key frame carries no SPS and PPS") : m_error);
     }
-    out.begin("stsz", 0, 0);
-    out.u32(0);
-    out.u32(0);
-    out.end();
-    out.end(); // stbl
-    out.end(); // minf
-    out.end(); // mdia
-    out.end(); // trak
+    int width = 0;
+    int height = 0;
+    if (!pictureSize(keyFrame, size, width, height)) {
+        return fail(QStringLiteral("the key frame's SPS gives no picture size up to %1").arg(kMaxSide));
+    }
+    if (!openTrack(sets, width, height)) {
+        return QByteArray();
+    }
+    const QByteArray init = takeOutput();
+    m_codec = codecName(init);
+    if (m_codec.isEmpty()) {
+        return fail(QStringLiteral("the init segment has no avcC"));
+    }
+    m_parameters = sets;
+    m_width = width;
+    m_height = height;
+    return init;
+}
 
-    out.begin("mvex");
-    out.begin("trex", 0, 0);
-    out.u32(kTrackId);
-    out.u32(1); // sample description
-    out.u32(0);
-    out.u32(0);
-    out.u32(0);
-    out.end();
-    out.end();
-    out.end(); // moov
-    return out.take();
+bool Fmp4Writer::openTrack(const QByteArray& sets, int width, int height)
+{
+    int result = avformat_alloc_output_context2(&m_format, nullptr, "mp4", nullptr);
+    if (result < 0 || m_format == nullptr) {
+        fail(QStringLiteral("no MP4 muxer"), result);
+        return false;
+    }
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
+    m_io = buffer != nullptr
+               ? avio_alloc_context(
+                     buffer, kIoBufferBytes, 1, this, nullptr,
+                     [](void* writer, IoBytes data, int n) { return collect(writer, data, n); }, nullptr)
+               : nullptr;
+    if (m_io == nullptr) {
+        av_free(buffer);
+        fail(QStringLiteral("out of memory"));
+        return false;
+    }
+    m_format->pb = m_io;
+    m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    AVStream* stream = avformat_new_stream(m_format, nullptr);
+    if (stream == nullptr) {
+        fail(QStringLiteral("out of memory"));
+        return false;
+    }
+    stream->time_base = AVRational{1, int(kTimescale)};
+    AVCodecParameters* codec = stream->codecpar;
+    codec->codec_type = AVMEDIA_TYPE_VIDEO;
+    codec->codec_id = AV_CODEC_ID_H264;
+    codec->width = width;
+    codec->height = height;
+    codec->extradata = static_cast<uint8_t*>(av_mallocz(size_t(sets.size()) + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (codec->extradata == nullptr) {
+        fail(QStringLiteral("out of memory"));
+        return false;
+    }
+    std::memcpy(codec->extradata, sets.constData(), size_t(sets.size()));
+    codec->extradata_size = sets.size();
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "movflags", kMovFlags, 0);
+    av_dict_set_int(&options, "video_track_timescale", kTimescale, 0);
+    result = avformat_write_header(m_format, &options);
+    av_dict_free(&options);
+    if (result < 0) {
+        fail(QStringLiteral("the init segment cannot be written"), result);
+        return false;
+    }
+    m_headerWritten = true;
+    return true;
 }
 
 QByteArray Fmp4Writer::fragment(const uint8_t* data, size_t size, bool keyFrame, uint32_t duration)
 {
-    if (!hasTrack()) {
+    if (!hasTrack() || data == nullptr || size == 0) {
         return QByteArray();
     }
-    BoxWriter sample;
-    for (const H264Parameters::NalUnit& unit : H264Parameters::nalUnits(data, size)) {
-        // Parameter sets (7, 8), delimiters (9), end of sequence or stream (10, 11) and filler (12)
-        // stay out: the init segment's avcC carries the parameters.
-        if (unit.type >= 7 && unit.type <= 12) {
-            continue;
-        }
-        sample.u32(uint32_t(unit.size));
-        sample.bytes(data + unit.offset, unit.size);
-    }
-    if (sample.size() == 0) {
+    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    QByteArray sets;
+    if (packet == nullptr || !filter(data, size, packet.get(), sets) || packet->size == 0) {
         return QByteArray();
     }
-    const QByteArray payload = sample.take();
-
-    BoxWriter out;
-    out.begin("moof");
-    out.begin("mfhd", 0, 0);
-    out.u32(m_sequence);
-    out.end();
-    out.begin("traf");
-    out.begin("tfhd", 0, 0x020000); // offsets from the moof
-    out.u32(kTrackId);
-    out.end();
-    out.begin("tfdt", 1, 0);
-    out.u64(m_decodeTime);
-    out.end();
-    out.begin("trun", 0, 0x000701); // data offset; duration, size and flags of each sample
-    out.u32(1);
-    const int dataOffsetAt = out.size();
-    out.u32(0);
-    out.u32(duration);
-    out.u32(uint32_t(payload.size()));
-    out.u32(keyFrame ? kSyncSampleFlags : kOtherSampleFlags);
-    out.end();
-    out.end(); // traf
-    out.end(); // moof
-    out.put32(dataOffsetAt, uint32_t(out.size() + 8));
-    out.begin("mdat");
-    out.bytes(payload);
-    out.end();
-
+    const AVRational ticks{1, int(kTimescale)};
+    AVStream* stream = m_format->streams[0];
+    packet->stream_index = 0;
+    packet->pts = av_rescale_q(int64_t(m_decodeTime), ticks, stream->time_base);
+    packet->dts = packet->pts;
+    packet->duration = av_rescale_q(int64_t(duration), ticks, stream->time_base);
+    packet->flags = keyFrame ? AV_PKT_FLAG_KEY : 0;
+    int result = av_write_frame(m_format, packet.get());
+    if (result >= 0) {
+        result = av_write_frame(m_format, nullptr); // ends the fragment now
+    }
+    if (result < 0) {
+        return fail(QStringLiteral("the fragment cannot be written"), result);
+    }
     ++m_sequence;
     m_decodeTime += duration;
-    return out.take();
+    return takeOutput();
+}
+
+void Fmp4Writer::closeTrack()
+{
+    if (m_format != nullptr) {
+        if (m_headerWritten) {
+            av_write_trailer(m_format); // releases the muxer's state; the index it writes is not used
+        }
+        avformat_free_context(m_format);
+        m_format = nullptr;
+    }
+    if (m_io != nullptr) {
+        av_freep(&m_io->buffer);
+        avio_context_free(&m_io);
+    }
+    m_headerWritten = false;
+    m_output.clear();
+    m_parameters.clear();
+    m_codec.clear();
+    m_width = 0;
+    m_height = 0;
 }

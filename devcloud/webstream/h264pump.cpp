@@ -40,9 +40,8 @@ void H264Pump::take(const QByteArray& unit, bool keyFrame)
     const auto* data = reinterpret_cast<const uint8_t*>(unit.constData());
     const size_t size = size_t(unit.size());
     if (keyFrame) {
-        const H264Parameters parameters = H264Parameters::read(data, size);
-        const bool changed = parameters.isValid() && (parameters.sps() != m_writer.parameters().sps() ||
-                                                      parameters.pps() != m_writer.parameters().pps());
+        const QByteArray sets = m_writer.parameterSets(data, size);
+        const bool changed = !sets.isEmpty() && sets != m_writer.trackParameters();
         if (m_newTrack || changed || !m_writer.hasTrack()) {
             const QByteArray init = m_writer.initSegment(data, size);
             if (init.isEmpty()) {
@@ -51,8 +50,7 @@ void H264Pump::take(const QByteArray& unit, bool keyFrame)
                 return;
             }
             m_newTrack = false;
-            const H264Parameters& track = m_writer.parameters();
-            emit sigStream(track.codec(), track.width(), track.height());
+            emit sigStream(m_writer.codec(), m_writer.width(), m_writer.height());
             emit sigSegment(init);
         }
     } else if (m_newTrack || !m_writer.hasTrack()) {

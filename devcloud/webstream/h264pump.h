@@ -9,12 +9,13 @@
 #include <QString>
 
 // The device's H.264 stream for a page that plays it with Media Source Extensions, not decoded:
-// it observes the data source (called on the network thread), copies each access unit to the main
-// thread and packs it there as fragmented MP4. A track (sigStream, then its init segment) starts at
-// the first key frame, and again at a key frame with other parameters (a new picture size) or after
-// restart(); until then access units are dropped. Each access unit then gives one fragment.
+// it observes the data source (called on the network thread), copies each access unit to its own
+// thread (its relay's, the web stream's pages' thread) and packs it there as fragmented MP4
+// (Fmp4Writer). A track (sigStream, then its init segment) starts at the first key frame, and again
+// at a key frame with other parameter sets (a new picture size) or after restart(); until then
+// access units are dropped. Each access unit then gives one fragment.
 //
-// Lives on the main thread and is owned by its relay, which stops the observation (the data
+// Lives on its relay's thread and is owned by the relay, which stops the observation (the data
 // source's setAccessUnitObserver(nullptr)) before destroying it.
 class H264Pump : public QObject, public swplay::AccessUnitObserver
 {
@@ -29,7 +30,7 @@ public:
     H264Pump() = default;
 
     // Drops access units until the next key frame and starts a new track there (a page that built
-    // its player anew, or fell behind). Main thread. The caller asks the device for the key frame.
+    // its player anew, or fell behind). The relay's thread. The caller asks the device for the key frame.
     void restart();
     int fragments() const { return m_fragments; }
 

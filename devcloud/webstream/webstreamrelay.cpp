@@ -2,13 +2,13 @@
 
 #include "webstream/framepump.h"
 #include "webstream/h264pump.h"
+#include "webstream/pagemessage.h"
 #include "webstream/webstreamlog.h"
 
 #include "swplay/swdatasource.h"
 #include "swplay/swdatasourcelistener.h"
 #include "swplay/swplayer.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -17,7 +17,7 @@
 
 #include <vector>
 
-// Forwards the data source's connection notices to the relay on the main thread. Called on the
+// Forwards the data source's connection notices to the relay on its thread. Called on the
 // library's network thread.
 class RelayListener : public SWDataSourceListener
 {
@@ -35,27 +35,6 @@ public:
 private:
     WebStreamRelay* m_relay; // outlives the listener's callbacks: it stops the source first
 };
-
-namespace {
-
-// The JSON array as ints, or empty when it is not 1..max integers.
-std::vector<int> intArray(const QJsonValue& value, int max)
-{
-    const QJsonArray array = value.toArray();
-    std::vector<int> ints;
-    if (array.isEmpty() || array.size() > max) {
-        return ints;
-    }
-    for (const QJsonValue& item : array) {
-        if (!item.isDouble()) {
-            return {};
-        }
-        ints.push_back(item.toInt());
-    }
-    return ints;
-}
-
-} // namespace
 
 WebStreamRelay::WebStreamRelay(QWebSocket* socket, const QHostAddress& deviceHost, quint16 devicePort,
                                QThread* encoderThread)
@@ -98,48 +77,45 @@ WebStreamRelay::~WebStreamRelay()
 
 void WebStreamRelay::onText(const QString& text)
 {
-    const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
-    const QString type = message.value(QStringLiteral("type")).toString();
+    if (m_closed) {
+        return;
+    }
+    const PageMessage message = PageMessage::parse(text.toUtf8());
     if (!m_source) {
-        if (type == QLatin1String("login")) {
-            login(message);
-        } else {
+        if (message.type != PageMessage::Type::Login) {
             fail(QStringLiteral("login expected"));
+        } else if (!message.error.isEmpty()) {
+            fail(message.error);
+        } else {
+            login(message);
         }
         return;
     }
-    if (type == QLatin1String("ack")) {
+    if (message.type == PageMessage::Type::Ack) {
         if (m_pump) {
             m_pump->acknowledge();
         }
         return;
     }
-    if (type == QLatin1String("keyframe")) {
+    if (message.type == PageMessage::Type::KeyFrame) {
         if (m_h264) {
             restartTrack();
         }
         return;
     }
-    if (m_ready) {
+    if (m_ready && !m_closed) {
         onInput(message);
     }
 }
 
-void WebStreamRelay::login(const QJsonObject& message)
+void WebStreamRelay::login(const PageMessage& message)
 {
-    const QString padCode = message.value(QStringLiteral("padCode")).toString();
-    const QString sessionId = message.value(QStringLiteral("sessionId")).toString();
-    bool userOk = false;
-    const int userId = message.value(QStringLiteral("userId")).toString().toInt(&userOk);
-    if (padCode.isEmpty() || padCode.size() > 64 || sessionId.isEmpty() || sessionId.size() > 128 ||
-        !userOk) {
-        fail(QStringLiteral("bad login"));
-        return;
-    }
     m_loginTimer.stop();
+    m_userId = message.userId;
+    m_padCode = message.padCode;
 
     m_listener = std::make_unique<RelayListener>(this);
-    const bool h264 = message.value(QStringLiteral("video")).toString() == QLatin1String("h264");
+    const bool h264 = message.h264;
     if (h264) {
         m_source = std::make_shared<SWDataSource>(0, m_listener.get());
         startH264();
@@ -148,9 +124,10 @@ void WebStreamRelay::login(const QJsonObject& message)
         m_source = std::make_shared<SWDataSource>(m_player->getId(), m_listener.get());
     }
     const QByteArray host = m_deviceHost.toString().toUtf8();
-    const QByteArray session = sessionId.toUtf8();
-    const QByteArray pad = padCode.toUtf8();
-    m_source->setLoginParams(host.constData(), m_devicePort, userId, session.constData(), pad.constData(), 0);
+    const QByteArray session = message.sessionId.toUtf8();
+    const QByteArray pad = message.padCode.toUtf8();
+    m_source->setLoginParams(host.constData(), m_devicePort, message.userId, session.constData(),
+                             pad.constData(), 0);
     m_source->setPlayParams("", -1, 0, 0, 0, 0, 0, 0, -1, -1, 3, 1, 0);
     m_source->setBusinessType(1);
     m_source->screenCast(3);
@@ -161,7 +138,7 @@ void WebStreamRelay::login(const QJsonObject& message)
     } else {
         startJpeg();
     }
-    qCInfo(lcWebStream).noquote() << "page streams" << padCode << (h264 ? "as H.264" : "as JPEG");
+    qCInfo(lcWebStream).noquote() << "page streams" << message.padCode << (h264 ? "as H.264" : "as JPEG");
 }
 
 void WebStreamRelay::startJpeg()
@@ -218,43 +195,41 @@ void WebStreamRelay::sendRotation(int rotation)
 
 void WebStreamRelay::onConnectionState(int state, int reason)
 {
+    if (m_closed) {
+        return;
+    }
     if (state == SWDataSourceListener::StateConnected && !m_ready) {
         m_ready = true;
-        sendControl(QJsonObject{{QStringLiteral("type"), QStringLiteral("ready")}});
+        emit sigAccepted(this);
+        if (!m_closed)
+            sendControl(QJsonObject{{QStringLiteral("type"), QStringLiteral("ready")}});
     } else if (state == SWDataSourceListener::StateReconnecting && reason >= 0x200) {
         fail(QStringLiteral("the device refused the session"));
     }
 }
 
-void WebStreamRelay::onInput(const QJsonObject& message)
+void WebStreamRelay::onInput(const PageMessage& message)
 {
-    const QString type = message.value(QStringLiteral("type")).toString();
-    const int action = message.value(QStringLiteral("action")).toInt(-1);
-    if (type == QLatin1String("touch")) {
-        const std::vector<int> xs = intArray(message.value(QStringLiteral("x")), kMaxPointers);
-        const std::vector<int> ys = intArray(message.value(QStringLiteral("y")), kMaxPointers);
-        if (action < 0 || action > 2 || xs.empty() || xs.size() != ys.size()) {
-            qCWarning(lcWebStream) << "malformed touch dropped";
-            return;
-        }
-        const std::vector<float> pressures(xs.size(), 0.0f);
-        m_source->sendTouchEvent(action, int(xs.size()), xs.data(), ys.data(), pressures.data());
-    } else if (type == QLatin1String("key")) {
-        const int code = message.value(QStringLiteral("code")).toInt(-1);
-        if (action < 1 || action > 3 || code < 0 || code > 0x2ff) {
-            qCWarning(lcWebStream) << "malformed key dropped";
-            return;
-        }
-        m_source->sendKeyEvent(action, code);
-    } else if (type == QLatin1String("text")) {
-        const QByteArray utf8 = message.value(QStringLiteral("text")).toString().toUtf8();
-        if (utf8.isEmpty() || utf8.size() > kMaxTextBytes) {
-            qCWarning(lcWebStream) << "malformed text dropped";
-            return;
-        }
-        m_source->sendInputString(utf8.constData(), utf8.size() + 1);
-    } else {
-        qCWarning(lcWebStream) << "unknown message dropped";
+    if (!message.error.isEmpty() || message.type == PageMessage::Type::Login) {
+        qCWarning(lcWebStream).noquote()
+            << (message.error.isEmpty() ? QStringLiteral("unknown message") : message.error) << "dropped";
+        return;
+    }
+    switch (message.type) {
+    case PageMessage::Type::Touch: {
+        const std::vector<float> pressures(message.xs.size(), 0.0f);
+        m_source->sendTouchEvent(message.action, int(message.xs.size()), message.xs.data(), message.ys.data(),
+                                 pressures.data());
+        break;
+    }
+    case PageMessage::Type::Key:
+        m_source->sendKeyEvent(message.action, message.code);
+        break;
+    case PageMessage::Type::Text:
+        m_source->sendInputString(message.text.constData(), message.text.size() + 1);
+        break;
+    default:
+        break;
     }
 }
 
@@ -265,6 +240,9 @@ void WebStreamRelay::sendControl(const QJsonObject& message)
 
 void WebStreamRelay::fail(const QString& reason)
 {
+    if (m_closed)
+        return;
+    m_closed = true;
     qCInfo(lcWebStream).noquote() << "web stream closed:" << reason;
     sendControl(
         QJsonObject{{QStringLiteral("type"), QStringLiteral("error")}, {QStringLiteral("reason"), reason}});

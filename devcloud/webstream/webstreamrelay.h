@@ -8,6 +8,7 @@
 
 class FramePump;
 class H264Pump;
+class PageMessage;
 class QThread;
 class QWebSocket;
 class RelayListener;
@@ -24,20 +25,19 @@ class SWPlayer;
 // {"type": "keyframe"} asks for a new track), otherwise (no "video", or "jpeg") JPEG pictures, one
 // in flight at a time ({"type": "ack"} asks for the next). The page's input
 // messages become the client's input: {"type": "touch", "action": 0|1|2, "x": [..], "y": [..]},
-// {"type": "key", "action": 1|2|3, "code"}, {"type": "text", "text"}. A refused login answers
+// {"type": "key", "action": 1|2|3, "code"}, {"type": "text", "text"} (read by PageMessage). A refused login
+// answers
 // {"type": "error", "reason"} and closes; malformed messages are logged and dropped.
 //
-// Owned by the WebStreamServer; owns its socket, player, data source and listener. When the page
-// goes away (or is closed for a fault) it emits sigFinished, and the server drops it later.
-// Lives on the main thread; encoding runs on `encoderThread`.
+// Owned by WebStreamPages; owns its socket, player, data source and listener. When the device
+// accepts it emits sigAccepted; when the page goes away (or is closed for a fault) sigFinished, and
+// the pages drop it later. Lives on the web stream's thread; encoding runs on `encoderThread`.
 class WebStreamRelay : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int kLoginTimeoutMs = 10000;
-    static constexpr int kMaxPointers = 10;
-    static constexpr int kMaxTextBytes = 4096;
     // Unsent bytes to a page above which its H.264 stream starts again at a key frame.
     static constexpr qint64 kMaxBacklogBytes = 2 * 1024 * 1024;
 
@@ -46,10 +46,20 @@ public:
                    QThread* encoderThread);
     ~WebStreamRelay() override;
 
-    // The device connection changed state (SWDataSourceListener's values). Main thread.
+    // The device connection changed state (SWDataSourceListener's values). The relay's thread.
     void onConnectionState(int state, int reason);
 
+    // The device accepted the page's login, and it has not been refused since.
+    bool isAccepted() const { return m_ready && !m_closed; }
+    // The user id and pad code of the page's login (0 and empty before it).
+    int userId() const { return m_userId; }
+    const QString& padCode() const { return m_padCode; }
+    // Closes the page with reason (sent to it as an error message and as the close reason).
+    void refuse(const QString& reason) { fail(reason); }
+
 signals:
+    // The device accepted the login; the page is about to get {"type": "ready"}.
+    void sigAccepted(WebStreamRelay* relay);
     // The page's connection has ended; the relay may be destroyed (not from inside this signal).
     void sigFinished(WebStreamRelay* relay);
 
@@ -58,13 +68,13 @@ private:
     static constexpr int kKeyFrameReasonResume = 3;
 
     void onText(const QString& text);
-    void login(const QJsonObject& message);
+    void login(const PageMessage& message);
     void startJpeg();
     void startH264();
     // The H.264 page gets a new track from the device's next key frame, which is asked for.
     void restartTrack();
     void sendRotation(int rotation);
-    void onInput(const QJsonObject& message);
+    void onInput(const PageMessage& message);
     void sendControl(const QJsonObject& message);
     void fail(const QString& reason);
 
@@ -74,6 +84,9 @@ private:
     QThread* m_encoderThread;
     QTimer m_loginTimer;
     bool m_ready = false;
+    bool m_closed = false; // failed or refused: no input goes on, the page is closing
+    int m_userId = 0;
+    QString m_padCode;
     std::unique_ptr<RelayListener> m_listener;
     std::shared_ptr<FramePump> m_pump; // JPEG pages
     std::unique_ptr<H264Pump> m_h264;  // H.264 pages; observes m_source

@@ -1,48 +1,37 @@
 #pragma once
 
-#include <QHostAddress>
-#include <QObject>
+#include "webstream/webstreampages.h"
 
+#include <QHostAddress>
 #include <QThread>
 
-#include <memory>
-#include <vector>
-
-class QTcpServer;
-class QWebSocketServer;
-class WebStreamRelay;
-
-// The local cloud's web stream endpoint: a WebSocket server whose every connection is one
-// WebStreamRelay to a simulated device on the device port. Main thread. Owns, as members, the
-// WebSocket server, the one thread that encodes every relay's pictures and the relays, which it
-// drops (on the next turn of the event loop) when their page goes away.
-class WebStreamServer : public QObject
+// The local cloud's web stream endpoint, off the API's thread: the pages (WebStreamPages, the
+// WebSocket server and a relay per page) live on a thread of their own, so that no page's messages
+// are read or parsed where the API answers, and every relay's JPEG pictures are encoded on one
+// encoder thread. Made, used and destroyed on one thread (the service's main thread); owns both
+// threads and the pages.
+class WebStreamServer
 {
-    Q_OBJECT
-
 public:
-    static constexpr int kMaxConnections = 32;
-    // Largest message a page may send.
-    static constexpr qint64 kMaxMessageBytes = 64 * 1024;
-
     // Relays log in to the devices at deviceHost:devicePort.
-    WebStreamServer(const QHostAddress& deviceHost, quint16 devicePort);
-    ~WebStreamServer() override;
+    WebStreamServer(const QHostAddress& deviceHost, quint16 devicePort,
+                    const WebStreamPages::Limits& limits = WebStreamPages::Limits());
+    ~WebStreamServer();
+    WebStreamServer(const WebStreamServer&) = delete;
+    WebStreamServer& operator=(const WebStreamServer&) = delete;
 
-    // Port 0 picks a free port. False when the port is taken.
+    // Port 0 picks a free port. False when the port is taken. Once only.
     bool listen(const QHostAddress& address, quint16 port);
-    quint16 port() const;
+    quint16 port() const { return m_port; }
+    // Stops taking new pages; returns without waiting.
     void close();
 
 private:
-    void onNewTcpConnection();
-    void onNewConnection();
-    void drop(WebStreamRelay* relay);
-
-    std::unique_ptr<QTcpServer> m_listener; // accepts with TCP_NODELAY, then hands over to m_server
-    std::unique_ptr<QWebSocketServer> m_server;
+    QThread m_pagesThread;
     QThread m_encoderThread;
-    std::vector<std::unique_ptr<WebStreamRelay>> m_relays;
+    WebStreamPages* m_pages = nullptr; // lives on m_pagesThread
     QHostAddress m_deviceHost;
     quint16 m_devicePort;
+    WebStreamPages::Limits m_limits;
+    quint16 m_port = 0;
 };

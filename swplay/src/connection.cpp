@@ -96,7 +96,8 @@ int Connection::levelCount() const
 
 void Connection::queueControl(std::vector<uint8_t>&& bytes)
 {
-    m_sendQueue.push(std::move(bytes)); // dropped while not logged in: the next hello carries it
+    // Dropped while not logged in: the next hello carries it.
+    m_sendQueue.push(std::move(bytes), Outbox::Kind::Other, swwire::Delivery::Required);
     m_transport.wake();
 }
 
@@ -184,31 +185,38 @@ bool Connection::send(const swwire::Message& message)
                    swwire::messageTypeName(uint8_t(swwire::messageType(message))));
         return false;
     }
-    if (!m_sendQueue.push(std::move(bytes), Outbox::kindOf(message))) {
+    if (std::holds_alternative<swwire::Touch>(message) || std::holds_alternative<swwire::Key>(message) ||
+        std::holds_alternative<swwire::Text>(message)) {
+        m_files.noteInput();
+    }
+    if (!m_sendQueue.push(std::move(bytes), Outbox::kindOf(message), swwire::deliveryOf(message))) {
         return false;
     }
     m_transport.wake();
     return true;
 }
 
-bool Connection::sendFile(const swwire::Message& message)
+FileStart Connection::sendFile(int transferId, const std::string& utf8Path, FileCallbacks callbacks)
 {
-    std::vector<uint8_t> bytes;
-    if (!swwire::encodeInto(message, bytes) || !m_fileQueue.push(std::move(bytes))) {
+    const FileStart started = m_files.start(transferId, utf8Path, std::move(callbacks));
+    if (started == FileStart::Started) {
+        m_transport.wake();
+    }
+    return started;
+}
+
+bool Connection::cancelFile(int transferId)
+{
+    if (!m_files.cancel(transferId)) {
         return false;
     }
     m_transport.wake();
     return true;
-}
-
-size_t Connection::fileRoom() const
-{
-    return m_fileQueue.room();
 }
 
 bool Connection::takesFiles() const
 {
-    return m_fileQueue.isOpen();
+    return m_files.isOpen();
 }
 
 void Connection::requestKeyFrame(swwire::KeyFrameReason reason)
@@ -276,11 +284,11 @@ void Connection::reportState(int state, int reason)
 
 void Connection::setLoggedIn(bool on)
 {
+    if (!on) {
+        m_files.setOpen(false); // a transfer cut by the connection is not resumed on the next
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_sendQueue.setOpen(on);
-    if (!on) {
-        m_fileQueue.setOpen(false); // a transfer cut by the connection is not resumed on the next
-    }
     m_keyFramePending = false;
     if (!on) {
         m_running = swwire::StreamLevel{};
@@ -362,19 +370,19 @@ bool Connection::takeOutgoing(Outbox& out, int64_t now, int& waitMs)
     if (!m_sendQueue.moveInto(out)) {
         return false;
     }
-    // File pieces only ever go into an empty outbox: input queued later waits behind one piece at most.
-    if (out.empty() && !m_fileQueue.empty() && !m_fileQueue.moveOneInto(out)) {
+    waitMs = INT32_MAX;
+    // File messages only ever go into an empty outbox: input queued later waits behind one piece at most.
+    if (!m_files.fill(out, waitMs)) {
         return false;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
-    waitMs = INT32_MAX;
     if (!m_keyFramePending) {
         return true;
     }
     // A burst of decoder errors needs one key frame, not one per broken packet.
     const int64_t due = m_lastKeyRequestMs + kKeyFrameRequestGapMs;
     if (now < due) {
-        waitMs = int(due - now);
+        waitMs = std::min(waitMs, int(due - now));
         return true;
     }
     m_keyFramePending = false;
@@ -386,7 +394,7 @@ bool Connection::takeOutgoing(Outbox& out, int64_t now, int& waitMs)
 void Connection::onAccepted(const swwire::Accept& accept, const swwire::Hello& hello, Outbox& out)
 {
     setLoggedIn(true);
-    m_fileQueue.setOpen((accept.features & swwire::kFeatureFileTransfer) != 0);
+    m_files.setOpen((accept.features & swwire::kFeatureFileTransfer) != 0);
     bool reconnect = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -519,10 +527,7 @@ void Connection::onSensorRequest(const swwire::SensorRequest& request)
 
 void Connection::onFileAnswer(const swwire::FileAnswer& answer)
 {
-    if (m_listener != nullptr) {
-        m_listener->onFileAnswer(int(answer.transferId), answer.status, answer.reason,
-                                 answer.message.c_str());
-    }
+    m_files.onAnswer(answer);
 }
 
 void Connection::onSoundFormat(const swwire::SoundFormat& format)
@@ -550,7 +555,7 @@ void Connection::onClipboardText(const swwire::ClipboardText& clipboard)
 
 bool Connection::hasBackgroundWork() const
 {
-    return !m_fileQueue.empty();
+    return m_files.hasWork();
 }
 
 } // namespace swplay

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filepump.h"
 #include "levelcontroller.h"
 #include "linkhandler.h"
 #include "sendqueue.h"
@@ -48,8 +49,6 @@ public:
     static constexpr int kKeyFrameRequestGapMs = 250;
     // Queued outgoing bytes above which further sends are dropped instead of queued.
     static constexpr size_t kMaxQueuedBytes = 8u * 1024u * 1024u;
-    // File messages waiting behind input and video, in bytes; a send that does not fit is refused.
-    static constexpr size_t kMaxFileQueueBytes = 2u * 1024u * 1024u;
 
     Connection(int playerId, SWDataSourceListener* listener);
     ~Connection() override;
@@ -75,12 +74,9 @@ public:
 
     // Queues a message for the device; false (dropped) while not logged in or over the cap.
     bool send(const swwire::Message& message);
-    // Queues a file message in the low-priority lane: it goes to the device only once everything
-    // queued with send() was written, one message at a time. False (dropped) while not logged in
-    // to a device that takes files, or when it does not fit in fileRoom().
-    bool sendFile(const swwire::Message& message);
-    // Bytes of encoded file messages the lane takes now; 0 while it is closed.
-    size_t fileRoom() const;
+    // The file lane (see FilePump): one file at a time, behind everything queued with send().
+    FileStart sendFile(int transferId, const std::string& utf8Path, FileCallbacks callbacks);
+    bool cancelFile(int transferId);
     // Whether the file lane is open (logged in to a device that takes files). Any thread.
     bool takesFiles() const;
     void requestKeyFrame(swwire::KeyFrameReason reason);
@@ -138,8 +134,8 @@ private:
     bool m_soundWanted = false;
     bool m_deviceSound = false; // the logged-in device's accept announced sound
 
-    SendQueue m_sendQueue{kMaxQueuedBytes};    // open while logged in
-    SendQueue m_fileQueue{kMaxFileQueueBytes}; // open while logged in to a device that takes files
+    SendQueue m_sendQueue{kMaxQueuedBytes}; // open while logged in
+    FilePump m_files;                       // open while logged in to a device that takes files
 
     std::mutex m_sinkMutex; // held while calling the sink
     StreamSink* m_sink = nullptr;

@@ -40,6 +40,16 @@ void installAvLog()
     });
 }
 
+// FFmpeg 6.1 moved the key-frame mark from its own field into the frame's flags.
+bool isKeyFrame(const AVFrame& frame)
+{
+#ifdef AV_FRAME_FLAG_KEY
+    return (frame.flags & AV_FRAME_FLAG_KEY) != 0;
+#else
+    return frame.key_frame != 0;
+#endif
+}
+
 } // namespace
 
 H264Decoder::H264Decoder()
@@ -89,7 +99,7 @@ H264Decoder::Result H264Decoder::decode(const uint8_t* data, size_t size)
         return Result::Error;
     }
     const Result result = send(data, size);
-    if (result == Result::Frame && m_threads == 1 && !m_damaged && m_frame->key_frame != 0 &&
+    if (result == Result::Frame && m_threads == 1 && !m_damaged && isKeyFrame(*m_frame) &&
         int64_t(m_frame->width) * m_frame->height >= kThreadedPixels) {
         moveToThreads(data, size);
     }

@@ -24,6 +24,8 @@ public:
 
     // Appends to dir/"swplay-YYYYMMDD.log". verbosity: 0 warnings and errors, 1 information,
     // 2 and higher debug. False when the file cannot be opened (logging stays on standard error).
+    // Lines of one format beyond ten in ten seconds are only counted and then summarised; opening
+    // or closing summarises what was counted and starts the counts again.
     bool open(const std::string& dir, int verbosity);
     void close();
     bool enabled(LogLevel level) const;

@@ -2,10 +2,12 @@
 
 namespace swplay {
 
-bool SendQueue::push(std::vector<uint8_t>&& bytes, Outbox::Kind kind)
+bool SendQueue::push(std::vector<uint8_t>&& bytes, Outbox::Kind kind, swwire::Delivery delivery)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_open || bytes.empty() || bytes.size() > m_maxBytes - m_bytes) {
+    const size_t cap =
+        delivery == swwire::Delivery::Required ? m_maxBytes + kRequiredReserveBytes : m_maxBytes;
+    if (!m_open || bytes.empty() || m_bytes > cap || bytes.size() > cap - m_bytes) {
         return false;
     }
     m_bytes += bytes.size();
@@ -27,33 +29,6 @@ bool SendQueue::moveInto(Outbox& out)
         }
     }
     return true;
-}
-
-bool SendQueue::moveOneInto(Outbox& out)
-{
-    Entry entry;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_entries.empty()) {
-            return false;
-        }
-        entry = std::move(m_entries.front());
-        m_entries.pop_front();
-        m_bytes -= entry.bytes.size();
-    }
-    return out.append(entry.kind, std::move(entry.bytes));
-}
-
-size_t SendQueue::room() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_open ? m_maxBytes - m_bytes : 0;
-}
-
-bool SendQueue::empty() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_entries.empty();
 }
 
 void SendQueue::setOpen(bool open)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "outbox.h"
+#include "swplay/wire/message.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,25 +12,23 @@
 namespace swplay {
 
 // Encoded messages waiting for the network thread. Open only while a connection is logged in:
-// pushes into a closed or full queue are dropped, so callers never wait and input is never
-// delivered late to a later connection. Thread-safe.
+// pushes into a closed queue are dropped, so callers never wait and input is never delivered late
+// to a later connection. A full queue drops what may be dropped (swwire::deliveryOf) and still
+// takes a Required message, up to kRequiredReserveBytes past the cap, so that a release (a touch
+// up, a key up, a sound or cast setting) is not lost behind a burst of input. Thread-safe.
 class SendQueue
 {
 public:
+    static constexpr size_t kRequiredReserveBytes = 64 * 1024;
+
     explicit SendQueue(size_t maxBytes) : m_maxBytes(maxBytes) {}
 
-    // Any thread: bytes holds one or more encoded messages of kind (one message unless Other).
-    // False (dropped) when closed or when the bytes would pass the cap.
-    bool push(std::vector<uint8_t>&& bytes, Outbox::Kind kind = Outbox::Kind::Other);
+    // Any thread: bytes holds one or more encoded messages of one kind and one delivery (one message
+    // unless kind is Other). False (dropped) when closed or when the bytes do not fit.
+    bool push(std::vector<uint8_t>&& bytes, Outbox::Kind kind, swwire::Delivery delivery);
     // Network thread: moves everything queued into out, in order, and empties the queue. False
     // when out refused a message (its bound passed); that message and the rest are dropped.
     bool moveInto(Outbox& out);
-    // Network thread: moves the oldest entry into out. False when nothing was queued or out
-    // refused it (the entry is then dropped).
-    bool moveOneInto(Outbox& out);
-    // Any thread: bytes a push takes now; 0 while closed.
-    size_t room() const;
-    bool empty() const;
     // Network thread: opening and closing both drop what is queued.
     void setOpen(bool open);
     bool isOpen() const;

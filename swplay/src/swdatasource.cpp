@@ -214,39 +214,17 @@ void SWDataSource::setAccessUnitObserver(swplay::AccessUnitObserver* observer)
     m_connection->setObserver(observer);
 }
 
-int SWDataSource::sendFileBegin(int transferId, long long size, const char* name)
+swplay::FileStart SWDataSource::sendFile(int transferId, const char* path, swplay::FileCallbacks callbacks)
 {
-    if (name == nullptr || size < 0) {
-        return -1;
+    if (path == nullptr || *path == '\0') {
+        return swplay::FileStart::Unreadable;
     }
-    return m_connection->sendFile(swwire::FileBegin{uint32_t(transferId), uint64_t(size), name}) ? 0 : -1;
+    return m_connection->sendFile(transferId, path, std::move(callbacks));
 }
 
-int SWDataSource::sendFilePiece(int transferId, const char* data, int length)
+bool SWDataSource::cancelFile(int transferId)
 {
-    if (!validBytes(data, length) || length > kMaxFilePieceBytes) {
-        return -1;
-    }
-    const auto* bytes = reinterpret_cast<const uint8_t*>(data);
-    return m_connection->sendFile(
-               swwire::FilePiece{uint32_t(transferId), std::vector<uint8_t>(bytes, bytes + length)})
-               ? 0
-               : -1;
-}
-
-int SWDataSource::sendFileEnd(int transferId)
-{
-    return m_connection->sendFile(swwire::FileEnd{uint32_t(transferId)}) ? 0 : -1;
-}
-
-int SWDataSource::sendFileCancel(int transferId)
-{
-    return m_connection->sendFile(swwire::FileCancel{uint32_t(transferId)}) ? 0 : -1;
-}
-
-long long SWDataSource::fileRoom() const
-{
-    return static_cast<long long>(m_connection->fileRoom());
+    return m_connection->cancelFile(transferId);
 }
 
 bool SWDataSource::takesFiles() const

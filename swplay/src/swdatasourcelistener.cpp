@@ -37,8 +37,3 @@ void SWDataSourceListener::onClipboardText(const char* utf8, size_t size)
     (void)utf8;
     SWLOG_INFO("device clipboard changed (%d bytes), not taken", int(size));
 }
-
-void SWDataSourceListener::onFileAnswer(int transferId, int status, int reason, const char* message)
-{
-    SWLOG_INFO("file transfer %d: status %d, reason %d: %s", transferId, status, reason, message);
-}

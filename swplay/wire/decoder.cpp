@@ -4,6 +4,7 @@
 #include "swplay/wire/validator.h"
 
 #include <algorithm>
+#include <variant>
 
 namespace swwire {
 namespace {
@@ -18,13 +19,15 @@ StreamLevel readLevel(ByteReader& r)
     return level;
 }
 
-Hello readHello(ByteReader& r)
+// One reader per message alternative: each fills m from the payload and returns false when the
+// layout is wrong. Fields past the end read as zero and leave r failed; a tail left over is caught
+// by the caller.
+bool readPayload(ByteReader& r, Hello& m)
 {
-    Hello m;
     m.version = r.u16();
     if (!r.ok() || m.version != kProtocolVersion) {
         r.rest(); // another version: its layout is unknown, only the version is reported
-        return m;
+        return true;
     }
     m.userId = r.i32();
     m.sessionId = r.shortText(kMaxShortText);
@@ -37,181 +40,215 @@ Hello readHello(ByteReader& r)
     for (int32_t& v : m.playValues) {
         v = r.i32();
     }
-    return m;
+    return true;
 }
 
-// Reads the fixed-layout part of a message of the given type; variable tails use rest().
-bool readMessage(uint8_t type, ByteReader& r, Message& out)
+bool readPayload(ByteReader& r, Accept& m)
 {
-    switch (static_cast<MessageType>(type)) {
-    case MessageType::Hello:
-        out = readHello(r);
-        return true;
-    case MessageType::Accept: {
-        Accept m;
-        m.version = r.u16();
-        m.width = r.u16();
-        m.height = r.u16();
-        m.rotation = r.u8();
-        out = m;
-        return true;
+    m.version = r.u16();
+    m.width = r.u16();
+    m.height = r.u16();
+    m.rotation = r.u8();
+    return true;
+}
+
+bool readPayload(ByteReader& r, Refuse& m)
+{
+    m.reason = r.u16();
+    m.message = r.shortText(kMaxShortText);
+    return true;
+}
+
+bool readPayload(ByteReader& r, Close& m)
+{
+    m.reason = r.u16();
+    return true;
+}
+
+bool readPayload(ByteReader& r, Video& m)
+{
+    m.timestampUs = r.u64();
+    m.keyFrame = (r.u8() & 1) != 0;
+    m.data = r.rest();
+    return true;
+}
+
+bool readPayload(ByteReader& r, PlayInfo& m)
+{
+    m.level = readLevel(r);
+    return true;
+}
+
+bool readPayload(ByteReader& r, Rotation& m)
+{
+    m.rotation = r.u8();
+    return true;
+}
+
+bool readPayload(ByteReader& r, SensorRequest& m)
+{
+    m.sensorType = r.i32();
+    m.state = r.i32();
+    m.width = r.i32();
+    m.height = r.i32();
+    return true;
+}
+
+bool readPayload(ByteReader& r, Touch& m)
+{
+    m.action = r.u8();
+    const size_t count = r.u8();
+    if (count > kMaxPointers || r.remaining() != count * 10) {
+        return false;
     }
-    case MessageType::Refuse: {
-        Refuse m;
-        m.reason = r.u16();
-        m.message = r.shortText(kMaxShortText);
-        out = std::move(m);
-        return true;
+    m.pointers.resize(count);
+    for (Pointer& p : m.pointers) {
+        p.x = r.i32();
+        p.y = r.i32();
+        p.pressure = r.u16();
     }
-    case MessageType::Close:
-        out = Close{r.u16()};
-        return true;
-    case MessageType::Video: {
-        Video m;
-        m.timestampUs = r.u64();
-        m.keyFrame = (r.u8() & 1) != 0;
-        m.data = r.rest();
-        out = std::move(m);
-        return true;
-    }
-    case MessageType::PlayInfo:
-        out = PlayInfo{readLevel(r)};
-        return true;
-    case MessageType::Rotation:
-        out = Rotation{r.u8()};
-        return true;
-    case MessageType::SensorRequest: {
-        SensorRequest m;
-        m.sensorType = r.i32();
-        m.state = r.i32();
-        m.width = r.i32();
-        m.height = r.i32();
-        out = m;
-        return true;
-    }
-    case MessageType::Touch: {
-        Touch m;
-        m.action = r.u8();
-        const size_t count = r.u8();
-        if (count > kMaxPointers || r.remaining() != count * 10) {
-            return false;
+    return true;
+}
+
+bool readPayload(ByteReader& r, Key& m)
+{
+    m.action = r.u8();
+    m.code = r.u16();
+    return true;
+}
+
+bool readPayload(ByteReader& r, Text& m)
+{
+    const std::vector<uint8_t> bytes = r.rest();
+    m.utf8.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+bool readPayload(ByteReader& r, Picture& m)
+{
+    m.jpeg = r.rest();
+    return true;
+}
+
+bool readPayload(ByteReader& r, Audio& m)
+{
+    m.format = r.u8();
+    m.data = r.rest();
+    return true;
+}
+
+bool readPayload(ByteReader& r, ScreenCast& m)
+{
+    m.mode = r.u8();
+    return true;
+}
+
+bool readPayload(ByteReader& r, VideoLevel& m)
+{
+    m.level = readLevel(r);
+    return true;
+}
+
+bool readPayload(ByteReader& r, KeyFrameRequest& m)
+{
+    m.reason = r.u8();
+    return true;
+}
+
+bool readPayload(ByteReader& r, Ping& m)
+{
+    m.sequence = r.u32();
+    m.timeUs = r.u64();
+    return true;
+}
+
+bool readPayload(ByteReader& r, Pong& m)
+{
+    m.sequence = r.u32();
+    m.timeUs = r.u64();
+    return true;
+}
+
+bool readPayload(ByteReader& r, FileBegin& m)
+{
+    m.transferId = r.u32();
+    m.size = r.u64();
+    m.name = r.shortText(kMaxFileName);
+    return true;
+}
+
+bool readPayload(ByteReader& r, FilePiece& m)
+{
+    m.transferId = r.u32();
+    m.data = r.rest();
+    return true;
+}
+
+bool readPayload(ByteReader& r, FileEnd& m)
+{
+    m.transferId = r.u32();
+    return true;
+}
+
+bool readPayload(ByteReader& r, FileCancel& m)
+{
+    m.transferId = r.u32();
+    return true;
+}
+
+bool readPayload(ByteReader& r, FileAnswer& m)
+{
+    m.transferId = r.u32();
+    m.status = r.u8();
+    m.reason = r.u16();
+    m.message = r.shortText(kMaxShortText);
+    return true;
+}
+
+bool readPayload(ByteReader& r, SoundFormat& m)
+{
+    m.codec = r.u8();
+    m.sampleRate = r.u32();
+    m.channels = r.u8();
+    m.frameUs = r.u16();
+    return true;
+}
+
+bool readPayload(ByteReader& r, SoundPacket& m)
+{
+    m.sequence = r.u32();
+    m.timestampUs = r.u64();
+    m.data = r.rest();
+    return true;
+}
+
+bool readPayload(ByteReader& r, SoundControl& m)
+{
+    const uint8_t state = r.u8();
+    m.on = state == 1;
+    return state <= 1;
+}
+
+bool readPayload(ByteReader& r, ClipboardText& m)
+{
+    const std::vector<uint8_t> bytes = r.rest();
+    m.utf8.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+// Makes out the alternative whose kType is type and reads its payload; false for a type that no
+// alternative has. Every alternative needs its readPayload above, or this does not compile.
+template <size_t I = 0> bool readMessage(uint8_t type, ByteReader& r, Message& out)
+{
+    if constexpr (I == std::variant_size_v<Message>) {
+        return false;
+    } else {
+        using T = std::variant_alternative_t<I, Message>;
+        if (type == static_cast<uint8_t>(T::kType)) {
+            return readPayload(r, out.emplace<I>());
         }
-        m.pointers.resize(count);
-        for (Pointer& p : m.pointers) {
-            p.x = r.i32();
-            p.y = r.i32();
-            p.pressure = r.u16();
-        }
-        out = std::move(m);
-        return true;
+        return readMessage<I + 1>(type, r, out);
     }
-    case MessageType::Key: {
-        Key m;
-        m.action = r.u8();
-        m.code = r.u16();
-        out = m;
-        return true;
-    }
-    case MessageType::Text: {
-        const std::vector<uint8_t> bytes = r.rest();
-        out = Text{std::string(bytes.begin(), bytes.end())};
-        return true;
-    }
-    case MessageType::Picture:
-        out = Picture{r.rest()};
-        return true;
-    case MessageType::Audio: {
-        Audio m;
-        m.format = r.u8();
-        m.data = r.rest();
-        out = std::move(m);
-        return true;
-    }
-    case MessageType::ScreenCast:
-        out = ScreenCast{r.u8()};
-        return true;
-    case MessageType::VideoLevel:
-        out = VideoLevel{readLevel(r)};
-        return true;
-    case MessageType::KeyFrameRequest:
-        out = KeyFrameRequest{r.u8()};
-        return true;
-    case MessageType::Ping: {
-        Ping m;
-        m.sequence = r.u32();
-        m.timeUs = r.u64();
-        out = m;
-        return true;
-    }
-    case MessageType::Pong: {
-        Pong m;
-        m.sequence = r.u32();
-        m.timeUs = r.u64();
-        out = m;
-        return true;
-    }
-    case MessageType::FileBegin: {
-        FileBegin m;
-        m.transferId = r.u32();
-        m.size = r.u64();
-        m.name = r.shortText(kMaxFileName);
-        out = std::move(m);
-        return true;
-    }
-    case MessageType::FilePiece: {
-        FilePiece m;
-        m.transferId = r.u32();
-        m.data = r.rest();
-        out = std::move(m);
-        return true;
-    }
-    case MessageType::FileEnd:
-        out = FileEnd{r.u32()};
-        return true;
-    case MessageType::FileCancel:
-        out = FileCancel{r.u32()};
-        return true;
-    case MessageType::FileAnswer: {
-        FileAnswer m;
-        m.transferId = r.u32();
-        m.status = r.u8();
-        m.reason = r.u16();
-        m.message = r.shortText(kMaxShortText);
-        out = std::move(m);
-        return true;
-    }
-    case MessageType::SoundFormat: {
-        SoundFormat m;
-        m.codec = r.u8();
-        m.sampleRate = r.u32();
-        m.channels = r.u8();
-        m.frameUs = r.u16();
-        out = m;
-        return true;
-    }
-    case MessageType::SoundPacket: {
-        SoundPacket m;
-        m.sequence = r.u32();
-        m.timestampUs = r.u64();
-        m.data = r.rest();
-        out = std::move(m);
-        return true;
-    }
-    case MessageType::SoundControl: {
-        const uint8_t state = r.u8();
-        if (state > 1) {
-            return false;
-        }
-        out = SoundControl{state == 1};
-        return true;
-    }
-    case MessageType::ClipboardText: {
-        const std::vector<uint8_t> bytes = r.rest();
-        out = ClipboardText{std::string(bytes.begin(), bytes.end())};
-        return true;
-    }
-    }
-    return false;
 }
 
 } // namespace

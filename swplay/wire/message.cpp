@@ -9,67 +9,48 @@ const char kUnknownName[] = "unknown";
 
 MessageType messageType(const Message& message)
 {
-    return std::visit(
-        [](const auto& m) {
-            using T = std::decay_t<decltype(m)>;
-            if constexpr (std::is_same_v<T, Hello>) {
-                return MessageType::Hello;
-            } else if constexpr (std::is_same_v<T, Accept>) {
-                return MessageType::Accept;
-            } else if constexpr (std::is_same_v<T, Refuse>) {
-                return MessageType::Refuse;
-            } else if constexpr (std::is_same_v<T, Close>) {
-                return MessageType::Close;
-            } else if constexpr (std::is_same_v<T, Video>) {
-                return MessageType::Video;
-            } else if constexpr (std::is_same_v<T, PlayInfo>) {
-                return MessageType::PlayInfo;
-            } else if constexpr (std::is_same_v<T, Rotation>) {
-                return MessageType::Rotation;
-            } else if constexpr (std::is_same_v<T, SensorRequest>) {
-                return MessageType::SensorRequest;
-            } else if constexpr (std::is_same_v<T, Touch>) {
-                return MessageType::Touch;
-            } else if constexpr (std::is_same_v<T, Key>) {
-                return MessageType::Key;
-            } else if constexpr (std::is_same_v<T, Text>) {
-                return MessageType::Text;
-            } else if constexpr (std::is_same_v<T, Picture>) {
-                return MessageType::Picture;
-            } else if constexpr (std::is_same_v<T, Audio>) {
-                return MessageType::Audio;
-            } else if constexpr (std::is_same_v<T, ScreenCast>) {
-                return MessageType::ScreenCast;
-            } else if constexpr (std::is_same_v<T, VideoLevel>) {
-                return MessageType::VideoLevel;
-            } else if constexpr (std::is_same_v<T, KeyFrameRequest>) {
-                return MessageType::KeyFrameRequest;
-            } else if constexpr (std::is_same_v<T, Ping>) {
-                return MessageType::Ping;
-            } else if constexpr (std::is_same_v<T, Pong>) {
-                return MessageType::Pong;
-            } else if constexpr (std::is_same_v<T, FileBegin>) {
-                return MessageType::FileBegin;
-            } else if constexpr (std::is_same_v<T, FilePiece>) {
-                return MessageType::FilePiece;
-            } else if constexpr (std::is_same_v<T, FileEnd>) {
-                return MessageType::FileEnd;
-            } else if constexpr (std::is_same_v<T, FileCancel>) {
-                return MessageType::FileCancel;
-            } else if constexpr (std::is_same_v<T, FileAnswer>) {
-                return MessageType::FileAnswer;
-            } else if constexpr (std::is_same_v<T, SoundFormat>) {
-                return MessageType::SoundFormat;
-            } else if constexpr (std::is_same_v<T, SoundPacket>) {
-                return MessageType::SoundPacket;
-            } else if constexpr (std::is_same_v<T, SoundControl>) {
-                return MessageType::SoundControl;
-            } else {
-                static_assert(std::is_same_v<T, ClipboardText>);
-                return MessageType::ClipboardText;
-            }
-        },
-        message);
+    return std::visit([](const auto& m) { return std::decay_t<decltype(m)>::kType; }, message);
+}
+
+Delivery deliveryOf(const Message& message)
+{
+    switch (messageType(message)) {
+    case MessageType::Touch: {
+        const uint8_t action = std::get<Touch>(message).action;
+        return action == 1 ? Delivery::Required : action == 2 ? Delivery::Replaceable : Delivery::Droppable;
+    }
+    case MessageType::Key:
+        return std::get<Key>(message).action == 2 ? Delivery::Required : Delivery::Droppable;
+    case MessageType::Hello:
+    case MessageType::Accept:
+    case MessageType::Refuse:
+    case MessageType::Close:
+    case MessageType::PlayInfo:
+    case MessageType::Rotation:
+    case MessageType::SensorRequest:
+    case MessageType::ScreenCast:
+    case MessageType::VideoLevel:
+    case MessageType::FileBegin:
+    case MessageType::FileEnd:
+    case MessageType::FileCancel:
+    case MessageType::FileAnswer:
+    case MessageType::SoundFormat:
+    case MessageType::SoundControl:
+        return Delivery::Required;
+    case MessageType::Ping:
+    case MessageType::Pong:
+        return Delivery::Replaceable;
+    case MessageType::Video:
+    case MessageType::Text:
+    case MessageType::Picture:
+    case MessageType::Audio:
+    case MessageType::KeyFrameRequest:
+    case MessageType::FilePiece:
+    case MessageType::ClipboardText:
+    case MessageType::SoundPacket:
+        return Delivery::Droppable;
+    }
+    return Delivery::Droppable;
 }
 
 const char* messageTypeName(uint8_t type)

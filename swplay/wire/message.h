@@ -83,6 +83,7 @@ struct StreamLevel
 // Login and play values of the client. Texts are UTF-8 of at most kMaxShortText bytes.
 struct Hello
 {
+    static constexpr MessageType kType = MessageType::Hello;
     uint16_t version = kProtocolVersion;
     int32_t userId = 0;
     std::string sessionId;
@@ -99,6 +100,7 @@ struct Hello
 // The device took the login.
 struct Accept
 {
+    static constexpr MessageType kType = MessageType::Accept;
     uint16_t version = kProtocolVersion;
     uint16_t width = 0;   // screen width in device pixels, portrait
     uint16_t height = 0;  // screen height in device pixels, portrait
@@ -118,6 +120,7 @@ enum class RefuseReason : uint16_t
 // The device refused the login; it closes the connection after sending this.
 struct Refuse
 {
+    static constexpr MessageType kType = MessageType::Refuse;
     uint16_t reason = 0; // a RefuseReason value; receivers accept unknown values
     std::string message; // UTF-8, at most kMaxShortText bytes, may be empty
 };
@@ -132,12 +135,14 @@ constexpr uint16_t kCloseProtocolError = 0x100;
 // The sender ends the connection; any byte after it is an error.
 struct Close
 {
+    static constexpr MessageType kType = MessageType::Close;
     uint16_t reason = kCloseNormal;
 };
 
 // One H.264 access unit in Annex B form (start codes included).
 struct Video
 {
+    static constexpr MessageType kType = MessageType::Video;
     uint64_t timestampUs = 0;  // capture time on the device clock, microseconds
     bool keyFrame = false;     // an IDR access unit (with SPS/PPS in front)
     std::vector<uint8_t> data; // non-empty
@@ -146,12 +151,14 @@ struct Video
 // The stream the device is sending now; sent after the accept and on every change.
 struct PlayInfo
 {
+    static constexpr MessageType kType = MessageType::PlayInfo;
     StreamLevel level;
 };
 
 // The device screen turned; rotation 0..3 quarter turns, even values are portrait.
 struct Rotation
 {
+    static constexpr MessageType kType = MessageType::Rotation;
     uint8_t rotation = 0;
 };
 
@@ -159,6 +166,7 @@ struct Rotation
 // Width and height 0 mean "no size given".
 struct SensorRequest
 {
+    static constexpr MessageType kType = MessageType::SensorRequest;
     int32_t sensorType = 0;
     int32_t state = 0;
     int32_t width = 0;
@@ -177,6 +185,7 @@ struct Pointer
 // kMaxPointers entries; the single pointer (-1, -1) when none is left).
 struct Touch
 {
+    static constexpr MessageType kType = MessageType::Touch;
     uint8_t action = 0;
     std::vector<Pointer> pointers;
 };
@@ -185,6 +194,7 @@ struct Touch
 // (0 with a click is the keep-alive).
 struct Key
 {
+    static constexpr MessageType kType = MessageType::Key;
     uint8_t action = 3;
     uint16_t code = 0;
 };
@@ -192,18 +202,21 @@ struct Key
 // Committed text, valid UTF-8, non-empty, without a terminating zero.
 struct Text
 {
+    static constexpr MessageType kType = MessageType::Text;
     std::string utf8;
 };
 
 // One JPEG picture of the PC camera, non-empty.
 struct Picture
 {
+    static constexpr MessageType kType = MessageType::Picture;
     std::vector<uint8_t> jpeg;
 };
 
 // Audio bytes of the PC microphone, non-empty; format is passed on unchanged.
 struct Audio
 {
+    static constexpr MessageType kType = MessageType::Audio;
     uint8_t format = 1;
     std::vector<uint8_t> data;
 };
@@ -211,12 +224,14 @@ struct Audio
 // Screen-cast mode: 0 no video at all, 1 tile rate, 2 reserved, 3 interactive.
 struct ScreenCast
 {
+    static constexpr MessageType kType = MessageType::ScreenCast;
     uint8_t mode = 3;
 };
 
 // Ask the device for this stream. Width, height and fps are non-zero.
 struct VideoLevel
 {
+    static constexpr MessageType kType = MessageType::VideoLevel;
     StreamLevel level;
 };
 
@@ -231,18 +246,21 @@ enum class KeyFrameReason : uint8_t
 
 struct KeyFrameRequest
 {
+    static constexpr MessageType kType = MessageType::KeyFrameRequest;
     uint8_t reason = 0; // a KeyFrameReason value; receivers accept unknown values
 };
 
 // Round-trip measurement: the receiver answers a ping with a pong carrying the same values.
 struct Ping
 {
+    static constexpr MessageType kType = MessageType::Ping;
     uint32_t sequence = 0;
     uint64_t timeUs = 0; // sender's clock, microseconds
 };
 
 struct Pong
 {
+    static constexpr MessageType kType = MessageType::Pong;
     uint32_t sequence = 0;
     uint64_t timeUs = 0; // copied from the ping
 };
@@ -251,6 +269,7 @@ struct Pong
 // end (or a cancel). The client picks the transfer id; one transfer is open per connection at a time.
 struct FileBegin
 {
+    static constexpr MessageType kType = MessageType::FileBegin;
     uint32_t transferId = 0;
     uint64_t size = 0; // bytes the pieces will carry in total
     std::string name;  // UTF-8, 1 .. kMaxFileName bytes; the device checks it
@@ -258,17 +277,20 @@ struct FileBegin
 
 struct FilePiece
 {
+    static constexpr MessageType kType = MessageType::FilePiece;
     uint32_t transferId = 0;
     std::vector<uint8_t> data; // non-empty
 };
 
 struct FileEnd
 {
+    static constexpr MessageType kType = MessageType::FileEnd;
     uint32_t transferId = 0;
 };
 
 struct FileCancel
 {
+    static constexpr MessageType kType = MessageType::FileCancel;
     uint32_t transferId = 0;
 };
 
@@ -291,6 +313,7 @@ enum class FileRefusal : uint16_t
 
 struct FileAnswer
 {
+    static constexpr MessageType kType = MessageType::FileAnswer;
     uint32_t transferId = 0;
     uint8_t status = 0;  // a FileStatus value
     uint16_t reason = 0; // a FileRefusal value with Refused, otherwise 0; receivers accept unknown values
@@ -306,6 +329,7 @@ constexpr uint8_t kMaxSoundChannels = 2;
 // turned sound on, and whenever the stream changes. Receivers skip packets of a codec they do not know.
 struct SoundFormat
 {
+    static constexpr MessageType kType = MessageType::SoundFormat;
     uint8_t codec = kSoundCodecOpus;
     uint32_t sampleRate = 48000; // samples per second and channel, > 0
     uint8_t channels = 1;        // 1 .. kMaxSoundChannels
@@ -316,6 +340,7 @@ struct SoundFormat
 // so that a client can tell how the sound stands to the picture.
 struct SoundPacket
 {
+    static constexpr MessageType kType = MessageType::SoundPacket;
     uint32_t sequence = 0;     // one more for every packet of the stream; a gap is a lost packet
     uint64_t timestampUs = 0;  // when the frame's first sample sounds, device clock, microseconds
     std::vector<uint8_t> data; // the codec's packet, non-empty
@@ -324,12 +349,14 @@ struct SoundPacket
 // The client wants the device's sound (on) or not (off). Sound is off until a client turns it on.
 struct SoundControl
 {
+    static constexpr MessageType kType = MessageType::SoundControl;
     bool on = false;
 };
 
 // The device's clipboard now holds this text: valid UTF-8, 1 .. kMaxClipboardText bytes.
 struct ClipboardText
 {
+    static constexpr MessageType kType = MessageType::ClipboardText;
     std::string utf8;
 };
 
@@ -337,6 +364,27 @@ using Message =
     std::variant<Hello, Accept, Refuse, Close, Video, PlayInfo, Rotation, SensorRequest, Touch, Key, Text,
                  Picture, Audio, ScreenCast, VideoLevel, KeyFrameRequest, Ping, Pong, FileBegin, FilePiece,
                  FileEnd, FileCancel, FileAnswer, SoundFormat, SoundPacket, SoundControl, ClipboardText>;
+
+// What a sender's queue may do with a message that has not left yet, while the peer reads slowly or
+// the queue is full. A message whose loss would leave the peer in a wrong state (a finger or a key
+// held down, a transfer open, sound, picture or stream settings other than asked for, a login or a
+// close unanswered) is Required; input whose loss only loses that input, and media, are Droppable;
+// a message that a newer one of its kind makes useless is Replaceable.
+//   Required:    hello, accept, refuse, close; touch up (action 1); key up (action 2); screen cast,
+//                video level; file begin, file end, file cancel, file answer; sound control, sound
+//                format; play info, rotation, sensor request.
+//   Replaceable: ping, pong (by the newer one of the same kind); touch move (action 2, by the next
+//                move while it is the last one waiting).
+//   Droppable:   video, sound packet, picture, audio, text, clipboard text, key down and click, touch
+//                down, key-frame request (asked again when still needed), file piece (its transfer
+//                then ends refused: the device counts the bytes).
+enum class Delivery : uint8_t
+{
+    Droppable,
+    Replaceable,
+    Required,
+};
+Delivery deliveryOf(const Message& message);
 
 // The wire type of a message.
 MessageType messageType(const Message& message);

@@ -71,10 +71,10 @@ QByteArray ReleaseSigner::describe(const QString& name, const QByteArray& instal
            "\nsha512: " + sha + "\nreleaseDate: '2026-12-18T12:00:00Z'\n";
 }
 
-QString ReleaseSigner::writeRelease(const QString& dir, const QString& name,
-                                    const QByteArray& installer) const
+QString ReleaseSigner::writeRelease(const QString& dir, const QString& name, const QByteArray& installer,
+                                    const QByteArray& version) const
 {
-    const QByteArray description = describe(name, installer);
+    const QByteArray description = describe(name, installer, version);
     const QString path = dir + QLatin1Char('/') + name;
     if (!QDir().mkpath(dir) || !writeFile(dir + QStringLiteral("/latest.yml"), description) ||
         !writeFile(dir + QStringLiteral("/latest.yml.sig"), sign(description)) ||

@@ -26,9 +26,11 @@ public:
     // Standard Base64 of the SHA-512 digest of `bytes`.
     static QByteArray digest(const QByteArray& bytes);
 
-    // Writes latest.yml, its signature and the installer into `dir` (created when missing), as the
-    // updater leaves them in its pending folder; returns the installer's path, empty on failure.
-    QString writeRelease(const QString& dir, const QString& name, const QByteArray& installer) const;
+    // Writes latest.yml of `version`, its signature and the installer into `dir` (created when
+    // missing), as the updater leaves them in its pending folder; returns the installer's path,
+    // empty on failure.
+    QString writeRelease(const QString& dir, const QString& name, const QByteArray& installer,
+                         const QByteArray& version = "1.3.0") const;
 
 private:
     QByteArray m_secretKey;

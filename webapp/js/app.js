@@ -475,7 +475,7 @@
       groups: Kavio.groupView.create(api),
       settings: Kavio.settingsView.create(api),
     };
-    content = h('div', { className: 'content', attrs: { id: 'content' } });
+    content = h('main', { className: 'content', attrs: { id: 'content' } });
     nav = h('nav', { className: 'nav' }, [
       navItem('devices', 'devices', t('nav.devices')),
       navItem('groups', 'groups', t('nav.groups')),
@@ -554,8 +554,11 @@
     if (label) {
       label.textContent = version ? 'v' + version : '';
     }
-    if (state.layout === 'main' && !state.release) {
-      checkForUpdate(false);
+    if (state.layout === 'main') {
+      updateView();
+      if (!state.release) {
+        checkForUpdate(false);
+      }
     }
   };
 

@@ -373,7 +373,11 @@
     Kavio.dom.clear(root);
     root.className = 'layout-device';
     root.appendChild(Kavio.ui.titleBar({ title: alias || t('devices.unnamed'), maximizable: true, className: 'titlebar-device', extra: null }));
-    root.querySelector('.titlebar-title').id = 'device-title';
+    var title = root.querySelector('.titlebar-title');
+    title.id = 'device-title';
+    // The device's name is the page's heading for assistive technology.
+    title.setAttribute('role', 'heading');
+    title.setAttribute('aria-level', '1');
     root.querySelector('.titlebar-buttons').insertBefore(shot, root.querySelector('.titlebar-buttons').firstChild);
     stage = h('main', { className: 'device-stage' }, [view, status]);
     root.appendChild(stage);

@@ -44,7 +44,7 @@
       },
     }, [icon('layers'), h('span', { className: 'btn-label' })]);
     var selectAll = h('input', {
-      attrs: { type: 'checkbox', id: 'select-all', title: t('devices.selectAll') },
+      attrs: { type: 'checkbox', id: 'select-all', title: t('devices.selectAll'), 'aria-label': t('devices.selectAll') },
       on: {
         change: function () {
           visibleDevices().forEach(function (device) {
@@ -158,7 +158,13 @@
       var remaining = app.remainingSeconds(device);
       var canUse = selectable(device);
       var check = h('input', {
-        attrs: { type: 'checkbox', disabled: !canUse, title: canUse ? t('devices.select') : t('devices.expiredNoSelect') },
+        attrs: {
+          type: 'checkbox',
+          disabled: !canUse,
+          title: canUse ? t('devices.select') : t('devices.expiredNoSelect'),
+          'aria-label': (canUse ? t('devices.select') : t('devices.expiredNoSelect')) + ': ' +
+            (device.alias_name || device.device_id || device.pad_code),
+        },
         on: {
           change: function () {
             app.setSelected(device.service_id, check.checked);

@@ -841,6 +841,7 @@
   function languageSelect(className, onChange) {
     var select = document.createElement('select');
     select.className = className;
+    select.setAttribute('aria-label', t('settings.language'));
     LANGUAGES.forEach(function (language) {
       var option = document.createElement('option');
       option.value = language.code;

@@ -9,7 +9,7 @@
 
   function create(app) {
     var t = Kavio.i18n.t;
-    var standby = h('input', { className: 'text-input text-input-small', attrs: { id: 'standby-input', type: 'number', min: 1, max: MAX_STANDBY_MINUTES, step: 1 } });
+    var standby = h('input', { className: 'text-input text-input-small', attrs: { id: 'standby-input', type: 'number', min: 1, max: MAX_STANDBY_MINUTES, step: 1, 'aria-label': t('settings.standby') } });
     var stored = Kavio.store.standbyTime();
     standby.value = String(stored > 0 ? stored : DEFAULT_STANDBY_MINUTES);
     // 0 minutes: device windows never go to standby.
@@ -59,7 +59,11 @@
         },
       },
     }, [icon('download'), h('span', { text: t('update.now') })]);
-    function showRelease() {
+    // The client answers getAppInfo after this view may have been built (a start with the saved
+    // sign-in), so the version is written on every update.
+    var versionTitle = h('h3', { attrs: { id: 'settings-version' } });
+    function update() {
+      versionTitle.textContent = t('settings.version', { version: Kavio.appVersion || '-' });
       var release = app.release();
       updateNow.hidden = !release;
       if (release && !updateStatus.textContent) {
@@ -67,10 +71,12 @@
       }
     }
 
+    // `title` is a text, or the heading element itself.
     function section(iconName, title, text, control) {
+      var heading = typeof title === 'string' ? h('h3', { text: title }) : title;
       return h('div', { className: 'setting' }, [
         h('span', { className: 'setting-icon' }, icon(iconName)),
-        h('div', { className: 'setting-text' }, [h('h3', { text: title }), h('p', { text: text })]),
+        h('div', { className: 'setting-text' }, [heading, h('p', { text: text })]),
         h('div', { className: 'setting-control' }, control),
       ]);
     }
@@ -97,7 +103,7 @@
             },
           },
         }, [icon('logout'), h('span', { text: t('nav.logout') })])),
-        section('download', t('settings.version', { version: Kavio.appVersion || '-' }), t('settings.versionText'), [
+        section('download', versionTitle, t('settings.versionText'), [
           h('button', {
             className: 'btn btn-ghost',
             attrs: { id: 'check-update', type: 'button' },
@@ -116,10 +122,10 @@
       ]),
     ]);
 
-    showRelease();
+    update();
     return {
       root: root,
-      update: showRelease,
+      update: update,
     };
   }
 

@@ -162,11 +162,14 @@
   // A modal dialog. options: {title, body (nodes), actions: [{label, kind, onClick}]}.
   // onClick may return a promise (the dialog stays busy until it settles) or false (stays open).
   // Returns {close, setError, root}.
+  var dialogCount = 0;
   function dialog(options) {
+    dialogCount += 1;
+    var titleId = 'dialog-title-' + dialogCount;
     var errorLine = h('p', { className: 'dialog-error', attrs: { role: 'alert' } });
     var actionRow = h('div', { className: 'dialog-actions' });
-    var card = h('div', { className: 'dialog', attrs: { role: 'dialog', 'aria-modal': 'true' } }, [
-      h('h2', { className: 'dialog-title', text: options.title }),
+    var card = h('div', { className: 'dialog', attrs: { role: 'dialog', 'aria-modal': 'true', 'aria-labelledby': titleId } }, [
+      h('h2', { className: 'dialog-title', attrs: { id: titleId }, text: options.title }),
       h('div', { className: 'dialog-body' }, options.body || null),
       errorLine,
       actionRow,

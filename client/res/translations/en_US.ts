@@ -140,6 +140,10 @@
         <translation>The update could not be downloaded.</translation>
     </message>
     <message>
+        <source>Version %1 is not newer than the installed version %2, so nothing was installed.</source>
+        <translation>Version %1 is not newer than the installed version %2, so nothing was installed.</translation>
+    </message>
+    <message>
         <source>%1 of %2, %3/s</source>
         <translation>%1 of %2, %3/s</translation>
     </message>

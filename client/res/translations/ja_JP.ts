@@ -197,6 +197,10 @@
         <translation>更新をダウンロードできませんでした。</translation>
     </message>
     <message>
+        <source>Version %1 is not newer than the installed version %2, so nothing was installed.</source>
+        <translation>バージョン %1 はインストール済みのバージョン %2 より新しくないため、何もインストールされませんでした。</translation>
+    </message>
+    <message>
         <source>%1 of %2, %3/s</source>
         <translation>%1 / %2、%3/秒</translation>
     </message>
@@ -536,6 +540,17 @@
     <message>
         <source>The name length should be greater than one character and less than 50 characters</source>
         <translation>名前は 1 文字より長く、50 文字未満にしてください</translation>
+    </message>
+    <message>
+        <source>The group name cannot be only spaces</source>
+        <translation>グループ名をスペースだけにすることはできません</translation>
+    </message>
+</context>
+<context>
+    <name>SchemeFormat</name>
+    <message>
+        <source>This scheme is too large: a scheme holds at most %1 keys, with key names of up to %2 and notes of up to %3 characters</source>
+        <translation>このスキームは大きすぎます：スキームに入れられるキーは最大 %1 個、キー名は %2 文字まで、メモは %3 文字までです</translation>
     </message>
 </context>
 <context>

@@ -197,6 +197,10 @@
         <translation>업데이트를 다운로드할 수 없습니다.</translation>
     </message>
     <message>
+        <source>Version %1 is not newer than the installed version %2, so nothing was installed.</source>
+        <translation>버전 %1은(는) 설치된 버전 %2보다 새롭지 않아 아무것도 설치하지 않았습니다.</translation>
+    </message>
+    <message>
         <source>%1 of %2, %3/s</source>
         <translation>%1 / %2, %3/초</translation>
     </message>
@@ -536,6 +540,17 @@
     <message>
         <source>The name length should be greater than one character and less than 50 characters</source>
         <translation>이름은 1자보다 길고 50자보다 짧아야 합니다</translation>
+    </message>
+    <message>
+        <source>The group name cannot be only spaces</source>
+        <translation>그룹 이름은 공백만으로 만들 수 없습니다</translation>
+    </message>
+</context>
+<context>
+    <name>SchemeFormat</name>
+    <message>
+        <source>This scheme is too large: a scheme holds at most %1 keys, with key names of up to %2 and notes of up to %3 characters</source>
+        <translation>이 구성은 너무 큽니다: 구성에는 키를 최대 %1개까지, 키 이름은 %2자까지, 메모는 %3자까지 넣을 수 있습니다</translation>
     </message>
 </context>
 <context>

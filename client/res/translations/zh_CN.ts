@@ -197,6 +197,10 @@
         <translation>无法下载此更新。</translation>
     </message>
     <message>
+        <source>Version %1 is not newer than the installed version %2, so nothing was installed.</source>
+        <translation>版本 %1 不比已安装的版本 %2 新，因此未安装任何内容。</translation>
+    </message>
+    <message>
         <source>%1 of %2, %3/s</source>
         <translation>%1 / %2，%3/秒</translation>
     </message>
@@ -536,6 +540,17 @@
     <message>
         <source>The name length should be greater than one character and less than 50 characters</source>
         <translation>名称长度应大于 1 个字符且小于 50 个字符</translation>
+    </message>
+    <message>
+        <source>The group name cannot be only spaces</source>
+        <translation>分组名称不能只包含空格</translation>
+    </message>
+</context>
+<context>
+    <name>SchemeFormat</name>
+    <message>
+        <source>This scheme is too large: a scheme holds at most %1 keys, with key names of up to %2 and notes of up to %3 characters</source>
+        <translation>此方案过大：一个方案最多包含 %1 个按键，按键名称最多 %2 个字符，备注最多 %3 个字符</translation>
     </message>
 </context>
 <context>

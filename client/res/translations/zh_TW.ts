@@ -197,6 +197,10 @@
         <translation>無法下載此更新。</translation>
     </message>
     <message>
+        <source>Version %1 is not newer than the installed version %2, so nothing was installed.</source>
+        <translation>版本 %1 不比已安裝的版本 %2 新，因此未安裝任何內容。</translation>
+    </message>
+    <message>
         <source>%1 of %2, %3/s</source>
         <translation>%1 / %2，%3/秒</translation>
     </message>
@@ -536,6 +540,17 @@
     <message>
         <source>The name length should be greater than one character and less than 50 characters</source>
         <translation>名稱長度應大於 1 個字元且小於 50 個字元</translation>
+    </message>
+    <message>
+        <source>The group name cannot be only spaces</source>
+        <translation>分組名稱不能只包含空格</translation>
+    </message>
+</context>
+<context>
+    <name>SchemeFormat</name>
+    <message>
+        <source>This scheme is too large: a scheme holds at most %1 keys, with key names of up to %2 and notes of up to %3 characters</source>
+        <translation>此方案過大：一個方案最多包含 %1 個按鍵，按鍵名稱最多 %2 個字元，備註最多 %3 個字元</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "swplay/datasource.h"
+#include "swplay/filetransfer.h"
 #include "swplay/swtouchevent.h"
 #include "swplay/videolevel.h"
 
@@ -67,23 +68,18 @@ public:
     // Audio bytes; format is passed on (1: 16-bit PCM). Returns 0, or -1 when nothing was queued.
     int sendAudio(int format, const char* data, int length);
 
-    // Sending a file into the device's downloads: a begin, the bytes in pieces in order, an end (or
-    // a cancel); the answers come to the listener's onFileAnswer(). File messages wait in a lane of
-    // their own behind input and video and leave one at a time when nothing else is waiting, so a
-    // transfer never delays a touch by more than one piece. The lane is bounded: a send that does
-    // not fit returns -1 and queues nothing; the caller polls fileRoom() (from any thread) and sends
-    // the next piece when it fits. The lane is open only while the connection is logged in to a
-    // device that takes files; a lost connection empties it, and the transfer is lost with it (the
-    // device keeps nothing of it). Each returns 0, or -1 when nothing was queued.
-    static constexpr int kMaxFilePieceBytes = 256 * 1024;
-    int sendFileBegin(int transferId, long long size, const char* name);
-    // length: 1 .. kMaxFilePieceBytes.
-    int sendFilePiece(int transferId, const char* data, int length);
-    int sendFileEnd(int transferId);
-    int sendFileCancel(int transferId);
-    // Bytes the file lane takes now (a piece needs its length plus 12); 0 while closed.
-    long long fileRoom() const;
-    // Whether the lane is open: logged in to a device whose accept announced file transfer.
+    // Sends the regular file at path (UTF-8) into the device's downloads under its own name, in the
+    // connection's file lane: the library reads it on the network thread in pieces, each only once
+    // everything queued before it was written, so a transfer delays a touch by one piece at most,
+    // and more slowly while input is being sent. One transfer at a time per source; the callbacks
+    // report progress and the end (see FileCallbacks), on the network thread. A lost connection
+    // ends the transfer (Lost); the device keeps nothing of it, and it is not resumed. Returns
+    // Started, or why nothing was sent.
+    swplay::FileStart sendFile(int transferId, const char* path, swplay::FileCallbacks callbacks);
+    // Gives up that transfer; the device drops what it got. False when it is not under way. When
+    // this returns, no callback of it runs or will start.
+    bool cancelFile(int transferId);
+    // Whether the file lane is open: logged in to a device whose accept announced file transfer.
     bool takesFiles() const;
 
     void attach(swplay::StreamSink* sink) override;

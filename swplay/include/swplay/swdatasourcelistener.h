@@ -46,11 +46,6 @@ public:
     // a session the device no longer accepts applies for a new one and starts a new session.
     virtual void onLoginRefused(int reason, const char* message);
 
-    // How the device took a file sent with SWDataSource::sendFileBegin(): status 1 accepted, 2
-    // stored (message: the name it was stored under), 3 refused (reason: 1 bad name, 2 too large, 3
-    // another transfer open, 4 the bytes did not add up, 5 the device could not store it; message:
-    // why, for people).
-    virtual void onFileAnswer(int transferId, int status, int reason, const char* message);
     // The device's clipboard changed to this text (valid UTF-8 of size bytes, not zero-terminated; a
     // copy on the phone). The default logs only its size: clipboard text may be a secret.
     virtual void onClipboardText(const char* utf8, size_t size);

@@ -106,6 +106,8 @@ private slots:
     void badInput_data();
     void badInput();
     void groupsCreateListDelete();
+    void groupNames_data();
+    void groupNames();
     void releaseFiles();
     void developerEndpoints();
     void restartKeepsData();
@@ -604,6 +606,19 @@ void TestDevCloudApi::badInput_data()
     const QString schemes = QStringLiteral("/apiv1/keyboard_map/actionMapConfig");
     QTest::newRow("not JSON") << action << QByteArray("{\"service_id\": ") << 1002;
     QTest::newRow("array body") << action << QByteArray("[1, 2]") << 1002;
+    // Qt's reader would keep every repeated member's value for good: such a body is refused
+    // before it is read.
+    QTest::newRow("member named twice")
+        << action << QByteArray(R"({"service_id":"100001","service_id":"100001","action_type":"device_apply"})")
+        << 1002;
+    QTest::newRow("names differing after a zero byte")
+        << action << QByteArray(R"({"service_id":"100001","action_type\u0000":"x","action_type":"device_apply"})")
+        << 1002;
+    QTest::newRow("nested too deep") << action << QByteArray(R"({"a":[[[[[[[[[1]]]]]]]]]})") << 1002;
+    QTest::newRow("config naming a member twice")
+        << schemes
+        << QByteArray(R"({"map_id":"%MAP%","action_type":"update","config":"[{\"key\":\"K\",\"key\":\"L\"}]"})")
+        << 1005;
     QTest::newRow("missing service_id") << action << QByteArray(R"({"action_type":"device_apply"})") << 1003;
     QTest::newRow("missing action_type") << action << QByteArray(R"({"service_id":"100001"})") << 1003;
     QTest::newRow("service_id number")
@@ -636,6 +651,12 @@ void TestDevCloudApi::badInput_data()
                                      << QByteArray(
                                             R"({"map_id":"%MAP%","action_type":"update","config":"{oops"})")
                                      << 1005;
+    QByteArray manyKeys = R"({"map_id":"%MAP%","action_type":"update","config":"[)";
+    for (int i = 0; i < 65; ++i) { // a key more than a scheme holds
+        manyKeys += (i > 0 ? "," : "") + QByteArray(R"({\"key\":\"K\",\"x\":1,\"y\":1})");
+    }
+    manyKeys += R"(]"})";
+    QTest::newRow("config of too many keys") << schemes << manyKeys << 1005;
     QTest::newRow("config as array") << schemes
                                      << QByteArray(R"({"map_id":"%MAP%","action_type":"update","config":[]})")
                                      << 1004;
@@ -716,6 +737,47 @@ void TestDevCloudApi::groupsCreateListDelete()
          m_demo->get(QStringLiteral("/apiv1/device/ccGroupList")).data().toArray()) {
         QVERIFY(group.toObject().value("group_id").toString() != groupId);
     }
+}
+
+void TestDevCloudApi::groupNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("one character") << "G" << 200 << "G";
+    QTest::newRow("50 characters, the dialog's longest")
+        << QString(50, QLatin1Char('g')) << 200 << QString(50, QLatin1Char('g'));
+    QTest::newRow("surrounding spaces are not stored") << "  Farm  " << 200 << "Farm";
+    QTest::newRow("51 characters") << QString(51, QLatin1Char('g')) << 1005 << "";
+    QTest::newRow("empty") << "" << 1005 << "";
+    QTest::newRow("spaces only") << "     " << 1009 << "";
+}
+
+void TestDevCloudApi::groupNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, expected);
+    QFETCH(QString, stored);
+    const int groupsBefore = m_demo->get(QStringLiteral("/apiv1/device/ccGroupList")).data().toArray().size();
+    const ApiClient::Result created = m_demo->post(
+        QStringLiteral("/apiv1/device/actionCcGroup"),
+        {{"action_type", "create"}, {"cc_group_name", name}, {"service_ids", QJsonArray{kDevice1}}});
+    QVERIFY2(created.code() == expected, created.body.constData());
+    const QJsonArray groups = m_demo->get(QStringLiteral("/apiv1/device/ccGroupList")).data().toArray();
+    if (expected != 200) {
+        QVERIFY(created.msg().contains(QLatin1String("cc_group_name")));
+        QCOMPARE(groups.size(), groupsBefore);
+        return;
+    }
+    QCOMPARE(created.data().toObject().value("cc_group_name").toString(), stored);
+    QCOMPARE(groups.size(), groupsBefore + 1);
+    QCOMPARE(groups.last().toObject().value("cc_group_name").toString(), stored);
+    QCOMPARE(
+        m_demo
+            ->post(QStringLiteral("/apiv1/device/actionCcGroup"),
+                   {{"action_type", "delete"}, {"group_id", created.data().toObject().value("group_id")}})
+            .code(),
+        200);
 }
 
 void TestDevCloudApi::releaseFiles()

@@ -6,8 +6,10 @@
 
 #include "support/apiclient.h"
 #include "support/devcloudprocess.h"
+#include "support/devdevice.h"
 #include "support/rawhttp.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,13 +17,20 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -41,6 +50,9 @@ constexpr bool kProbeDuringBurst = true;
 // The server's own limits (HttpServer, HttpConnection), as this test relies on them.
 constexpr int kMaxPerPeer = 64;
 constexpr int kRequestDeadlineMs = 10000;
+// A device list while a web page floods the web stream with input: the API's thread does not read
+// the page, so the list takes milliseconds; sharing that thread it took 0.7 to 4.8 s.
+constexpr qint64 kFloodProbeMs = 1000;
 
 using Sockets = std::vector<std::unique_ptr<QTcpSocket>>;
 
@@ -97,6 +109,107 @@ QByteArray loginBody(const QString& user, const QString& password)
         .toJson(QJsonDocument::Compact);
 }
 
+// A web device page on a raw socket: the WebSocket handshake, text frames (masked with a zero key,
+// so that a flood costs this process no work per byte) and what the cloud sent, unparsed.
+class RawPage
+{
+public:
+    bool open(quint16 port)
+    {
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!m_socket.waitForConnected(kAnswerWithinMs)) {
+            return false;
+        }
+        m_socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        return waitFor("\r\n\r\n");
+    }
+    static QByteArray frame(const QByteArray& text)
+    {
+        QByteArray frame(1, char(0x81));
+        if (text.size() < 126) {
+            frame.append(char(0x80 | text.size()));
+        } else {
+            frame.append(char(0x80 | 126)).append(char(text.size() >> 8)).append(char(text.size() & 0xff));
+        }
+        return frame.append(QByteArray(4, '\0')).append(text);
+    }
+    void sendRaw(const QByteArray& bytes) { m_socket.write(bytes); }
+    void send(const QJsonObject& message)
+    {
+        m_socket.write(frame(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    }
+    // Signs the page in to the device and waits for the cloud's answer: true on "ready".
+    bool login(const ApiClient::AppliedDevice& device)
+    {
+        send(QJsonObject{{QStringLiteral("type"), QStringLiteral("login")},
+                         {QStringLiteral("padCode"), device.padCode},
+                         {QStringLiteral("sessionId"), device.sessionId},
+                         {QStringLiteral("userId"), QString::number(device.userId)},
+                         {QStringLiteral("video"), QStringLiteral("h264")}});
+        QElapsedTimer timer;
+        timer.start();
+        while (!received().contains("\"ready\"") && !m_received.contains("\"error\"") &&
+               timer.elapsed() < kAnswerWithinMs && m_socket.state() == QAbstractSocket::ConnectedState) {
+            m_socket.waitForReadyRead(20);
+        }
+        return received().contains("\"ready\"");
+    }
+    // Sends `burst` again and again from a thread of its own until stop is set; adds the bytes sent
+    // to `sent`. The page's socket is not used otherwise until the thread is joined.
+    std::thread flood(const QByteArray& burst, const std::atomic_bool& stop, std::atomic<qint64>& sent)
+    {
+        const int fd = int(m_socket.socketDescriptor());
+        return std::thread([fd, burst, &stop, &sent] {
+            int offset = 0;
+            while (!stop.load()) {
+                pollfd writable{fd, POLLOUT, 0};
+                if (::poll(&writable, 1, 50) <= 0) {
+                    continue;
+                }
+                if ((writable.revents & (POLLERR | POLLHUP)) != 0) {
+                    return;
+                }
+                const ssize_t n =
+                    ::send(fd, burst.constData() + offset, size_t(burst.size() - offset), MSG_NOSIGNAL);
+                if (n < 0) {
+                    continue;
+                }
+                sent += n;
+                offset = int((offset + n) % burst.size());
+            }
+        });
+    }
+    bool waitFor(const QByteArray& what, int timeoutMs = kAnswerWithinMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!received().contains(what)) {
+            if (timer.elapsed() >= timeoutMs || m_socket.state() != QAbstractSocket::ConnectedState) {
+                return received().contains(what);
+            }
+            m_socket.waitForReadyRead(20);
+        }
+        return true;
+    }
+    // Discards what the cloud sent (the video) and says whether the page is still open.
+    bool isOpen()
+    {
+        received();
+        m_received.clear();
+        return m_socket.state() == QAbstractSocket::ConnectedState;
+    }
+    const QByteArray& received()
+    {
+        m_received.append(m_socket.readAll());
+        return m_received;
+    }
+
+private:
+    QTcpSocket m_socket;
+    QByteArray m_received;
+};
+
 } // namespace
 
 class TestDevCloudHostile : public QObject
@@ -112,8 +225,14 @@ private slots:
     void loneSurrogatesRefused_data();
     void loneSurrogatesRefused();
     void dataFolderIsOwnerOnly();
+    void downloadsListingDoesNotHoldTheApi();
+    void pageInputFloodDoesNotHoldTheApi();
+    void pagesCountPerUser();
+    void logFloodIsSummedUp();
 
 private:
+    // The web stream's port, from the service.
+    quint16 webStreamPort();
     // A request from the legitimate peer on a new connection (to this case's cloud, or to `port`):
     // the reply, empty (status 0) when none came within kAnswerWithinMs.
     RawHttp::Reply legitimateReply(const QByteArray& request, quint16 port = 0);
@@ -434,6 +553,192 @@ void TestDevCloudHostile::dataFolderIsOwnerOnly()
     QVERIFY(!client.login(QStringLiteral("demo"), kPassword).isEmpty());
     QCOMPARE(client.get(QStringLiteral("/apiv1/device/deviceList")).data().toArray().size(), 12);
     QCOMPARE(openToOthers(dir.path()), QStringList());
+}
+
+void TestDevCloudHostile::downloadsListingDoesNotHoldTheApi()
+{
+    const QByteArray deviceList = RawHttp::request("GET", "/api/apiv1/device/deviceList", {},
+                                                   "access-token: " + m_demo->token().toUtf8() + "\r\n");
+    const QString pad = DevDevice::padCodes(m_cloud.baseUrl()).value(QStringLiteral("100002"));
+    QVERIFY(!pad.isEmpty());
+    // A large file put into the downloads by hand has no digest yet: the first listing hashes it.
+    const QString folder = QDir(m_dataDir.path()).filePath(QStringLiteral("downloads/") + pad);
+    QVERIFY(QDir().mkpath(folder));
+    QFile big(QDir(folder).filePath(QStringLiteral("big.bin")));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(qint64(1) << 30));
+    big.close();
+
+    QTcpSocket listing;
+    listing.connectToHost(QHostAddress::LocalHost, m_cloud.apiPort());
+    QVERIFY(listing.waitForConnected(kAnswerWithinMs));
+    listing.write(RawHttp::request("GET", "/dev/devices/" + pad.toUtf8() + "/downloads"));
+    QVERIFY(listing.waitForBytesWritten(kAnswerWithinMs));
+    // Device lists sent while the digest is taken are answered before the listing is.
+    int answeredMeanwhile = 0;
+    while (answeredMeanwhile < 3) {
+        QCOMPARE(legitimateStatus(deviceList), 200);
+        listing.waitForReadyRead(1);
+        if (listing.bytesAvailable() > 0) {
+            break;
+        }
+        ++answeredMeanwhile;
+    }
+    QCOMPARE(answeredMeanwhile, 3);
+    QByteArray buffer;
+    RawHttp::Reply first;
+    QVERIFY(RawHttp::readReply(listing, buffer, &first, 120000));
+    QCOMPARE(first.status, 200);
+    const QJsonArray files = QJsonDocument::fromJson(first.body).array();
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(files.at(0).toObject().value("size").toDouble(), double(qint64(1) << 30));
+    // The digest is kept: a later listing gives it from there.
+    QVERIFY(QFileInfo::exists(
+        QDir(m_dataDir.path()).filePath(QStringLiteral("downloads/.digests/%1/big.bin").arg(pad))));
+    QCOMPARE(DevDevice(m_cloud.baseUrl(), pad).downloads(), files);
+}
+
+quint16 TestDevCloudHostile::webStreamPort()
+{
+    const QString url = m_demo->post(QStringLiteral("/apiv1/device/webStream"), {{"service_id", "100001"}})
+                            .data()
+                            .toObject()
+                            .value(QStringLiteral("url"))
+                            .toString();
+    return quint16(QUrl(url).port());
+}
+
+void TestDevCloudHostile::pageInputFloodDoesNotHoldTheApi()
+{
+    const QByteArray deviceList = RawHttp::request("GET", "/api/apiv1/device/deviceList", {},
+                                                   "access-token: " + m_demo->token().toUtf8() + "\r\n");
+    ApiClient flooder(m_cloud.baseUrl());
+    RawPage page;
+    QVERIFY(page.open(webStreamPort()));
+    QVERIFY(page.login(flooder.signInAndApply(QStringLiteral("demo"), kPassword, QStringLiteral("100003"))));
+    QByteArray burst;
+    const QByteArray touch = RawPage::frame(R"({"type":"touch","action":2,"x":[360],"y":[640]})");
+    while (burst.size() < 1024 * 1024) {
+        burst.append(touch);
+    }
+    // Each device list asked for while the page floods is answered at once: the page's messages
+    // are read and parsed on the web stream's thread, and the flood waits in its socket.
+    std::atomic_bool stop{false};
+    std::atomic<qint64> sent{0};
+    std::thread flood = page.flood(burst, stop, sent);
+    QElapsedTimer probe;
+    QElapsedTimer floodTime;
+    floodTime.start();
+    qint64 slowest = 0;
+    int status = 200;
+    for (int i = 0; i < 20 && status == 200; ++i) {
+        probe.start();
+        status = legitimateStatus(deviceList);
+        slowest = qMax(slowest, probe.elapsed());
+        QTest::qWait(100);
+    }
+    stop = true;
+    flood.join();
+    qInfo("flood of %.1f MB/s; slowest device list meanwhile: %lld ms",
+          double(sent) / 1000.0 / floodTime.elapsed(), slowest);
+    QCOMPARE(status, 200);
+    QVERIFY2(slowest < kFloodProbeMs, qPrintable(QString::number(slowest)));
+    QVERIFY(page.isOpen());
+}
+
+void TestDevCloudHostile::pagesCountPerUser()
+{
+    const quint16 port = webStreamPort();
+    ApiClient demo(m_cloud.baseUrl());
+    QVERIFY(!demo.login(QStringLiteral("demo"), kPassword).isEmpty());
+    // Four pages on each of two devices: the user's share.
+    std::vector<std::unique_ptr<RawPage>> pages;
+    for (const QString& serviceId : {QStringLiteral("100004"), QStringLiteral("100005")}) {
+        const ApiClient::AppliedDevice device = demo.applyDevice(serviceId);
+        for (int i = 0; i < 4; ++i) {
+            pages.push_back(std::make_unique<RawPage>());
+            QVERIFY(pages.back()->open(port));
+            QVERIFY(pages.back()->login(device));
+        }
+    }
+    // A fifth page on one device, and a ninth of the user, are closed with the reason.
+    RawPage fifth;
+    QVERIFY(fifth.open(port));
+    QVERIFY(!fifth.login(demo.applyDevice(QStringLiteral("100004"))));
+    QVERIFY(fifth.waitFor("too many pages"));
+    RawPage ninth;
+    QVERIFY(ninth.open(port));
+    QVERIFY(!ninth.login(demo.applyDevice(QStringLiteral("100006"))));
+    QVERIFY(ninth.waitFor("too many pages: this user has 8 open"));
+    // Another user's page on their own device streams, and closes none of the first user's.
+    RawPage other;
+    QVERIFY(other.open(port));
+    QVERIFY(other.login(ApiClient(m_cloud.baseUrl())
+                            .signInAndApply(QStringLiteral("demo2"), kPassword, QStringLiteral("100013"))));
+    QTest::qWait(500);
+    QVERIFY(other.isOpen());
+    for (const auto& page : pages) {
+        QVERIFY(page->isOpen());
+    }
+}
+
+void TestDevCloudHostile::logFloodIsSummedUp()
+{
+    QTemporaryDir dir;
+    const QString logFile = QDir(dir.path()).filePath(QStringLiteral("devcloud.log"));
+    DevCloudProcess cloud;
+    QVERIFY(cloud.start(QString(), {QStringLiteral("--log-file"), logFile}));
+    ApiClient demo(cloud.baseUrl());
+    const ApiClient::AppliedDevice device =
+        demo.signInAndApply(QStringLiteral("demo"), kPassword, QStringLiteral("100001"));
+    const QString url = demo.post(QStringLiteral("/apiv1/device/webStream"), {{"service_id", "100001"}})
+                            .data()
+                            .toObject()
+                            .value("url")
+                            .toString();
+    RawPage page;
+    QVERIFY(page.open(quint16(QUrl(url).port())));
+    QVERIFY(page.login(device));
+    // Every one of these is logged as dropped.
+    constexpr int kMalformed = 20000;
+    QByteArray burst;
+    for (int i = 0; i < kMalformed; ++i) {
+        burst.append(RawPage::frame(R"({"type":"touch","action":7,"x":[1],"y":[1]})"));
+    }
+    page.sendRaw(burst);
+    // A key behind them: once the device has it, the relay has gone through them all.
+    page.send(QJsonObject{{QStringLiteral("type"), QStringLiteral("key")},
+                          {QStringLiteral("action"), 3},
+                          {QStringLiteral("code"), 115}});
+    DevDevice phone(cloud.baseUrl(), device.padCode);
+    const auto keyArrived = [&phone] {
+        for (const QJsonValue& event : phone.events()) {
+            if (event[QStringLiteral("type")] == QStringLiteral("key") &&
+                event[QStringLiteral("code")] == 115) {
+                return true;
+            }
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(keyArrived(), 60000);
+    // The page stays open: malformed input is dropped, not fatal.
+    QVERIFY(page.isOpen());
+    QVERIFY(cloud.stop());
+
+    QFile log(logFile);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    QCOMPARE(text.split('\n').count("kavio.devcloud.webstream: malformed touch dropped"), 5);
+    // The rest is summed up, at the latest when the cloud stops.
+    const QRegularExpression summary(QStringLiteral("… and ([0-9,]+) more in the last 10 s: "
+                                                    "kavio.devcloud.webstream: malformed touch dropped"));
+    qint64 summed = 0;
+    for (auto it = summary.globalMatch(QString::fromUtf8(text)); it.hasNext();) {
+        summed += it.next().captured(1).remove(QLatin1Char(',')).toLongLong();
+    }
+    QCOMPARE(summed, qint64(kMalformed - 5));
+    QVERIFY(text.size() < 64 * 1024);
+    QVERIFY(!cloud.standardError().contains("malformed touch dropped"));
 }
 
 QTEST_GUILESS_MAIN(TestDevCloudHostile)

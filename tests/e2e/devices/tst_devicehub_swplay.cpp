@@ -8,10 +8,12 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -35,21 +37,6 @@ public:
     void onSensorRequest(int sensorType, int state, int, int) override { record(sensorType, state); }
     void onSensorRequest(int sensorType, int state) override { record(sensorType, state); }
     void onPlayInfo(const char*) override {}
-    void onFileAnswer(int transferId, int status, int, const char* message) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_files.push_back({transferId, status, message});
-    }
-    struct File
-    {
-        int id, status;
-        std::string message;
-    };
-    std::vector<File> files()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_files;
-    }
     void onConnectionStateChanged(int state, int) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -75,7 +62,40 @@ private:
     std::mutex m_mutex;
     std::vector<Sensor> m_sensors;
     std::vector<int> m_states;
-    std::vector<File> m_files;
+};
+
+// Records one file transfer's callbacks (called on the library's network thread).
+class FileRecorder
+{
+public:
+    swplay::FileCallbacks callbacks()
+    {
+        swplay::FileCallbacks c;
+        c.progress = [this](long long sent, long long size) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_progress.push_back(size > 0 ? int(sent * 100 / size) : 100);
+        };
+        c.done = [this](const swplay::FileResult& result) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_results.push_back(result);
+        };
+        return c;
+    }
+    std::vector<int> progress()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_progress;
+    }
+    std::vector<swplay::FileResult> results()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_results;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<int> m_progress;
+    std::vector<swplay::FileResult> m_results;
 };
 
 // A display as the client's view uses it: 720 x 1280 BGRA, read under the frame-buffer lock.
@@ -111,6 +131,7 @@ private:
 
     DeviceHub* m_hub = nullptr;
     QTemporaryDir m_downloads;
+    QTemporaryDir m_files; // what the tests send
     std::unique_ptr<RecordingListener> m_listener;
     std::unique_ptr<TestDisplay> m_display;
     std::shared_ptr<SWPlayer> m_player;
@@ -127,6 +148,18 @@ private:
     QJsonObject stats() const { return m_hub->stats(QLatin1String(kPad)); }
     qint64 videoBytes() const { return qint64(stats().value(QStringLiteral("videoBytes")).toDouble()); }
     int events() const { return m_hub->receivedEvents(QLatin1String(kPad)).size(); }
+
+    // Writes size bytes that are not all alike to path and returns them.
+    static QByteArray writeFile(const QString& path, int size)
+    {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            bytes[i] = char((quint32(i) * 7919u) >> 5);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != size)
+            return QByteArray();
+        return bytes;
+    }
 
     // The interactive session start of the client's stream controller.
     void startSession()
@@ -218,40 +251,58 @@ private slots:
 
     void fileIsStoredWholeBesideInput()
     {
-        QByteArray file(5 * 1024 * 1024 + 3, Qt::Uninitialized);
-        for (int i = 0; i < file.size(); ++i)
-            file[i] = char((quint32(i) * 7919u) >> 5);
-        const int piece = SWDataSource::kMaxFilePieceBytes;
-        QTRY_VERIFY_WITH_TIMEOUT(m_source->fileRoom() > 0, 20000); // open once logged in
-        QCOMPARE(m_source->sendFileBegin(5, file.size(), "clip.bin"), 0);
-        int sent = 0;
-        int touches = 0;
+        const QString path = m_files.filePath(QStringLiteral("clip.bin"));
+        const QByteArray file = writeFile(path, 5 * 1024 * 1024 + 3);
+        QTRY_VERIFY_WITH_TIMEOUT(m_source->takesFiles(), 20000); // open once logged in
+        FileRecorder recorder;
+        QCOMPARE(m_source->sendFile(5, path.toUtf8().constData(), recorder.callbacks()),
+                 swplay::FileStart::Started);
+        QCOMPARE(m_source->sendFile(6, path.toUtf8().constData(), {}), swplay::FileStart::Busy);
         const int xs[1] = {360};
         const int ys[1] = {640};
         const float pressures[1] = {0};
-        while (sent < file.size()) {
-            const int n = std::min(piece, int(file.size()) - sent);
-            if (m_source->sendFilePiece(5, file.constData() + sent, n) != 0) {
-                // The lane is bounded: it refuses what does not fit (when the network is slower than
-                // this loop), and the caller waits for room. The room is not checked right after the
-                // refusal: the network thread may already have freed some.
-                QTRY_VERIFY_WITH_TIMEOUT(m_source->fileRoom() >= n + 12, 20000);
-                continue;
-            }
-            sent += n;
-            if (touches < 8) { // input sent while pieces wait goes out beside them
-                QCOMPARE(m_source->sendTouchEvent(touches % 2 == 0 ? 0 : 1, 1, xs, ys, pressures), 0);
-                ++touches;
-            }
+        for (int touch = 0; touch < 8; ++touch) { // input sent while pieces wait goes out beside them
+            QCOMPARE(m_source->sendTouchEvent(touch % 2 == 0 ? 0 : 1, 1, xs, ys, pressures), 0);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(m_source->sendFileEnd(5) == 0, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!listener().files().empty() && listener().files().back().status == 2, 30000);
-        QCOMPARE(listener().files().back().message, std::string("clip.bin"));
-        QCOMPARE(events(), touches);
+        QTRY_COMPARE_WITH_TIMEOUT(int(recorder.results().size()), 1, 30000);
+        QCOMPARE(int(recorder.results()[0].end), int(swplay::FileResult::End::Stored));
+        QCOMPARE(recorder.results()[0].message, std::string("clip.bin"));
+        const std::vector<int> progress = recorder.progress();
+        QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+        QCOMPARE(progress.back(), 100);
+        QCOMPARE(events(), 8);
         const QJsonArray stored = m_hub->downloads(QLatin1String(kPad));
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored[0][QStringLiteral("sha256")].toString().toLatin1(),
                  QCryptographicHash::hash(file, QCryptographicHash::Sha256).toHex());
+    }
+
+    // A cancelled transfer: the device drops what it got, no callback of it comes afterwards, and the
+    // next transfer is taken (the device holds one open at a time, so a lost cancel would refuse it).
+    void cancelledFileLeavesNothing()
+    {
+        const QString big = m_files.filePath(QStringLiteral("big.bin"));
+        const QString small = m_files.filePath(QStringLiteral("small.bin"));
+        writeFile(big, 32 * 1024 * 1024);
+        const QByteArray smallBytes = writeFile(small, 1000);
+        const int before = m_hub->downloads(QLatin1String(kPad)).size();
+        FileRecorder cancelled;
+        QCOMPARE(m_source->sendFile(7, big.toUtf8().constData(), cancelled.callbacks()),
+                 swplay::FileStart::Started);
+        QVERIFY(m_source->cancelFile(7)); // wherever the network thread is with it
+        QVERIFY(!m_source->cancelFile(7));
+        const size_t progressAtCancel = cancelled.progress().size();
+        FileRecorder next;
+        QCOMPARE(m_source->sendFile(8, small.toUtf8().constData(), next.callbacks()),
+                 swplay::FileStart::Started);
+        QTRY_COMPARE_WITH_TIMEOUT(int(next.results().size()), 1, 30000);
+        QCOMPARE(int(next.results()[0].end), int(swplay::FileResult::End::Stored));
+        QVERIFY(cancelled.results().empty());
+        QCOMPARE(cancelled.progress().size(), progressAtCancel);
+        const QJsonArray stored = m_hub->downloads(QLatin1String(kPad));
+        QCOMPARE(stored.size(), before + 1);
+        QCOMPARE(stored.last()[QStringLiteral("sha256")].toString().toLatin1(),
+                 QCryptographicHash::hash(smallBytes, QCryptographicHash::Sha256).toHex());
     }
 
     void touchShowsInTheDisplay()

@@ -24,6 +24,8 @@
 
 #include <memory>
 
+#include <signal.h>
+
 namespace {
 
 constexpr int kWaitMs = 60000;
@@ -281,9 +283,11 @@ void DeviceFileDropTest::aLostStreamEndsTheTransfer()
     const QStringList before = storedEntries();
     const QString path = makeFile(m_local.filePath(QStringLiteral("cut off.bin")), 48 * 1024 * 1024);
     QSignalSpy ended(files(), &FileSendControl::transferEnded);
+    // The cloud stops reading and then goes away while the first pieces are on their way.
+    QCOMPARE(::kill(pid_t(m_cloud.processId()), SIGSTOP), 0);
     QVERIFY(drop(m_window->videoView(), {QUrl::fromLocalFile(path)}));
-    // The cloud goes away while the first pieces are on their way (the window reads no more while
-    // this waits for the process to end).
+    QCOMPARE(::kill(pid_t(m_cloud.processId()), SIGTERM), 0);
+    QCOMPARE(::kill(pid_t(m_cloud.processId()), SIGCONT), 0);
     QVERIFY(m_cloud.stop());
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
     QVERIFY(!ended.first().at(0).toBool());

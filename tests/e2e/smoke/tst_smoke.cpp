@@ -1,6 +1,8 @@
 // End-to-end smoke test: the installed page loads in the real client, connects to "clientApi" and
 // its getAppInfo answer comes back through the real bridge, which the page reports with writeLog.
 
+#include "kavioconfig.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -66,7 +68,7 @@ void TestSmoke::pageAnswersThroughBridge()
     client.start(program, QStringList());
     QVERIFY2(client.waitForStarted(30000), qPrintable(client.errorString()));
 
-    const QByteArray line = "[INFO]: webLog ---> page ready, app version 1.2.5";
+    const QByteArray line = "[INFO]: webLog ---> page ready, app version " KAVIO_VERSION;
     QTRY_VERIFY2_WITH_TIMEOUT(logsContain(logDir, line) || client.state() == QProcess::NotRunning,
                               qPrintable(logDir), 90000);
     QVERIFY2(client.state() == QProcess::Running, "the client ended before the page answered");

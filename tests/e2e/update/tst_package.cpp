@@ -1,6 +1,8 @@
 // The client's packages as built by cpack from this build: the Debian package's metadata, contents,
-// dependencies and desktop entry, a dpkg install and removal (as root, in a private dpkg root), and
-// the self-extracting installer, which lays out the same tree as the package and `cmake --install`.
+// dependencies and desktop entry, what lintian, desktop-file-validate and appstreamcli say of them,
+// that a second build gives the same bytes, a dpkg install and removal (as root, in a private dpkg
+// root), and the self-extracting installer, which lays out the same tree as the package and
+// `cmake --install` and removes exactly that again.
 
 #include "packagebuilder.h"
 
@@ -11,6 +13,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -35,16 +39,45 @@ Run run(const QString& program, const QStringList& arguments, const QByteArray& 
     return Run{process.exitCode(), process.readAll()};
 }
 
-// Every file and link below `root`, relative to it, sorted.
+// The per-user installer's record of what it wrote.
+const QString kRecord = QStringLiteral("lib/kavio/.installed");
+
+// Every file and link below `root`, relative to it, sorted; the installer's record left out.
 QStringList treeOf(const QString& root)
 {
     QStringList entries;
     QDirIterator it(root, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        entries << QDir(root).relativeFilePath(it.next());
+        const QString entry = QDir(root).relativeFilePath(it.next());
+        if (entry != kRecord) {
+            entries << entry;
+        }
     }
     entries.sort();
     return entries;
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A package built again into its own folder is byte for byte the one given.
+bool rebuildsIdentically(const QString& generator, const QString& built, const QString& outDir, QString* error)
+{
+    const QString again = PackageBuilder::build(generator, outDir, error);
+    if (again.isEmpty()) {
+        return false;
+    }
+    for (const QString& name : QDir(QFileInfo(built).path()).entryList({QStringLiteral("*.*deb"), QStringLiteral("*.sh")}, QDir::Files)) {
+        if (contentsOf(QFileInfo(built).path() + QLatin1Char('/') + name) !=
+            contentsOf(outDir + QLatin1Char('/') + name)) {
+            *error = name + QStringLiteral(" differs between two builds");
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -56,8 +89,12 @@ class TestPackage : public QObject
 private slots:
     void initTestCase();
     void debianPackageDeclaresAndHolds();
+    void checkersFindNothing();
+    void packagesAreReproducible();
     void dpkgInstallsAndRemoves();
     void installerLaysOutTheSameTree();
+    void installerRemovesWhatItInstalled();
+    void installerSaysWhenThePrefixIsNotWritable();
     void installerRefusesBadOptions_data();
     void installerRefusesBadOptions();
 
@@ -91,8 +128,10 @@ void TestPackage::debianPackageDeclaresAndHolds()
     QVERIFY2(fields.out.contains("Package: kavio\n"), fields.out.constData());
     QVERIFY(fields.out.contains("Architecture: amd64"));
     const QByteArray depends = fields.out.mid(fields.out.indexOf("Depends:") + 8).simplified();
+    // The plug-ins that device sound and the camera load at run time, which no linked library names.
     for (const char* needed : {"libqt5webenginewidgets5", "libqt5widgets5", "libsodium", "libyaml-cpp",
-                               "libavcodec", "libswscale"}) {
+                               "libavcodec", "libswscale", "libqt5multimedia5-plugins",
+                               "gstreamer1.0-plugins-good", "gstreamer1.0-plugins-base"}) {
         QVERIFY2(depends.contains(needed), needed);
     }
     // Each dependency (its first alternative) is a package this machine has, so dpkg can satisfy it.
@@ -105,9 +144,11 @@ void TestPackage::debianPackageDeclaresAndHolds()
     }
 
     for (const char* file :
-         {"lib/kavio/kavio", "bin/kavio", "share/applications/kavio.desktop",
-          "share/icons/hicolor/scalable/apps/kavio.svg", "lib/kavio/res/html/kavio/index.html",
-          "lib/kavio/res/translations/kavio/zh_CN.qm"}) {
+         {"lib/kavio/kavio", "bin/kavio", "share/applications/org.kavio.Kavio.desktop",
+          "share/metainfo/org.kavio.Kavio.metainfo.xml", "share/icons/hicolor/scalable/apps/org.kavio.Kavio.svg",
+          "share/icons/hicolor/16x16/apps/org.kavio.Kavio.png", "share/icons/hicolor/512x512/apps/org.kavio.Kavio.png",
+          "share/man/man1/kavio.1.gz", "share/doc/kavio/copyright", "share/doc/kavio/changelog.gz",
+          "lib/kavio/res/html/kavio/index.html", "lib/kavio/res/translations/kavio/zh_CN.qm"}) {
         QVERIFY2(m_debTree.contains(QLatin1String(file)), file);
     }
     for (const QString& file : m_debTree) {
@@ -119,14 +160,67 @@ void TestPackage::debianPackageDeclaresAndHolds()
              QFileInfo(unpacked + QStringLiteral("/lib/kavio/kavio")).absoluteFilePath());
     QVERIFY(QFileInfo(unpacked + QStringLiteral("/lib/kavio/kavio")).isExecutable());
 
-    QFile desktop(unpacked + QStringLiteral("/share/applications/kavio.desktop"));
-    QVERIFY(desktop.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = desktop.readAll().split('\n');
+    const QList<QByteArray> lines =
+        contentsOf(unpacked + QStringLiteral("/share/applications/org.kavio.Kavio.desktop")).split('\n');
     QCOMPARE(lines.value(0), QByteArray("[Desktop Entry]"));
     for (const char* line :
-         {"Type=Application", "Name=Kavio", "Exec=kavio", "Icon=kavio", "Terminal=false"}) {
+         {"Type=Application", "Name=Kavio", "Exec=kavio", "Icon=org.kavio.Kavio", "Terminal=false"}) {
         QVERIFY2(lines.contains(line), line);
     }
+    // A name and a comment in every language the client ships a translation for.
+    for (const QString& translation : QDir(unpacked + QStringLiteral("/lib/kavio/res/translations/kavio"))
+                                          .entryList({QStringLiteral("*.qm")}, QDir::Files)) {
+        if (translation.startsWith(QLatin1String("en_"))) {
+            continue;
+        }
+        QByteArray language = translation.chopped(3).toLatin1();
+        if (!language.startsWith("zh_")) {
+            language = language.left(language.indexOf('_'));
+        }
+        for (const char* key : {"Name[", "Comment["}) {
+            QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                                 [&](const QByteArray& line) { return line.startsWith(QByteArray(key) + language + "]="); }),
+                     (QByteArray(key) + language).constData());
+        }
+    }
+}
+
+void TestPackage::checkersFindNothing()
+{
+    const QString unpacked = m_work.filePath(QStringLiteral("unpacked/usr"));
+    const Run desktop = run(QStringLiteral("desktop-file-validate"),
+                            {unpacked + QStringLiteral("/share/applications/org.kavio.Kavio.desktop")});
+    QVERIFY2(desktop.exitCode == 0 && desktop.out.isEmpty(), desktop.out.constData());
+    const Run metainfo =
+        run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                             unpacked + QStringLiteral("/share/metainfo/org.kavio.Kavio.metainfo.xml")});
+    QVERIFY2(metainfo.exitCode == 0, metainfo.out.constData());
+    if (qEnvironmentVariable("KAVIO_SANITIZED") == QLatin1String("ON")) {
+        QSKIP("a sanitizer build is not what the package ships: lintian judges the release build");
+    }
+    const QString ddeb = QFileInfo(m_deb).path() + QStringLiteral("/") +
+                         QFileInfo(m_deb).fileName().replace(QStringLiteral("kavio_"), QStringLiteral("kavio-dbgsym_"))
+                             .replace(QStringLiteral(".deb"), QStringLiteral(".ddeb"));
+    QVERIFY2(QFile::exists(ddeb), qPrintable(ddeb));
+    const Run lintian = run(QStringLiteral("lintian"),
+                            {QStringLiteral("--fail-on"), QStringLiteral("error,warning"), m_deb, ddeb});
+    QByteArray findings;
+    for (const QByteArray& line : lintian.out.split('\n')) {
+        if (line.startsWith("E: ") || line.startsWith("W: ")) {
+            findings += line + '\n';
+        }
+    }
+    QVERIFY2(lintian.exitCode == 0 && findings.isEmpty(), lintian.out.constData());
+}
+
+void TestPackage::packagesAreReproducible()
+{
+    QString error;
+    QVERIFY2(rebuildsIdentically(QStringLiteral("DEB"), m_deb, m_work.filePath(QStringLiteral("deb-again")), &error),
+             qPrintable(error));
+    QVERIFY2(rebuildsIdentically(QStringLiteral("STGZ"), m_installer, m_work.filePath(QStringLiteral("stgz-again")),
+                                 &error),
+             qPrintable(error));
 }
 
 void TestPackage::dpkgInstallsAndRemoves()
@@ -154,14 +248,14 @@ void TestPackage::dpkgInstallsAndRemoves()
     QVERIFY(run(QStringLiteral("dpkg"), base + QStringList{QStringLiteral("-s"), QStringLiteral("kavio")})
                 .out.contains("Status: install ok installed"));
     QVERIFY(QFileInfo(root.filePath(QStringLiteral("usr/lib/kavio/kavio"))).isExecutable());
-    QVERIFY(QFile::exists(root.filePath(QStringLiteral("usr/share/applications/kavio.desktop"))));
+    QVERIFY(QFile::exists(root.filePath(QStringLiteral("usr/share/applications/org.kavio.Kavio.desktop"))));
 
     const Run remove =
         run(QStringLiteral("dpkg"), base + QStringList{QStringLiteral("-r"), QStringLiteral("kavio")});
     QVERIFY2(remove.exitCode == 0, remove.out.constData());
     QVERIFY(!QFile::exists(root.filePath(QStringLiteral("usr/lib/kavio/kavio"))));
     QVERIFY(!QFile::exists(root.filePath(QStringLiteral("usr/bin/kavio"))));
-    QVERIFY(!QFile::exists(root.filePath(QStringLiteral("usr/share/applications/kavio.desktop"))));
+    QVERIFY(!QFile::exists(root.filePath(QStringLiteral("usr/share/applications/org.kavio.Kavio.desktop"))));
 }
 
 void TestPackage::installerLaysOutTheSameTree()
@@ -173,10 +267,19 @@ void TestPackage::installerLaysOutTheSameTree()
     QVERIFY2(install.exitCode == 0, install.out.constData());
     QCOMPARE(treeOf(prefix.path()), m_debTree);
     QVERIFY(QFileInfo(prefix.filePath(QStringLiteral("lib/kavio/kavio"))).isExecutable());
-    QFile desktop(prefix.filePath(QStringLiteral("share/applications/kavio.desktop")));
-    QVERIFY(desktop.open(QIODevice::ReadOnly));
-    QVERIFY(desktop.readAll().contains("Exec=\"" +
-                                       prefix.filePath(QStringLiteral("lib/kavio/kavio")).toUtf8() + '"'));
+    QVERIFY(contentsOf(prefix.filePath(QStringLiteral("share/applications/org.kavio.Kavio.desktop")))
+                .contains("Exec=\"" + prefix.filePath(QStringLiteral("lib/kavio/kavio")).toUtf8() + '"'));
+    QCOMPARE(QFileInfo(m_installer).permissions() & 0x7777, QFile::Permissions(0x7755));
+    QDirIterator it(prefix.path(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        if (entry.isSymLink()) {
+            continue;
+        }
+        const bool program = entry.isDir() || entry.filePath().endsWith(QLatin1String("lib/kavio/kavio"));
+        QCOMPARE(int(entry.permissions() & 0x0777), program ? 0x0755 : 0x0644);
+    }
 
     // A second run replaces the installation as a whole and leaves no staging folder.
     QVERIFY(QFile(prefix.filePath(QStringLiteral("lib/kavio/stale"))).open(QIODevice::WriteOnly));
@@ -195,6 +298,65 @@ void TestPackage::installerLaysOutTheSameTree()
     QCOMPARE(treeOf(installed.path()), m_debTree);
 }
 
+void TestPackage::installerRemovesWhatItInstalled()
+{
+    QTemporaryDir prefix;
+    QVERIFY(prefix.isValid());
+    // Someone else's files beside the installation, in folders the installer also writes to.
+    const QStringList foreign{QStringLiteral("bin/other"), QStringLiteral("share/applications/other.desktop"),
+                              QStringLiteral("lib/kavio-notes.txt")};
+    for (const QString& file : foreign) {
+        QVERIFY(QDir().mkpath(QFileInfo(prefix.filePath(file)).path()));
+        QFile f(prefix.filePath(file));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const QStringList install{m_installer, QStringLiteral("--prefix"), prefix.path(), QStringLiteral("--no-launch")};
+    QCOMPARE(run(QStringLiteral("/bin/sh"), install).exitCode, 0);
+    QVERIFY(QFile::exists(prefix.filePath(kRecord)));
+    QCOMPARE(run(QStringLiteral("/bin/sh"), install).exitCode, 0);
+
+    const Run uninstall = run(QStringLiteral("/bin/sh"), {m_installer, QStringLiteral("--uninstall"),
+                                                          QStringLiteral("--prefix=") + prefix.path()});
+    QVERIFY2(uninstall.exitCode == 0, uninstall.out.constData());
+    QStringList expected = foreign;
+    expected.sort();
+    QCOMPARE(treeOf(prefix.path()), expected);
+    // The folders it made for itself are gone with it.
+    QVERIFY(!QFileInfo::exists(prefix.filePath(QStringLiteral("share/icons"))));
+    QVERIFY(!QFileInfo::exists(prefix.filePath(QStringLiteral("lib/kavio"))));
+
+    const Run again = run(QStringLiteral("/bin/sh"), {m_installer, QStringLiteral("--uninstall"),
+                                                      QStringLiteral("--prefix=") + prefix.path()});
+    QCOMPARE(again.exitCode, 1);
+    QVERIFY2(again.out.contains("no installation"), again.out.constData());
+}
+
+void TestPackage::installerSaysWhenThePrefixIsNotWritable()
+{
+    // A folder the installer's user may not write to: root writes everywhere, so as root the
+    // installer runs as nobody, on a copy it can read.
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    QVERIFY(QFile::setPermissions(scratch.path(), QFile::Permissions(0x7755)));
+    const QString installer = scratch.filePath(QStringLiteral("setup.sh"));
+    QVERIFY(QFile::copy(m_installer, installer));
+    const QString locked = scratch.filePath(QStringLiteral("locked"));
+    QVERIFY(QDir().mkpath(locked));
+    QStringList command{QStringLiteral("/bin/sh"), installer, QStringLiteral("--prefix"),
+                        locked + QStringLiteral("/kavio"), QStringLiteral("--no-launch")};
+    if (::geteuid() == 0) {
+        command = QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                              QStringLiteral("--clear-groups")} + command;
+        command.prepend(QStringLiteral("setpriv"));
+    } else {
+        QVERIFY(QFile::setPermissions(locked, QFile::Permissions(0x5555)));
+    }
+    const Run result = run(command.takeFirst(), command);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.out.contains(locked.toUtf8() + " is not writable"), result.out.constData());
+    QVERIFY(QDir(locked).isEmpty());
+}
+
 void TestPackage::installerRefusesBadOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -204,6 +366,7 @@ void TestPackage::installerRefusesBadOptions_data()
     QTest::newRow("relative prefix") << QStringList{"--prefix", "relative/dir"} << 2;
     QTest::newRow("prefix without folder") << QStringList{"--prefix"} << 2;
     QTest::newRow("wait for a non-number") << QStringList{"--no-launch", "--wait-pid", "1;rm"} << 2;
+    QTest::newRow("prefix below a file") << QStringList{"--prefix", "/dev/null/kavio", "--no-launch"} << 1;
 }
 
 void TestPackage::installerRefusesBadOptions()
@@ -214,6 +377,10 @@ void TestPackage::installerRefusesBadOptions()
     const Run result = run(QStringLiteral("/bin/sh"), QStringList{m_installer} + arguments);
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY(!result.out.isEmpty());
+    if (exitCode == 0) {
+        QVERIFY2(result.out.startsWith("Usage: ") && !result.out.contains("set -") && result.out.contains("--uninstall"),
+                 result.out.constData());
+    }
     QVERIFY2(!QFile::exists(QStringLiteral("relative/dir")), "a refused run wrote nothing");
 }
 

@@ -1,9 +1,10 @@
 // The self-update end to end. The test process builds the self-extracting installer, starts a real
 // kavio-devcloud that serves it (signed with the build's development key) and runs itself as a
 // "driver": a process with the real main window and page that accepts the page's update offer,
-// watches the dialog download and verify, and chooses "Install now" or "at exit". The installer
-// waits for that process to end, installs into a temporary prefix and starts the installed client,
-// whose log must show its page answering.
+// watches the dialog download and verify, and chooses "Install now" or "at exit" (and then quits
+// with the page's close button, as a user does). The installer waits for that process to end and
+// installs into a temporary prefix; after "Install now" it starts the installed client, whose log
+// must show its page answering, after "at exit" the client stays closed.
 
 #include "packagebuilder.h"
 
@@ -29,6 +30,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 
 #include <csignal>
@@ -101,7 +103,11 @@ int drive(bool atExit)
     if (!w.isDelayedInstall() || !w.isVisible()) {
         return driverFailure(QStringLiteral("\"at exit\" was not remembered"));
     }
-    w.onCloseWindow();
+    // The user quits with the page's close button while the application's loop runs, as in main().
+    QTimer::singleShot(0, page, [page] {
+        page->runJavaScript(QStringLiteral("document.querySelector('[data-action=close]').click()"));
+    });
+    qApp->exec();
     return 0; // the window's destructor starts the installer
 }
 
@@ -145,6 +151,23 @@ QList<qint64> processesOf(const QString& program)
     return pids;
 }
 
+// Whether an installer runs that was started from a pending folder below `home`.
+bool installerRuns(const QString& home)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        QFile file(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray commandLine = file.readAll();
+        if (commandLine.contains("--wait-pid") && commandLine.contains(home.toUtf8() + '/')) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool logsContain(const QString& logDir, const QByteArray& text)
 {
     QDirIterator it(logDir, {QStringLiteral("*.log")}, QDir::Files);
@@ -166,8 +189,8 @@ class TestUpdateE2e : public QObject
 private slots:
     void initTestCase();
     void releaseHostServesTheInstaller();
-    void installsAndStartsTheNewClient_data();
-    void installsAndStartsTheNewClient();
+    void installsTheNewClient_data();
+    void installsTheNewClient();
 
 private:
     QTemporaryDir m_work;
@@ -217,14 +240,14 @@ void TestUpdateE2e::releaseHostServesTheInstaller()
              416);
 }
 
-void TestUpdateE2e::installsAndStartsTheNewClient_data()
+void TestUpdateE2e::installsTheNewClient_data()
 {
     QTest::addColumn<QString>("mode");
     QTest::newRow("install now") << QStringLiteral("now");
     QTest::newRow("install at exit") << QStringLiteral("at-exit");
 }
 
-void TestUpdateE2e::installsAndStartsTheNewClient()
+void TestUpdateE2e::installsTheNewClient()
 {
     QFETCH(QString, mode);
     QTemporaryDir home;
@@ -256,11 +279,18 @@ void TestUpdateE2e::installsAndStartsTheNewClient()
 
     const QString installed = prefix.filePath(QStringLiteral("lib/kavio/kavio"));
     const QString logDir = home.filePath(QStringLiteral(".local/share/kavio/log"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(installed) && !processesOf(installed).isEmpty(), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(logsContain(logDir, "webLog ---> page ready, app version"), kWaitMs);
+    if (mode == QLatin1String("at-exit")) {
+        // The installer's last step would start the client: once it has ended, none may run.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(installed), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!installerRuns(home.path()), kWaitMs);
+        QVERIFY2(processesOf(installed).isEmpty(), "the installed client was started after the user quit");
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(installed) && !processesOf(installed).isEmpty(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(logsContain(logDir, "webLog ---> page ready, app version"), kWaitMs);
+    }
     QVERIFY(QFileInfo(prefix.filePath(QStringLiteral("bin/kavio"))).isSymLink());
     QVERIFY(QFile::exists(prefix.filePath(QStringLiteral("lib/kavio/res/html/kavio/index.html"))));
-    QFile desktop(prefix.filePath(QStringLiteral("share/applications/kavio.desktop")));
+    QFile desktop(prefix.filePath(QStringLiteral("share/applications/org.kavio.Kavio.desktop")));
     QVERIFY(desktop.open(QIODevice::ReadOnly));
     QVERIFY(desktop.readAll().contains("Exec=\"" + installed.toUtf8() + "\""));
 

@@ -4,29 +4,21 @@
 #include "swplay/wire/decoder.h"
 #include "swplay/wire/encoder.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "../fuzzcheck.h"
+
 #include <vector>
 
 namespace {
 
-void check(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "wire fuzz check failed: %s\n", what);
-        std::abort();
-    }
-}
-
 void roundTrip(const swwire::Message& message)
 {
     const std::vector<uint8_t> bytes = swwire::encode(message);
-    check(!bytes.empty(), "a decoded message encodes");
+    fuzzCheck(!bytes.empty(), "a decoded message encodes");
     swwire::Decoder decoder;
     std::vector<swwire::Message> again;
-    check(decoder.feed(bytes.data(), bytes.size(), again) == swwire::DecodeError::None, "re-decodes");
-    check(again.size() == 1 && again[0].index() == message.index(), "same type");
-    check(swwire::encode(again[0]) == bytes, "same bytes");
+    fuzzCheck(decoder.feed(bytes.data(), bytes.size(), again) == swwire::DecodeError::None, "re-decodes");
+    fuzzCheck(again.size() == 1 && again[0].index() == message.index(), "same type");
+    fuzzCheck(swwire::encode(again[0]) == bytes, "same bytes");
 }
 
 } // namespace
@@ -43,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t at = 1; at < size; at += piece) {
         const size_t n = piece < size - at ? piece : size - at;
         const swwire::DecodeError error = decoder.feed(data + at, n, messages);
-        check(decoder.bufferedBytes() <= swwire::kHeaderSize + 64 * 1024, "buffer stays under the cap");
+        fuzzCheck(decoder.bufferedBytes() <= swwire::kHeaderSize + 64 * 1024, "buffer stays under the cap");
         if (error != swwire::DecodeError::None) {
-            check(decoder.bufferedBytes() == 0, "a failed decoder holds nothing");
+            fuzzCheck(decoder.bufferedBytes() == 0, "a failed decoder holds nothing");
             break;
         }
     }

@@ -2,18 +2,21 @@
 #include "net/httphelper.h"
 #include "support/releasesigner.h"
 #include "update/pendinginstaller.h"
+#include "update/updatehistory.h"
 #include "web/kajsapi.h"
 #include "web/kamainwindowjsapi.h"
 #include "web/kawebcontainer.h"
 #include "web/kawebview.h"
 #include "web/websinglecontroller.h"
 #include "widgets/katitlebarbase.h"
+#include "widgets/windowplacement.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMetaMethod>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,13 +50,15 @@ KaMainWindowJsApi* bridgeOf(KaMainWindow& w)
     return qobject_cast<KaMainWindowJsApi*>(w.webContainer()->webView()->jsApi());
 }
 
-// An installer stand-in, signed into the pending folder as the update dialog leaves it: a script
-// that leaves a marker file when it runs. `tamper` changes the file after its release was signed.
-QString writeInstaller(const QString& marker, bool tamper = false)
+// An installer stand-in of release `version`, signed into the pending folder as the update dialog
+// leaves it: a script that leaves a marker file when it runs. `tamper` changes the file after its
+// release was signed. The record of installed versions starts empty.
+QString writeInstaller(const QString& marker, bool tamper = false, const QByteArray& version = "1.3.0")
 {
+    QFile::remove(UpdateHistory::filePath());
     const QByteArray script = "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n";
     const QString path = ReleaseSigner::developmentKey().writeRelease(
-        PendingInstaller::pendingDir(), QStringLiteral("Kavio_Setup_1.3.0.sh"), script);
+        PendingInstaller::pendingDir(), QStringLiteral("Kavio_Setup_1.3.0.sh"), script, version);
     if (tamper && !path.isEmpty()) {
         QFile file(path);
         if (!file.open(QIODevice::Append) || file.write("touch '" + marker.toUtf8() + ".evil'\n") <= 0) {
@@ -69,7 +74,11 @@ class TestKaMainWindow : public QObject
 {
     Q_OBJECT
 private slots:
+    void init();
     void startsInLoginLayout();
+    void signedInPlacementIsRemembered();
+    void placementStaysOnScreen_data();
+    void placementStaysOnScreen();
     void setWindowSizeFreesAndCentres();
     void shortcutOnlyAfterSetWindowSize_data();
     void shortcutOnlyAfterSetWindowSize();
@@ -87,6 +96,63 @@ private slots:
     void webDevicePageSharesTheMainPageOrigin();
     void ownSlotsInTableOrder();
 };
+
+void TestKaMainWindow::init()
+{
+    // Every case starts without a remembered placement.
+    QSettings(WindowPlacement::settingsFile(), QSettings::IniFormat).remove(QStringLiteral("windows"));
+}
+
+void TestKaMainWindow::signedInPlacementIsRemembered()
+{
+    const QPoint moved = primaryAvailable().topLeft() + QPoint(40, 30);
+    {
+        KaMainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.onSetWindowSize(1200, 800);
+        w.onMoveWindow(moved.x() - w.x(), moved.y() - w.y());
+        QCOMPARE(w.pos(), moved);
+        // Signing out and in again puts the window back where the user left it.
+        w.onLogout();
+        QTRY_COMPARE(w.size(), QSize(320, 508));
+        w.onSetWindowSize(1200, 800);
+        QCOMPARE(w.geometry(), QRect(moved, QSize(1220, 820)));
+        w.onCloseWindow();
+    }
+    // So does the next start.
+    KaMainWindow next;
+    next.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&next));
+    next.onSetWindowSize(1200, 800);
+    QCOMPARE(next.geometry(), QRect(moved, QSize(1220, 820)));
+}
+
+void TestKaMainWindow::placementStaysOnScreen_data()
+{
+    const QRect a = primaryAvailable();
+    QTest::addColumn<QRect>("stored");
+    QTest::newRow("off the right edge") << QRect(a.right() + 500, a.top() + 10, 1220, 820);
+    QTest::newRow("half off the left") << QRect(a.left() - 600, a.top() + 10, 1220, 820);
+    QTest::newRow("above the screen") << QRect(a.left() + 10, a.top() - 5000, 1220, 820);
+    QTest::newRow("larger than the screen") << QRect(a.left(), a.top(), a.width() + 900, a.height() + 700);
+}
+
+// A placement stored on a screen that is gone, or one larger than the screen, is brought wholly
+// onto the screen there is.
+void TestKaMainWindow::placementStaysOnScreen()
+{
+    QFETCH(QRect, stored);
+    WindowPlacement::remember(QStringLiteral("main"), stored);
+    KaMainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.onSetWindowSize(1200, 800);
+    const QRect a = availableAt(w.geometry().center());
+    QVERIFY2(a.contains(w.geometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(w.x()).arg(w.y()).arg(w.width()).arg(w.height())));
+    QCOMPARE(w.contentSize(), w.size() - QSize(20, 20));
+}
 
 void TestKaMainWindow::startsInLoginLayout()
 {
@@ -320,27 +386,33 @@ void TestKaMainWindow::languageReachesTheServiceHeader()
 
 void TestKaMainWindow::installNow_data()
 {
-    QTest::addColumn<bool>("tampered");
-    QTest::newRow("verified installer") << false;
-    QTest::newRow("changed since its check") << true;
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("verified installer") << QString();
+    QTest::newRow("changed since its check") << QStringLiteral("tampered");
+    QTest::newRow("validly signed older version") << QStringLiteral("older");
+    QTest::newRow("older than a version installed before") << QStringLiteral("replay");
 }
 
 void TestKaMainWindow::installNow()
 {
-    QFETCH(bool, tampered);
+    QFETCH(QString, fault);
     QVERIFY(ReleaseSigner::developmentKey().isValid());
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString marker = dir.path() + QStringLiteral("/installed");
-    const QString installer = writeInstaller(marker, tampered);
+    const QString installer = writeInstaller(marker, fault == QLatin1String("tampered"),
+                                             fault == QLatin1String("older") ? "0.0.1" : "1.3.0");
     QVERIFY(!installer.isEmpty());
+    if (fault == QLatin1String("replay")) {
+        QVERIFY(UpdateHistory::recordInstalled(QStringLiteral("1.4.0")));
+    }
 
     KaMainWindow w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.onInstallNewVersionApp(installer, false);
     QVERIFY(!w.isDelayedInstall());
-    if (tampered) {
+    if (!fault.isEmpty()) {
         // Refused before it starts: deleted, never run, and the window stays.
         QVERIFY(w.isVisible());
         QVERIFY(!QFile::exists(installer));
@@ -350,6 +422,7 @@ void TestKaMainWindow::installNow()
     }
     QVERIFY(!w.isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 20000);
+    QCOMPARE(UpdateHistory::newestInstalled(), QStringLiteral("1.3.0"));
 }
 
 void TestKaMainWindow::installAtExit_data()

@@ -6,6 +6,7 @@
 #include "support/webtest.h"
 #include "webtestsupport.h"
 
+#include "kavioconfig.h"
 #include "web/kajsapi.h"
 #include "web/kawebcontainer.h"
 #include "web/kawebview.h"
@@ -121,7 +122,7 @@ void TestKaJsApi::getAppInfoScript_data()
 {
     QTest::addColumn<QString>("callParams");
     QTest::addColumn<QString>("script");
-    const QString json = QStringLiteral("{\n    \"appVersion\": \"1.2.5\"\n}\n");
+    const QString json = QStringLiteral("{\n    \"appVersion\": \"" KAVIO_VERSION "\"\n}\n");
     QTest::newRow("callback") << R"({"jsApiName": "getAppInfo", "callback": "onInfo"})"
                               << QStringLiteral("onInfo(") + json + ")";
     QTest::newRow("no callback") << R"({"jsApiName": "getAppInfo"})"
@@ -142,10 +143,10 @@ void TestKaJsApi::getAppInfoFromPage()
 {
     evalJs(m_container->webView()->page(),
            R"(callBridge({jsApiName: "getAppInfo", callback: "onAppInfo"}); true)");
-    const QString line = QStringLiteral("webLog ---> fixture ready, app version 1.2.5");
+    const QString line = QStringLiteral("webLog ---> fixture ready, app version " KAVIO_VERSION);
     QTRY_COMPARE_WITH_TIMEOUT(m_log->linesContaining(line).size(), 1, 20000);
     QCOMPARE(m_log->linesContaining("webLog").first(), line);
-    const QJsonArray expected{QJsonObject{{"appVersion", "1.2.5"}}};
+    const QJsonArray expected{QJsonObject{{"appVersion", KAVIO_VERSION}}};
     QCOMPARE(pageResults(), expected);
 }
 

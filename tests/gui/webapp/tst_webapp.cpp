@@ -75,6 +75,7 @@ private slots:
     void standbySetting();
     void standbyNever();
     void languageSetting();
+    void versionAfterSavedSignIn();
     void hostileTextRendersAsText();
     void rejectedTokenReturnsToSignIn_data();
     void rejectedTokenReturnsToSignIn();
@@ -82,6 +83,8 @@ private slots:
     void updateNotice();
     void updateLaterIsRemembered();
     void devicePage();
+    void accessibility_data();
+    void accessibility();
 
 private:
     QVariant js(const QString& script);
@@ -91,6 +94,8 @@ private:
     void dismissDialogs();
     void click(const QString& selector);
     void screenshot(const QString& name);
+    void verifyAccessible();
+    void openDevicePage();
     QJsonArray serviceDevices();
     QJsonObject deviceByAlias(const QString& alias);
     QString rowSelector(const QJsonObject& device) const;
@@ -857,6 +862,22 @@ void WebAppTest::languageSetting()
              QStringLiteral("欢迎回来"));
 }
 
+void WebAppTest::versionAfterSavedSignIn()
+{
+    signIn();
+    // A start with the saved sign-in builds the main layout before the client's answer to
+    // getAppInfo arrives; loadPage() returns once it has.
+    loadPage();
+    QTRY_COMPARE_WITH_TIMEOUT(m_bridge->count(QStringLiteral("setLoginParams")), 2, kWaitMs);
+    dismissDialogs();
+    click(QStringLiteral("[data-view=settings]"));
+    QCOMPARE(js(QStringLiteral("Array.prototype.map.call(document.querySelectorAll('.page-settings h3'), "
+                               "function(e){return e.textContent;}).filter(function(t){"
+                               "return t.indexOf('Version') === 0;})[0]"))
+                 .toString(),
+             QStringLiteral("Version 1.2.5"));
+}
+
 void WebAppTest::hostileTextRendersAsText()
 {
     const QString alias = QStringLiteral("<img src=x onerror=\"window.__owned=1\">");
@@ -1023,7 +1044,7 @@ void WebAppTest::updateLaterIsRemembered()
     QTRY_COMPARE_WITH_TIMEOUT(m_bridge->commands(QStringLiteral("updateNewVersion")).size(), 1, kWaitMs);
 }
 
-void WebAppTest::devicePage()
+void WebAppTest::openDevicePage()
 {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("deviceId"), QStringLiteral("D-0042"));
@@ -1042,6 +1063,11 @@ void WebAppTest::devicePage()
     QTRY_COMPARE_WITH_TIMEOUT(
         js(QStringLiteral("document.getElementById('device-title').textContent")).toString(),
         QStringLiteral("<b>Phone</b>"), kWaitMs);
+}
+
+void WebAppTest::devicePage()
+{
+    openDevicePage();
     // The page shows the device's screen, with its own screenshot and window buttons.
     QVERIFY(jsTrue(QStringLiteral("!!document.getElementById('device-screen') && "
                                   "!!document.querySelector('[data-action=screenshot]') && "
@@ -1050,6 +1076,77 @@ void WebAppTest::devicePage()
         QStringLiteral("!document.getElementById('login-submit') && !document.querySelector('#app b')")));
     QCOMPARE(m_bridge->count(QStringLiteral("setLoginParams")), 0);
     screenshot(QStringLiteral("device-page"));
+}
+
+void WebAppTest::verifyAccessible()
+{
+    const QString scriptPath =
+        QProcessEnvironment::systemEnvironment().value(QStringLiteral("KAVIO_AXE_SCRIPT"));
+    QFile script(scriptPath);
+    QVERIFY2(script.open(QIODevice::ReadOnly),
+             qPrintable(QStringLiteral("the accessibility rules engine is missing: ") + scriptPath));
+    js(QString::fromUtf8(script.readAll()) + QStringLiteral(";true"));
+    // The WCAG 2.1 A and AA rules and axe's best practices, on the whole document as it stands.
+    js(QStringLiteral(
+        "window.__axeResult = null;"
+        "axe.run(document, {runOnly: {type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa',"
+        " 'best-practice']}, resultTypes: ['violations']}).then(function (r) {"
+        "  window.__axeResult = JSON.stringify(r.violations.map(function (v) {"
+        "    return v.id + ' (' + v.impact + '): ' + v.nodes.map(function (n) {"
+        "      return n.target.join(' ') + ' - ' + n.failureSummary.replace(/\\s+/g, ' ');"
+        "    }).join(' | ');"
+        "  }));"
+        "}, function (e) { window.__axeResult = JSON.stringify(['axe failed: ' + e]); });"
+        "true"));
+    QString result;
+    QTRY_VERIFY_WITH_TIMEOUT(!(result = js(QStringLiteral("window.__axeResult")).toString()).isEmpty(),
+                             kWaitMs);
+    const QJsonArray violations = QJsonDocument::fromJson(result.toUtf8()).array();
+    for (const QJsonValue& value : violations) {
+        qWarning().noquote() << "accessibility:" << value.toString();
+    }
+    QVERIFY2(violations.isEmpty(), qPrintable(QStringLiteral("%1 rules violated").arg(violations.size())));
+}
+
+void WebAppTest::accessibility_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::newRow("sign-in") << QStringLiteral("sign-in");
+    QTest::newRow("device list with a dialog") << QStringLiteral("devices");
+    QTest::newRow("groups") << QStringLiteral("groups");
+    QTest::newRow("settings") << QStringLiteral("settings");
+    QTest::newRow("device page") << QStringLiteral("device");
+}
+
+void WebAppTest::accessibility()
+{
+    QFETCH(QString, page);
+    m_view->resize(1220, 760);
+    if (page == QLatin1String("sign-in")) {
+        loadPage();
+        QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("!!document.getElementById('login-submit')")),
+                                 kWaitMs);
+    } else if (page == QLatin1String("device")) {
+        openDevicePage();
+    } else {
+        signIn();
+        dismissDialogs();
+        if (page == QLatin1String("devices")) {
+            for (const char* alias : {"Farm 03", "Backup phone"}) {
+                click(rowSelector(deviceByAlias(QLatin1String(alias))) +
+                      QStringLiteral(" input[type=checkbox]"));
+            }
+            click(QStringLiteral("#save-group"));
+            QTRY_VERIFY_WITH_TIMEOUT(jsTrue(QStringLiteral("!!document.querySelector('.dialog-overlay')")),
+                                     kWaitMs);
+        } else {
+            click(QStringLiteral("[data-view=%1]").arg(page));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                jsTrue(QStringLiteral("!!document.querySelector('[data-view=%1].active')").arg(page)),
+                kWaitMs);
+        }
+    }
+    verifyAccessible();
 }
 
 int main(int argc, char* argv[])

@@ -1,3 +1,4 @@
+#include "widgets/accessiblenames.h"
 #include "widgets/kabubble.h"
 #include "widgets/kacombobox.h"
 #include "widgets/kacomboboxeditableitem.h"
@@ -7,6 +8,7 @@
 #include "widgets/katitlebarbase.h"
 #include "widgets/katoast.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
@@ -48,6 +50,9 @@ class TestCommonWidgets : public QObject
     Q_OBJECT
 
 private slots:
+    void accessibleNamesFromToolTips_data();
+    void accessibleNamesFromToolTips();
+    void accessibleNamesFollowRetranslation();
     void toastGeometry_data();
     void toastGeometry();
     void toastLifetime();
@@ -645,6 +650,88 @@ void TestCommonWidgets::serviceTextShownAsPlainText()
     rich.setText(name);
     QVERIFY(plain.sizeHint().width() > rich.sizeHint().width());
     QCOMPARE(label->sizeHint().width(), plain.sizeHint().width());
+}
+
+void TestCommonWidgets::accessibleNamesFromToolTips_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("icon-only button") << "icon button"
+                                      << "Screen Rotate"
+                                      << "Screen Rotate"
+                                      << "Screen Rotate";
+    QTest::newRow("button with a text") << "text button"
+                                        << "Saves the scheme"
+                                        << "Save"
+                                        << "Saves the scheme";
+    QTest::newRow("rich-text tip") << "icon button"
+                                   << "<b>Full</b> screen"
+                                   << "Full screen"
+                                   << "Full screen";
+    QTest::newRow("name set by the code") << "named button"
+                                          << "Volume"
+                                          << "Sound on"
+                                          << "Volume";
+    QTest::newRow("field with a placeholder") << "field"
+                                              << "Group name"
+                                              << "Please enter"
+                                              << "Group name";
+    QTest::newRow("slider") << "slider"
+                            << "Transparency"
+                            << "Transparency"
+                            << "Transparency";
+    QTest::newRow("no tip") << "icon button"
+                            << ""
+                            << ""
+                            << "";
+}
+
+// What a screen reader reads for a control of a native window.
+void TestCommonWidgets::accessibleNamesFromToolTips()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, toolTip);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    AccessibleNames::install();
+    auto window = makeWindow();
+    QWidget* widget = nullptr;
+    if (control == QLatin1String("field")) {
+        auto* field = new QLineEdit(window.get());
+        field->setPlaceholderText(QStringLiteral("Please enter"));
+        widget = field;
+    } else if (control == QLatin1String("slider")) {
+        widget = new KaSlider(window.get());
+    } else {
+        auto* button = new QPushButton(
+            control == QLatin1String("text button") ? QStringLiteral("Save") : QString(), window.get());
+        if (control == QLatin1String("named button")) {
+            button->setAccessibleName(QStringLiteral("Sound on"));
+        }
+        widget = button;
+    }
+    widget->setToolTip(toolTip);
+    window->show();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    QCOMPARE(accessible->text(QAccessible::Description), description);
+}
+
+// A window retranslated while open sets new tool tips; what is read follows them.
+void TestCommonWidgets::accessibleNamesFollowRetranslation()
+{
+    AccessibleNames::install();
+    auto window = makeWindow();
+    auto* button = new QPushButton(window.get());
+    button->setToolTip(QStringLiteral("Screenshot"));
+    window->show();
+    button->setToolTip(QStringLiteral("截图"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("截图"));
+    QCOMPARE(accessible->text(QAccessible::Description), QStringLiteral("截图"));
 }
 
 QTEST_MAIN(TestCommonWidgets)

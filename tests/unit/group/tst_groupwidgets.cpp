@@ -11,7 +11,9 @@
 #include "swplay/swdatasourcelistener.h"
 #include "widgets/katoast.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -63,6 +66,7 @@ private slots:
     void removeButtonNeedsConfirmationAndTwoTiles_data();
     void removeButtonNeedsConfirmationAndTwoTiles();
     void silentRemovalOfTheLastTile();
+    void pageSizePopupKeepsItsColours();
     void remainingTimeText_data();
     void remainingTimeText();
     void remainingTimeStaysOnOneLine_data();
@@ -73,6 +77,8 @@ private slots:
     void masterVideoSize_data();
     void masterVideoSize();
     void setAsMasterSwapsRecords();
+    void removeQuestionShowsWhole_data();
+    void removeQuestionShowsWhole();
     void saveGroupNameLength_data();
     void saveGroupNameLength();
     void saveGroupKeepsTextAndClearsTip();
@@ -199,6 +205,38 @@ void TestGroupWidgets::removeButtonNeedsConfirmationAndTwoTiles()
     QCOMPARE(page->tileCount(), left);
     QCOMPARE(removed.count(), tiles - left);
     QCOMPARE(window.findChildren<KaToast*>().size(), tiles == 1 ? 1 : 0);
+}
+
+// The page size's popup row is drawn white with its text in the accent colour, never in the
+// platform's selection colours.
+void TestGroupWidgets::pageSizePopupKeepsItsColours()
+{
+    QWidget window;
+    window.resize(1260, 720);
+    auto* page = new SubControlPage(&window);
+    page->resize(window.size());
+    page->setControlledDevices(devices(60));
+    window.show();
+    auto* combo = window.findChild<QComboBox*>();
+    QVERIFY(combo);
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    QTRY_VERIFY(view->isVisible());
+    const QImage shot = view->viewport()->grab().toImage();
+    const QRect row = view->visualRect(view->model()->index(0, 0)).intersected(shot.rect());
+    const QColor highlight = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    int accent = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y) {
+        for (int x = row.left(); x <= row.right(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            QVERIFY2(pixel != highlight,
+                     qPrintable(QStringLiteral("selection colour at %1,%2").arg(x).arg(y)));
+            accent += pixel.red() > 230 && pixel.green() < 200 && pixel.blue() < 170;
+        }
+    }
+    QCOMPARE(shot.pixelColor(row.left() + 1, row.center().y()), QColor(Qt::white));
+    QVERIFY(accent > 0);
+    combo->hidePopup();
 }
 
 void TestGroupWidgets::silentRemovalOfTheLastTile()
@@ -400,18 +438,21 @@ void TestGroupWidgets::setAsMasterSwapsRecords()
 void TestGroupWidgets::saveGroupNameLength_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("empty") << QString() << false;
-    QTest::newRow("one") << QStringLiteral("a") << true;
-    QTest::newRow("fifty") << QString(50, QLatin1Char('x')) << true;
-    QTest::newRow("fifty-one") << QString(51, QLatin1Char('x')) << false;
-    QTest::newRow("spaces kept") << QStringLiteral("   ") << true;
+    QTest::addColumn<QString>("tip");
+    const QString length = QStringLiteral("name length");
+    QTest::newRow("empty") << QString() << length;
+    QTest::newRow("one") << QStringLiteral("a") << QString();
+    QTest::newRow("fifty") << QString(50, QLatin1Char('x')) << QString();
+    QTest::newRow("fifty-one") << QString(51, QLatin1Char('x')) << length;
+    QTest::newRow("spaces only") << QStringLiteral("   ") << QStringLiteral("only spaces");
+    QTest::newRow("spaces kept around a name") << QStringLiteral(" Farm ") << QString();
 }
 
 void TestGroupWidgets::saveGroupNameLength()
 {
     QFETCH(QString, name);
-    QFETCH(bool, accepted);
+    QFETCH(QString, tip);
+    const bool accepted = tip.isEmpty();
     QWidget window;
     window.resize(1260, 720);
     auto* dialog = new SaveGroupDialog(&window);
@@ -425,7 +466,46 @@ void TestGroupWidgets::saveGroupNameLength()
         QCOMPARE(saved.first().first().toString(), name);
     }
     QCOMPARE(dialog->isVisible(), !accepted);
-    QCOMPARE(dialog->tipLabel()->text().contains(QStringLiteral("name length")), !accepted);
+    QVERIFY2(accepted ? dialog->tipLabel()->text().isEmpty() : dialog->tipLabel()->text().contains(tip),
+             qPrintable(dialog->tipLabel()->text()));
+}
+
+void TestGroupWidgets::removeQuestionShowsWhole_data()
+{
+    QTest::addColumn<QString>("language");
+    for (const char* language : {"en_US", "zh_CN", "zh_TW", "ja_JP", "ko_KR"}) {
+        QTest::newRow(language) << QString::fromLatin1(language);
+    }
+}
+
+void TestGroupWidgets::removeQuestionShowsWhole()
+{
+    QFETCH(QString, language);
+    QTranslator translator;
+    QVERIFY(translator.load(language, qEnvironmentVariable("KAVIO_BIN_DIR") + "/res/translations/kavio"));
+    QCoreApplication::installTranslator(&translator);
+    QWidget window;
+    window.resize(1260, 720);
+    auto* dialog = new RemoveDeviceDialog(&window);
+    QCoreApplication::removeTranslator(&translator);
+    auto* label = dialog->findChild<QLabel*>(QStringLiteral("questionLabel"));
+    QVERIFY(label);
+    QVERIFY(language == QLatin1String("en_US") || !label->text().startsWith(QStringLiteral("Are you sure")));
+    // Every line of the question fits the label, and the label and the buttons fit the panel.
+    const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000),
+                                                           Qt::AlignCenter | Qt::TextWordWrap, label->text());
+    QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(),
+             qPrintable(QStringLiteral("%1 needs %2 x %3, has %4 x %5")
+                            .arg(label->text())
+                            .arg(needed.width())
+                            .arg(needed.height())
+                            .arg(label->width())
+                            .arg(label->height())));
+    QWidget* panel = label->parentWidget();
+    dialog->show();
+    for (auto* child : panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        QVERIFY2(panel->rect().contains(child->geometry()), qPrintable(child->objectName()));
+    }
 }
 
 void TestGroupWidgets::saveGroupKeepsTextAndClearsTip()

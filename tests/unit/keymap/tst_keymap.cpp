@@ -144,6 +144,27 @@ QByteArray keyArray(const QString& objects)
     return QStringLiteral("[%1]").arg(objects).toUtf8();
 }
 
+// A key array of `clicks` click keys, a walking and a crosshair key, with names and notes of the
+// given lengths.
+QByteArray schemeOf(int clicks, int nameLength, int noteLength)
+{
+    QStringList objects;
+    const QString note(noteLength, QLatin1Char('n'));
+    for (int i = 0; i < clicks; ++i) {
+        const QString name = QString::number(i).rightJustified(nameLength, QLatin1Char('K'));
+        objects << QStringLiteral(R"({"key": "%1", "remark": "%2", "x": %3, "y": %4})")
+                       .arg(name, note)
+                       .arg(i * 5 % 300)
+                       .arg(i * 9 % 560);
+    }
+    objects << QStringLiteral(R"({"key": true, "remark": "%1", "x": 20, "y": 400})").arg(note);
+    objects
+        << QStringLiteral(
+               R"({"key": "Space", "isLockKey": true, "mouseDpi": 2.0, "remark": "%1", "x": 150, "y": 280})")
+               .arg(note);
+    return QStringLiteral("[%1]").arg(objects.join(QStringLiteral(", "))).toUtf8();
+}
+
 QJsonObject localScheme(const QByteArray& config, int orientation = 0)
 {
     return QJsonObject{{"config", QString::fromUtf8(config)}, {"key_size", 30}, {"key_transparency", 80},
@@ -177,6 +198,7 @@ private slots:
     void mapPositionTurnsAQuarter();
     void badSchemes_data();
     void badSchemes();
+    void schemeBeyondTheBoundsIsRefusedWhole();
     void serviceConfigMustBeBase64_data();
     void serviceConfigMustBeBase64();
     void saveKeepsTheSchemeWhenTheServiceFails();
@@ -545,6 +567,20 @@ void TestKeymap::badSchemes_data()
     QTest::newRow("empty key text") << keyArray(good + R"(, {"key": "", "x": 20, "y": 20})") << 1 << true;
     QTest::newRow("key text a number") << keyArray(good + R"(, {"key": 5, "x": 20, "y": 20})") << 1 << true;
     QTest::newRow("bound twice") << keyArray(good + ", " + good) << 2 << false;
+    const int clicks = SchemeFormat::kMaxKeys - 2;
+    const int name = SchemeFormat::kMaxKeyNameLength;
+    const int note = SchemeFormat::kMaxRemarkLength;
+    QTest::newRow("at the bounds") << schemeOf(clicks, name, note) << SchemeFormat::kMaxKeys << false;
+    QTest::newRow("one key too many") << schemeOf(clicks + 1, 1, 0) << 0 << true;
+    QTest::newRow("key name too long") << schemeOf(1, name + 1, 0) << 0 << true;
+    QTest::newRow("note too long") << schemeOf(1, 1, note + 1) << 0 << true;
+    QTest::newRow("nested too deep") << keyArray(good + R"(, {"key": "K", "remark": [[[["x"]]]]})") << 0
+                                     << true;
+    QTest::newRow("member named twice") << keyArray(R"({"key": "J", "x": [1], "x": [2]})") << 0 << true;
+    QTest::newRow("member name escaped") << keyArray(R"({"k\u0065y": "J"})") << 0 << true;
+    QTest::newRow("text too long") << keyArray(good + ", " +
+                                               QString(SchemeFormat::kMaxTextBytes, QLatin1Char(' ')) + "7")
+                                   << 0 << true;
 }
 
 void TestKeymap::badSchemes()
@@ -559,6 +595,43 @@ void TestKeymap::badSchemes()
     // Nothing is down and nothing was sent for the skipped objects.
     QVERIFY(rig.actions.isEmpty());
     QVERIFY(!rig.manager->isRecording());
+}
+
+void TestKeymap::schemeBeyondTheBoundsIsRefusedWhole()
+{
+    const auto toldTooLarge = [](const Rig& rig) {
+        for (const KaToast* toast : rig.window.findChildren<KaToast*>()) {
+            if (toast->findChild<QLabel*>()->text().contains("too large")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // Member names that Qt's reader would take as one (they differ after a zero byte) arrive only in
+    // the service's Base64 form, which is parsed as bytes.
+    QVERIFY(SchemeFormat::parse(QByteArray("[{\"key\": \"J\", \"\0a\": [1], \"\0b\": [2]}]", 36), Portrait)
+                .tooLarge);
+    // Loading: no key of it is made, and the user is told why.
+    {
+        Rig rig;
+        rig.editor->loadScheme(localScheme(schemeOf(SchemeFormat::kMaxKeys, 1, 0)), true);
+        QVERIFY(rig.view->findChildren<KaAuxiliaryKey*>().isEmpty());
+        QVERIFY(toldTooLarge(rig));
+    }
+    // Making keys stops at the bound; saving a key whose note is too long stores nothing.
+    Rig rig;
+    for (int i = 0; i < SchemeFormat::kMaxKeys - 1; ++i) {
+        QVERIFY(rig.bound(Click, QString::number(i), QPoint(i, i)) != nullptr);
+    }
+    QVERIFY(rig.create(Walking) != nullptr);
+    QVERIFY(rig.manager->keyCreationBlocked(Click));
+    QVERIFY(rig.manager->keyCreationBlocked(Crosshair));
+    rig.manager->lastClickKey()->setNote(QString(SchemeFormat::kMaxRemarkLength + 1, QLatin1Char('n')));
+    const QString before = LocalSchemeStore::read();
+    rig.editor->onSaveBtnClicked();
+    QCOMPARE(LocalSchemeStore::read(), before);
+    QVERIFY(rig.manager->appliedConfig().isEmpty());
+    QVERIFY(toldTooLarge(rig));
 }
 
 void TestKeymap::serviceConfigMustBeBase64_data()

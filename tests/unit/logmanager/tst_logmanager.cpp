@@ -46,8 +46,11 @@ int childMain(const QString& mode, const QString& marker)
         QList<QThread*> threads;
         for (int t = 0; t < 4; ++t) {
             threads << QThread::create([t] {
+                // Every line number is spelt in letters, so that each is a kind of its own and
+                // none is held back as a repeat.
                 for (int i = 0; i < 300; ++i)
-                    qInfo("thread %d line %d with some padding to make the line longer", t, i);
+                    qInfo("thread %d line %c%c with some padding to make the line longer", t, 'a' + i / 26,
+                          'a' + i % 26);
             });
             threads.last()->start();
         }
@@ -55,6 +58,13 @@ int childMain(const QString& mode, const QString& marker)
             thread->wait();
             delete thread;
         }
+        return 0;
+    }
+    if (mode == QLatin1String("flood")) {
+        qInfo("%s before", qPrintable(marker));
+        for (int i = 0; i < 200000; ++i)
+            qWarning("a sound packet of %d bytes does not decode: corrupted stream", i % 1500);
+        qInfo("%s after", qPrintable(marker));
         return 0;
     }
     return 2;
@@ -74,12 +84,16 @@ private slots:
     void maskSecrets_data();
     void maskSecrets();
     void removeOldLogs();
+    void repeatsAreCountedAndSummarised();
+    void rotateShiftsParts();
 
     void writesEveryTypeToTheDayFile();
     void startRemovesWeekOldLogs();
     void fatalMessageIsWrittenBeforeAbort();
     void secondStartAppends();
     void linesOfThreadsDoNotInterleave();
+    void floodOfOneLineGivesABoundedFile();
+    void fullDayFileIsMovedAside();
 
 private:
     struct ChildResult
@@ -195,12 +209,73 @@ void TestLogManager::removeOldLogs()
     make(QStringLiteral("today.log"), now);
     make(QStringLiteral("old.txt"), now.addDays(-30));
     make(QStringLiteral("old.log.bak"), now.addDays(-30));
+    make(QStringLiteral(".hidden.log"), now.addDays(-30));
+    make(QStringLiteral("2024-03-01.1.log"), now.addDays(-9));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.log")));
 
-    QCOMPARE(LogManager::removeOldLogs(dir.path(), now), 2);
-    QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
-    QCOMPARE(left, QStringList({"folder.log", "old.log.bak", "old.txt", "seven.log", "today.log"}));
+    QCOMPARE(LogManager::removeOldLogs(dir.path(), now), 3);
+    QStringList left =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    QCOMPARE(left,
+             QStringList({".hidden.log", "folder.log", "old.log.bak", "old.txt", "seven.log", "today.log"}));
     QCOMPARE(LogManager::removeOldLogs(dir.path() + QStringLiteral("/missing"), now), 0);
+}
+
+void TestLogManager::repeatsAreCountedAndSummarised()
+{
+    LogManager::RepeatFilter filter(3, 10000);
+    QVector<LogManager::Summary> summaries;
+    int written = 0;
+    for (int i = 0; i < 1000; ++i)
+        written +=
+            filter.admit(QtWarningMsg, QStringLiteral("packet of %1 bytes").arg(i), 100 + i, &summaries);
+    QCOMPARE(written, 3);
+    // Other kinds (another text or another type) have counts of their own; a fatal line always goes.
+    QVERIFY(filter.admit(QtWarningMsg, QStringLiteral("packet of 5 words"), 2000, &summaries));
+    QVERIFY(filter.admit(QtInfoMsg, QStringLiteral("packet of 5 bytes"), 2000, &summaries));
+    QVERIFY(filter.admit(QtFatalMsg, QStringLiteral("packet of 5 bytes"), 2000, &summaries));
+    QVERIFY(summaries.isEmpty());
+
+    // The first line after the window ends brings the summary, and the kind starts again.
+    QVERIFY(filter.admit(QtWarningMsg, QStringLiteral("packet of 1 bytes"), 10100, &summaries));
+    QCOMPARE(summaries.size(), 1);
+    QCOMPARE(summaries[0].type, QtWarningMsg);
+    QCOMPARE(summaries[0].text, QStringLiteral("\u2026 and 997 more in the last 10 s: packet of 0 bytes"));
+
+    // Counts left at exit are summarised by flush(), over the time they were counted in; markers
+    // in the message stay as they are.
+    summaries.clear();
+    for (int i = 0; i < 20000; ++i)
+        filter.admit(QtDebugMsg, "clipboard %1 of " + QString::number(i) + " characters", 20000, &summaries);
+    filter.flush(22500, &summaries);
+    QCOMPARE(summaries.size(), 1);
+    QCOMPARE(summaries[0].text,
+             QStringLiteral("\u2026 and 19,997 more in the last 3 s: clipboard %1 of 0 characters"));
+    summaries.clear();
+    filter.flush(22600, &summaries);
+    QVERIFY(summaries.isEmpty());
+}
+
+void TestLogManager::rotateShiftsParts()
+{
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const QByteArray& text) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    const auto read = [&](const QString& name) {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    };
+    write(QStringLiteral("2024-03-10.log"), "day");
+    write(QStringLiteral("2024-03-10.1.log"), "one");
+    write(QStringLiteral("2024-03-10.2.log"), "two");
+    QVERIFY(LogManager::rotate(dir.filePath(QStringLiteral("2024-03-10.log")), 2));
+    QCOMPARE(read(QStringLiteral("2024-03-10.log")), QByteArray("(none)"));
+    QCOMPARE(read(QStringLiteral("2024-03-10.1.log")), QByteArray("day"));
+    QCOMPARE(read(QStringLiteral("2024-03-10.2.log")), QByteArray("one"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }
 
 void TestLogManager::writesEveryTypeToTheDayFile()
@@ -271,7 +346,7 @@ void TestLogManager::linesOfThreadsDoNotInterleave()
     const ChildResult result = runChild(QStringLiteral("threads"), QString());
     QCOMPARE(result.exitCode, 0);
     const QRegularExpression pattern(QStringLiteral(
-        R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[INFO\]: thread \d line \d+ with some padding to make the line longer$)"));
+        R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[INFO\]: thread \d line [a-z]{2} with some padding to make the line longer$)"));
     int threadLines = 0;
     for (const QString& line : readLines(result.logPath)) {
         if (!line.contains(QLatin1String("thread ")))
@@ -280,6 +355,53 @@ void TestLogManager::linesOfThreadsDoNotInterleave()
         ++threadLines;
     }
     QCOMPARE(threadLines, 4 * 300);
+}
+
+void TestLogManager::floodOfOneLineGivesABoundedFile()
+{
+    const ChildResult result = runChild(QStringLiteral("flood"), QStringLiteral("flood"));
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(QFileInfo(result.logPath).size() < 4096);
+    const QStringList lines = readLines(result.logPath);
+    QCOMPARE(lines.filter(QStringLiteral("does not decode")).size(), LogManager::kRepeatLines + 1);
+    QVERIFY(lines.first().endsWith(QLatin1String("flood before")));
+    QVERIFY(lines.filter(QStringLiteral("flood after")).size() == 1);
+    const QRegularExpression summary(QStringLiteral(
+        R"(^\d{4}-\d\d-\d\d [\d:.]+ \[WARNING\]: \x{2026} and 199,990 more in the last \d+ s: )"
+        R"(a sound packet of 0 bytes does not decode: corrupted stream$)"));
+    QVERIFY2(summary.match(lines.last()).hasMatch(), qPrintable(lines.last()));
+}
+
+void TestLogManager::fullDayFileIsMovedAside()
+{
+    // A day file one byte short of the cap: the child's first line fills it, and the file is moved
+    // aside to ".1.log" (the earlier ".1.log" to ".2.log", the earlier ".2.log" goes).
+    QVERIFY(QDir().mkpath(logDir()));
+    const QString day = logDir() + '/' + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    for (const auto& [suffix, text] :
+         {std::pair<const char*, const char*>{".1.log", "part one"}, {".2.log", "part two"}}) {
+        QFile file(day + suffix);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    {
+        QFile file(day + ".log");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray filler(int(LogManager::kMaxFileBytes - 1), 'x');
+        filler.back() = '\n';
+        QCOMPARE(file.write(filler), filler.size());
+    }
+    const ChildResult result = runChild(QStringLiteral("write"), QStringLiteral("cap"));
+    QCOMPARE(result.exitCode, 0);
+    const QStringList part = readLines(day + ".1.log");
+    QVERIFY(!part.isEmpty());
+    QVERIFY2(part.last().endsWith(QLatin1String("cap debug")), qPrintable(part.last().right(80)));
+    QCOMPARE(QFileInfo(day + ".1.log").size(),
+             LogManager::kMaxFileBytes - 1 + part.last().toUtf8().size() + 1);
+    QCOMPARE(readLines(day + ".2.log"), QStringList({"part one"}));
+    const QStringList lines = readLines(result.logPath);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines.last().endsWith(QLatin1String("cap critical")));
 }
 
 int main(int argc, char* argv[])

@@ -117,6 +117,10 @@ void TestCrashHandler::crashLeavesDump()
     QVERIFY2(dump.contains(QStringLiteral("signal: %1 (%2)").arg(signal).arg(name)),
              qPrintable(dump.left(200)));
 
+    // The build id that names the debug symbols' file.
+    QVERIFY2(QRegularExpression(QStringLiteral("\nbuild id: [0-9a-f]{40}\n")).match(dump).hasMatch(),
+             qPrintable(dump.left(300)));
+
     const int backtraceAt = dump.indexOf(QLatin1String("\nbacktrace:\n"));
     const int mapAt = dump.indexOf(QLatin1String("\nmemory map:\n"));
     QVERIFY(backtraceAt > 0);

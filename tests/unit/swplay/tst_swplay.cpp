@@ -322,6 +322,9 @@ void TestSwplay::initTestCase()
 
 void TestSwplay::init()
 {
+    // The log opened again for every test: its repeated lines are counted from here, so that the
+    // lines of earlier tests hold none of this test's back.
+    QCOMPARE(SWRuntime::getInstance()->init(2, m_logDir.path().toUtf8().constData()), 0);
     m_device = std::make_unique<TestDevice>();
     QVERIFY(m_device->listen());
     m_encoder = std::make_unique<swtesting::H264TestEncoder>(720, 1280, 30, 4000);

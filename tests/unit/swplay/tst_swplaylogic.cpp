@@ -1,9 +1,12 @@
-// Parts of the streaming library without network or codec: key table, automatic quality and the
-// display base's frame swap and conversion of presented pictures.
+// Parts of the streaming library without network or codec: key table, automatic quality, the
+// outbox and send queue rules, the file pump, and the display base's frame swap and conversion of presented
+// pictures.
 
+#include "filepump.h"
 #include "frameconverter.h"
 #include "levelcontroller.h"
 #include "outbox.h"
+#include "sendqueue.h"
 #include "swplay/keyboard.h"
 #include "swplay/videodisplaywinbase.h"
 #include "swplay/wire/decoder.h"
@@ -19,6 +22,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <thread>
 
 namespace {
@@ -97,6 +101,9 @@ public:
 
 } // namespace
 
+Q_DECLARE_METATYPE(swwire::Message)
+Q_DECLARE_METATYPE(swwire::Delivery)
+
 class TestSwplayLogic : public QObject
 {
     Q_OBJECT
@@ -105,6 +112,12 @@ private slots:
     void keyCodes();
     void automaticLevel();
     void outboxReplacesOnlyWhileDeviceIsNotReading();
+    void deliveryRules_data();
+    void deliveryRules();
+    void filePumpSendsAFileInOrder();
+    void filePumpEndsOnEveryPath_data();
+    void filePumpEndsOnEveryPath();
+    void filePumpThrottlesWhileInput();
     void converterKeepsGeometry_data();
     void converterKeepsGeometry();
     void displayRejectsBadFormat();
@@ -309,6 +322,277 @@ void TestSwplayLogic::outboxReplacesOnlyWhileDeviceIsNotReading()
     QCOMPARE(out.bytes(), encode(swwire::Picture{std::vector<uint8_t>(900, 1)}).size() - 10);
     QVERIFY(out.put(Key{3, 2}));
     QVERIFY(!swplay::Outbox(100).put(swwire::Picture{std::vector<uint8_t>(200, 1)})); // larger than the bound
+}
+
+void TestSwplayLogic::deliveryRules_data()
+{
+    using namespace swwire;
+    QTest::addColumn<Message>("message");
+    QTest::addColumn<Delivery>("delivery");
+    const std::vector<Pointer> one = {{5, 5, 100}};
+    const std::vector<std::pair<const char*, std::pair<Message, Delivery>>> rows = {
+        {"hello", {Hello{}, Delivery::Required}},
+        {"accept", {Accept{kProtocolVersion, 720, 1280, 0, 0}, Delivery::Required}},
+        {"refuse", {Refuse{1, ""}, Delivery::Required}},
+        {"close", {Close{}, Delivery::Required}},
+        {"video", {Video{1, false, {0, 0, 1, 9}}, Delivery::Droppable}},
+        {"play info", {PlayInfo{{720, 1280, 1000, 30}}, Delivery::Required}},
+        {"rotation", {Rotation{1}, Delivery::Required}},
+        {"sensor request", {SensorRequest{199, 1, 0, 0}, Delivery::Required}},
+        {"touch down", {Touch{0, one}, Delivery::Droppable}},
+        {"touch up", {Touch{1, {{-1, -1, 0}}}, Delivery::Required}},
+        {"touch move", {Touch{2, one}, Delivery::Replaceable}},
+        {"key down", {Key{1, 30}, Delivery::Droppable}},
+        {"key up", {Key{2, 30}, Delivery::Required}},
+        {"key click", {Key{3, 172}, Delivery::Droppable}},
+        {"text", {Text{"a"}, Delivery::Droppable}},
+        {"picture", {swwire::Picture{{1}}, Delivery::Droppable}},
+        {"audio", {Audio{1, {1}}, Delivery::Droppable}},
+        {"screen cast", {ScreenCast{0}, Delivery::Required}},
+        {"video level", {swwire::VideoLevel{{720, 1280, 1000, 30}}, Delivery::Required}},
+        {"key-frame request", {KeyFrameRequest{1}, Delivery::Droppable}},
+        {"ping", {Ping{1, 1}, Delivery::Replaceable}},
+        {"pong", {Pong{1, 1}, Delivery::Replaceable}},
+        {"file begin", {FileBegin{1, 10, "a.txt"}, Delivery::Required}},
+        {"file piece", {FilePiece{1, {1}}, Delivery::Droppable}},
+        {"file end", {FileEnd{1}, Delivery::Required}},
+        {"file cancel", {FileCancel{1}, Delivery::Required}},
+        {"file answer", {FileAnswer{1, 2, 0, "a.txt"}, Delivery::Required}},
+        {"sound format", {SoundFormat{}, Delivery::Required}},
+        {"sound packet", {SoundPacket{1, 1, {1}}, Delivery::Droppable}},
+        {"sound control", {SoundControl{true}, Delivery::Required}},
+        {"clipboard text", {ClipboardText{"a"}, Delivery::Droppable}},
+    };
+    std::set<uint8_t> types;
+    for (const auto& row : rows) {
+        types.insert(uint8_t(messageType(row.second.first)));
+        QTest::newRow(row.first) << row.second.first << row.second.second;
+    }
+    for (int type = 0; type < 256; ++type) { // every message type has its rule stated here
+        QVERIFY2(!isKnownMessageType(uint8_t(type)) || types.count(uint8_t(type)) == 1,
+                 messageTypeName(uint8_t(type)));
+    }
+}
+
+// The rule next to the message types, and the queues that follow it: the outbox replaces exactly the
+// replaceable ones, and a send queue full of input still takes a required message (within its
+// reserve) while it drops the others; a closed queue takes nothing.
+void TestSwplayLogic::deliveryRules()
+{
+    QFETCH(swwire::Message, message);
+    QFETCH(swwire::Delivery, delivery);
+    QCOMPARE(swwire::deliveryOf(message), delivery);
+    QCOMPARE(swplay::Outbox::kindOf(message) != swplay::Outbox::Kind::Other,
+             delivery == swwire::Delivery::Replaceable);
+
+    const std::vector<uint8_t> bytes = swwire::encode(message);
+    QVERIFY(!bytes.empty());
+    const size_t cap = 4096;
+    swplay::SendQueue queue(cap);
+    QVERIFY(!queue.push(std::vector<uint8_t>(bytes), swplay::Outbox::kindOf(message), delivery)); // closed
+    queue.setOpen(true);
+    const std::vector<uint8_t> input = swwire::encode(swwire::Text{std::string(cap - 8 - 4, 'x')});
+    QVERIFY(
+        queue.push(std::vector<uint8_t>(input), swplay::Outbox::Kind::Other, swwire::Delivery::Droppable));
+    QVERIFY(!queue.push(swwire::encode(swwire::Key{3, 1}), swplay::Outbox::Kind::Other,
+                        swwire::Delivery::Droppable));
+    QCOMPARE(queue.push(std::vector<uint8_t>(bytes), swplay::Outbox::kindOf(message), delivery),
+             delivery == swwire::Delivery::Required);
+
+    swplay::Outbox out(1 << 20);
+    QVERIFY(queue.moveInto(out));
+    QCOMPARE(out.bytes(), input.size() + (delivery == swwire::Delivery::Required ? bytes.size() : 0));
+
+    // The reserve is bounded too: a peer that never reads cannot make the queue grow without end.
+    QVERIFY(
+        queue.push(std::vector<uint8_t>(input), swplay::Outbox::Kind::Other, swwire::Delivery::Droppable));
+    size_t queued = input.size();
+    while (queue.push(std::vector<uint8_t>(bytes), swplay::Outbox::kindOf(message),
+                      swwire::Delivery::Required)) {
+        queued += bytes.size();
+    }
+    QVERIFY(queued <= cap + swplay::SendQueue::kRequiredReserveBytes);
+    QVERIFY(queued + bytes.size() > cap + swplay::SendQueue::kRequiredReserveBytes);
+}
+
+namespace {
+
+// Drives a FilePump as the network thread does, with the outbox written out (the device reading
+// everything) after each turn; records the messages and the callbacks.
+struct PumpDriver
+{
+    swplay::FilePump pump;
+    swplay::Outbox out{1 << 20};
+    std::vector<swwire::Message> sent;
+    std::vector<int> percents;
+    std::vector<swplay::FileResult> results;
+
+    swplay::FileCallbacks callbacks()
+    {
+        swplay::FileCallbacks c;
+        c.progress = [this](long long done, long long size) { percents.push_back(int(done * 100 / size)); };
+        c.done = [this](const swplay::FileResult& result) { results.push_back(result); };
+        return c;
+    }
+    // One turn; returns the wait the pump asked for.
+    int turn()
+    {
+        int waitMs = INT32_MAX;
+        if (!pump.fill(out, waitMs)) {
+            return -1;
+        }
+        size_t size = 0;
+        const uint8_t* data = out.pending(size);
+        swwire::Decoder decoder;
+        decoder.feed(data, size, sent);
+        out.consumed(size);
+        return waitMs;
+    }
+};
+
+QString writeBytes(const QString& path, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(size)) {
+        return QString();
+    }
+    return path;
+}
+
+} // namespace
+
+// Begin, the pieces in order, end: one message a turn and only into an empty outbox; progress once
+// per percent up to 100; stored when the device says so.
+void TestSwplayLogic::filePumpSendsAFileInOrder()
+{
+    QTemporaryDir dir;
+    const qint64 size = 3 * qint64(swplay::FilePump::kPieceBytes) + 5;
+    const QString path = writeBytes(dir.filePath(QStringLiteral("clip.bin")), size);
+    PumpDriver d;
+    QCOMPARE(d.pump.start(1, path.toStdString(), d.callbacks()), swplay::FileStart::NotTaken);
+    d.pump.setOpen(true);
+    QCOMPARE(d.pump.start(1, dir.filePath(QStringLiteral("none")).toStdString(), {}),
+             swplay::FileStart::Unreadable);
+    QCOMPARE(d.pump.start(1, dir.path().toStdString(), {}), swplay::FileStart::Unreadable); // a folder
+    QCOMPARE(d.pump.start(7, path.toStdString(), d.callbacks()), swplay::FileStart::Started);
+    QCOMPARE(d.pump.start(8, path.toStdString(), {}), swplay::FileStart::Busy);
+
+    QVERIFY(d.out.put(swwire::Key{3, 1})); // input waiting: nothing of the file goes beside it
+    int waitMs = INT32_MAX;
+    QVERIFY(d.pump.fill(d.out, waitMs));
+    QCOMPARE(d.out.bytes(), swwire::encode(swwire::Key{3, 1}).size());
+    size_t pending = 0;
+    d.out.pending(pending);
+    d.out.consumed(pending);
+
+    while (d.pump.hasWork()) {
+        QVERIFY(d.turn() >= 0);
+    }
+    QCOMPARE(int(d.sent.size()), 1 + 4 + 1);
+    const auto* begin = std::get_if<swwire::FileBegin>(&d.sent.front());
+    QVERIFY(begin != nullptr);
+    QCOMPARE(begin->transferId, 7u);
+    QCOMPARE(begin->size, uint64_t(size));
+    QCOMPARE(begin->name, std::string("clip.bin"));
+    uint64_t bytes = 0;
+    for (size_t i = 1; i + 1 < d.sent.size(); ++i) {
+        bytes += std::get<swwire::FilePiece>(d.sent[i]).data.size();
+    }
+    QCOMPARE(bytes, uint64_t(size));
+    QVERIFY(std::holds_alternative<swwire::FileEnd>(d.sent.back()));
+    QCOMPARE(d.percents, (std::vector<int>{33, 66, 99, 100}));
+    QVERIFY(d.results.empty());
+
+    d.pump.onAnswer(swwire::FileAnswer{8, 2, 0, "other"}); // not this transfer
+    d.pump.onAnswer(swwire::FileAnswer{7, 2, 0, "clip (1).bin"});
+    QCOMPARE(int(d.results.size()), 1);
+    QCOMPARE(int(d.results[0].end), int(swplay::FileResult::End::Stored));
+    QCOMPARE(d.results[0].message, std::string("clip (1).bin"));
+    QCOMPARE(d.pump.start(9, path.toStdString(), {}), swplay::FileStart::Started); // free again
+}
+
+void TestSwplayLogic::filePumpEndsOnEveryPath_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("end"); // FileResult::End, or -1: no callback
+    QTest::addColumn<QString>("lastSent");
+    QTest::newRow("refused after the begin")
+        << "refuse" << int(swplay::FileResult::End::Refused) << "file begin";
+    QTest::newRow("connection lost") << "lose" << int(swplay::FileResult::End::Lost) << "file piece";
+    QTest::newRow("file shrank") << "shrink" << int(swplay::FileResult::End::Unreadable) << "file cancel";
+    QTest::newRow("cancelled") << "cancel" << -1 << "file cancel";
+}
+
+// Every way a transfer ends other than stored: one callback (none after a cancel), and what the
+// device is told.
+void TestSwplayLogic::filePumpEndsOnEveryPath()
+{
+    QFETCH(QString, how);
+    QFETCH(int, end);
+    QFETCH(QString, lastSent);
+    QTemporaryDir dir;
+    const QString path =
+        writeBytes(dir.filePath(QStringLiteral("big.bin")), 8 * qint64(swplay::FilePump::kPieceBytes));
+    PumpDriver d;
+    d.pump.setOpen(true);
+    QCOMPARE(d.pump.start(3, path.toStdString(), d.callbacks()), swplay::FileStart::Started);
+    d.turn(); // the begin
+    if (how == QLatin1String("refuse")) {
+        d.pump.onAnswer(swwire::FileAnswer{3, 3, uint16_t(swwire::FileRefusal::TooLarge), "too large"});
+    } else {
+        d.turn(); // a piece
+        if (how == QLatin1String("lose")) {
+            d.pump.setOpen(false);
+        } else if (how == QLatin1String("shrink")) {
+            QVERIFY(QFile::resize(path, qint64(swplay::FilePump::kPieceBytes) + 10));
+        } else {
+            QVERIFY(d.pump.cancel(3));
+            QVERIFY(!d.pump.cancel(3));
+        }
+    }
+    while (d.pump.hasWork()) {
+        d.turn();
+    }
+    QCOMPARE(int(d.results.size()), end < 0 ? 0 : 1);
+    if (end >= 0) {
+        QCOMPARE(int(d.results[0].end), end);
+    }
+    if (how == QLatin1String("refuse")) {
+        QCOMPARE(int(d.results[0].refusal), int(swplay::FileRefusal::TooLarge));
+        QCOMPARE(d.results[0].message, std::string("too large"));
+    }
+    QCOMPARE(QString::fromLatin1(swwire::messageTypeName(uint8_t(swwire::messageType(d.sent.back())))),
+             lastSent);
+    d.pump.setOpen(true);
+    QCOMPARE(d.pump.start(4, path.toStdString(), {}), swplay::FileStart::Started); // the lane is free again
+}
+
+// While input is being sent a piece waits for its turn, and the pump says how long.
+void TestSwplayLogic::filePumpThrottlesWhileInput()
+{
+    QTemporaryDir dir;
+    const QString path =
+        writeBytes(dir.filePath(QStringLiteral("big.bin")), 64 * qint64(swplay::FilePump::kPieceBytes));
+    PumpDriver d;
+    d.pump.setOpen(true);
+    QCOMPARE(d.pump.start(5, path.toStdString(), {}), swplay::FileStart::Started);
+    d.turn(); // the begin
+    d.pump.noteInput();
+    QElapsedTimer clock;
+    clock.start();
+    int pieces = 0;
+    while (clock.elapsed() < 20) {
+        const size_t before = d.sent.size();
+        const int waitMs = d.turn();
+        if (d.sent.size() > before) {
+            ++pieces;
+        } else {
+            QCOMPARE(waitMs, 1); // held back: the link is told to come back in a millisecond
+        }
+    }
+    // One piece a millisecond, and one more for a turn that came late.
+    QVERIFY2(pieces <= clock.elapsed() + 2, qPrintable(QString::number(pieces)));
+    QVERIFY(pieces >= 1);
 }
 
 void TestSwplayLogic::converterKeepsGeometry_data()

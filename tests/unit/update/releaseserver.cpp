@@ -1,5 +1,7 @@
 #include "releaseserver.h"
 
+#include "support/releasesigner.h"
+
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
@@ -37,6 +39,38 @@ QString ReleaseServer::url(const QString& path) const
 void ReleaseServer::setFile(const QByteArray& path, const File& file)
 {
     m_files.insert(path, file);
+}
+
+void ReleaseServer::publish(const QString& name, const QByteArray& installer, const ReleaseSigner& signer,
+                            const QByteArray& version)
+{
+    const QByteArray yml = ReleaseSigner::describe(name, installer, version);
+    setFile("/rel/latest.yml", {200, yml});
+    setFile("/rel/latest.yml.sig", {200, signer.sign(yml)});
+    File file{200, installer};
+    file.ranges = true;
+    setFile("/rel/" + name.toUtf8(), file);
+}
+
+QByteArray ReleaseServer::installerBytes(int size)
+{
+    QByteArray bytes;
+    bytes.reserve(size);
+    for (int i = 0; bytes.size() < size; ++i) {
+        bytes += QByteArray::number(i) + ' ';
+    }
+    bytes.truncate(size);
+    return bytes;
+}
+
+bool ReleaseServer::installerAsked() const
+{
+    for (const Request& request : m_requests) {
+        if (request.path.endsWith(".sh")) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void ReleaseServer::onReadyRead(QTcpSocket* socket)

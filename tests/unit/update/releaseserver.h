@@ -8,6 +8,7 @@
 #include <QTcpServer>
 
 class QTcpSocket;
+class ReleaseSigner;
 
 // A release file host for the updater's tests on a free loopback port, written at the socket level
 // so that it can send a body slowly, cut it short or answer a Range. One request per connection.
@@ -40,6 +41,14 @@ public:
     QString url(const QString& path) const;
     // Serves `file` at `path`; other paths get 404.
     void setFile(const QByteArray& path, const File& file);
+    // Serves `installer` as `name` below /rel (with Range support) and a latest.yml of `version`
+    // for it signed by `signer`.
+    void publish(const QString& name, const QByteArray& installer, const ReleaseSigner& signer,
+                 const QByteArray& version = "1.3.0");
+    // `size` bytes of installer stand-in, the same every time.
+    static QByteArray installerBytes(int size = 300 * 1024);
+    // Whether an installer file (".sh") was asked for.
+    bool installerAsked() const;
     const QList<Request>& requests() const { return m_requests; }
 
 private:

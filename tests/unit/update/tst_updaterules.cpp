@@ -25,6 +25,8 @@ private slots:
     void description_data();
     void description();
     void builtInKeyIsTheDevelopmentKey();
+    void versions_data();
+    void versions();
 };
 
 void TestUpdateRules::selectInstaller_data()
@@ -195,6 +197,40 @@ void TestUpdateRules::builtInKeyIsTheDevelopmentKey()
     QVERIFY2(development.isValid(), "KAVIO_DEV_SIGNING_KEY names no key");
     QCOMPARE(ReleaseSignature::builtInPublicKey(), development.publicKey());
     QVERIFY(ReleaseSignature::builtInPublicKey() != ReleaseSigner::generated().publicKey());
+}
+
+void TestUpdateRules::versions_data()
+{
+    // offered, this client's, newest installed before (empty: none)
+    QTest::addColumn<QStringList>("versions");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("newer patch") << QStringList{"1.2.6", "1.2.5", ""} << true;
+    QTest::newRow("1.10.0 is newer than 1.9.9") << QStringList{"1.10.0", "1.9.9", ""} << true;
+    QTest::newRow("1.9.9 is older than 1.10.0") << QStringList{"1.9.9", "1.10.0", ""} << false;
+    QTest::newRow("same version") << QStringList{"1.2.5", "1.2.5", ""} << false;
+    QTest::newRow("missing part counts as 0") << QStringList{"1.3", "1.3.0", ""} << false;
+    QTest::newRow("extra part") << QStringList{"1.3.0.1", "1.3", ""} << true;
+    QTest::newRow("0.0.1") << QStringList{"0.0.1", "1.2.5", ""} << false;
+    QTest::newRow("older than installed before") << QStringList{"1.3.0", "1.2.5", "1.4.0"} << false;
+    QTest::newRow("the version installed before, again") << QStringList{"1.4.0", "1.2.5", "1.4.0"} << true;
+    QTest::newRow("damaged record counts as none") << QStringList{"1.3.0", "1.2.5", "x.y"} << true;
+    QTest::newRow("suffix") << QStringList{"1.3.0-beta", "1.2.5", ""} << false;
+    QTest::newRow("leading zero") << QStringList{"1.03.0", "1.2.5", ""} << false;
+    QTest::newRow("empty part") << QStringList{"1..3", "1.2.5", ""} << false;
+    QTest::newRow("white space") << QStringList{" 1.3.0", "1.2.5", ""} << false;
+    QTest::newRow("sign") << QStringList{"+2.0.0", "1.2.5", ""} << false;
+    QTest::newRow("too many parts") << QStringList{"1.2.3.4.5", "1.2.5", ""} << false;
+    QTest::newRow("too many digits") << QStringList{"1234567890.0", "1.2.5", ""} << false;
+    QTest::newRow("not a number") << QStringList{"latest", "1.2.5", ""} << false;
+    QTest::newRow("empty") << QStringList{"", "1.2.5", ""} << false;
+    QTest::newRow("own version malformed") << QStringList{"9.0.0", "dev", ""} << false;
+}
+
+void TestUpdateRules::versions()
+{
+    QFETCH(QStringList, versions);
+    QFETCH(bool, allowed);
+    QCOMPARE(UpdateRules::versionRefusal(versions.at(0), versions.at(1), versions.at(2)).isEmpty(), allowed);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateRules)

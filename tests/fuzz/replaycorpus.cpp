@@ -1,5 +1,5 @@
-// Runs every file of the seed corpus (and any folders or files given as arguments) through the
-// wire fuzz target once, so that the normal build keeps the corpus passing.
+// Runs every file of a fuzz target's seed corpus (and any folders or files given as arguments)
+// through the target once, so that the normal build keeps the corpus passing.
 
 #include <cstdint>
 #include <cstdio>
@@ -44,7 +44,7 @@ int main(int argc, char** argv)
             count += runPath(argv[i]);
         }
     } else {
-        count = runPath(WIRE_CORPUS_DIR);
+        count = runPath(FUZZ_CORPUS_DIR);
     }
     std::printf("replayed %d corpus files\n", count);
     return count > 0 ? 0 : 1;
