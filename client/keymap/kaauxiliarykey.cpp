@@ -116,7 +116,8 @@ QString KaAuxiliaryKey::keyName(int qtKey)
 
 bool KaAuxiliaryKey::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!isRecording() && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+    if (!isRecording() && m_playing &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         const auto* keyEvent = static_cast<QKeyEvent*>(event);
         if (m_play->keyEvent(keyName(keyEvent->key()), event->type() == QEvent::KeyPress,
                              keyEvent->isAutoRepeat())) {
@@ -296,8 +297,8 @@ void KaAuxiliaryKey::applyNoteRule()
     if (!m_noteWidget) {
         return;
     }
-    const bool visible = !m_note.isEmpty() && !isRecording() && m_type != Crosshair && m_applied &&
-                         m_manager != nullptr && m_manager->showNotes();
+    const bool visible = m_playing && !m_note.isEmpty() && !isRecording() && m_type != Crosshair &&
+                         m_applied && m_manager != nullptr && m_manager->showNotes();
     m_noteWidget->setVisible(visible);
     if (visible) {
         m_noteWidget->raise();
@@ -324,6 +325,13 @@ void KaAuxiliaryKey::syncEditor()
 void KaAuxiliaryKey::releaseInput()
 {
     m_play->release();
+}
+
+void KaAuxiliaryKey::setPlaying(bool playing)
+{
+    m_playing = playing;
+    setVisible(playing);
+    applyNoteRule();
 }
 
 void KaAuxiliaryKey::onSizeChanged(int size)

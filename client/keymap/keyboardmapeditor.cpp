@@ -429,6 +429,8 @@ void KeyboardMapEditor::buildKeys(const QByteArray& text, bool unreadableConfig,
         m_manager->showToast(SchemeFormat::tooLargeMessage());
         return;
     }
+    // A scheme that records no orientation takes the one it is applied in.
+    m_manager->setSchemeOrientation(parsed.madeIn != 0 ? parsed.madeIn : int(m_manager->screenOrientation()));
     const int transparency = scheme.value(QStringLiteral("key_transparency")).toInt();
     const int keySize = scheme.value(QStringLiteral("key_size")).toInt();
     int skipped = parsed.skipped;

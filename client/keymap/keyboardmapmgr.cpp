@@ -40,6 +40,7 @@ void KeyboardMapMgr::addAuxiliaryKey(int type, KaAuxiliaryKey* key)
     connect(key, &KaAuxiliaryKey::sigDeleteBtnCicked, this, &KeyboardMapMgr::onKeyDeleteBtnClicked);
     connect(this, &KeyboardMapMgr::sigRecordingStatusChanged, key, &KaAuxiliaryKey::onRecordingStatusChanged);
     connect(this, &KeyboardMapMgr::sigComboBoxUpdate, key, &KaAuxiliaryKey::onComboBoxUpdate);
+    key->setPlaying(isMappingActive());
 }
 
 bool KeyboardMapMgr::keyCreationBlocked(int type) const
@@ -172,6 +173,46 @@ void KeyboardMapMgr::setRecording(bool recording)
 {
     m_recording = recording;
     emit sigRecordingStatusChanged(recording);
+    updatePlay();
+}
+
+bool KeyboardMapMgr::isMappingActive() const
+{
+    return m_recording || (m_mappingEnabled && (m_schemeOrientation == 0 || m_schemeOrientation == m_screen));
+}
+
+void KeyboardMapMgr::setMappingEnabled(bool enabled)
+{
+    if (enabled == m_mappingEnabled) {
+        return;
+    }
+    m_mappingEnabled = enabled;
+    updatePlay();
+    emit mappingEnabledChanged(enabled);
+}
+
+void KeyboardMapMgr::setScreenOrientation(ScreenOrientation orientation)
+{
+    m_screen = orientation;
+    updatePlay();
+}
+
+void KeyboardMapMgr::setSchemeOrientation(int orientation)
+{
+    m_schemeOrientation = orientation;
+    updatePlay();
+}
+
+void KeyboardMapMgr::updatePlay()
+{
+    const bool active = isMappingActive();
+    if (!active && m_playing) {
+        releaseAllInput();
+    }
+    m_playing = active;
+    for (KaAuxiliaryKey* key : allKeys()) {
+        key->setPlaying(active);
+    }
 }
 
 void KeyboardMapMgr::setComboBoxUpdating(bool updating)
@@ -205,7 +246,7 @@ QString KeyboardMapMgr::keysToJson() const
     if (m_crosshair) {
         describe(m_crosshair);
     }
-    return SchemeFormat::toText(keys);
+    return SchemeFormat::toText(keys, m_screen);
 }
 
 void KeyboardMapMgr::saveConfig(QVariantMap& map)
@@ -218,6 +259,7 @@ void KeyboardMapMgr::saveConfig(QVariantMap& map)
         return;
     }
     map.insert(QStringLiteral("config"), config);
+    setSchemeOrientation(m_screen);
     onActionMapConfig(QStringLiteral("update"), map);
     m_appliedConfig = SchemeFormat::localText(map);
     if (!LocalSchemeStore::write(m_appliedConfig)) {

@@ -28,6 +28,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QShortcut>
 #include <QUrl>
 #include <QWindowStateChangeEvent>
 
@@ -41,6 +42,8 @@ const QSize kPortraitEditor(KeyMapMode::kEditorWidth, 600);
 const QSize kLandscapeNormal(650, 380);
 const QSize kPortraitNormal(390, 640);
 
+const QKeySequence kToggleShortcut(Qt::CTRL + Qt::ALT + Qt::Key_M);
+
 const char* const kToolStyle = "background-color: transparent;\n\t\t\t\t\t\t\t\tcolor: white;";
 
 } // namespace
@@ -48,6 +51,8 @@ const char* const kToolStyle = "background-color: transparent;\n\t\t\t\t\t\t\t\t
 KeyMapMode::KeyMapMode(SingleController* window, VideoView* view, QWidget* titleTools, QBoxLayout* pageLayout)
     : QObject(window), m_window(window), m_view(view), m_titleTools(titleTools)
 {
+    auto* toggle = new QShortcut(kToggleShortcut, window);
+    connect(toggle, &QShortcut::activated, this, &KeyMapMode::toggleMapping);
     buildToolbar();
     m_editor = new KeyboardMapEditor(window);
     m_editor->hide();
@@ -103,6 +108,13 @@ void KeyMapMode::setOrientation(ScreenOrientation orientation)
 {
     m_orientation = orientation;
     m_editor->setOrientation(orientation);
+    m_manager->setScreenOrientation(orientation);
+}
+
+void KeyMapMode::toggleMapping()
+{
+    m_manager->setMappingEnabled(!m_manager->isMappingEnabled());
+    toast(m_manager->isMappingEnabled() ? tr("Key mapping on") : tr("Key mapping off"));
 }
 
 void KeyMapMode::releaseHeldInput()
@@ -121,6 +133,9 @@ void KeyMapMode::watchStream(StreamController* controller)
 
 void KeyMapMode::connectBar(MenuBar* bar)
 {
+    connect(bar, &MenuBar::mappingToggleClicked, this, &KeyMapMode::toggleMapping);
+    connect(m_manager, &KeyboardMapMgr::mappingEnabledChanged, bar, &MenuBar::setMappingEnabled);
+    bar->setMappingEnabled(m_manager->isMappingEnabled());
     connect(bar, &MenuBar::keyboardMapBtnClicked, this, &KeyMapMode::onKeyboardMapBtnClicked);
     connect(bar, &MenuBar::applyKeyBindingBtnClicked, this, &KeyMapMode::onApplyKeyBindingBtnClicked);
     connect(m_editor, &KeyboardMapEditor::sigSaveAndClose, this, &KeyMapMode::onSaveAndCloseKeyboardEditor);

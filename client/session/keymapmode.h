@@ -42,6 +42,8 @@ public:
     ShareConfigDlg* shareDialog() const;
     // The window turned; new keys and Save use it.
     void setOrientation(ScreenOrientation orientation);
+    // Switches the mapped keys off or on (the function bar's switch and Ctrl+Alt+M).
+    void toggleMapping();
     // Lifts every finger the mapped keys hold (see the class comment).
     void releaseHeldInput();
     // Lifts the held fingers whenever the window's stream starts reconnecting.

@@ -35,6 +35,16 @@ MenuBar::MenuBar(QWidget* parent) : QWidget(parent)
             &MenuBar::keyboardMapBtnClicked);
     connect(addButton(":icon/svg/useLastConfig.svg", tr("Apply Key Binding with One Click")),
             &QPushButton::clicked, this, &MenuBar::applyKeyBindingBtnClicked);
+    m_mapping = addButton(":icon/svg/key.svg", QString());
+    m_mapping->setCheckable(true);
+    m_mapping->setStyleSheet(QStringLiteral(
+        "QPushButton:checked{background-color: rgba(77, 124, 254, 0.45); border-radius: 8px;}"));
+    // The state changes only through setMappingEnabled, so it always shows the mapping's own.
+    connect(m_mapping, &QPushButton::clicked, this, [this] {
+        m_mapping->setChecked(!m_mapping->isChecked());
+        emit mappingToggleClicked();
+    });
+    setMappingEnabled(true);
     m_record = addButton(":/icon/svg/record.svg", tr("Record screen (Ctrl+Alt+R)"));
     connect(m_record, &QPushButton::clicked, this, &MenuBar::recordBtnClicked);
     m_recordTime = new QLabel(this);
@@ -53,6 +63,13 @@ void MenuBar::setRecording(bool on, const QString& elapsed)
     m_record->setTipText(on ? tr("Stop recording (Ctrl+Alt+R)") : tr("Record screen (Ctrl+Alt+R)"));
     m_recordTime->setText(elapsed);
     m_recordTime->setVisible(on);
+}
+
+void MenuBar::setMappingEnabled(bool on)
+{
+    m_mapping->setChecked(on);
+    m_mapping->setTipText(on ? tr("Key mapping is on: switch it off (Ctrl+Alt+M)")
+                             : tr("Key mapping is off: switch it on (Ctrl+Alt+M)"));
 }
 
 MenuButton* MenuBar::addButton(const QString& icon, const QString& tip)

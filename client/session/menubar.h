@@ -27,6 +27,9 @@ public:
     // The button of the device's sound (DeviceSound drives it).
     MenuButton* soundButton() const { return m_sound; }
     QLabel* recordTime() const { return m_recordTime; }
+    // The key-mapping switch: checked (highlighted) while the mapped keys are on.
+    MenuButton* mappingButton() const { return m_mapping; }
+    void setMappingEnabled(bool on);
 
 signals:
     // A hardware key to send as one click.
@@ -37,6 +40,8 @@ signals:
     void screenRotateBtnClicked();
     void keyboardMapBtnClicked();
     void applyKeyBindingBtnClicked();
+    // The user asks to switch the mapped keys off or on.
+    void mappingToggleClicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -46,5 +51,6 @@ private:
 
     MenuButton* m_sound = nullptr;
     MenuButton* m_record = nullptr;
+    MenuButton* m_mapping = nullptr;
     QLabel* m_recordTime = nullptr;
 };

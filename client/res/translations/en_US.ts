@@ -189,6 +189,14 @@
         <source>Apply Key Binding with One Click</source>
         <translation>Apply Key Binding with One Click</translation>
     </message>
+    <message>
+        <source>Key mapping is on: switch it off (Ctrl+Alt+M)</source>
+        <translation>Key mapping is on: switch it off (Ctrl+Alt+M)</translation>
+    </message>
+    <message>
+        <source>Key mapping is off: switch it on (Ctrl+Alt+M)</source>
+        <translation>Key mapping is off: switch it on (Ctrl+Alt+M)</translation>
+    </message>
 </context>
 <context>
     <name>SingleController</name>
@@ -287,6 +295,17 @@
     <message>
         <source>Image(*.jpg *.png)</source>
         <translation>Image(*.jpg *.png)</translation>
+    </message>
+</context>
+<context>
+    <name>KeyMapMode</name>
+    <message>
+        <source>Key mapping on</source>
+        <translation>Key mapping on</translation>
+    </message>
+    <message>
+        <source>Key mapping off</source>
+        <translation>Key mapping off</translation>
     </message>
 </context>
 </TS>

@@ -235,6 +235,14 @@
         <source>Operated successfully</source>
         <translation>操作が完了しました</translation>
     </message>
+    <message>
+        <source>Key mapping on</source>
+        <translation>キーマッピング オン</translation>
+    </message>
+    <message>
+        <source>Key mapping off</source>
+        <translation>キーマッピング オフ</translation>
+    </message>
 </context>
 <context>
     <name>KeyboardMapEditor</name>
@@ -444,6 +452,14 @@
     <message>
         <source>Stop recording (Ctrl+Alt+R)</source>
         <translation>録画を停止 (Ctrl+Alt+R)</translation>
+    </message>
+    <message>
+        <source>Key mapping is on: switch it off (Ctrl+Alt+M)</source>
+        <translation>キーマッピング オン：クリックでオフ (Ctrl+Alt+M)</translation>
+    </message>
+    <message>
+        <source>Key mapping is off: switch it on (Ctrl+Alt+M)</source>
+        <translation>キーマッピング オフ：クリックでオン (Ctrl+Alt+M)</translation>
     </message>
 </context>
 <context>

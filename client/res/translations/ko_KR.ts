@@ -235,6 +235,14 @@
         <source>Operated successfully</source>
         <translation>작업이 완료되었습니다</translation>
     </message>
+    <message>
+        <source>Key mapping on</source>
+        <translation>키 매핑 켜짐</translation>
+    </message>
+    <message>
+        <source>Key mapping off</source>
+        <translation>키 매핑 꺼짐</translation>
+    </message>
 </context>
 <context>
     <name>KeyboardMapEditor</name>
@@ -444,6 +452,14 @@
     <message>
         <source>Stop recording (Ctrl+Alt+R)</source>
         <translation>녹화 중지 (Ctrl+Alt+R)</translation>
+    </message>
+    <message>
+        <source>Key mapping is on: switch it off (Ctrl+Alt+M)</source>
+        <translation>키 매핑 켜짐: 클릭하여 끄기 (Ctrl+Alt+M)</translation>
+    </message>
+    <message>
+        <source>Key mapping is off: switch it on (Ctrl+Alt+M)</source>
+        <translation>키 매핑 꺼짐: 클릭하여 켜기 (Ctrl+Alt+M)</translation>
     </message>
 </context>
 <context>

@@ -235,6 +235,14 @@
         <source>Operated successfully</source>
         <translation>操作成功</translation>
     </message>
+    <message>
+        <source>Key mapping on</source>
+        <translation>按键映射已开启</translation>
+    </message>
+    <message>
+        <source>Key mapping off</source>
+        <translation>按键映射已关闭</translation>
+    </message>
 </context>
 <context>
     <name>KeyboardMapEditor</name>
@@ -444,6 +452,14 @@
     <message>
         <source>Stop recording (Ctrl+Alt+R)</source>
         <translation>停止录屏 (Ctrl+Alt+R)</translation>
+    </message>
+    <message>
+        <source>Key mapping is on: switch it off (Ctrl+Alt+M)</source>
+        <translation>按键映射已开启：点击关闭 (Ctrl+Alt+M)</translation>
+    </message>
+    <message>
+        <source>Key mapping is off: switch it on (Ctrl+Alt+M)</source>
+        <translation>按键映射已关闭：点击开启 (Ctrl+Alt+M)</translation>
     </message>
 </context>
 <context>

@@ -235,6 +235,14 @@
         <source>Operated successfully</source>
         <translation>操作成功</translation>
     </message>
+    <message>
+        <source>Key mapping on</source>
+        <translation>按鍵映射已開啟</translation>
+    </message>
+    <message>
+        <source>Key mapping off</source>
+        <translation>按鍵映射已關閉</translation>
+    </message>
 </context>
 <context>
     <name>KeyboardMapEditor</name>
@@ -444,6 +452,14 @@
     <message>
         <source>Stop recording (Ctrl+Alt+R)</source>
         <translation>停止錄影 (Ctrl+Alt+R)</translation>
+    </message>
+    <message>
+        <source>Key mapping is on: switch it off (Ctrl+Alt+M)</source>
+        <translation>按鍵映射已開啟：點擊關閉 (Ctrl+Alt+M)</translation>
+    </message>
+    <message>
+        <source>Key mapping is off: switch it on (Ctrl+Alt+M)</source>
+        <translation>按鍵映射已關閉：點擊開啟 (Ctrl+Alt+M)</translation>
     </message>
 </context>
 <context>

@@ -136,7 +136,8 @@ private slots:
     void sharingCodeAddsAScheme();
     void copyRenameDeleteAndTutorial();
     void leavingWithUnsavedChangesAsks();
-    void landscapePadPushesAlongTheDevice();
+    void keysRestWhileTheScreenIsTurned();
+    void switchTurnsTheKeysOffAndOn();
 
 private:
     QVariant js(const QString& script) { return evalJs(m_container->webView()->page(), script); }
@@ -153,6 +154,10 @@ private:
     void ensureEditing();
     // Drags a key by `delta` with real mouse events, as a user does in editing.
     void drag(KaAuxiliaryKey* key, const QPoint& delta);
+    // Clicks the letters over the view: each arrives as text, none as a touch.
+    void expectTyped(const QString& letters);
+    // A click of J taps the click key's place and types nothing.
+    void expectTap(KaAuxiliaryKey* click);
     bool activate(QWidget* window);
     KeyboardMapMgr* manager() const { return m_window->keyMapMode()->manager(); }
     // The scheme list's row of a scheme, and its action button with the given tip.
@@ -275,7 +280,8 @@ void KeymapEndToEnd::init()
 {
     const QByteArray name = QTest::currentTestFunction();
     static const QList<QByteArray> inPlay{"boundKeyTapsAtItsPlace", "padGlidesAndFocusLossLiftsIt",
-                                          "crosshairDragsTheLookFinger", "landscapePadPushesAlongTheDevice"};
+                                          "crosshairDragsTheLookFinger", "keysRestWhileTheScreenIsTurned",
+                                          "switchTurnsTheKeysOffAndOn"};
     static const QList<QByteArray> inEditor{"copyRenameDeleteAndTutorial", "leavingWithUnsavedChangesAsks"};
     if (name == "reopenAndApplyWithOneClick") {
         ensureSavedScheme();
@@ -649,42 +655,69 @@ void KeymapEndToEnd::leavingWithUnsavedChangesAsks()
     QVERIFY(!manager()->isModified());
 }
 
-// The device turns to landscape, as the game does: the keys keep their place on the device and W
-// pushes the finger toward the device's +x, the view's up.
-void KeymapEndToEnd::landscapePadPushesAlongTheDevice()
+// The keys' scheme was laid out in portrait. When the device's screen turns (an app in landscape),
+// the keys rest: hidden, no touch, and the keys type as usual. They come back when it turns back.
+void KeymapEndToEnd::keysRestWhileTheScreenIsTurned()
 {
-    auto* pad = qobject_cast<KaAuxiliaryWalking*>(manager()->walkingKey());
-    QVERIFY(pad);
-    const QPoint centre = devicePoint(pad);
+    KaAuxiliaryKey* click = manager()->lastClickKey();
+    QVERIFY(click);
     QVERIFY(m_device->rotate());
     QTRY_COMPARE_WITH_TIMEOUT(m_window->orientation(), Landscape, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(pad->orientation(), int(Landscape), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->videoView()->width() > m_window->videoView()->height(), kWaitMs);
-    QCOMPARE(devicePoint(pad), centre);
-    // On screen the pad now lies where the device point is shown: the view's x runs along the
-    // device's y, its y against the device's x.
-    const QSize view = m_window->videoView()->size();
-    const QPoint shown = pad->geometry().center();
-    QVERIFY(qAbs(shown.x() - view.width() * pad->relY()) <= 2);
-    QVERIFY(qAbs(shown.y() - view.height() * (1.0 - pad->relX())) <= 2);
+    QVERIFY(!click->isVisible());
+    QVERIFY(!manager()->walkingKey()->isVisible());
+    expectTyped(QStringLiteral("jw"));
 
-    bool pushed = false;
-    for (int attempt = 0; attempt < 5 && !pushed; ++attempt) {
-        QVERIFY(activate(m_window));
-        m_device->clearEvents();
-        QTest::keyPress(m_window->videoView(), Qt::Key_W);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            hasTouch(m_device->events(), 2,
-                     [&](const QJsonArray& p) { return onePointerAt(p, centre + QPoint(100, 0), 1); }) ||
-                !pad->isPressed(),
-            kWaitMs);
-        pushed = pad->isPressed();
-        QTest::keyRelease(m_window->videoView(), Qt::Key_W);
-    }
-    QVERIFY(pushed);
-    QVERIFY(!pad->isPressed());
     QVERIFY(m_device->rotate());
     QTRY_COMPARE_WITH_TIMEOUT(m_window->orientation(), Portrait, kWaitMs);
+    QVERIFY(click->isVisible());
+    expectTap(click);
+}
+
+// The function bar's switch and Ctrl+Alt+M turn the keys off and on; the switch shows the state.
+void KeymapEndToEnd::switchTurnsTheKeysOffAndOn()
+{
+    KaAuxiliaryKey* click = manager()->lastClickKey();
+    QVERIFY(click);
+    MenuButton* toggle = m_window->menuBar()->mappingButton();
+    QVERIFY(toggle->isVisible());
+    QVERIFY(toggle->isChecked());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QVERIFY(!toggle->isChecked());
+    QVERIFY(!click->isVisible());
+    expectTyped(QStringLiteral("j"));
+
+    QTest::keyClick(m_window->videoView(), Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
+    QVERIFY(toggle->isChecked());
+    QVERIFY(click->isVisible());
+    expectTap(click);
+}
+
+void KeymapEndToEnd::expectTyped(const QString& letters)
+{
+    QVERIFY(activate(m_window));
+    m_device->clearEvents();
+    for (const QChar c : letters) {
+        QTest::keyClick(m_window->videoView(), c.toLatin1());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(deviceevents::hasText(m_device->events(), letters.right(1)), kWaitMs);
+    QVERIFY(deviceevents::hasText(m_device->events(), letters.left(1)));
+    QVERIFY(!deviceevents::hasEvent(m_device->events(), QStringLiteral("touch"),
+                                    [](const QJsonObject&) { return true; }));
+}
+
+void KeymapEndToEnd::expectTap(KaAuxiliaryKey* click)
+{
+    QVERIFY(activate(m_window));
+    const QPoint at = devicePoint(click);
+    m_device->clearEvents();
+    QTest::keyClick(m_window->videoView(), Qt::Key_J);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        hasTouch(m_device->events(), 0, [&](const QJsonArray& p) { return onePointerAt(p, at, 1); }),
+        kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(hasTouch(m_device->events(), 1, [](const QJsonArray&) { return true; }),
+                             kWaitMs);
+    QVERIFY(!deviceevents::hasEvent(m_device->events(), QStringLiteral("text"),
+                                    [](const QJsonObject&) { return true; }));
 }
 
 int main(int argc, char* argv[])
