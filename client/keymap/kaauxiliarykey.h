@@ -67,6 +67,8 @@ public:
     // Whether the key plays (its manager's isMappingActive()): a key that does not is hidden with
     // its note and lets every key event through. Called by the manager.
     void setPlaying(bool playing);
+    // The style sheet of a key's label at an opacity (0-100; 0 hides the text) and text size.
+    static QString labelStyle(int alpha, int pixelSize);
 
     int alpha() const { return m_alpha; }
     bool isApplied() const { return m_applied; }

@@ -13,6 +13,7 @@ class KaSlider;
 class KeyboardMapMgr;
 class MenuButton;
 class QCheckBox;
+class QMimeData;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -28,6 +29,11 @@ class KeyboardMapEditor : public QWidget
 
 public:
     explicit KeyboardMapEditor(QWidget* parent = nullptr);
+
+    // What a key tool dragged from the panel carries: the AuxiliaryKeyType of the key to make
+    // where it is dropped. toolType() gives -1 for anything else.
+    static QMimeData* toolMimeData(int type);
+    static int toolType(const QMimeData* mime);
 
     // Binds the manager and wires the panel to it. The scheme list is asked for by whoever shows the
     // panel (the device window does when key editing starts), so a window that never edits sends
@@ -79,10 +85,12 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Starts dragging a key tool once the pressed mouse moves over its button.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildPanel();
-    QToolButton* addKeyButton(const QString& icon, const QString& text);
+    QToolButton* addKeyButton(const QString& icon, const QString& text, int type);
     void addSchemeRow(const QString& name, const QString& id);
     // The map id of the list row whose button sent the signal; empty for the last row.
     QString senderMapId() const;
@@ -94,6 +102,7 @@ private:
                    const QJsonObject& scheme, bool applied, bool fromList);
     void applyCheckBoxes(const QJsonObject& scheme);
 
+    QPoint m_pressAt;
     QWidget* m_content = nullptr;
     QVBoxLayout* m_mainLayout = nullptr;
     QVBoxLayout* m_contentLayout = nullptr;

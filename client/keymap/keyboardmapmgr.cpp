@@ -169,6 +169,28 @@ QJsonObject KeyboardMapMgr::schemeAt(int index) const
     return m_schemes.at(index).toObject();
 }
 
+QString KeyboardMapMgr::appliedSchemeId() const
+{
+    const QJsonObject applied = QJsonDocument::fromJson(m_appliedConfig.toUtf8()).object();
+    const QByteArray appliedText = applied.value(QStringLiteral("config")).toString().toUtf8();
+    if (!SchemeFormat::withinBounds(appliedText)) {
+        return QString();
+    }
+    const QJsonArray keys = QJsonDocument::fromJson(appliedText).array();
+    if (keys.isEmpty()) {
+        return QString();
+    }
+    for (const QJsonValue& value : m_schemes) {
+        const QJsonObject scheme = value.toObject();
+        QByteArray text;
+        if (SchemeFormat::decodeConfig(scheme.value(QStringLiteral("config")).toString(), &text) &&
+            SchemeFormat::withinBounds(text) && QJsonDocument::fromJson(text).array() == keys) {
+            return scheme.value(QStringLiteral("map_id")).toString();
+        }
+    }
+    return QString();
+}
+
 void KeyboardMapMgr::setRecording(bool recording)
 {
     m_recording = recording;

@@ -62,6 +62,9 @@ public:
     // leaving the editor without saving brings it back.
     void setAppliedConfig(const QString& text) { m_appliedConfig = text; }
     QString currentMapId() const { return m_currentMapId; }
+    // The id of the listed scheme whose keys are those of the applied scheme (the local value
+    // carries no id); empty when none matches.
+    QString appliedSchemeId() const;
     void setCurrentMapId(const QString& id) { m_currentMapId = id; }
 
     bool isRecording() const { return m_recording; }

@@ -7,6 +7,7 @@
 #include "keymap/keyboardmapeditor.h"
 #include "keymap/keyboardmapmgr.h"
 #include "keymap/localschemestore.h"
+#include "keymap/schemeformat.h"
 #include "keymap/shareconfigdlg.h"
 #include "net/httphelper.h"
 #include "session/menubar.h"
@@ -24,6 +25,7 @@
 
 #include <QBoxLayout>
 #include <QDesktopServices>
+#include <QDropEvent>
 #include <QEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -64,6 +66,7 @@ KeyMapMode::KeyMapMode(SingleController* window, VideoView* view, QWidget* title
     view->setKeyboardMapMgr(m_manager);
     m_editor->setKeyboardMapMgr(m_manager);
     window->installEventFilter(this);
+    view->installEventFilter(this);
 }
 
 void KeyMapMode::buildToolbar()
@@ -155,6 +158,10 @@ void KeyMapMode::connectBar(MenuBar* bar)
 
 bool KeyMapMode::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_view && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+                              event->type() == QEvent::Drop)) {
+        return dropEvent(event) || QObject::eventFilter(watched, event);
+    }
     if (watched == m_window) {
         switch (event->type()) {
         case QEvent::WindowDeactivate:
@@ -332,10 +339,10 @@ void KeyMapMode::onCreateAuxiliaryWalkingKey()
     createKey(Walking);
 }
 
-void KeyMapMode::createKey(int type)
+KaAuxiliaryKey* KeyMapMode::createKey(int type)
 {
     if (m_manager->keyCreationBlocked(type)) {
-        return;
+        return nullptr;
     }
     QWidget* parent = m_view;
     KaAuxiliaryKey* key = nullptr;
@@ -358,6 +365,44 @@ void KeyMapMode::createKey(int type)
     key->setFocus(Qt::OtherFocusReason);
     m_window->installEventFilter(key);
     wireKey(key, type);
+    // A new key starts whole in the middle of the video; a scheme's keys are moved to their place next.
+    if (m_view) {
+        placeKey(key, m_view->rect().center());
+    }
+    return key;
+}
+
+void KeyMapMode::placeKey(KaAuxiliaryKey* key, const QPoint& centre)
+{
+    const QSize view = m_view->size();
+    const int x = qBound(0, centre.x() - key->width() / 2, qMax(0, view.width() - key->width()));
+    const int y = qBound(0, centre.y() - key->height() / 2, qMax(0, view.height() - key->height()));
+    // Stored positions are measured in the design frame, which the view shows scaled.
+    const QSize frame = SchemeFormat::designFrame(ScreenOrientation(key->orientation()));
+    if (view.width() > 0 && view.height() > 0) {
+        const double cx = (x + 0.5 * key->width()) * frame.width() / view.width();
+        const double cy = (y + 0.5 * key->height()) * frame.height() / view.height();
+        key->setDesignPosition(qRound(cx - 0.5 * key->width()), qRound(cy - 0.5 * key->height()));
+    }
+}
+
+bool KeyMapMode::dropEvent(QEvent* event)
+{
+    auto* drop = static_cast<QDropEvent*>(event);
+    const int type = KeyboardMapEditor::toolType(drop->mimeData());
+    if (type < 0 || !m_active) {
+        return false;
+    }
+    if (event->type() != QEvent::Drop) {
+        drop->acceptProposedAction();
+        return true;
+    }
+    drop->acceptProposedAction();
+    if (KaAuxiliaryKey* key = createKey(type)) {
+        placeKey(key, drop->pos());
+        m_manager->setModified(true);
+    }
+    return true;
 }
 
 void KeyMapMode::wireKey(KaAuxiliaryKey* key, int type)

@@ -69,7 +69,11 @@ protected:
 
 private:
     void buildToolbar();
-    void createKey(int type);
+    // The new key, or null when the manager's rules refuse one of that type now.
+    KaAuxiliaryKey* createKey(int type);
+    // Moves a new key's centre to `centre` (view pixels), keeping the key whole inside the view.
+    void placeKey(KaAuxiliaryKey* key, const QPoint& centre);
+    bool dropEvent(QEvent* event);
     void wireKey(KaAuxiliaryKey* key, int type);
     HttpHelper* api();
     void toast(const QString& text);

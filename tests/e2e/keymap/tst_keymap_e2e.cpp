@@ -11,6 +11,7 @@
 #include "keymap/kaauxiliarywalking.h"
 #include "keymap/keyboardmapeditor.h"
 #include "keymap/keyboardmapmgr.h"
+#include "keymap/schemeformat.h"
 #include "keymap/shareconfigdlg.h"
 #include "session/keymapmode.h"
 #include "session/menubar.h"
@@ -33,6 +34,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -130,6 +132,7 @@ private slots:
     void init();
     void placeBindAndSave();
     void reopenAndApplyWithOneClick();
+    void editorOpensOnTheAppliedScheme();
     void boundKeyTapsAtItsPlace();
     void padGlidesAndFocusLossLiftsIt();
     void crosshairDragsTheLookFinger();
@@ -283,7 +286,7 @@ void KeymapEndToEnd::init()
                                           "crosshairDragsTheLookFinger", "keysRestWhileTheScreenIsTurned",
                                           "switchTurnsTheKeysOffAndOn"};
     static const QList<QByteArray> inEditor{"copyRenameDeleteAndTutorial", "leavingWithUnsavedChangesAsks"};
-    if (name == "reopenAndApplyWithOneClick") {
+    if (name == "reopenAndApplyWithOneClick" || name == "editorOpensOnTheAppliedScheme") {
         ensureSavedScheme();
     } else if (inPlay.contains(name)) {
         ensureApplied();
@@ -381,18 +384,18 @@ void KeymapEndToEnd::placeKeysAndSave()
     QCOMPARE(manager()->clickKeys().size(), 1); // no second key while the first is unbound
     QTest::keyClick(click, Qt::Key_J);
     QCOMPARE(click->keyText(), QStringLiteral("J"));
-    drag(click, QPoint(150, 250));
+    drag(click, QPoint(150, 250) - click->pos());
 
     QTest::mouseClick(editor()->walkingButton(), Qt::LeftButton);
     KaAuxiliaryKey* pad = manager()->walkingKey();
     QVERIFY(pad);
-    drag(pad, QPoint(30, 450));
+    drag(pad, QPoint(30, 450) - pad->pos());
 
     QTest::mouseClick(editor()->crosshairButton(), Qt::LeftButton);
     KaAuxiliaryKey* crosshair = manager()->crosshairKey();
     QVERIFY(crosshair);
     QTest::keyClick(crosshair, Qt::Key_Q);
-    drag(crosshair, QPoint(200, 150));
+    drag(crosshair, QPoint(200, 150) - crosshair->pos());
     QVERIFY(manager()->isModified());
 
     m_savedPlaces = {click->pos(), pad->pos(), crosshair->pos()};
@@ -416,6 +419,58 @@ void KeymapEndToEnd::reopenAndApplyWithOneClick()
     QCOMPARE(manager()->lastClickKey()->keyText(), QStringLiteral("J"));
     QVERIFY(manager()->lastClickKey()->isApplied());
     QCOMPARE(m_window->focusWidget(), m_window->videoView());
+}
+
+// A scheme applied with one click in a new window: the editor opens on it, with its keys and its
+// sliders, rather than on "Not using the scheme".
+void KeymapEndToEnd::editorOpensOnTheAppliedScheme()
+{
+    QVERIFY(m_window);
+    // The service holds the saved keys before the window goes (its requests go with it).
+    const auto savedOnService = [this] {
+        for (const QJsonValue& value : manager()->schemeList()) {
+            const QJsonObject scheme = value.toObject();
+            QByteArray text;
+            if (scheme.value(QStringLiteral("map_id")).toString() == m_mapId &&
+                SchemeFormat::decodeConfig(scheme.value(QStringLiteral("config")).toString(), &text) &&
+                !QJsonDocument::fromJson(text).array().isEmpty()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int attempt = 0; attempt < 20 && !savedOnService(); ++attempt) {
+        QSignalSpy refreshed(manager(), &KeyboardMapMgr::sigRefreshConfigSuccess);
+        manager()->onRefreshMapConfig();
+        QVERIFY(refreshed.wait(kWaitMs));
+    }
+    QVERIFY(savedOnService());
+    m_window->close();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_bridge->deviceWindow(kServiceId), kWaitMs);
+    openWindow();
+    QTest::mouseClick(barButton(QStringLiteral("Apply Key Binding with One Click")), Qt::LeftButton);
+    QCOMPARE(manager()->clickKeys().size(), 1);
+    enterEditing();
+    int index = -1;
+    const QJsonArray list = manager()->schemeList();
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).toObject().value(QStringLiteral("map_id")).toString() == m_mapId) {
+            index = i;
+        }
+    }
+    QVERIFY(index >= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(editor()->schemeBox()->currentIndex(), index, kWaitMs);
+    const QJsonObject scheme = list.at(index).toObject();
+    QCOMPARE(editor()->opacitySlider()->value(), scheme.value(QStringLiteral("key_transparency")).toInt());
+    QCOMPARE(editor()->sizeSlider()->value(), scheme.value(QStringLiteral("key_size")).toInt());
+    QVERIFY(editor()->saveButton()->isEnabled());
+    QCOMPARE(manager()->clickKeys().size(), 1);
+    QCOMPARE(manager()->lastClickKey()->keyText(), QStringLiteral("J"));
+    QPushButton* exit = buttonWithText(m_window->keyMapMode()->toolbar(), QStringLiteral("Exit"));
+    QVERIFY(exit);
+    QTest::mouseClick(exit, Qt::LeftButton);
+    QVERIFY(!m_window->keyMapMode()->isActive());
 }
 
 void KeymapEndToEnd::boundKeyTapsAtItsPlace()
