@@ -331,16 +331,14 @@ bool KeyboardMapMgr::accept(const ResponseData& response, const QString& what)
     if (response.code == 200) {
         return true;
     }
-    qCDebug(lcKeymap).noquote() << what + QStringLiteral(" map config request error!")
-                                << "\nresponse msg --> " << response.msg;
+    qCDebug(lcKeymap).noquote() << schemeRequestErrorLine(what, response.msg);
     showToast(response.msg);
     return false;
 }
 
 void KeyboardMapMgr::fail(const QString& error, const QString& what)
 {
-    qCDebug(lcKeymap).noquote() << what + QStringLiteral(" map config request failed!")
-                                << "\nresponse data --> " << error;
+    qCDebug(lcKeymap).noquote() << schemeRequestFailureLine(what, error);
     showToast(error);
 }
 
@@ -387,8 +385,7 @@ void KeyboardMapMgr::onActionMapConfig(const QString& type, const QVariantMap& m
         url(QStringLiteral("/apiv1/keyboard_map/actionMapConfig")), bodyText(body),
         [this, type, saving](const ResponseData& response) {
             if (response.code != 200 && saving) {
-                qCDebug(lcKeymap).noquote() << type + QStringLiteral(" map config request error!")
-                                            << "\nresponse msg --> " << response.msg;
+                qCDebug(lcKeymap).noquote() << schemeRequestErrorLine(type, response.msg);
                 showToast(tr("The scheme was kept on this computer but not saved on the service: %1")
                               .arg(response.msg));
                 return;
@@ -401,8 +398,7 @@ void KeyboardMapMgr::onActionMapConfig(const QString& type, const QVariantMap& m
         },
         [this, type, saving](const QString& error) {
             if (saving) {
-                qCDebug(lcKeymap).noquote() << type + QStringLiteral(" map config request failed!")
-                                            << "\nresponse data --> " << error;
+                qCDebug(lcKeymap).noquote() << schemeRequestFailureLine(type, error);
                 showToast(
                     tr("The scheme was kept on this computer but not saved on the service: %1").arg(error));
                 return;

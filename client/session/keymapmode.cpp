@@ -6,6 +6,7 @@
 #include "keymap/kaauxiliarywalking.h"
 #include "keymap/keyboardmapeditor.h"
 #include "keymap/keyboardmapmgr.h"
+#include "keymap/keymaplogging.h"
 #include "keymap/localschemestore.h"
 #include "keymap/schemeformat.h"
 #include "keymap/shareconfigdlg.h"
@@ -242,7 +243,7 @@ void KeyMapMode::onExitKeyBoardEditBtnClicked()
 void KeyMapMode::onApplyKeyBindingBtnClicked()
 {
     const QString value = LocalSchemeStore::read();
-    qCDebug(lcSession).noquote() << "onApplyKeyBindingBtnClicked ---> " << value;
+    qCDebug(lcSession).noquote() << QStringLiteral("onApplyKeyBindingBtnClicked ---> ") + value;
     m_manager->setAppliedConfig(value);
     m_editor->loadScheme(QJsonDocument::fromJson(value.toUtf8()).object(), true);
     // The new keys took the focus as they were made; typing and input-method text belong to the view.
@@ -306,8 +307,7 @@ void KeyMapMode::onShareConfig()
         QString::fromUtf8(QJsonDocument(body).toJson()),
         [this](const ResponseData& response) {
             if (response.code != 200) {
-                qCDebug(lcSession).noquote() << "share map config request error!"
-                                             << "\nresponse msg --> " << response.msg;
+                qCDebug(lcSession).noquote() << schemeRequestErrorLine(QStringLiteral("share"), response.msg);
                 toast(response.msg);
                 return;
             }
@@ -318,8 +318,7 @@ void KeyMapMode::onShareConfig()
             toast(tr("Operated successfully"));
         },
         [this](const QString& error) {
-            qCDebug(lcSession).noquote() << "share map config request failed!"
-                                         << "\nresponse data --> " << error;
+            qCDebug(lcSession).noquote() << schemeRequestFailureLine(QStringLiteral("share"), error);
             toast(error);
         });
 }

@@ -9,6 +9,7 @@
 #include "session/singlecontroller.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
+#include "support/logcapture.h"
 #include "swplay/swdatasourcelistener.h"
 
 #include <QDropEvent>
@@ -168,8 +169,14 @@ void TestKeymapMode::enteringAndLeavingTheMode()
         window->onScreenRotateBtnClicked();
     }
     KeyMapMode* mode = window->keyMapMode();
+    LogCapture log;
     window->onKeyboardMapBtnClicked();
     QVERIFY(mode->isActive());
+    // Entering fetches the list; the unreachable service is logged in the fixed two-line form.
+    const QString failed = QStringLiteral("refresh map config request failed!\nresponse data --> ");
+    QTRY_VERIFY(log.contains(failed));
+    const QString line = log.linesContaining(failed).first();
+    QVERIFY2(line.startsWith(failed) && !line.at(failed.size()).isSpace(), qPrintable(line));
     QVERIFY(mode->manager()->isRecording());
     QVERIFY(window->videoView()->isRecording());
     QVERIFY(mode->toolbar()->isVisible());
