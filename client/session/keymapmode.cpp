@@ -45,8 +45,6 @@ const QSize kPortraitEditor(KeyMapMode::kEditorWidth, 600);
 const QSize kLandscapeNormal(650, 380);
 const QSize kPortraitNormal(390, 640);
 
-const QKeySequence kToggleShortcut(Qt::CTRL + Qt::ALT + Qt::Key_M);
-
 const char* const kToolStyle = "background-color: transparent;\n\t\t\t\t\t\t\t\tcolor: white;";
 
 } // namespace
@@ -54,7 +52,7 @@ const char* const kToolStyle = "background-color: transparent;\n\t\t\t\t\t\t\t\t
 KeyMapMode::KeyMapMode(SingleController* window, VideoView* view, QWidget* titleTools, QBoxLayout* pageLayout)
     : QObject(window), m_window(window), m_view(view), m_titleTools(titleTools)
 {
-    auto* toggle = new QShortcut(kToggleShortcut, window);
+    auto* toggle = new QShortcut(toggleKeys(), window);
     connect(toggle, &QShortcut::activated, this, &KeyMapMode::toggleMapping);
     buildToolbar();
     m_editor = new KeyboardMapEditor(window);
@@ -113,6 +111,11 @@ void KeyMapMode::setOrientation(ScreenOrientation orientation)
     m_orientation = orientation;
     m_editor->setOrientation(orientation);
     m_manager->setScreenOrientation(orientation);
+}
+
+QKeySequence KeyMapMode::toggleKeys()
+{
+    return QKeySequence(Qt::CTRL + Qt::ALT + Qt::Key_M);
 }
 
 void KeyMapMode::toggleMapping()

@@ -2,6 +2,7 @@
 
 #include "widgets/screenorientation.h"
 
+#include <QKeySequence>
 #include <QObject>
 #include <QPointer>
 
@@ -42,6 +43,8 @@ public:
     ShareConfigDlg* shareDialog() const;
     // The window turned; new keys and Save use it.
     void setOrientation(ScreenOrientation orientation);
+    // The shortcut of toggleMapping().
+    static QKeySequence toggleKeys();
     // Switches the mapped keys off or on (the function bar's switch and Ctrl+Alt+M).
     void toggleMapping();
     // Lifts every finger the mapped keys hold (see the class comment).

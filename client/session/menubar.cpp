@@ -55,6 +55,12 @@ MenuBar::MenuBar(QWidget* parent) : QWidget(parent)
     m_sound = addButton(":/icon/svg/sound.svg", tr("Mute sound"));
     connect(m_sound, &QPushButton::clicked, this, &MenuBar::soundBtnClicked);
     layout->addStretch();
+    auto* help = new MenuButton(this);
+    help->setText(QStringLiteral("?"));
+    help->setStyleSheet(QStringLiteral("color: white; font-size: 18px; font-weight: bold;"));
+    help->setTipText(tr("Keyboard shortcuts (F1)"));
+    layout->addWidget(help);
+    connect(help, &QPushButton::clicked, this, &MenuBar::helpBtnClicked);
 }
 
 void MenuBar::setRecording(bool on, const QString& elapsed)

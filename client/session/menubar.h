@@ -42,6 +42,8 @@ signals:
     void applyKeyBindingBtnClicked();
     // The user asks to switch the mapped keys off or on.
     void mappingToggleClicked();
+    // The "?" button: the list of keyboard shortcuts.
+    void helpBtnClicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -11,6 +11,7 @@
 #include "session/reconnectwidget.h"
 #include "session/recordingcontrol.h"
 #include "session/sessionlogging.h"
+#include "session/shortcutsdialog.h"
 #include "session/standbycontrol.h"
 #include "session/standbywidget.h"
 #include "session/statsoverlay.h"
@@ -83,6 +84,7 @@ SingleController::SingleController(QWidget* parent)
     connectController();
     m_keyMap->watchStream(streamController());
     m_keyMap->connectBar(m_menuBar);
+    ShortcutsDialog::install(this, m_menuBar);
     m_recording = new RecordingControl(this, m_menuBar, m_session, m_view);
     m_stats = new StatsOverlay(m_view, streamController(), this, m_titleTools->delayLabel());
     m_session->attachFileSend(this, m_view);

@@ -461,6 +461,10 @@
         <source>Key mapping is off: switch it on (Ctrl+Alt+M)</source>
         <translation>キーマッピング オフ：クリックでオン (Ctrl+Alt+M)</translation>
     </message>
+    <message>
+        <source>Keyboard shortcuts (F1)</source>
+        <translation>キーボードショートカット (F1)</translation>
+    </message>
 </context>
 <context>
     <name>RecordingControl</name>
@@ -755,6 +759,45 @@
     <message>
         <source>Image(*.jpg *.png)</source>
         <translation>画像(*.jpg *.png)</translation>
+    </message>
+</context>
+<context>
+    <name>ShortcutsDialog</name>
+    <message>
+        <source>Show this list of keyboard shortcuts</source>
+        <translation>このショートカット一覧を表示</translation>
+    </message>
+    <message>
+        <source>Full screen on and off</source>
+        <translation>全画面表示のオン/オフ</translation>
+    </message>
+    <message>
+        <source>Take a screenshot</source>
+        <translation>スクリーンショットを撮る</translation>
+    </message>
+    <message>
+        <source>Start and stop recording the screen</source>
+        <translation>画面録画の開始/停止</translation>
+    </message>
+    <message>
+        <source>Show and hide the stream statistics</source>
+        <translation>ストリーム統計の表示/非表示</translation>
+    </message>
+    <message>
+        <source>Paste the computer's clipboard text on the phone</source>
+        <translation>PC のクリップボードの文字をスマホに貼り付け</translation>
+    </message>
+    <message>
+        <source>Switch key mapping off and on</source>
+        <translation>キーマッピングのオフ/オン</translation>
+    </message>
+    <message>
+        <source>Keyboard shortcuts</source>
+        <translation>キーボードショートカット</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
     </message>
 </context>
 </TS>

@@ -461,6 +461,10 @@
         <source>Key mapping is off: switch it on (Ctrl+Alt+M)</source>
         <translation>키 매핑 꺼짐: 클릭하여 켜기 (Ctrl+Alt+M)</translation>
     </message>
+    <message>
+        <source>Keyboard shortcuts (F1)</source>
+        <translation>키보드 단축키 (F1)</translation>
+    </message>
 </context>
 <context>
     <name>RecordingControl</name>
@@ -755,6 +759,45 @@
     <message>
         <source>Image(*.jpg *.png)</source>
         <translation>이미지(*.jpg *.png)</translation>
+    </message>
+</context>
+<context>
+    <name>ShortcutsDialog</name>
+    <message>
+        <source>Show this list of keyboard shortcuts</source>
+        <translation>이 단축키 목록 보기</translation>
+    </message>
+    <message>
+        <source>Full screen on and off</source>
+        <translation>전체 화면 켜기/끄기</translation>
+    </message>
+    <message>
+        <source>Take a screenshot</source>
+        <translation>스크린샷 찍기</translation>
+    </message>
+    <message>
+        <source>Start and stop recording the screen</source>
+        <translation>화면 녹화 시작/중지</translation>
+    </message>
+    <message>
+        <source>Show and hide the stream statistics</source>
+        <translation>스트림 통계 표시/숨기기</translation>
+    </message>
+    <message>
+        <source>Paste the computer's clipboard text on the phone</source>
+        <translation>PC 클립보드의 텍스트를 휴대폰에 붙여넣기</translation>
+    </message>
+    <message>
+        <source>Switch key mapping off and on</source>
+        <translation>키 매핑 끄기/켜기</translation>
+    </message>
+    <message>
+        <source>Keyboard shortcuts</source>
+        <translation>키보드 단축키</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>닫기</translation>
     </message>
 </context>
 </TS>

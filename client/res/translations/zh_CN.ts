@@ -461,6 +461,10 @@
         <source>Key mapping is off: switch it on (Ctrl+Alt+M)</source>
         <translation>按键映射已关闭：点击开启 (Ctrl+Alt+M)</translation>
     </message>
+    <message>
+        <source>Keyboard shortcuts (F1)</source>
+        <translation>键盘快捷键 (F1)</translation>
+    </message>
 </context>
 <context>
     <name>RecordingControl</name>
@@ -755,6 +759,45 @@
     <message>
         <source>Image(*.jpg *.png)</source>
         <translation>图片(*.jpg *.png)</translation>
+    </message>
+</context>
+<context>
+    <name>ShortcutsDialog</name>
+    <message>
+        <source>Show this list of keyboard shortcuts</source>
+        <translation>显示本快捷键列表</translation>
+    </message>
+    <message>
+        <source>Full screen on and off</source>
+        <translation>进入或退出全屏</translation>
+    </message>
+    <message>
+        <source>Take a screenshot</source>
+        <translation>截图</translation>
+    </message>
+    <message>
+        <source>Start and stop recording the screen</source>
+        <translation>开始或停止录屏</translation>
+    </message>
+    <message>
+        <source>Show and hide the stream statistics</source>
+        <translation>显示或隐藏串流统计</translation>
+    </message>
+    <message>
+        <source>Paste the computer's clipboard text on the phone</source>
+        <translation>把电脑剪贴板的文字粘贴到手机</translation>
+    </message>
+    <message>
+        <source>Switch key mapping off and on</source>
+        <translation>关闭或开启按键映射</translation>
+    </message>
+    <message>
+        <source>Keyboard shortcuts</source>
+        <translation>键盘快捷键</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
     </message>
 </context>
 </TS>
