@@ -74,10 +74,14 @@ void TestSessionWidgets::menuButtons_data()
                                  << "keyboardMapBtnClicked" << -1;
     QTest::newRow("apply binding") << 6 << "Apply Key Binding with One Click"
                                    << "applyKeyBindingBtnClicked" << -1;
-    QTest::newRow("record") << 7 << "Record screen (Ctrl+Alt+R)"
+    QTest::newRow("mapping switch") << 7 << "Key mapping is on: switch it off (Ctrl+Alt+M)"
+                                    << "mappingToggleClicked" << -1;
+    QTest::newRow("record") << 8 << "Record screen (Ctrl+Alt+R)"
                             << "recordBtnClicked" << -1;
-    QTest::newRow("sound") << 8 << "Mute sound"
+    QTest::newRow("sound") << 9 << "Mute sound"
                            << "soundBtnClicked" << -1;
+    QTest::newRow("shortcut list") << 10 << "Keyboard shortcuts (F1)"
+                                   << "helpBtnClicked" << -1;
 }
 
 void TestSessionWidgets::menuButtons()
@@ -88,10 +92,10 @@ void TestSessionWidgets::menuButtons()
     QFETCH(int, keyCode);
     MenuBar bar;
     const auto buttons = bar.findChildren<MenuButton*>();
-    QCOMPARE(buttons.size(), 9);
+    QCOMPARE(buttons.size(), 11);
     MenuButton* button = buttons[index];
     QCOMPARE(button->tipText(), tip);
-    QVERIFY(!button->icon().isNull());
+    QVERIFY(!button->icon().isNull() || !button->text().isEmpty());
 
     QSignalSpy function(&bar, &MenuBar::functionBtnClicked);
     QSignalSpy capture(&bar, &MenuBar::screenCaptureBtnClicked);
@@ -100,6 +104,8 @@ void TestSessionWidgets::menuButtons()
     QSignalSpy apply(&bar, &MenuBar::applyKeyBindingBtnClicked);
     QSignalSpy record(&bar, &MenuBar::recordBtnClicked);
     QSignalSpy sound(&bar, &MenuBar::soundBtnClicked);
+    QSignalSpy mapping(&bar, &MenuBar::mappingToggleClicked);
+    QSignalSpy help(&bar, &MenuBar::helpBtnClicked);
     QTest::mouseClick(button, Qt::LeftButton);
     const QMap<QString, int> counts{{"functionBtnClicked", function.size()},
                                     {"screenCaptureBtnClicked", capture.size()},
@@ -107,7 +113,9 @@ void TestSessionWidgets::menuButtons()
                                     {"keyboardMapBtnClicked", keyEditing.size()},
                                     {"applyKeyBindingBtnClicked", apply.size()},
                                     {"recordBtnClicked", record.size()},
-                                    {"soundBtnClicked", sound.size()}};
+                                    {"soundBtnClicked", sound.size()},
+                                    {"mappingToggleClicked", mapping.size()},
+                                    {"helpBtnClicked", help.size()}};
     for (auto it = counts.begin(); it != counts.end(); ++it) {
         QCOMPARE(it.value(), it.key() == signal ? 1 : 0);
     }
