@@ -6,8 +6,9 @@ class MenuButton;
 class QLabel;
 
 // The narrow function bar beside a device's video: hardware keys (home, volume up and down),
-// screen capture, rotation, key editing, applying the last key binding, screen recording (its
-// running time under the button) and the device's sound (mute). It only emits; the window connects
+// screen capture, rotation, key editing, applying the last key binding, the key-mapping switch,
+// screen recording (its running time under the button), the device's sound (mute) and, at the
+// bottom, "?" for the list of keyboard shortcuts. It only emits; the window connects
 // the signals. Never takes focus. GUI thread.
 class MenuBar : public QWidget
 {
