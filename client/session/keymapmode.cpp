@@ -162,8 +162,10 @@ void KeyMapMode::connectBar(MenuBar* bar)
 
 bool KeyMapMode::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
-                              event->type() == QEvent::Drop)) {
+    // The type first: the view's own destruction sends events here, when m_view is no view any more.
+    const bool drag = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+                      event->type() == QEvent::Drop;
+    if (drag && watched == m_view) {
         return dropEvent(event) || QObject::eventFilter(watched, event);
     }
     if (watched == m_window) {
