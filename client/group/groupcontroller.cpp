@@ -209,8 +209,9 @@ void GroupController::applyDevices(const QMap<QString, StreamingData>& devices)
                 return;
             }
             qCInfo(lcGroup).noquote()
-                << "batchActionDevice devcie_apply request success! "
-                << QJsonDocument(response.data.toObject()).toJson(QJsonDocument::Compact);
+                << QStringLiteral("batchActionDevice devcie_apply request success! ") +
+                       QString::fromUtf8(
+                           QJsonDocument(response.data.toObject()).toJson(QJsonDocument::Compact));
             onApplyReply(devices, response.data.toObject());
         },
         [this](const QString& error) { onApplyFailed(error); });
@@ -385,7 +386,12 @@ void GroupController::postBatch(const QString& action, const QStringList& ids, c
             }
         },
         [failLine, checkCode](const QString& error) {
-            qCWarning(lcGroup).noquote() << failLine << (checkCode ? error : QString());
+            // The unbind's failure line carries no detail, and no space after it.
+            if (checkCode) {
+                qCWarning(lcGroup).noquote() << failLine << error;
+            } else {
+                qCWarning(lcGroup).noquote() << failLine;
+            }
         });
 }
 

@@ -374,11 +374,13 @@ void SubControlPage::onRestartController()
             if (response.code == 200) {
                 qCInfo(lcGroup) << "restart controller success!";
             } else {
-                qCWarning(lcGroup).noquote() << "restart controller failed, error msg ---> " << response.msg;
+                qCWarning(lcGroup).noquote()
+                    << QStringLiteral("restart controller failed, error msg ---> ") + response.msg;
             }
         },
         [](const QString& error) {
-            qCWarning(lcGroup).noquote() << "restart controller failed, error msg ---> " << error;
+            qCWarning(lcGroup).noquote()
+                << QStringLiteral("restart controller failed, error msg ---> ") + error;
         });
 }
 

@@ -65,7 +65,7 @@ KaAuxiliaryKey::KaAuxiliaryKey(QWidget* parent, KeyboardMapMgr* manager, int typ
     // Key texts and notes come from schemes, shared ones included: never read as rich text.
     m_keyLabel->setTextFormat(Qt::PlainText);
     m_keyLabel->setAlignment(Qt::AlignCenter);
-    m_keyLabel->setStyleSheet(QStringLiteral("background-color: transparent; color: #606266;"));
+    m_keyLabel->setStyleSheet(labelStyle(100, 11));
     layout->addWidget(m_keyLabel);
 
     m_deleteButton = makeChromeButton(this, QStringLiteral(":/icon/svg/auxiliary_delete"));
@@ -116,7 +116,8 @@ QString KaAuxiliaryKey::keyName(int qtKey)
 
 bool KaAuxiliaryKey::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!isRecording() && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+    if (!isRecording() && m_playing &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         const auto* keyEvent = static_cast<QKeyEvent*>(event);
         if (m_play->keyEvent(keyName(keyEvent->key()), event->type() == QEvent::KeyPress,
                              keyEvent->isAutoRepeat())) {
@@ -169,14 +170,25 @@ void KaAuxiliaryKey::setAlpha(int alpha)
 {
     m_alpha = alpha;
     update();
-    m_keyLabel->setStyleSheet(
-        QStringLiteral("\n\t\t\tbackground-color: transparent;\n\t\t\tcolor: rgba(96, 98, 102, %1)")
-            .arg(visibleAlpha(alpha) / 100.0));
+    m_keyLabel->setStyleSheet(labelStyle(visibleAlpha(alpha), qBound(11, int(width() * 0.35), 16)));
+}
+
+QString KaAuxiliaryKey::labelStyle(int alpha, int pixelSize)
+{
+    if (alpha <= 0) {
+        return QStringLiteral("background-color: transparent; color: transparent;");
+    }
+    // White bold text on its own dark plate: readable over any picture and any face opacity.
+    return QStringLiteral("background-color: rgba(20, 20, 32, %1); color: white; border-radius: 4px;"
+                          " font-weight: bold; font-size: %2px; padding: 0px 2px;")
+        .arg(qMax(0.7, alpha / 100.0))
+        .arg(pixelSize);
 }
 
 void KaAuxiliaryKey::setKeySize(int size)
 {
     setFixedSize(size + 10, size + 10);
+    setAlpha(m_alpha);
     relayout();
 }
 
@@ -296,8 +308,8 @@ void KaAuxiliaryKey::applyNoteRule()
     if (!m_noteWidget) {
         return;
     }
-    const bool visible = !m_note.isEmpty() && !isRecording() && m_type != Crosshair && m_applied &&
-                         m_manager != nullptr && m_manager->showNotes();
+    const bool visible = m_playing && !m_note.isEmpty() && !isRecording() && m_type != Crosshair &&
+                         m_applied && m_manager != nullptr && m_manager->showNotes();
     m_noteWidget->setVisible(visible);
     if (visible) {
         m_noteWidget->raise();
@@ -324,6 +336,13 @@ void KaAuxiliaryKey::syncEditor()
 void KaAuxiliaryKey::releaseInput()
 {
     m_play->release();
+}
+
+void KaAuxiliaryKey::setPlaying(bool playing)
+{
+    m_playing = playing;
+    setVisible(playing);
+    applyNoteRule();
 }
 
 void KaAuxiliaryKey::onSizeChanged(int size)

@@ -64,6 +64,11 @@ public:
     // Lifts whatever this key holds down (one release when pressed) and ends its continuous input.
     // Used when the device window can no longer see the keyboard (focus loss, editing, standby).
     void releaseInput();
+    // Whether the key plays (its manager's isMappingActive()): a key that does not is hidden with
+    // its note and lets every key event through. Called by the manager.
+    void setPlaying(bool playing);
+    // The style sheet of a key's label at an opacity (0-100; 0 hides the text) and text size.
+    static QString labelStyle(int alpha, int pixelSize);
 
     int alpha() const { return m_alpha; }
     bool isApplied() const { return m_applied; }
@@ -115,6 +120,7 @@ protected:
     bool m_comboBoxUpdating = false;
     KeyPlay* m_play = nullptr; // Qt child
     bool m_applied = false;
+    bool m_playing = true;
     int m_alpha = 0;
     int m_type = 0;
     QLabel* m_keyLabel = nullptr;

@@ -47,11 +47,7 @@ void KaAuxiliaryWalking::setAlpha(int alpha)
     if (!isRecording() && manager() != nullptr && !manager()->showButtons()) {
         v = 0;
     }
-    const QString style =
-        QStringLiteral(
-            "\n\t\t\tbackground-color: rgba(255, 255, 255, %1);\n\t\t\tcolor: rgba(96, 98, 102, %2)")
-            .arg(v / 100.0)
-            .arg(v / 100.0);
+    const QString style = labelStyle(v, 11);
     for (QLabel* label : m_labels) {
         label->setStyleSheet(style);
     }

@@ -12,14 +12,18 @@
 #include "widgets/kaslider.h"
 #include "widgets/menubutton.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QEvent>
+#include <QDrag>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -30,6 +34,8 @@
 namespace {
 
 const char* const kMapIdProperty = "map_id";
+const char* const kKeyTypeProperty = "key_type";
+const char* const kToolMime = "application/x-kavio-key-tool";
 
 const char* const kScrollStyle =
     "QScrollArea { background-color: rgba(28, 28, 46, 1); border: none; }"
@@ -80,6 +86,48 @@ KeyboardMapEditor::KeyboardMapEditor(QWidget* parent) : QWidget(parent)
     buildPanel();
 }
 
+QMimeData* KeyboardMapEditor::toolMimeData(int type)
+{
+    auto* mime = new QMimeData;
+    mime->setData(QLatin1String(kToolMime), QByteArray::number(type));
+    return mime;
+}
+
+int KeyboardMapEditor::toolType(const QMimeData* mime)
+{
+    if (mime == nullptr || !mime->hasFormat(QLatin1String(kToolMime))) {
+        return -1;
+    }
+    bool ok = false;
+    const int type = mime->data(QLatin1String(kToolMime)).toInt(&ok);
+    return ok && (type == Click || type == Walking || type == Crosshair) ? type : -1;
+}
+
+bool KeyboardMapEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* button = qobject_cast<QToolButton*>(watched);
+    if (button == nullptr || !button->isEnabled()) {
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+        m_pressAt = static_cast<QMouseEvent*>(event)->pos();
+    } else if (event->type() == QEvent::MouseMove) {
+        const auto* move = static_cast<QMouseEvent*>(event);
+        if ((move->buttons() & Qt::LeftButton) &&
+            (move->pos() - m_pressAt).manhattanLength() >= QApplication::startDragDistance()) {
+            auto* drag = new QDrag(button);
+            drag->setMimeData(toolMimeData(button->property(kKeyTypeProperty).toInt()));
+            drag->setPixmap(button->icon().pixmap(button->iconSize()));
+            drag->setHotSpot(QPoint(button->iconSize().width() / 2, button->iconSize().height() / 2));
+            drag->exec(Qt::CopyAction);
+            // The release ended the drag, not a click.
+            button->setDown(false);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void KeyboardMapEditor::buildPanel()
 {
     m_mainLayout = new QVBoxLayout(this);
@@ -124,11 +172,11 @@ void KeyboardMapEditor::buildPanel()
     translateLabel(pick, QT_TR_NOOP("Please Select Auxiliary Key"), QStringLiteral(":"));
     m_contentLayout->addWidget(pick);
     auto* row3 = new QHBoxLayout;
-    m_clickButton = addKeyButton(QStringLiteral(":icon/svg/option_click.svg"), QT_TR_NOOP("Click"));
+    m_clickButton = addKeyButton(QStringLiteral(":icon/svg/option_click.svg"), QT_TR_NOOP("Click"), Click);
     m_walkingButton =
-        addKeyButton(QStringLiteral(":icon/svg/option_walking.svg"), QT_TR_NOOP("keyboard walking"));
+        addKeyButton(QStringLiteral(":icon/svg/option_walking.svg"), QT_TR_NOOP("keyboard walking"), Walking);
     m_crosshairButton =
-        addKeyButton(QStringLiteral(":icon/svg/option_crosshair.svg"), QT_TR_NOOP("crosshair"));
+        addKeyButton(QStringLiteral(":icon/svg/option_crosshair.svg"), QT_TR_NOOP("crosshair"), Crosshair);
     row3->addWidget(m_clickButton);
     row3->addWidget(m_walkingButton);
     row3->addWidget(m_crosshairButton);
@@ -175,9 +223,11 @@ void KeyboardMapEditor::buildPanel()
         m_contentLayout->addWidget(box);
     }
 
+    // Reset and Save stay below the scrolled part: reachable at any height of the panel.
     auto* row6 = new QHBoxLayout;
-    m_resetButton = new QPushButton(m_content);
-    m_saveButton = new QPushButton(m_content);
+    row6->setContentsMargins(9, 6, 9, 9);
+    m_resetButton = new QPushButton(this);
+    m_saveButton = new QPushButton(this);
     translateButton(m_resetButton, QT_TR_NOOP("Reset"));
     translateButton(m_saveButton, QT_TR_NOOP("Save"));
     m_resetButton->setStyleSheet(
@@ -192,7 +242,7 @@ void KeyboardMapEditor::buildPanel()
         row6->addWidget(button);
     }
     row6->addStretch();
-    m_contentLayout->addLayout(row6);
+    m_mainLayout->addLayout(row6);
     m_contentLayout->addStretch();
 }
 
@@ -223,9 +273,11 @@ void KeyboardMapEditor::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-QToolButton* KeyboardMapEditor::addKeyButton(const QString& icon, const char* text)
+QToolButton* KeyboardMapEditor::addKeyButton(const QString& icon, const char* text, int type)
 {
     auto* button = new QToolButton(m_content);
+    button->setProperty(kKeyTypeProperty, type);
+    button->installEventFilter(this);
     button->setFixedSize(60, 70);
     button->setIcon(QIcon(icon));
     button->setIconSize(QSize(30, 30));
@@ -319,6 +371,10 @@ void KeyboardMapEditor::onUpdateComboBox()
 {
     if (!m_manager) {
         return;
+    }
+    // A scheme applied with one click is known by its keys alone: the editor opens on it.
+    if (m_manager->currentMapId().isEmpty()) {
+        m_manager->setCurrentMapId(m_manager->appliedSchemeId());
     }
     m_manager->setComboBoxUpdating(true);
     m_schemeBox->clearItems();
@@ -473,6 +529,8 @@ void KeyboardMapEditor::buildKeys(const QByteArray& text, bool unreadableConfig,
         m_manager->showToast(SchemeFormat::tooLargeMessage());
         return;
     }
+    // A scheme that records no orientation takes the one it is applied in.
+    m_manager->setSchemeOrientation(parsed.madeIn != 0 ? parsed.madeIn : int(m_manager->screenOrientation()));
     const int transparency = scheme.value(QStringLiteral("key_transparency")).toInt();
     const int keySize = scheme.value(QStringLiteral("key_size")).toInt();
     int skipped = parsed.skipped;

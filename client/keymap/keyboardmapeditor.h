@@ -18,6 +18,7 @@ class MenuButton;
 class QAbstractButton;
 class QCheckBox;
 class QLabel;
+class QMimeData;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -33,6 +34,11 @@ class KeyboardMapEditor : public QWidget
 
 public:
     explicit KeyboardMapEditor(QWidget* parent = nullptr);
+
+    // What a key tool dragged from the panel carries: the AuxiliaryKeyType of the key to make
+    // where it is dropped. toolType() gives -1 for anything else.
+    static QMimeData* toolMimeData(int type);
+    static int toolType(const QMimeData* mime);
 
     // Binds the manager and wires the panel to it. The scheme list is asked for by whoever shows the
     // panel (the device window does when key editing starts), so a window that never edits sends
@@ -86,11 +92,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     // A language change sets the panel's texts again in the new language.
     void changeEvent(QEvent* event) override;
+    // Starts dragging a key tool once the pressed mouse moves over its button.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildPanel();
     // text: untranslated (QT_TR_NOOP), shown translated now and after each language change.
-    QToolButton* addKeyButton(const QString& icon, const char* text);
+    QToolButton* addKeyButton(const QString& icon, const char* text, int type);
     // Gives apply the translation of source (QT_TR_NOOP) now and after each language change.
     void translate(const char* source, const std::function<void(const QString&)>& apply);
     void translateLabel(QLabel* label, const char* source, const QString& suffix = QString());
@@ -107,6 +115,7 @@ private:
     void applyCheckBoxes(const QJsonObject& scheme);
 
     QVector<std::function<void()>> m_retranslations;
+    QPoint m_pressAt;
     QWidget* m_content = nullptr;
     QVBoxLayout* m_mainLayout = nullptr;
     QVBoxLayout* m_contentLayout = nullptr;

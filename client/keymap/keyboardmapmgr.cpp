@@ -45,6 +45,7 @@ void KeyboardMapMgr::addAuxiliaryKey(int type, KaAuxiliaryKey* key)
     connect(key, &KaAuxiliaryKey::sigDeleteBtnCicked, this, &KeyboardMapMgr::onKeyDeleteBtnClicked);
     connect(this, &KeyboardMapMgr::sigRecordingStatusChanged, key, &KaAuxiliaryKey::onRecordingStatusChanged);
     connect(this, &KeyboardMapMgr::sigComboBoxUpdate, key, &KaAuxiliaryKey::onComboBoxUpdate);
+    key->setPlaying(isMappingActive());
 }
 
 bool KeyboardMapMgr::keyCreationBlocked(int type) const
@@ -173,10 +174,72 @@ QJsonObject KeyboardMapMgr::schemeAt(int index) const
     return m_schemes.at(index).toObject();
 }
 
+QString KeyboardMapMgr::appliedSchemeId() const
+{
+    const QJsonObject applied = QJsonDocument::fromJson(m_appliedConfig.toUtf8()).object();
+    const QByteArray appliedText = applied.value(QStringLiteral("config")).toString().toUtf8();
+    if (!SchemeFormat::withinBounds(appliedText)) {
+        return QString();
+    }
+    const QJsonArray keys = QJsonDocument::fromJson(appliedText).array();
+    if (keys.isEmpty()) {
+        return QString();
+    }
+    for (const QJsonValue& value : m_schemes) {
+        const QJsonObject scheme = value.toObject();
+        QByteArray text;
+        if (SchemeFormat::decodeConfig(scheme.value(QStringLiteral("config")).toString(), &text) &&
+            SchemeFormat::withinBounds(text) && QJsonDocument::fromJson(text).array() == keys) {
+            return scheme.value(QStringLiteral("map_id")).toString();
+        }
+    }
+    return QString();
+}
+
 void KeyboardMapMgr::setRecording(bool recording)
 {
     m_recording = recording;
     emit sigRecordingStatusChanged(recording);
+    updatePlay();
+}
+
+bool KeyboardMapMgr::isMappingActive() const
+{
+    return m_recording || (m_mappingEnabled && (m_schemeOrientation == 0 || m_schemeOrientation == m_screen));
+}
+
+void KeyboardMapMgr::setMappingEnabled(bool enabled)
+{
+    if (enabled == m_mappingEnabled) {
+        return;
+    }
+    m_mappingEnabled = enabled;
+    updatePlay();
+    emit mappingEnabledChanged(enabled);
+}
+
+void KeyboardMapMgr::setScreenOrientation(ScreenOrientation orientation)
+{
+    m_screen = orientation;
+    updatePlay();
+}
+
+void KeyboardMapMgr::setSchemeOrientation(int orientation)
+{
+    m_schemeOrientation = orientation;
+    updatePlay();
+}
+
+void KeyboardMapMgr::updatePlay()
+{
+    const bool active = isMappingActive();
+    if (!active && m_playing) {
+        releaseAllInput();
+    }
+    m_playing = active;
+    for (KaAuxiliaryKey* key : allKeys()) {
+        key->setPlaying(active);
+    }
 }
 
 void KeyboardMapMgr::setComboBoxUpdating(bool updating)
@@ -210,7 +273,7 @@ QString KeyboardMapMgr::keysToJson() const
     if (m_crosshair) {
         describe(m_crosshair);
     }
-    return SchemeFormat::toText(keys);
+    return SchemeFormat::toText(keys, m_screen);
 }
 
 void KeyboardMapMgr::saveConfig(QVariantMap& map)
@@ -223,6 +286,7 @@ void KeyboardMapMgr::saveConfig(QVariantMap& map)
         return;
     }
     map.insert(QStringLiteral("config"), config);
+    setSchemeOrientation(m_screen);
     onActionMapConfig(QStringLiteral("update"), map);
     m_appliedConfig = SchemeFormat::localText(map);
     if (!LocalSchemeStore::write(m_appliedConfig)) {
@@ -272,16 +336,14 @@ bool KeyboardMapMgr::accept(const ResponseData& response, const QString& what)
     if (response.code == 200) {
         return true;
     }
-    qCDebug(lcKeymap).noquote() << what + QStringLiteral(" map config request error!")
-                                << "\nresponse msg --> " << response.msg;
+    qCDebug(lcKeymap).noquote() << schemeRequestErrorLine(what, response.msg);
     showToast(response.msg);
     return false;
 }
 
 void KeyboardMapMgr::fail(const QString& error, const QString& what)
 {
-    qCDebug(lcKeymap).noquote() << what + QStringLiteral(" map config request failed!")
-                                << "\nresponse data --> " << error;
+    qCDebug(lcKeymap).noquote() << schemeRequestFailureLine(what, error);
     showToast(error);
 }
 
@@ -328,8 +390,7 @@ void KeyboardMapMgr::onActionMapConfig(const QString& type, const QVariantMap& m
         url(QStringLiteral("/apiv1/keyboard_map/actionMapConfig")), bodyText(body),
         [this, type, saving](const ResponseData& response) {
             if (response.code != 200 && saving) {
-                qCDebug(lcKeymap).noquote() << type + QStringLiteral(" map config request error!")
-                                            << "\nresponse msg --> " << response.msg;
+                qCDebug(lcKeymap).noquote() << schemeRequestErrorLine(type, response.msg);
                 showToast(tr("The scheme was kept on this computer but not saved on the service: %1")
                               .arg(response.msg));
                 return;
@@ -342,8 +403,7 @@ void KeyboardMapMgr::onActionMapConfig(const QString& type, const QVariantMap& m
         },
         [this, type, saving](const QString& error) {
             if (saving) {
-                qCDebug(lcKeymap).noquote() << type + QStringLiteral(" map config request failed!")
-                                            << "\nresponse data --> " << error;
+                qCDebug(lcKeymap).noquote() << schemeRequestFailureLine(type, error);
                 showToast(
                     tr("The scheme was kept on this computer but not saved on the service: %1").arg(error));
                 return;

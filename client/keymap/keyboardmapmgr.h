@@ -1,6 +1,7 @@
 #pragma once
 
 #include "keymap/keytouchsource.h"
+#include "widgets/screenorientation.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -61,6 +62,9 @@ public:
     // leaving the editor without saving brings it back.
     void setAppliedConfig(const QString& text) { m_appliedConfig = text; }
     QString currentMapId() const { return m_currentMapId; }
+    // The id of the listed scheme whose keys are those of the applied scheme (the local value
+    // carries no id); empty when none matches.
+    QString appliedSchemeId() const;
     void setCurrentMapId(const QString& id) { m_currentMapId = id; }
 
     bool isRecording() const { return m_recording; }
@@ -72,6 +76,20 @@ public:
     void setComboBoxUpdating(bool updating);
     bool showButtons() const { return m_showButtons; }
     bool showNotes() const { return m_showNotes; }
+
+    // Whether the keys play: the user's switch is on and the device's screen is in the orientation
+    // the scheme was laid out in (or the keys are being edited). Keys that do not play are hidden,
+    // hold no finger and let every key through to the device.
+    bool isMappingActive() const;
+    bool isMappingEnabled() const { return m_mappingEnabled; }
+    // The user's switch; emits mappingEnabledChanged when it changes.
+    void setMappingEnabled(bool enabled);
+    ScreenOrientation screenOrientation() const { return m_screen; }
+    // The device's screen turned (the window's orientation).
+    void setScreenOrientation(ScreenOrientation orientation);
+    // The orientation the keys in play were laid out in; 0: none recorded, they play in both.
+    int schemeOrientation() const { return m_schemeOrientation; }
+    void setSchemeOrientation(int orientation);
 
     // The key-array text of every registered key: click keys in order, then walking, crosshair.
     QString keysToJson() const;
@@ -96,6 +114,7 @@ signals:
     void sigComboBoxUpdate(bool isUpdate);
     void sigRefreshConfigSuccess();
     void sigUpdateComboBox();
+    void mappingEnabledChanged(bool enabled);
 
 private:
     HttpHelper* api();
@@ -104,12 +123,18 @@ private:
     bool accept(const ResponseData& response, const QString& what);
     void fail(const QString& error, const QString& what);
     QList<KaAuxiliaryKey*> allKeys() const;
+    // Shows or hides the keys by isMappingActive(), lifting their fingers when they stop.
+    void updatePlay();
 
     bool m_recording = false;
     bool m_modified = false;
     bool m_comboBoxUpdating = false;
     bool m_showButtons = true;
     bool m_showNotes = true;
+    bool m_mappingEnabled = true;
+    bool m_playing = true;
+    ScreenOrientation m_screen = Portrait;
+    int m_schemeOrientation = 0;
     QPointer<HttpHelper> m_apiClient;
     QPointer<KaAuxiliaryKey> m_crosshair;
     QPointer<KaAuxiliaryKey> m_walking;

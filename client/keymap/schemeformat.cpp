@@ -134,6 +134,20 @@ bool readBounded(const QByteArray& text, QJsonArray* array, bool* isArray)
     return array->size() <= SchemeFormat::kMaxKeys && textsWithinBounds(*array);
 }
 
+// The orientation a key object of version 2 or later records, 0 when it records none.
+int recordedOrientation(const QJsonObject& object)
+{
+    if (object.value(QStringLiteral("format")).toInt() < 2) {
+        return 0;
+    }
+    const QJsonValue orientation = object.value(QStringLiteral("orientation"));
+    if (!orientation.isDouble()) {
+        return 0;
+    }
+    const double value = orientation.toDouble();
+    return value == 1 ? Landscape : value == 0 ? Portrait : 0;
+}
+
 } // namespace
 
 bool SchemeFormat::withinBounds(const QByteArray& text)
@@ -163,9 +177,13 @@ ScreenOrientation SchemeFormat::orientationOf(const QJsonObject& scheme)
     return scheme.value(QStringLiteral("screen_orientation")).toInt() == 1 ? Landscape : Portrait;
 }
 
-QJsonObject SchemeFormat::toJson(const Key& key)
+QJsonObject SchemeFormat::toJson(const Key& key, int madeIn)
 {
     QJsonObject object;
+    if (madeIn == Landscape || madeIn == Portrait) {
+        object.insert(QStringLiteral("format"), kFormatVersion);
+        object.insert(QStringLiteral("orientation"), madeIn == Landscape ? 1 : 0);
+    }
     object.insert(QStringLiteral("edit"), key.type != Walking);
     object.insert(QStringLiteral("editShow"), QString());
     if (key.type == Walking) {
@@ -183,11 +201,11 @@ QJsonObject SchemeFormat::toJson(const Key& key)
     return object;
 }
 
-QString SchemeFormat::toText(const QVector<Key>& keys)
+QString SchemeFormat::toText(const QVector<Key>& keys, int madeIn)
 {
     QJsonArray array;
     for (const Key& key : keys) {
-        array.append(toJson(key));
+        array.append(toJson(key, madeIn));
     }
     return QString::fromUtf8(QJsonDocument(array).toJson());
 }
@@ -235,6 +253,9 @@ SchemeFormat::Keys SchemeFormat::parse(const QByteArray& text, ScreenOrientation
             continue;
         }
         key.remark = object.value(QStringLiteral("remark")).toString();
+        if (result.madeIn == 0) {
+            result.madeIn = recordedOrientation(object);
+        }
         result.keys.append(key);
     }
     return result;

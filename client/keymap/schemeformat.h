@@ -30,6 +30,11 @@ public:
     static constexpr int kMaxTextBytes = 64 * 1024; // the key-array text
     static constexpr int kMaxNesting = 4;           // open brackets inside one another
 
+    // The key array's format: version 2 marks every key object with "format" and the orientation
+    // the scheme was laid out in ("orientation": 1 landscape, 0 portrait). Version 1 arrays carry
+    // neither; readers of version 1 ignore both members.
+    static constexpr int kFormatVersion = 2;
+
     // One key object of a key array.
     struct Key
     {
@@ -48,6 +53,9 @@ public:
         int skipped = 0;
         bool unreadable = false; // the text was not a JSON array at all
         bool tooLarge = false;   // the text is beyond the bounds above: no key was read
+        // The orientation the keys were laid out in, as the array records it; 0 when it does not
+        // (a version 1 array, or no key kept).
+        int madeIn = 0;
     };
 
     // The design frame of a scheme laid out in `orientation`.
@@ -55,10 +63,11 @@ public:
     // "screen_orientation" of a scheme: 1 landscape, anything else portrait.
     static ScreenOrientation orientationOf(const QJsonObject& scheme);
 
-    // One key object; members in the order Qt's writer sorts them.
-    static QJsonObject toJson(const Key& key);
-    // The indented text of a key array holding `keys` in the given order.
-    static QString toText(const QVector<Key>& keys);
+    // One key object; members in the order Qt's writer sorts them. With a `madeIn` orientation
+    // (a ScreenOrientation) the object is of the current version and records it; 0 writes version 1.
+    static QJsonObject toJson(const Key& key, int madeIn = 0);
+    // The indented text of a key array holding `keys` in the given order (`madeIn` as above).
+    static QString toText(const QVector<Key>& keys, int madeIn = 0);
 
     // Reads a key array; a text beyond the bounds above gives no keys and tooLarge. Kept: objects whose kind
     // is known, whose key text is a non-empty string (the walking key stores true instead), whose position is

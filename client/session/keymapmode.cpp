@@ -6,7 +6,9 @@
 #include "keymap/kaauxiliarywalking.h"
 #include "keymap/keyboardmapeditor.h"
 #include "keymap/keyboardmapmgr.h"
+#include "keymap/keymaplogging.h"
 #include "keymap/localschemestore.h"
+#include "keymap/schemeformat.h"
 #include "keymap/shareconfigdlg.h"
 #include "net/httphelper.h"
 #include "session/menubar.h"
@@ -24,10 +26,12 @@
 
 #include <QBoxLayout>
 #include <QDesktopServices>
+#include <QDropEvent>
 #include <QEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QShortcut>
 #include <QUrl>
 #include <QWindowStateChangeEvent>
 
@@ -48,6 +52,8 @@ const char* const kToolStyle = "background-color: transparent;\n\t\t\t\t\t\t\t\t
 KeyMapMode::KeyMapMode(SingleController* window, VideoView* view, QWidget* titleTools, QBoxLayout* pageLayout)
     : QObject(window), m_window(window), m_view(view), m_titleTools(titleTools)
 {
+    auto* toggle = new QShortcut(toggleKeys(), window);
+    connect(toggle, &QShortcut::activated, this, &KeyMapMode::toggleMapping);
     buildToolbar();
     m_editor = new KeyboardMapEditor(window);
     m_editor->hide();
@@ -59,6 +65,7 @@ KeyMapMode::KeyMapMode(SingleController* window, VideoView* view, QWidget* title
     view->setKeyboardMapMgr(m_manager);
     m_editor->setKeyboardMapMgr(m_manager);
     window->installEventFilter(this);
+    view->installEventFilter(this);
 }
 
 void KeyMapMode::buildToolbar()
@@ -103,6 +110,18 @@ void KeyMapMode::setOrientation(ScreenOrientation orientation)
 {
     m_orientation = orientation;
     m_editor->setOrientation(orientation);
+    m_manager->setScreenOrientation(orientation);
+}
+
+QKeySequence KeyMapMode::toggleKeys()
+{
+    return QKeySequence(Qt::CTRL + Qt::ALT + Qt::Key_K);
+}
+
+void KeyMapMode::toggleMapping()
+{
+    m_manager->setMappingEnabled(!m_manager->isMappingEnabled());
+    toast(m_manager->isMappingEnabled() ? tr("Key mapping on") : tr("Key mapping off"));
 }
 
 void KeyMapMode::releaseHeldInput()
@@ -121,6 +140,9 @@ void KeyMapMode::watchStream(StreamController* controller)
 
 void KeyMapMode::connectBar(MenuBar* bar)
 {
+    connect(bar, &MenuBar::mappingToggleClicked, this, &KeyMapMode::toggleMapping);
+    connect(m_manager, &KeyboardMapMgr::mappingEnabledChanged, bar, &MenuBar::setMappingEnabled);
+    bar->setMappingEnabled(m_manager->isMappingEnabled());
     connect(bar, &MenuBar::keyboardMapBtnClicked, this, &KeyMapMode::onKeyboardMapBtnClicked);
     connect(bar, &MenuBar::applyKeyBindingBtnClicked, this, &KeyMapMode::onApplyKeyBindingBtnClicked);
     connect(m_editor, &KeyboardMapEditor::sigSaveAndClose, this, &KeyMapMode::onSaveAndCloseKeyboardEditor);
@@ -140,6 +162,12 @@ void KeyMapMode::connectBar(MenuBar* bar)
 
 bool KeyMapMode::eventFilter(QObject* watched, QEvent* event)
 {
+    // The type first: the view's own destruction sends events here, when m_view is no view any more.
+    const bool drag = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+                      event->type() == QEvent::Drop;
+    if (drag && watched == m_view) {
+        return dropEvent(event) || QObject::eventFilter(watched, event);
+    }
     if (watched == m_window) {
         switch (event->type()) {
         case QEvent::WindowDeactivate:
@@ -220,7 +248,7 @@ void KeyMapMode::onExitKeyBoardEditBtnClicked()
 void KeyMapMode::onApplyKeyBindingBtnClicked()
 {
     const QString value = LocalSchemeStore::read();
-    qCDebug(lcSession).noquote() << "onApplyKeyBindingBtnClicked ---> " << value;
+    qCDebug(lcSession).noquote() << QStringLiteral("onApplyKeyBindingBtnClicked ---> ") + value;
     m_manager->setAppliedConfig(value);
     m_editor->loadScheme(QJsonDocument::fromJson(value.toUtf8()).object(), true);
     // The new keys took the focus as they were made; typing and input-method text belong to the view.
@@ -284,8 +312,7 @@ void KeyMapMode::onShareConfig()
         QString::fromUtf8(QJsonDocument(body).toJson()),
         [this](const ResponseData& response) {
             if (response.code != 200) {
-                qCDebug(lcSession).noquote() << "share map config request error!"
-                                             << "\nresponse msg --> " << response.msg;
+                qCDebug(lcSession).noquote() << schemeRequestErrorLine(QStringLiteral("share"), response.msg);
                 toast(response.msg);
                 return;
             }
@@ -296,8 +323,7 @@ void KeyMapMode::onShareConfig()
             toast(tr("Operated successfully"));
         },
         [this](const QString& error) {
-            qCDebug(lcSession).noquote() << "share map config request failed!"
-                                         << "\nresponse data --> " << error;
+            qCDebug(lcSession).noquote() << schemeRequestFailureLine(QStringLiteral("share"), error);
             toast(error);
         });
 }
@@ -317,10 +343,10 @@ void KeyMapMode::onCreateAuxiliaryWalkingKey()
     createKey(Walking);
 }
 
-void KeyMapMode::createKey(int type)
+KaAuxiliaryKey* KeyMapMode::createKey(int type)
 {
     if (m_manager->keyCreationBlocked(type)) {
-        return;
+        return nullptr;
     }
     QWidget* parent = m_view;
     KaAuxiliaryKey* key = nullptr;
@@ -343,6 +369,44 @@ void KeyMapMode::createKey(int type)
     key->setFocus(Qt::OtherFocusReason);
     m_window->installEventFilter(key);
     wireKey(key, type);
+    // A new key starts whole in the middle of the video; a scheme's keys are moved to their place next.
+    if (m_view) {
+        placeKey(key, m_view->rect().center());
+    }
+    return key;
+}
+
+void KeyMapMode::placeKey(KaAuxiliaryKey* key, const QPoint& centre)
+{
+    const QSize view = m_view->size();
+    const int x = qBound(0, centre.x() - key->width() / 2, qMax(0, view.width() - key->width()));
+    const int y = qBound(0, centre.y() - key->height() / 2, qMax(0, view.height() - key->height()));
+    // Stored positions are measured in the design frame, which the view shows scaled.
+    const QSize frame = SchemeFormat::designFrame(ScreenOrientation(key->orientation()));
+    if (view.width() > 0 && view.height() > 0) {
+        const double cx = (x + 0.5 * key->width()) * frame.width() / view.width();
+        const double cy = (y + 0.5 * key->height()) * frame.height() / view.height();
+        key->setDesignPosition(qRound(cx - 0.5 * key->width()), qRound(cy - 0.5 * key->height()));
+    }
+}
+
+bool KeyMapMode::dropEvent(QEvent* event)
+{
+    auto* drop = static_cast<QDropEvent*>(event);
+    const int type = KeyboardMapEditor::toolType(drop->mimeData());
+    if (type < 0 || !m_active) {
+        return false;
+    }
+    if (event->type() != QEvent::Drop) {
+        drop->acceptProposedAction();
+        return true;
+    }
+    drop->acceptProposedAction();
+    if (KaAuxiliaryKey* key = createKey(type)) {
+        placeKey(key, drop->pos());
+        m_manager->setModified(true);
+    }
+    return true;
 }
 
 void KeyMapMode::wireKey(KaAuxiliaryKey* key, int type)

@@ -2,6 +2,7 @@
 
 #include "widgets/screenorientation.h"
 
+#include <QKeySequence>
 #include <QObject>
 #include <QPointer>
 
@@ -42,6 +43,10 @@ public:
     ShareConfigDlg* shareDialog() const;
     // The window turned; new keys and Save use it.
     void setOrientation(ScreenOrientation orientation);
+    // The shortcut of toggleMapping().
+    static QKeySequence toggleKeys();
+    // Switches the mapped keys off or on (the function bar's switch and Ctrl+Alt+K).
+    void toggleMapping();
     // Lifts every finger the mapped keys hold (see the class comment).
     void releaseHeldInput();
     // Lifts the held fingers whenever the window's stream starts reconnecting.
@@ -67,7 +72,11 @@ protected:
 
 private:
     void buildToolbar();
-    void createKey(int type);
+    // The new key, or null when the manager's rules refuse one of that type now.
+    KaAuxiliaryKey* createKey(int type);
+    // Moves a new key's centre to `centre` (view pixels), keeping the key whole inside the view.
+    void placeKey(KaAuxiliaryKey* key, const QPoint& centre);
+    bool dropEvent(QEvent* event);
     void wireKey(KaAuxiliaryKey* key, int type);
     HttpHelper* api();
     void toast(const QString& text);

@@ -36,6 +36,16 @@ MenuBar::MenuBar(QWidget* parent) : QWidget(parent)
             &MenuBar::keyboardMapBtnClicked);
     connect(addButton(":icon/svg/useLastConfig.svg", QT_TR_NOOP("Apply Key Binding with One Click")),
             &QPushButton::clicked, this, &MenuBar::applyKeyBindingBtnClicked);
+    m_mapping = addButton(":icon/svg/key.svg", nullptr);
+    m_mapping->setCheckable(true);
+    m_mapping->setStyleSheet(QStringLiteral(
+        "QPushButton:checked{background-color: rgba(77, 124, 254, 0.45); border-radius: 8px;}"));
+    // The state changes only through setMappingEnabled, so it always shows the mapping's own.
+    connect(m_mapping, &QPushButton::clicked, this, [this] {
+        m_mapping->setChecked(!m_mapping->isChecked());
+        emit mappingToggleClicked();
+    });
+    setMappingEnabled(true);
     m_record = addButton(":/icon/svg/record.svg", nullptr);
     connect(m_record, &QPushButton::clicked, this, &MenuBar::recordBtnClicked);
     m_recordTime = new QLabel(this);
@@ -50,6 +60,12 @@ MenuBar::MenuBar(QWidget* parent) : QWidget(parent)
     m_macroRecord = addButton(":/icon/svg/macroRecord.svg", QT_TR_NOOP("Record a macro (Ctrl+Alt+M)"));
     m_macroPlay = addButton(":/icon/svg/macroPlay.svg", QT_TR_NOOP("Play a macro (Ctrl+Alt+P)"));
     layout->addStretch();
+    auto* help = new MenuButton(this);
+    help->setText(QStringLiteral("?"));
+    help->setStyleSheet(QStringLiteral("color: white; font-size: 18px; font-weight: bold;"));
+    m_tips.append({help, QT_TR_NOOP("Keyboard shortcuts (F1)")});
+    layout->addWidget(help);
+    connect(help, &QPushButton::clicked, this, &MenuBar::helpBtnClicked);
     retranslate();
 }
 
@@ -59,6 +75,7 @@ void MenuBar::retranslate()
         tip.first->setTipText(tr(tip.second));
     }
     showRecordTip();
+    setMappingEnabled(m_mapping->isChecked());
 }
 
 void MenuBar::showRecordTip()
@@ -81,6 +98,13 @@ void MenuBar::setRecording(bool on, const QString& elapsed)
     showRecordTip();
     m_recordTime->setText(elapsed);
     m_recordTime->setVisible(on);
+}
+
+void MenuBar::setMappingEnabled(bool on)
+{
+    m_mapping->setChecked(on);
+    m_mapping->setTipText(on ? tr("Key mapping is on: switch it off (Ctrl+Alt+K)")
+                             : tr("Key mapping is off: switch it on (Ctrl+Alt+K)"));
 }
 
 MenuButton* MenuBar::addButton(const QString& icon, const char* tip)

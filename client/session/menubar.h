@@ -8,8 +8,9 @@ class MenuButton;
 class QLabel;
 
 // The narrow function bar beside a device's video: hardware keys (home, volume up and down),
-// screen capture, rotation, key editing, applying the last key binding, screen recording (its
-// running time under the button), macros (record, play) and the device's sound (mute). It only emits; the window connects
+// screen capture, rotation, key editing, applying the last key binding, the key-mapping switch,
+// screen recording (its running time under the button), the device's sound (mute), macros (record,
+// play) and, at the bottom, "?" for the list of keyboard shortcuts. It only emits; the window connects
 // the signals. Never takes focus. GUI thread.
 class MenuBar : public QWidget
 {
@@ -32,6 +33,9 @@ public:
     // The macro buttons (MacroControl drives them).
     MenuButton* macroRecordButton() const { return m_macroRecord; }
     MenuButton* macroPlayButton() const { return m_macroPlay; }
+    // The key-mapping switch: checked (highlighted) while the mapped keys are on.
+    MenuButton* mappingButton() const { return m_mapping; }
+    void setMappingEnabled(bool on);
 
 signals:
     // A hardware key to send as one click.
@@ -42,6 +46,10 @@ signals:
     void screenRotateBtnClicked();
     void keyboardMapBtnClicked();
     void applyKeyBindingBtnClicked();
+    // The user asks to switch the mapped keys off or on.
+    void mappingToggleClicked();
+    // The "?" button: the list of keyboard shortcuts.
+    void helpBtnClicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -59,6 +67,7 @@ private:
 
     MenuButton* m_sound = nullptr;
     MenuButton* m_record = nullptr;
+    MenuButton* m_mapping = nullptr;
     QLabel* m_recordTime = nullptr;
     MenuButton* m_macroRecord = nullptr;
     MenuButton* m_macroPlay = nullptr;

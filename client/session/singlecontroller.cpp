@@ -14,6 +14,7 @@
 #include "session/recordingcontrol.h"
 #include "session/screencapture.h"
 #include "session/sessionlogging.h"
+#include "session/shortcutsdialog.h"
 #include "session/standbycontrol.h"
 #include "session/standbywidget.h"
 #include "session/statsoverlay.h"
@@ -88,6 +89,7 @@ SingleController::SingleController(QWidget* parent)
     connectController();
     m_keyMap->watchStream(streamController());
     m_keyMap->connectBar(m_menuBar);
+    ShortcutsDialog::install(this, m_menuBar);
     m_recording = new RecordingControl(this, m_menuBar, m_session, m_view);
     m_macros = new MacroControl(this, m_session, m_view, m_menuBar->macroRecordButton(),
                                 m_menuBar->macroPlayButton());

@@ -165,12 +165,14 @@ void UpdateDownloader::fetch(const QString& url, const QString& path, qint64 cap
                 onDone();
             }
         },
-        [this, name, failureKind](const QString& error) {
+        [this, name, path, failureKind](const QString& error) {
             if (!m_refusal.isEmpty()) {
                 fail(m_refusalKind, m_refusal);
                 return;
             }
-            qCWarning(lcUpdate).noquote() << "download" << name << "failed!\nresponse data --> " << error;
+            qCWarning(lcUpdate).noquote()
+                << QStringLiteral("download %1 failed!\nresponse data --> %2")
+                       .arg(path == m_tempPath ? QStringLiteral("package") : name, error);
             fail(failureKind, QStringLiteral("%1 could not be fetched: %2").arg(name, error));
         });
     // Bounds what the network thread holds ahead of the disk: the download streams, a fast link

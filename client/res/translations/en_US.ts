@@ -196,6 +196,18 @@
         <source>Apply Key Binding with One Click</source>
         <translation>Apply Key Binding with One Click</translation>
     </message>
+    <message>
+        <source>Key mapping is on: switch it off (Ctrl+Alt+K)</source>
+        <translation>Key mapping is on: switch it off (Ctrl+Alt+K)</translation>
+    </message>
+    <message>
+        <source>Key mapping is off: switch it on (Ctrl+Alt+K)</source>
+        <translation>Key mapping is off: switch it on (Ctrl+Alt+K)</translation>
+    </message>
+    <message>
+        <source>Keyboard shortcuts (F1)</source>
+        <translation>Keyboard shortcuts (F1)</translation>
+    </message>
 </context>
 <context>
     <name>SingleController</name>
@@ -361,6 +373,64 @@
     <message>
         <source>and %1 more</source>
         <translation>and %1 more</translation>
+    </message>
+</context>
+<context>
+    <name>KeyMapMode</name>
+    <message>
+        <source>Key mapping on</source>
+        <translation>Key mapping on</translation>
+    </message>
+    <message>
+        <source>Key mapping off</source>
+        <translation>Key mapping off</translation>
+    </message>
+</context>
+<context>
+    <name>ShortcutsDialog</name>
+    <message>
+        <source>Show this list of keyboard shortcuts</source>
+        <translation>Show this list of keyboard shortcuts</translation>
+    </message>
+    <message>
+        <source>Full screen on and off</source>
+        <translation>Full screen on and off</translation>
+    </message>
+    <message>
+        <source>Take a screenshot</source>
+        <translation>Take a screenshot</translation>
+    </message>
+    <message>
+        <source>Start and stop recording the screen</source>
+        <translation>Start and stop recording the screen</translation>
+    </message>
+    <message>
+        <source>Show and hide the stream statistics</source>
+        <translation>Show and hide the stream statistics</translation>
+    </message>
+    <message>
+        <source>Paste the computer's clipboard text on the phone</source>
+        <translation>Paste the computer's clipboard text on the phone</translation>
+    </message>
+    <message>
+        <source>Switch key mapping off and on</source>
+        <translation>Switch key mapping off and on</translation>
+    </message>
+    <message>
+        <source>Record a macro, and stop recording</source>
+        <translation>Record a macro, and stop recording</translation>
+    </message>
+    <message>
+        <source>Play a macro</source>
+        <translation>Play a macro</translation>
+    </message>
+    <message>
+        <source>Keyboard shortcuts</source>
+        <translation>Keyboard shortcuts</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
     </message>
 </context>
 </TS>

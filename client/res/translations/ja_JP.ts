@@ -242,6 +242,14 @@
         <source>Operated successfully</source>
         <translation>操作が完了しました</translation>
     </message>
+    <message>
+        <source>Key mapping on</source>
+        <translation>キーマッピング オン</translation>
+    </message>
+    <message>
+        <source>Key mapping off</source>
+        <translation>キーマッピング オフ</translation>
+    </message>
 </context>
 <context>
     <name>KeyboardMapEditor</name>
@@ -557,6 +565,20 @@
     <message>
         <source>Play a macro (Ctrl+Alt+P)</source>
         <translation>マクロを再生（Ctrl+Alt+P）</translation>
+    </message>
+    <message>
+        <source>Play a macro (Ctrl+Alt+P)</source>
+        <translation>マクロを再生（Ctrl+Alt+P）</translation>
+        <source>Key mapping is on: switch it off (Ctrl+Alt+K)</source>
+        <translation>キーマッピング オン：クリックでオフ (Ctrl+Alt+M)</translation>
+    </message>
+    <message>
+        <source>Key mapping is off: switch it on (Ctrl+Alt+K)</source>
+        <translation>キーマッピング オフ：クリックでオン (Ctrl+Alt+M)</translation>
+    </message>
+    <message>
+        <source>Keyboard shortcuts (F1)</source>
+        <translation>キーボードショートカット (F1)</translation>
     </message>
 </context>
 <context>
@@ -916,6 +938,53 @@
     <message>
         <source>and %1 more</source>
         <translation>ほか %1 台</translation>
+    </message>
+</context>
+<context>
+    <name>ShortcutsDialog</name>
+    <message>
+        <source>Show this list of keyboard shortcuts</source>
+        <translation>このショートカット一覧を表示</translation>
+    </message>
+    <message>
+        <source>Full screen on and off</source>
+        <translation>全画面表示のオン/オフ</translation>
+    </message>
+    <message>
+        <source>Take a screenshot</source>
+        <translation>スクリーンショットを撮る</translation>
+    </message>
+    <message>
+        <source>Start and stop recording the screen</source>
+        <translation>画面録画の開始/停止</translation>
+    </message>
+    <message>
+        <source>Show and hide the stream statistics</source>
+        <translation>ストリーム統計の表示/非表示</translation>
+    </message>
+    <message>
+        <source>Paste the computer's clipboard text on the phone</source>
+        <translation>PC のクリップボードの文字をスマホに貼り付け</translation>
+    </message>
+    <message>
+        <source>Switch key mapping off and on</source>
+        <translation>キーマッピングのオフ/オン</translation>
+    </message>
+    <message>
+        <source>Record a macro, and stop recording</source>
+        <translation>マクロを記録し、もう一度押して記録を止める</translation>
+    </message>
+    <message>
+        <source>Play a macro</source>
+        <translation>マクロを再生する</translation>
+    </message>
+    <message>
+        <source>Keyboard shortcuts</source>
+        <translation>キーボードショートカット</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
     </message>
 </context>
 </TS>

@@ -242,6 +242,14 @@
         <source>Operated successfully</source>
         <translation>작업이 완료되었습니다</translation>
     </message>
+    <message>
+        <source>Key mapping on</source>
+        <translation>키 매핑 켜짐</translation>
+    </message>
+    <message>
+        <source>Key mapping off</source>
+        <translation>키 매핑 꺼짐</translation>
+    </message>
 </context>
 <context>
     <name>KeyboardMapEditor</name>
@@ -557,6 +565,20 @@
     <message>
         <source>Play a macro (Ctrl+Alt+P)</source>
         <translation>매크로 재생 (Ctrl+Alt+P)</translation>
+    </message>
+    <message>
+        <source>Play a macro (Ctrl+Alt+P)</source>
+        <translation>매크로 재생 (Ctrl+Alt+P)</translation>
+        <source>Key mapping is on: switch it off (Ctrl+Alt+K)</source>
+        <translation>키 매핑 켜짐: 클릭하여 끄기 (Ctrl+Alt+M)</translation>
+    </message>
+    <message>
+        <source>Key mapping is off: switch it on (Ctrl+Alt+K)</source>
+        <translation>키 매핑 꺼짐: 클릭하여 켜기 (Ctrl+Alt+M)</translation>
+    </message>
+    <message>
+        <source>Keyboard shortcuts (F1)</source>
+        <translation>키보드 단축키 (F1)</translation>
     </message>
 </context>
 <context>
@@ -916,6 +938,53 @@
     <message>
         <source>and %1 more</source>
         <translation>외 %1대</translation>
+    </message>
+</context>
+<context>
+    <name>ShortcutsDialog</name>
+    <message>
+        <source>Show this list of keyboard shortcuts</source>
+        <translation>이 단축키 목록 보기</translation>
+    </message>
+    <message>
+        <source>Full screen on and off</source>
+        <translation>전체 화면 켜기/끄기</translation>
+    </message>
+    <message>
+        <source>Take a screenshot</source>
+        <translation>스크린샷 찍기</translation>
+    </message>
+    <message>
+        <source>Start and stop recording the screen</source>
+        <translation>화면 녹화 시작/중지</translation>
+    </message>
+    <message>
+        <source>Show and hide the stream statistics</source>
+        <translation>스트림 통계 표시/숨기기</translation>
+    </message>
+    <message>
+        <source>Paste the computer's clipboard text on the phone</source>
+        <translation>PC 클립보드의 텍스트를 휴대폰에 붙여넣기</translation>
+    </message>
+    <message>
+        <source>Switch key mapping off and on</source>
+        <translation>키 매핑 끄기/켜기</translation>
+    </message>
+    <message>
+        <source>Record a macro, and stop recording</source>
+        <translation>매크로 녹화, 다시 누르면 녹화 중지</translation>
+    </message>
+    <message>
+        <source>Play a macro</source>
+        <translation>매크로 재생</translation>
+    </message>
+    <message>
+        <source>Keyboard shortcuts</source>
+        <translation>키보드 단축키</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>닫기</translation>
     </message>
 </context>
 </TS>

@@ -242,6 +242,14 @@
         <source>Operated successfully</source>
         <translation>操作成功</translation>
     </message>
+    <message>
+        <source>Key mapping on</source>
+        <translation>按键映射已开启</translation>
+    </message>
+    <message>
+        <source>Key mapping off</source>
+        <translation>按键映射已关闭</translation>
+    </message>
 </context>
 <context>
     <name>KeyboardMapEditor</name>
@@ -557,6 +565,20 @@
     <message>
         <source>Play a macro (Ctrl+Alt+P)</source>
         <translation>播放宏（Ctrl+Alt+P）</translation>
+    </message>
+    <message>
+        <source>Play a macro (Ctrl+Alt+P)</source>
+        <translation>播放宏（Ctrl+Alt+P）</translation>
+        <source>Key mapping is on: switch it off (Ctrl+Alt+K)</source>
+        <translation>按键映射已开启：点击关闭 (Ctrl+Alt+M)</translation>
+    </message>
+    <message>
+        <source>Key mapping is off: switch it on (Ctrl+Alt+K)</source>
+        <translation>按键映射已关闭：点击开启 (Ctrl+Alt+M)</translation>
+    </message>
+    <message>
+        <source>Keyboard shortcuts (F1)</source>
+        <translation>键盘快捷键 (F1)</translation>
     </message>
 </context>
 <context>
@@ -916,6 +938,53 @@
     <message>
         <source>and %1 more</source>
         <translation>还有 %1 台</translation>
+    </message>
+</context>
+<context>
+    <name>ShortcutsDialog</name>
+    <message>
+        <source>Show this list of keyboard shortcuts</source>
+        <translation>显示本快捷键列表</translation>
+    </message>
+    <message>
+        <source>Full screen on and off</source>
+        <translation>进入或退出全屏</translation>
+    </message>
+    <message>
+        <source>Take a screenshot</source>
+        <translation>截图</translation>
+    </message>
+    <message>
+        <source>Start and stop recording the screen</source>
+        <translation>开始或停止录屏</translation>
+    </message>
+    <message>
+        <source>Show and hide the stream statistics</source>
+        <translation>显示或隐藏串流统计</translation>
+    </message>
+    <message>
+        <source>Paste the computer's clipboard text on the phone</source>
+        <translation>把电脑剪贴板的文字粘贴到手机</translation>
+    </message>
+    <message>
+        <source>Switch key mapping off and on</source>
+        <translation>关闭或开启按键映射</translation>
+    </message>
+    <message>
+        <source>Record a macro, and stop recording</source>
+        <translation>录制宏，再次按下停止录制</translation>
+    </message>
+    <message>
+        <source>Play a macro</source>
+        <translation>播放宏</translation>
+    </message>
+    <message>
+        <source>Keyboard shortcuts</source>
+        <translation>键盘快捷键</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
     </message>
 </context>
 </TS>

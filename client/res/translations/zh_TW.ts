@@ -242,6 +242,14 @@
         <source>Operated successfully</source>
         <translation>操作成功</translation>
     </message>
+    <message>
+        <source>Key mapping on</source>
+        <translation>按鍵映射已開啟</translation>
+    </message>
+    <message>
+        <source>Key mapping off</source>
+        <translation>按鍵映射已關閉</translation>
+    </message>
 </context>
 <context>
     <name>KeyboardMapEditor</name>
@@ -557,6 +565,20 @@
     <message>
         <source>Play a macro (Ctrl+Alt+P)</source>
         <translation>播放巨集（Ctrl+Alt+P）</translation>
+    </message>
+    <message>
+        <source>Play a macro (Ctrl+Alt+P)</source>
+        <translation>播放巨集（Ctrl+Alt+P）</translation>
+        <source>Key mapping is on: switch it off (Ctrl+Alt+K)</source>
+        <translation>按鍵映射已開啟：點擊關閉 (Ctrl+Alt+M)</translation>
+    </message>
+    <message>
+        <source>Key mapping is off: switch it on (Ctrl+Alt+K)</source>
+        <translation>按鍵映射已關閉：點擊開啟 (Ctrl+Alt+M)</translation>
+    </message>
+    <message>
+        <source>Keyboard shortcuts (F1)</source>
+        <translation>鍵盤快速鍵 (F1)</translation>
     </message>
 </context>
 <context>
@@ -916,6 +938,53 @@
     <message>
         <source>and %1 more</source>
         <translation>還有 %1 台</translation>
+    </message>
+</context>
+<context>
+    <name>ShortcutsDialog</name>
+    <message>
+        <source>Show this list of keyboard shortcuts</source>
+        <translation>顯示本快速鍵清單</translation>
+    </message>
+    <message>
+        <source>Full screen on and off</source>
+        <translation>進入或退出全螢幕</translation>
+    </message>
+    <message>
+        <source>Take a screenshot</source>
+        <translation>截圖</translation>
+    </message>
+    <message>
+        <source>Start and stop recording the screen</source>
+        <translation>開始或停止錄影</translation>
+    </message>
+    <message>
+        <source>Show and hide the stream statistics</source>
+        <translation>顯示或隱藏串流統計</translation>
+    </message>
+    <message>
+        <source>Paste the computer's clipboard text on the phone</source>
+        <translation>把電腦剪貼簿的文字貼到手機</translation>
+    </message>
+    <message>
+        <source>Switch key mapping off and on</source>
+        <translation>關閉或開啟按鍵映射</translation>
+    </message>
+    <message>
+        <source>Record a macro, and stop recording</source>
+        <translation>錄製巨集，再次按下停止錄製</translation>
+    </message>
+    <message>
+        <source>Play a macro</source>
+        <translation>播放巨集</translation>
+    </message>
+    <message>
+        <source>Keyboard shortcuts</source>
+        <translation>鍵盤快速鍵</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>關閉</translation>
     </message>
 </context>
 </TS>

@@ -11,6 +11,7 @@
 #include "keymap/kaauxiliarywalking.h"
 #include "keymap/keyboardmapeditor.h"
 #include "keymap/keyboardmapmgr.h"
+#include "keymap/schemeformat.h"
 #include "keymap/shareconfigdlg.h"
 #include "session/keymapmode.h"
 #include "session/menubar.h"
@@ -33,6 +34,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -130,13 +132,15 @@ private slots:
     void init();
     void placeBindAndSave();
     void reopenAndApplyWithOneClick();
+    void editorOpensOnTheAppliedScheme();
     void boundKeyTapsAtItsPlace();
     void padGlidesAndFocusLossLiftsIt();
     void crosshairDragsTheLookFinger();
     void sharingCodeAddsAScheme();
     void copyRenameDeleteAndTutorial();
     void leavingWithUnsavedChangesAsks();
-    void landscapePadPushesAlongTheDevice();
+    void keysRestWhileTheScreenIsTurned();
+    void switchTurnsTheKeysOffAndOn();
 
 private:
     QVariant js(const QString& script) { return evalJs(m_container->webView()->page(), script); }
@@ -153,6 +157,10 @@ private:
     void ensureEditing();
     // Drags a key by `delta` with real mouse events, as a user does in editing.
     void drag(KaAuxiliaryKey* key, const QPoint& delta);
+    // Clicks the letters over the view: each arrives as text, none as a touch.
+    void expectTyped(const QString& letters);
+    // A click of J taps the click key's place and types nothing.
+    void expectTap(KaAuxiliaryKey* click);
     bool activate(QWidget* window);
     KeyboardMapMgr* manager() const { return m_window->keyMapMode()->manager(); }
     // The scheme list's row of a scheme, and its action button with the given tip.
@@ -275,9 +283,10 @@ void KeymapEndToEnd::init()
 {
     const QByteArray name = QTest::currentTestFunction();
     static const QList<QByteArray> inPlay{"boundKeyTapsAtItsPlace", "padGlidesAndFocusLossLiftsIt",
-                                          "crosshairDragsTheLookFinger", "landscapePadPushesAlongTheDevice"};
+                                          "crosshairDragsTheLookFinger", "keysRestWhileTheScreenIsTurned",
+                                          "switchTurnsTheKeysOffAndOn"};
     static const QList<QByteArray> inEditor{"copyRenameDeleteAndTutorial", "leavingWithUnsavedChangesAsks"};
-    if (name == "reopenAndApplyWithOneClick") {
+    if (name == "reopenAndApplyWithOneClick" || name == "editorOpensOnTheAppliedScheme") {
         ensureSavedScheme();
     } else if (inPlay.contains(name)) {
         ensureApplied();
@@ -375,18 +384,18 @@ void KeymapEndToEnd::placeKeysAndSave()
     QCOMPARE(manager()->clickKeys().size(), 1); // no second key while the first is unbound
     QTest::keyClick(click, Qt::Key_J);
     QCOMPARE(click->keyText(), QStringLiteral("J"));
-    drag(click, QPoint(150, 250));
+    drag(click, QPoint(150, 250) - click->pos());
 
     QTest::mouseClick(editor()->walkingButton(), Qt::LeftButton);
     KaAuxiliaryKey* pad = manager()->walkingKey();
     QVERIFY(pad);
-    drag(pad, QPoint(30, 450));
+    drag(pad, QPoint(30, 450) - pad->pos());
 
     QTest::mouseClick(editor()->crosshairButton(), Qt::LeftButton);
     KaAuxiliaryKey* crosshair = manager()->crosshairKey();
     QVERIFY(crosshair);
     QTest::keyClick(crosshair, Qt::Key_Q);
-    drag(crosshair, QPoint(200, 150));
+    drag(crosshair, QPoint(200, 150) - crosshair->pos());
     QVERIFY(manager()->isModified());
 
     m_savedPlaces = {click->pos(), pad->pos(), crosshair->pos()};
@@ -410,6 +419,58 @@ void KeymapEndToEnd::reopenAndApplyWithOneClick()
     QCOMPARE(manager()->lastClickKey()->keyText(), QStringLiteral("J"));
     QVERIFY(manager()->lastClickKey()->isApplied());
     QCOMPARE(m_window->focusWidget(), m_window->videoView());
+}
+
+// A scheme applied with one click in a new window: the editor opens on it, with its keys and its
+// sliders, rather than on "Not using the scheme".
+void KeymapEndToEnd::editorOpensOnTheAppliedScheme()
+{
+    QVERIFY(m_window);
+    // The service holds the saved keys before the window goes (its requests go with it).
+    const auto savedOnService = [this] {
+        for (const QJsonValue& value : manager()->schemeList()) {
+            const QJsonObject scheme = value.toObject();
+            QByteArray text;
+            if (scheme.value(QStringLiteral("map_id")).toString() == m_mapId &&
+                SchemeFormat::decodeConfig(scheme.value(QStringLiteral("config")).toString(), &text) &&
+                !QJsonDocument::fromJson(text).array().isEmpty()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int attempt = 0; attempt < 20 && !savedOnService(); ++attempt) {
+        QSignalSpy refreshed(manager(), &KeyboardMapMgr::sigRefreshConfigSuccess);
+        manager()->onRefreshMapConfig();
+        QVERIFY(refreshed.wait(kWaitMs));
+    }
+    QVERIFY(savedOnService());
+    m_window->close();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_bridge->deviceWindow(kServiceId), kWaitMs);
+    openWindow();
+    QTest::mouseClick(barButton(QStringLiteral("Apply Key Binding with One Click")), Qt::LeftButton);
+    QCOMPARE(manager()->clickKeys().size(), 1);
+    enterEditing();
+    int index = -1;
+    const QJsonArray list = manager()->schemeList();
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).toObject().value(QStringLiteral("map_id")).toString() == m_mapId) {
+            index = i;
+        }
+    }
+    QVERIFY(index >= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(editor()->schemeBox()->currentIndex(), index, kWaitMs);
+    const QJsonObject scheme = list.at(index).toObject();
+    QCOMPARE(editor()->opacitySlider()->value(), scheme.value(QStringLiteral("key_transparency")).toInt());
+    QCOMPARE(editor()->sizeSlider()->value(), scheme.value(QStringLiteral("key_size")).toInt());
+    QVERIFY(editor()->saveButton()->isEnabled());
+    QCOMPARE(manager()->clickKeys().size(), 1);
+    QCOMPARE(manager()->lastClickKey()->keyText(), QStringLiteral("J"));
+    QPushButton* exit = buttonWithText(m_window->keyMapMode()->toolbar(), QStringLiteral("Exit"));
+    QVERIFY(exit);
+    QTest::mouseClick(exit, Qt::LeftButton);
+    QVERIFY(!m_window->keyMapMode()->isActive());
 }
 
 void KeymapEndToEnd::boundKeyTapsAtItsPlace()
@@ -649,42 +710,69 @@ void KeymapEndToEnd::leavingWithUnsavedChangesAsks()
     QVERIFY(!manager()->isModified());
 }
 
-// The device turns to landscape, as the game does: the keys keep their place on the device and W
-// pushes the finger toward the device's +x, the view's up.
-void KeymapEndToEnd::landscapePadPushesAlongTheDevice()
+// The keys' scheme was laid out in portrait. When the device's screen turns (an app in landscape),
+// the keys rest: hidden, no touch, and the keys type as usual. They come back when it turns back.
+void KeymapEndToEnd::keysRestWhileTheScreenIsTurned()
 {
-    auto* pad = qobject_cast<KaAuxiliaryWalking*>(manager()->walkingKey());
-    QVERIFY(pad);
-    const QPoint centre = devicePoint(pad);
+    KaAuxiliaryKey* click = manager()->lastClickKey();
+    QVERIFY(click);
     QVERIFY(m_device->rotate());
     QTRY_COMPARE_WITH_TIMEOUT(m_window->orientation(), Landscape, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(pad->orientation(), int(Landscape), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->videoView()->width() > m_window->videoView()->height(), kWaitMs);
-    QCOMPARE(devicePoint(pad), centre);
-    // On screen the pad now lies where the device point is shown: the view's x runs along the
-    // device's y, its y against the device's x.
-    const QSize view = m_window->videoView()->size();
-    const QPoint shown = pad->geometry().center();
-    QVERIFY(qAbs(shown.x() - view.width() * pad->relY()) <= 2);
-    QVERIFY(qAbs(shown.y() - view.height() * (1.0 - pad->relX())) <= 2);
+    QVERIFY(!click->isVisible());
+    QVERIFY(!manager()->walkingKey()->isVisible());
+    expectTyped(QStringLiteral("jw"));
 
-    bool pushed = false;
-    for (int attempt = 0; attempt < 5 && !pushed; ++attempt) {
-        QVERIFY(activate(m_window));
-        m_device->clearEvents();
-        QTest::keyPress(m_window->videoView(), Qt::Key_W);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            hasTouch(m_device->events(), 2,
-                     [&](const QJsonArray& p) { return onePointerAt(p, centre + QPoint(100, 0), 1); }) ||
-                !pad->isPressed(),
-            kWaitMs);
-        pushed = pad->isPressed();
-        QTest::keyRelease(m_window->videoView(), Qt::Key_W);
-    }
-    QVERIFY(pushed);
-    QVERIFY(!pad->isPressed());
     QVERIFY(m_device->rotate());
     QTRY_COMPARE_WITH_TIMEOUT(m_window->orientation(), Portrait, kWaitMs);
+    QVERIFY(click->isVisible());
+    expectTap(click);
+}
+
+// The function bar's switch and Ctrl+Alt+K turn the keys off and on; the switch shows the state.
+void KeymapEndToEnd::switchTurnsTheKeysOffAndOn()
+{
+    KaAuxiliaryKey* click = manager()->lastClickKey();
+    QVERIFY(click);
+    MenuButton* toggle = m_window->menuBar()->mappingButton();
+    QVERIFY(toggle->isVisible());
+    QVERIFY(toggle->isChecked());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QVERIFY(!toggle->isChecked());
+    QVERIFY(!click->isVisible());
+    expectTyped(QStringLiteral("j"));
+
+    QTest::keyClick(m_window->videoView(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    QVERIFY(toggle->isChecked());
+    QVERIFY(click->isVisible());
+    expectTap(click);
+}
+
+void KeymapEndToEnd::expectTyped(const QString& letters)
+{
+    QVERIFY(activate(m_window));
+    m_device->clearEvents();
+    for (const QChar c : letters) {
+        QTest::keyClick(m_window->videoView(), c.toLatin1());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(deviceevents::hasText(m_device->events(), letters.right(1)), kWaitMs);
+    QVERIFY(deviceevents::hasText(m_device->events(), letters.left(1)));
+    QVERIFY(!deviceevents::hasEvent(m_device->events(), QStringLiteral("touch"),
+                                    [](const QJsonObject&) { return true; }));
+}
+
+void KeymapEndToEnd::expectTap(KaAuxiliaryKey* click)
+{
+    QVERIFY(activate(m_window));
+    const QPoint at = devicePoint(click);
+    m_device->clearEvents();
+    QTest::keyClick(m_window->videoView(), Qt::Key_J);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        hasTouch(m_device->events(), 0, [&](const QJsonArray& p) { return onePointerAt(p, at, 1); }),
+        kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(hasTouch(m_device->events(), 1, [](const QJsonArray&) { return true; }),
+                             kWaitMs);
+    QVERIFY(!deviceevents::hasEvent(m_device->events(), QStringLiteral("text"),
+                                    [](const QJsonObject&) { return true; }));
 }
 
 int main(int argc, char* argv[])

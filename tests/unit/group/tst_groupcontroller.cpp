@@ -242,8 +242,8 @@ void TestGroupController::emptyGroupSendsTheRequestAndBuildsNothing()
     QCOMPARE(body(requestsTo(kBatchPath).first()).value(QStringLiteral("service_ids")).toArray(),
              QJsonArray());
     // Once the reply was handled (its log line), nothing more is built.
-    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("batchActionDevice devcie_apply request success!")),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        log.contains(QStringLiteral("batchActionDevice devcie_apply request success! {")), 10000);
     QVERIFY(window->mainController()->serviceId().isEmpty());
     QCOMPARE(window->subControlPage()->tileCount(), 0);
 }

@@ -63,6 +63,7 @@ struct Rig
         editor = new KeyboardMapEditor(&window);
         editor->move(frame.width() + 10, 0);
         editor->setOrientation(o);
+        manager->setScreenOrientation(o);
         QObject::connect(editor, &KeyboardMapEditor::sigCreateAuxiliaryClickKey, [this] { create(Click); });
         QObject::connect(editor, &KeyboardMapEditor::sigCreateAuxiliaryWalkingKey,
                          [this] { create(Walking); });
@@ -196,6 +197,8 @@ private slots:
     void schemeRoundTrip_data();
     void schemeRoundTrip();
     void mapPositionTurnsAQuarter();
+    void keysPlayOnlyOnTheirScreen_data();
+    void keysPlayOnlyOnTheirScreen();
     void badSchemes_data();
     void badSchemes();
     void schemeBeyondTheBoundsIsRefusedWhole();
@@ -511,6 +514,10 @@ void TestKeymap::schemeRoundTrip()
     QCOMPARE(array[2].toObject().value("edit"), QJsonValue(false));
     QCOMPARE(array[3].toObject().value("isLockKey"), QJsonValue(true));
     QCOMPARE(array[3].toObject().value("mouseDpi").toDouble(), 3.5);
+    for (const QJsonValue& key : array) {
+        QCOMPARE(key.toObject().value("format").toInt(), SchemeFormat::kFormatVersion);
+        QCOMPARE(key.toObject().value("orientation"), QJsonValue(o == Landscape ? 1 : 0));
+    }
 
     Rig again{o};
     again.editor->loadScheme(localScheme(text.toUtf8(), o == Landscape ? 1 : 0), true);
@@ -524,6 +531,74 @@ void TestKeymap::schemeRoundTrip()
     }
     QCOMPARE(again.manager->clickKeys().at(1)->note(), QString("jump"));
     QVERIFY(!again.manager->isRecording());
+}
+
+// A scheme plays on the screen it was laid out for; one that records none takes the screen it is
+// applied on. Elsewhere, and while switched off, its keys are hidden and type as usual.
+void TestKeymap::keysPlayOnlyOnTheirScreen_data()
+{
+    QTest::addColumn<int>("madeIn"); // 0: an array of the first version, which records none
+    QTest::addColumn<int>("appliedOn");
+    QTest::addColumn<int>("screen");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("plays");
+    QTest::newRow("landscape scheme, landscape screen")
+        << int(Landscape) << int(Portrait) << int(Landscape) << true << true;
+    QTest::newRow("landscape scheme, portrait screen")
+        << int(Landscape) << int(Landscape) << int(Portrait) << true << false;
+    QTest::newRow("portrait scheme, landscape screen")
+        << int(Portrait) << int(Portrait) << int(Landscape) << true << false;
+    QTest::newRow("old scheme on the screen it was applied on")
+        << 0 << int(Landscape) << int(Landscape) << true << true;
+    QTest::newRow("old scheme after the screen turned")
+        << 0 << int(Landscape) << int(Portrait) << true << false;
+    QTest::newRow("switched off") << int(Portrait) << int(Portrait) << int(Portrait) << false << false;
+}
+
+void TestKeymap::keysPlayOnlyOnTheirScreen()
+{
+    QFETCH(int, madeIn);
+    QFETCH(int, appliedOn);
+    QFETCH(int, screen);
+    QFETCH(bool, enabled);
+    QFETCH(bool, plays);
+    SchemeFormat::Key j;
+    j.key = QStringLiteral("J");
+    j.x = 100;
+    j.y = 100;
+    const QByteArray text = SchemeFormat::toText({j}, madeIn).toUtf8();
+    Rig rig{ScreenOrientation(appliedOn)};
+    rig.editor->loadScheme(localScheme(text, madeIn == Landscape ? 1 : 0), true);
+    KaAuxiliaryKey* key = rig.manager->lastClickKey();
+    QVERIFY(key);
+    rig.manager->setScreenOrientation(ScreenOrientation(screen));
+    rig.manager->setMappingEnabled(enabled);
+
+    rig.key(QEvent::KeyPress, Qt::Key_J);
+    QCOMPARE(rig.manager->isMappingActive(), plays);
+    QCOMPARE(key->isVisible(), plays);
+    QCOMPARE(key->isPressed(), plays);
+    QCOMPARE(rig.window.keyEvents, plays ? 0 : 1);
+    QCOMPARE(rig.actions.size(), plays ? 1 : 0);
+    if (!plays) {
+        rig.key(QEvent::KeyRelease, Qt::Key_J);
+        QCOMPARE(rig.window.keyEvents, 2);
+        return;
+    }
+    // Turning away lifts the held finger; turning back brings the key back.
+    const auto other = ScreenOrientation(screen ^ 3);
+    rig.manager->setScreenOrientation(other);
+    QVERIFY(!key->isPressed());
+    QVERIFY(!key->isVisible());
+    QCOMPARE(rig.actions.size(), 2);
+    QVERIFY(rig.sent.last().isEmpty());
+    rig.key(QEvent::KeyRelease, Qt::Key_J);
+    QCOMPARE(rig.window.keyEvents, 1);
+    rig.manager->setScreenOrientation(ScreenOrientation(screen));
+    QVERIFY(key->isVisible());
+    rig.key(QEvent::KeyPress, Qt::Key_J);
+    QVERIFY(key->isPressed());
+    QCOMPARE(rig.window.keyEvents, 1);
 }
 
 void TestKeymap::mapPositionTurnsAQuarter()

@@ -1,3 +1,4 @@
+#include "keymap/auxiliarykeytype.h"
 #include "keymap/kaauxiliarycrosshair.h"
 #include "keymap/kaauxiliarykey.h"
 #include "keymap/kaauxiliarywalking.h"
@@ -8,9 +9,14 @@
 #include "session/singlecontroller.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
+#include "support/logcapture.h"
 #include "swplay/swdatasourcelistener.h"
 
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QLayout>
+#include <QMimeData>
+#include <QPushButton>
 #include <QTest>
 #include <QTimerEvent>
 
@@ -62,7 +68,17 @@ private slots:
     void losingTheKeyboardLiftsEveryFinger();
     void enteringAndLeavingTheMode_data();
     void enteringAndLeavingTheMode();
+    void toolDroppedOnTheVideoLandsThere();
 };
+
+namespace {
+
+bool wholeInside(const QWidget* child, const QWidget* parent)
+{
+    return QRect(QPoint(0, 0), parent->size()).contains(child->geometry());
+}
+
+} // namespace
 
 void TestKeymapMode::losingTheKeyboardLiftsEveryFinger_data()
 {
@@ -153,8 +169,14 @@ void TestKeymapMode::enteringAndLeavingTheMode()
         window->onScreenRotateBtnClicked();
     }
     KeyMapMode* mode = window->keyMapMode();
+    LogCapture log;
     window->onKeyboardMapBtnClicked();
     QVERIFY(mode->isActive());
+    // Entering fetches the list; the unreachable service is logged in the fixed two-line form.
+    const QString failed = QStringLiteral("refresh map config request failed!\nresponse data --> ");
+    QTRY_VERIFY(log.contains(failed));
+    const QString line = log.linesContaining(failed).first();
+    QVERIFY2(line.startsWith(failed) && !line.at(failed.size()).isSpace(), qPrintable(line));
     QVERIFY(mode->manager()->isRecording());
     QVERIFY(window->videoView()->isRecording());
     QVERIFY(mode->toolbar()->isVisible());
@@ -169,6 +191,20 @@ void TestKeymapMode::enteringAndLeavingTheMode()
     window->onAuxiliaryWalkingClicked();
     window->onAuxiliaryWalkingClicked();
     QCOMPARE(window->videoView()->findChildren<KaAuxiliaryKey*>().size(), 2);
+    window->onAuxiliaryCrosshairClicked();
+    // New keys start whole inside the video, in either orientation.
+    QCoreApplication::processEvents();
+    for (KaAuxiliaryKey* key : window->videoView()->findChildren<KaAuxiliaryKey*>()) {
+        QVERIFY2(wholeInside(key, window->videoView()),
+                 qPrintable(QStringLiteral("%1 outside the view").arg(key->metaObject()->className())));
+    }
+    // Save and Reset sit below the scrolled part of the panel, inside it at its smallest height.
+    KeyboardMapEditor* panel = mode->editor();
+    panel->layout()->activate();
+    QPushButton* save = panel->saveButton();
+    QCOMPARE(save->parentWidget(), static_cast<QWidget*>(panel));
+    QVERIFY(wholeInside(save, panel));
+    QVERIFY(wholeInside(panel->resetButton(), panel));
     // New keys are laid out for the window's orientation.
     QCOMPARE(mode->manager()->walkingKey()->orientation(), int(landscape ? Landscape : Portrait));
     // Save sends the orientation with the scheme.
@@ -182,6 +218,46 @@ void TestKeymapMode::enteringAndLeavingTheMode()
     QVERIFY(!window->isSizeLocked());
     QCOMPARE(window->contentSize(), normal);
     QVERIFY(window->videoView()->findChildren<KaAuxiliaryKey*>().isEmpty());
+}
+
+// A key tool dragged from the panel and dropped on the video makes its key there, whole inside the
+// video even at its edge; outside key editing the video takes no tool.
+void TestKeymapMode::toolDroppedOnTheVideoLandsThere()
+{
+    auto window = std::make_unique<SingleController>();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->show();
+    VideoView* view = window->videoView();
+    KeyboardMapMgr* manager = window->keyMapMode()->manager();
+    const auto drop = [view](int type, const QPoint& at) {
+        std::unique_ptr<QMimeData> mime(KeyboardMapEditor::toolMimeData(type));
+        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &enter);
+        if (!enter.isAccepted()) {
+            return false;
+        }
+        QDropEvent dropped(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &dropped);
+        return dropped.isAccepted();
+    };
+    QVERIFY(!drop(Crosshair, QPoint(50, 50)));
+    QVERIFY(!manager->crosshairKey());
+
+    window->onKeyboardMapBtnClicked();
+    QCoreApplication::processEvents();
+    const QPoint at(view->width() / 3, view->height() / 4);
+    QVERIFY(drop(Crosshair, at));
+    KaAuxiliaryKey* crosshair = manager->crosshairKey();
+    QVERIFY(crosshair);
+    QVERIFY((QRectF(crosshair->geometry()).center() - at).manhattanLength() <= 2);
+    QVERIFY(manager->isModified());
+
+    QVERIFY(drop(Walking, QPoint(view->width() - 1, view->height() - 1)));
+    QVERIFY(manager->walkingKey());
+    QVERIFY(wholeInside(manager->walkingKey(), view));
+    // The manager's rules hold for dropped keys too: one crosshair.
+    QVERIFY(drop(Crosshair, QPoint(10, 10)));
+    QCOMPARE(view->findChildren<KaAuxiliaryCrosshair*>().size(), 1);
 }
 
 QTEST_MAIN(TestKeymapMode)

@@ -74,15 +74,19 @@ void TestSessionWidgets::menuButtons_data()
                                  << "keyboardMapBtnClicked" << -1;
     QTest::newRow("apply binding") << 6 << "Apply Key Binding with One Click"
                                    << "applyKeyBindingBtnClicked" << -1;
-    QTest::newRow("record") << 7 << "Record screen (Ctrl+Alt+R)"
+    QTest::newRow("mapping switch") << 7 << "Key mapping is on: switch it off (Ctrl+Alt+K)"
+                                    << "mappingToggleClicked" << -1;
+    QTest::newRow("record") << 8 << "Record screen (Ctrl+Alt+R)"
                             << "recordBtnClicked" << -1;
-    QTest::newRow("sound") << 8 << "Mute sound"
+    QTest::newRow("sound") << 9 << "Mute sound"
                            << "soundBtnClicked" << -1;
     // The macro buttons are driven by the window's MacroControl; the bar emits nothing for them.
-    QTest::newRow("macro record") << 9 << "Record a macro (Ctrl+Alt+M)"
+    QTest::newRow("macro record") << 10 << "Record a macro (Ctrl+Alt+M)"
                                   << "none" << -1;
-    QTest::newRow("macro play") << 10 << "Play a macro (Ctrl+Alt+P)"
+    QTest::newRow("macro play") << 11 << "Play a macro (Ctrl+Alt+P)"
                                 << "none" << -1;
+    QTest::newRow("shortcut list") << 12 << "Keyboard shortcuts (F1)"
+                                   << "helpBtnClicked" << -1;
 }
 
 void TestSessionWidgets::menuButtons()
@@ -93,10 +97,10 @@ void TestSessionWidgets::menuButtons()
     QFETCH(int, keyCode);
     MenuBar bar;
     const auto buttons = bar.findChildren<MenuButton*>();
-    QCOMPARE(buttons.size(), 11);
+    QCOMPARE(buttons.size(), 13);
     MenuButton* button = buttons[index];
     QCOMPARE(button->tipText(), tip);
-    QVERIFY(!button->icon().isNull());
+    QVERIFY(!button->icon().isNull() || !button->text().isEmpty());
 
     QSignalSpy function(&bar, &MenuBar::functionBtnClicked);
     QSignalSpy capture(&bar, &MenuBar::screenCaptureBtnClicked);
@@ -105,6 +109,8 @@ void TestSessionWidgets::menuButtons()
     QSignalSpy apply(&bar, &MenuBar::applyKeyBindingBtnClicked);
     QSignalSpy record(&bar, &MenuBar::recordBtnClicked);
     QSignalSpy sound(&bar, &MenuBar::soundBtnClicked);
+    QSignalSpy mapping(&bar, &MenuBar::mappingToggleClicked);
+    QSignalSpy help(&bar, &MenuBar::helpBtnClicked);
     QTest::mouseClick(button, Qt::LeftButton);
     const QMap<QString, int> counts{{"functionBtnClicked", function.size()},
                                     {"screenCaptureBtnClicked", capture.size()},
@@ -112,7 +118,9 @@ void TestSessionWidgets::menuButtons()
                                     {"keyboardMapBtnClicked", keyEditing.size()},
                                     {"applyKeyBindingBtnClicked", apply.size()},
                                     {"recordBtnClicked", record.size()},
-                                    {"soundBtnClicked", sound.size()}};
+                                    {"soundBtnClicked", sound.size()},
+                                    {"mappingToggleClicked", mapping.size()},
+                                    {"helpBtnClicked", help.size()}};
     for (auto it = counts.begin(); it != counts.end(); ++it) {
         QCOMPARE(it.value(), it.key() == signal ? 1 : 0);
     }
