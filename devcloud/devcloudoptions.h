@@ -22,10 +22,10 @@ public:
 
     enum class Outcome
     {
-        Run,      // options are valid
-        ShowHelp, // --help: `message` holds the help text
+        Run,         // options are valid
+        ShowHelp,    // --help: `message` holds the help text
         ShowVersion, // --version: `message` holds the version line
-        Invalid   // `message` holds the error
+        Invalid      // `message` holds the error
     };
 
     QString dataDir;                                   // --data, default <user data>/kavio-devcloud

@@ -567,9 +567,10 @@ int main(int argc, char* argv[])
     printSeries("taps_10ms", "taps 10 ms apart", rapid, "<=12", "-");
     printSeries("drag", "drag moves the view forwarded", drag.forwarded, "<=12", "-");
     printSeries("drag_cursor", "every drag move (16 ms apart)", drag.cursor, "<=12", "<=20");
-    std::printf("  drag_cursor counts the wait for the frame that forwards a move (the newest of each display "
-                "frame); %d moves after a drag's last forwarded one had no mark to wait for\n",
-                drag.trailing);
+    std::printf(
+        "  drag_cursor counts the wait for the frame that forwards a move (the newest of each display "
+        "frame); %d moves after a drag's last forwarded one had no mark to wait for\n",
+        drag.trailing);
     char recordGoal[32];
     std::snprintf(recordGoal, sizeof recordGoal, "<=%.1f", benchreport::percentile(single.ms, 0.5) + 1.0);
     printSeries("taps_recording", "single taps while recording", recorded, recordGoal, "-");

@@ -141,7 +141,8 @@ int main(int argc, char* argv[])
         received = touches(device.events());
     }
     if (received.size() != expected) {
-        return fail(qPrintable(QStringLiteral("the device got %1 touches of %2").arg(received.size()).arg(expected)));
+        return fail(
+            qPrintable(QStringLiteral("the device got %1 touches of %2").arg(received.size()).arg(expected)));
     }
 
     std::vector<double> errors;
@@ -150,12 +151,15 @@ int main(int argc, char* argv[])
         const int run = i / macro.steps.size();
         const MacroStep& step = macro.steps.at(i % macro.steps.size());
         const double recordedUs = double(run * macro.durationMs + step.atMs) * 1000.0;
-        const double arrivedUs = received.at(i).toObject().value(QStringLiteral("receivedUs")).toDouble() - first;
+        const double arrivedUs =
+            received.at(i).toObject().value(QStringLiteral("receivedUs")).toDouble() - first;
         errors.push_back(std::fabs(arrivedUs - recordedUs) / 1000.0);
     }
-    std::printf("bench_macro: %zu steps in %d runs of %.1f s\n", errors.size(), kRuns, macro.durationMs / 1000.0);
+    std::printf("bench_macro: %zu steps in %d runs of %.1f s\n", errors.size(), kRuns,
+                macro.durationMs / 1000.0);
     benchreport::figure("macro_replay_step_error_p50", benchreport::percentile(errors, 0.5), "ms", "<=10", 3);
-    benchreport::figure("macro_replay_step_error_p99", benchreport::percentile(errors, 0.99), "ms", "<=10", 3);
+    benchreport::figure("macro_replay_step_error_p99", benchreport::percentile(errors, 0.99), "ms", "<=10",
+                        3);
     benchreport::figure("macro_replay_step_error_max", benchreport::percentile(errors, 1.0), "ms", "-", 3);
     delete window;
     return 0;

@@ -10,10 +10,10 @@
 namespace {
 
 // Options that QGuiApplication and QApplication take from the command line themselves.
-const char* const kQtValueOptions[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
-                                       "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
-                                       "display", "geometry", "title", "name", "style", "stylesheet",
-                                       "qmljsdebugger"};
+const char* const kQtValueOptions[] = {"platform",        "platformpluginpath", "platformtheme", "plugin",
+                                       "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "session",
+                                       "display",         "geometry",           "title",         "name",
+                                       "style",           "stylesheet",         "qmljsdebugger"};
 const char* const kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "testability"};
 
 // The rules that leave messages of `level` and above on, for every category.
@@ -45,25 +45,25 @@ QCommandLineOption hidden(QCommandLineOption option)
 } // namespace
 
 CommandLine::CommandLine()
-    : m_help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."))
-    , m_version({QStringLiteral("v"), QStringLiteral("version")},
-                QStringLiteral("Show the version and exit."))
-    , m_apiUrl(QStringLiteral("api-url"),
+    : m_help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")),
+      m_version({QStringLiteral("v"), QStringLiteral("version")},
+                QStringLiteral("Show the version and exit.")),
+      m_apiUrl(QStringLiteral("api-url"),
                QStringLiteral("Base URL of the service API (http or https). Default: the "
                               "KAVIO_API_BASE_URL environment variable, else %1.")
                    .arg(QStringLiteral(KAVIO_API_BASE_URL_DEFAULT)),
-               QStringLiteral("url"))
-    , m_logLevel(QStringLiteral("log-level"),
+               QStringLiteral("url")),
+      m_logLevel(QStringLiteral("log-level"),
                  QStringLiteral("Lowest level of the messages written to the log: debug, info, "
                                 "warning or critical. Default: debug."),
                  QStringLiteral("level"))
 {
-    m_parser.setApplicationDescription(
-        QStringLiteral("Kavio: use your cloud phones from the desktop."));
+    m_parser.setApplicationDescription(QStringLiteral("Kavio: use your cloud phones from the desktop."));
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     m_parser.addOptions({m_help, m_version, m_apiUrl, m_logLevel});
     for (const char* name : kQtValueOptions) {
-        m_parser.addOption(hidden(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value"))));
+        m_parser.addOption(
+            hidden(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value"))));
     }
     for (const char* name : kQtFlagOptions) {
         m_parser.addOption(hidden(QCommandLineOption(QString::fromLatin1(name))));

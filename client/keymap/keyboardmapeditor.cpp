@@ -15,8 +15,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QEvent>
 #include <QDrag>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonArray>

@@ -9,8 +9,8 @@
 // down at the key's place, its release lifts it (a release without its press, of a key held before
 // play began, lifts nothing). A press the key takes reaches the device only as its touch: it goes
 // no further, so the window does not also send it as a key or text. Releases go on (the window
-// sends a key's release only when it sent its press). The pad and the crosshair derive their own rules. Plain state and
-// signals; the key widget feeds it the window's key events while the scheme plays and keeps its
+// sends a key's release only when it sent its press). The pad and the crosshair derive their own rules. Plain
+// state and signals; the key widget feeds it the window's key events while the scheme plays and keeps its
 // binding, place and orientation current. GUI thread.
 class KeyPlay : public QObject
 {

@@ -16,8 +16,8 @@
 #include <ctime>
 #include <elf.h>
 #include <execinfo.h>
-#include <link.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>

@@ -185,11 +185,12 @@ void MacroControl::openPlayDialog()
     }
     m_library->refresh();
     m_dialog = new MacroPlayDialog(m_library, m_window);
-    connect(m_dialog, &MacroPlayDialog::playRequested, this, [this](const QString& name, int times, double speed) {
-        if (!play(m_library->find(name), times, speed)) {
-            (new KaToast(m_window))->showMessage(tr("The macro could not be played"), kToastSeconds);
-        }
-    });
+    connect(m_dialog, &MacroPlayDialog::playRequested, this,
+            [this](const QString& name, int times, double speed) {
+                if (!play(m_library->find(name), times, speed)) {
+                    (new KaToast(m_window))->showMessage(tr("The macro could not be played"), kToastSeconds);
+                }
+            });
     m_dialog->show();
 }
 

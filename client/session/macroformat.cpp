@@ -111,7 +111,8 @@ QJsonObject MacroFormat::toJson(const Macro& macro)
 {
     QJsonArray steps;
     for (const MacroStep& step : macro.steps) {
-        QJsonObject object{{QStringLiteral("at"), double(step.atMs)}, {QStringLiteral("kind"), kindName(step.kind)}};
+        QJsonObject object{{QStringLiteral("at"), double(step.atMs)},
+                           {QStringLiteral("kind"), kindName(step.kind)}};
         switch (step.kind) {
         case MacroStep::Kind::Touch: {
             QJsonArray points;

@@ -23,8 +23,8 @@ struct MacroStep
 
     qint64 atMs = 0; // since the recording started
     Kind kind = Kind::Touch;
-    int action = 0;  // touch: 0 press, 1 release, 2 move; key: kKeyPress, kKeyRelease or kKeyClick
-    int code = 0;    // key: the device key code
+    int action = 0; // touch: 0 press, 1 release, 2 move; key: kKeyPress, kKeyRelease or kKeyClick
+    int code = 0;   // key: the device key code
     QVector<QPointF> points;
     QString text;
 

@@ -14,9 +14,9 @@
 
 MacroLibrary::MacroLibrary(const QString& folder, QObject* parent)
     : QObject(parent),
-      m_folder(folder.isEmpty()
-                   ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/macros")
-                   : folder)
+      m_folder(folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                                      QStringLiteral("/macros")
+                                : folder)
 {
     loadFolder();
 }
@@ -92,9 +92,7 @@ void MacroLibrary::upload(const Macro& macro)
                            {QStringLiteral("body"), QString::fromUtf8(MacroFormat::toText(macro))}};
     m_http->post(
         apiUrl("save"), QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)),
-        [this](const ResponseData& response) {
-            emit serviceDone(response.code == 200, response.msg);
-        },
+        [this](const ResponseData& response) { emit serviceDone(response.code == 200, response.msg); },
         [this](const QString& error) {
             qCWarning(lcSession).noquote() << "macro not stored on the service:" << error;
             emit serviceDone(false, error);
@@ -149,7 +147,8 @@ void MacroLibrary::refresh()
 void MacroLibrary::onServiceList(const QJsonValue& data)
 {
     for (const QJsonValue& entry : data.toArray()) {
-        const QByteArray text = QByteArray::fromBase64(entry.toObject().value(QStringLiteral("body")).toString().toLatin1());
+        const QByteArray text =
+            QByteArray::fromBase64(entry.toObject().value(QStringLiteral("body")).toString().toLatin1());
         const MacroFormat::Result read = MacroFormat::parse(text);
         if (!read.ok()) {
             qCWarning(lcSession).noquote() << "a macro of the service was skipped:" << read.error;

@@ -12,8 +12,8 @@ class HttpHelper;
 // hex, so that no name can make a path) and stored with the user's schemes on the service while
 // signed in ("/apiv1/macro/": list, save, delete). The local copy is what plays; refresh() brings the
 // service's list into it: of two copies of a name the one saved last wins, and a local copy newer
-// than the service's (saved while the service could not be reached) is stored there again. A stored text that does not read (MacroFormat's bounds) is skipped with a
-// warning and loses nothing else. GUI thread.
+// than the service's (saved while the service could not be reached) is stored there again. A stored text that
+// does not read (MacroFormat's bounds) is skipped with a warning and loses nothing else. GUI thread.
 class MacroLibrary : public QObject
 {
     Q_OBJECT

@@ -47,7 +47,8 @@ MacroPlayDialog::MacroPlayDialog(MacroLibrary* library, QWidget* parent)
         if (m_macros->currentIndex() < 0) {
             return;
         }
-        emit playRequested(m_macros->currentText(), m_loop->isChecked() ? MacroPlayer::kLoop : m_times->value(),
+        emit playRequested(m_macros->currentText(),
+                           m_loop->isChecked() ? MacroPlayer::kLoop : m_times->value(),
                            m_speed->currentData().toDouble());
         close();
     });

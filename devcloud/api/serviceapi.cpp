@@ -45,9 +45,8 @@ ServiceApi::ServiceApi(const ApiContext& context)
       m_deviceApi(std::make_unique<DeviceApi>(context)),
       m_deviceActionApi(std::make_unique<DeviceActionApi>(context)),
       m_groupApi(std::make_unique<GroupApi>(context)), m_keymapApi(std::make_unique<KeymapApi>(context)),
-      m_macroApi(std::make_unique<MacroApi>(context)),
-      m_releaseApi(std::make_unique<ReleaseApi>(context)), m_devApi(std::make_unique<DevApi>(context)),
-      m_webStreamApi(std::make_unique<WebStreamApi>(context))
+      m_macroApi(std::make_unique<MacroApi>(context)), m_releaseApi(std::make_unique<ReleaseApi>(context)),
+      m_devApi(std::make_unique<DevApi>(context)), m_webStreamApi(std::make_unique<WebStreamApi>(context))
 {
     registerRoutes();
 }

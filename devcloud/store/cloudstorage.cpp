@@ -7,7 +7,8 @@
 #include <QFile>
 
 CloudStorage::CloudStorage()
-    : m_users(&m_database), m_devices(&m_database), m_schemes(&m_database), m_groups(&m_database), m_macros(&m_database)
+    : m_users(&m_database), m_devices(&m_database), m_schemes(&m_database), m_groups(&m_database),
+      m_macros(&m_database)
 {
 }
 

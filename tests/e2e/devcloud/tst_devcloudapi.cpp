@@ -445,18 +445,22 @@ void TestDevCloudApi::macrosSaveReplaceDeletePerUser()
     QVERIFY2(saved.code() == 200, saved.body.constData());
     const QString id = saved.data().toObject().value("macro_id").toString();
     QCOMPARE(saved.data().toObject().value("name").toString(), QStringLiteral("Farm run"));
-    QCOMPARE(m_demo->post(QStringLiteral("/apiv1/macro/save"), {{"name", "Farm run"}, {"body", second}}).code(),
-             200);
+    QCOMPARE(
+        m_demo->post(QStringLiteral("/apiv1/macro/save"), {{"name", "Farm run"}, {"body", second}}).code(),
+        200);
 
     const QJsonArray mine = list(*m_demo);
     QCOMPARE(mine.size(), 1);
     QCOMPARE(mine.at(0).toObject().value("macro_id").toString(), id);
-    QCOMPARE(QByteArray::fromBase64(mine.at(0).toObject().value("body").toString().toLatin1()), second.toUtf8());
+    QCOMPARE(QByteArray::fromBase64(mine.at(0).toObject().value("body").toString().toLatin1()),
+             second.toUtf8());
     QVERIFY(list(*m_demo2).isEmpty());
     QCOMPARE(m_demo2->post(QStringLiteral("/apiv1/macro/delete"), {{"name", "Farm run"}}).code(), 1401);
 
-    QCOMPARE(m_demo->post(QStringLiteral("/apiv1/macro/save"), {{"name", "bad"}, {"body", "[1, 2]"}}).code(), 1005);
-    QCOMPARE(m_demo->post(QStringLiteral("/apiv1/macro/save"), {{"name", "  "}, {"body", first}}).code(), 1005);
+    QCOMPARE(m_demo->post(QStringLiteral("/apiv1/macro/save"), {{"name", "bad"}, {"body", "[1, 2]"}}).code(),
+             1005);
+    QCOMPARE(m_demo->post(QStringLiteral("/apiv1/macro/save"), {{"name", "  "}, {"body", first}}).code(),
+             1005);
     QCOMPARE(m_demo->post(QStringLiteral("/apiv1/macro/save"), {{"name", "no body"}}).code(), 1003);
     QCOMPARE(m_demo->post(QStringLiteral("/apiv1/macro/delete"), {{"name", "Farm run"}}).code(), 200);
     QVERIFY(list(*m_demo).isEmpty());
@@ -641,15 +645,18 @@ void TestDevCloudApi::badInput_data()
     // Qt's reader would keep every repeated member's value for good: such a body is refused
     // before it is read.
     QTest::newRow("member named twice")
-        << action << QByteArray(R"({"service_id":"100001","service_id":"100001","action_type":"device_apply"})")
+        << action
+        << QByteArray(R"({"service_id":"100001","service_id":"100001","action_type":"device_apply"})")
         << 1002;
     QTest::newRow("names differing after a zero byte")
-        << action << QByteArray(R"({"service_id":"100001","action_type\u0000":"x","action_type":"device_apply"})")
+        << action
+        << QByteArray(R"({"service_id":"100001","action_type\u0000":"x","action_type":"device_apply"})")
         << 1002;
     QTest::newRow("nested too deep") << action << QByteArray(R"({"a":[[[[[[[[[1]]]]]]]]]})") << 1002;
     QTest::newRow("config naming a member twice")
         << schemes
-        << QByteArray(R"({"map_id":"%MAP%","action_type":"update","config":"[{\"key\":\"K\",\"key\":\"L\"}]"})")
+        << QByteArray(
+               R"({"map_id":"%MAP%","action_type":"update","config":"[{\"key\":\"K\",\"key\":\"L\"}]"})")
         << 1005;
     QTest::newRow("missing service_id") << action << QByteArray(R"({"action_type":"device_apply"})") << 1003;
     QTest::newRow("missing action_type") << action << QByteArray(R"({"service_id":"100001"})") << 1003;

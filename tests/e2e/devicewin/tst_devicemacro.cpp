@@ -23,8 +23,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -226,7 +226,8 @@ void DeviceMacroTest::replayRepeatsTheRecordedInput()
     for (int i = 0; i < replayed.size(); ++i) {
         const QJsonObject again = replayed.at(i).toObject();
         QCOMPARE(content(again), content(m_recorded.at(i).toObject()));
-        const double recordedStep = double(m_macro.steps.at(i).atMs - m_macro.steps.at(0).atMs) * 1000.0 / speed;
+        const double recordedStep =
+            double(m_macro.steps.at(i).atMs - m_macro.steps.at(0).atMs) * 1000.0 / speed;
         const double replayStep = again.value(QStringLiteral("receivedUs")).toDouble() - replayStart;
         worst = qMax(worst, qAbs(replayStep - recordedStep));
         timing += QStringLiteral(" %1/%2").arg(replayStep / 1000.0, 0, 'f', 1).arg(recordedStep / 1000.0);
@@ -313,7 +314,7 @@ void DeviceMacroTest::userInputStopsAReplayAndLiftsTheFinger()
     QVERIFY(!macros()->isPlaying());
     QVERIFY(!macros()->banner()->isVisible());
     QVERIFY(!macros()->playDialog()); // the press that stopped the replay opened nothing
-    QTest::qWait(200); // nothing of the replay follows the stop
+    QTest::qWait(200);                // nothing of the replay follows the stop
     if (video) {
         QTest::mouseRelease(m_window->videoView(), Qt::LeftButton, Qt::NoModifier, at(0.5, 0.3));
     }

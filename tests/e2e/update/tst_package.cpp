@@ -64,13 +64,16 @@ QByteArray contentsOf(const QString& path)
 }
 
 // A package built again into its own folder is byte for byte the one given.
-bool rebuildsIdentically(const QString& generator, const QString& built, const QString& outDir, QString* error)
+bool rebuildsIdentically(const QString& generator, const QString& built, const QString& outDir,
+                         QString* error)
 {
     const QString again = PackageBuilder::build(generator, outDir, error);
     if (again.isEmpty()) {
         return false;
     }
-    for (const QString& name : QDir(QFileInfo(built).path()).entryList({QStringLiteral("*.*deb"), QStringLiteral("*.sh")}, QDir::Files)) {
+    for (const QString& name :
+         QDir(QFileInfo(built).path())
+             .entryList({QStringLiteral("*.*deb"), QStringLiteral("*.sh")}, QDir::Files)) {
         if (contentsOf(QFileInfo(built).path() + QLatin1Char('/') + name) !=
             contentsOf(outDir + QLatin1Char('/') + name)) {
             *error = name + QStringLiteral(" differs between two builds");
@@ -129,9 +132,9 @@ void TestPackage::debianPackageDeclaresAndHolds()
     QVERIFY(fields.out.contains("Architecture: amd64"));
     const QByteArray depends = fields.out.mid(fields.out.indexOf("Depends:") + 8).simplified();
     // The plug-ins that device sound and the camera load at run time, which no linked library names.
-    for (const char* needed : {"libqt5webenginewidgets5", "libqt5widgets5", "libsodium", "libyaml-cpp",
-                               "libavcodec", "libswscale", "libqt5multimedia5-plugins",
-                               "gstreamer1.0-plugins-good", "gstreamer1.0-plugins-base"}) {
+    for (const char* needed :
+         {"libqt5webenginewidgets5", "libqt5widgets5", "libsodium", "libyaml-cpp", "libavcodec", "libswscale",
+          "libqt5multimedia5-plugins", "gstreamer1.0-plugins-good", "gstreamer1.0-plugins-base"}) {
         QVERIFY2(depends.contains(needed), needed);
     }
     // Each dependency (its first alternative) is a package this machine has, so dpkg can satisfy it.
@@ -145,10 +148,12 @@ void TestPackage::debianPackageDeclaresAndHolds()
 
     for (const char* file :
          {"lib/kavio/kavio", "bin/kavio", "share/applications/org.kavio.Kavio.desktop",
-          "share/metainfo/org.kavio.Kavio.metainfo.xml", "share/icons/hicolor/scalable/apps/org.kavio.Kavio.svg",
-          "share/icons/hicolor/16x16/apps/org.kavio.Kavio.png", "share/icons/hicolor/512x512/apps/org.kavio.Kavio.png",
-          "share/man/man1/kavio.1.gz", "share/doc/kavio/copyright", "share/doc/kavio/changelog.gz",
-          "lib/kavio/res/html/kavio/index.html", "lib/kavio/res/translations/kavio/zh_CN.qm"}) {
+          "share/metainfo/org.kavio.Kavio.metainfo.xml",
+          "share/icons/hicolor/scalable/apps/org.kavio.Kavio.svg",
+          "share/icons/hicolor/16x16/apps/org.kavio.Kavio.png",
+          "share/icons/hicolor/512x512/apps/org.kavio.Kavio.png", "share/man/man1/kavio.1.gz",
+          "share/doc/kavio/copyright", "share/doc/kavio/changelog.gz", "lib/kavio/res/html/kavio/index.html",
+          "lib/kavio/res/translations/kavio/zh_CN.qm"}) {
         QVERIFY2(m_debTree.contains(QLatin1String(file)), file);
     }
     for (const QString& file : m_debTree) {
@@ -179,7 +184,9 @@ void TestPackage::debianPackageDeclaresAndHolds()
         }
         for (const char* key : {"Name[", "Comment["}) {
             QVERIFY2(std::any_of(lines.begin(), lines.end(),
-                                 [&](const QByteArray& line) { return line.startsWith(QByteArray(key) + language + "]="); }),
+                                 [&](const QByteArray& line) {
+                                     return line.startsWith(QByteArray(key) + language + "]=");
+                                 }),
                      (QByteArray(key) + language).constData());
         }
     }
@@ -191,15 +198,17 @@ void TestPackage::checkersFindNothing()
     const Run desktop = run(QStringLiteral("desktop-file-validate"),
                             {unpacked + QStringLiteral("/share/applications/org.kavio.Kavio.desktop")});
     QVERIFY2(desktop.exitCode == 0 && desktop.out.isEmpty(), desktop.out.constData());
-    const Run metainfo =
-        run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"),
-                                             unpacked + QStringLiteral("/share/metainfo/org.kavio.Kavio.metainfo.xml")});
+    const Run metainfo = run(QStringLiteral("appstreamcli"),
+                             {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                              unpacked + QStringLiteral("/share/metainfo/org.kavio.Kavio.metainfo.xml")});
     QVERIFY2(metainfo.exitCode == 0, metainfo.out.constData());
     if (qEnvironmentVariable("KAVIO_SANITIZED") == QLatin1String("ON")) {
         QSKIP("a sanitizer build is not what the package ships: lintian judges the release build");
     }
     const QString ddeb = QFileInfo(m_deb).path() + QStringLiteral("/") +
-                         QFileInfo(m_deb).fileName().replace(QStringLiteral("kavio_"), QStringLiteral("kavio-dbgsym_"))
+                         QFileInfo(m_deb)
+                             .fileName()
+                             .replace(QStringLiteral("kavio_"), QStringLiteral("kavio-dbgsym_"))
                              .replace(QStringLiteral(".deb"), QStringLiteral(".ddeb"));
     QVERIFY2(QFile::exists(ddeb), qPrintable(ddeb));
     const Run lintian = run(QStringLiteral("lintian"),
@@ -216,10 +225,11 @@ void TestPackage::checkersFindNothing()
 void TestPackage::packagesAreReproducible()
 {
     QString error;
-    QVERIFY2(rebuildsIdentically(QStringLiteral("DEB"), m_deb, m_work.filePath(QStringLiteral("deb-again")), &error),
-             qPrintable(error));
-    QVERIFY2(rebuildsIdentically(QStringLiteral("STGZ"), m_installer, m_work.filePath(QStringLiteral("stgz-again")),
+    QVERIFY2(rebuildsIdentically(QStringLiteral("DEB"), m_deb, m_work.filePath(QStringLiteral("deb-again")),
                                  &error),
+             qPrintable(error));
+    QVERIFY2(rebuildsIdentically(QStringLiteral("STGZ"), m_installer,
+                                 m_work.filePath(QStringLiteral("stgz-again")), &error),
              qPrintable(error));
 }
 
@@ -310,7 +320,8 @@ void TestPackage::installerRemovesWhatItInstalled()
         QFile f(prefix.filePath(file));
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
-    const QStringList install{m_installer, QStringLiteral("--prefix"), prefix.path(), QStringLiteral("--no-launch")};
+    const QStringList install{m_installer, QStringLiteral("--prefix"), prefix.path(),
+                              QStringLiteral("--no-launch")};
     QCOMPARE(run(QStringLiteral("/bin/sh"), install).exitCode, 0);
     QVERIFY(QFile::exists(prefix.filePath(kRecord)));
     QCOMPARE(run(QStringLiteral("/bin/sh"), install).exitCode, 0);
@@ -346,7 +357,8 @@ void TestPackage::installerSaysWhenThePrefixIsNotWritable()
                         locked + QStringLiteral("/kavio"), QStringLiteral("--no-launch")};
     if (::geteuid() == 0) {
         command = QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                              QStringLiteral("--clear-groups")} + command;
+                              QStringLiteral("--clear-groups")} +
+                  command;
         command.prepend(QStringLiteral("setpriv"));
     } else {
         QVERIFY(QFile::setPermissions(locked, QFile::Permissions(0x5555)));
@@ -378,7 +390,8 @@ void TestPackage::installerRefusesBadOptions()
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY(!result.out.isEmpty());
     if (exitCode == 0) {
-        QVERIFY2(result.out.startsWith("Usage: ") && !result.out.contains("set -") && result.out.contains("--uninstall"),
+        QVERIFY2(result.out.startsWith("Usage: ") && !result.out.contains("set -") &&
+                     result.out.contains("--uninstall"),
                  result.out.constData());
     }
     QVERIFY2(!QFile::exists(QStringLiteral("relative/dir")), "a refused run wrote nothing");

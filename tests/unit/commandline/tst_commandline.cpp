@@ -42,10 +42,11 @@ void TestCommandLine::parses_data()
                                          << "http://127.0.0.1:18480/api" << QString();
     QTest::newRow("other scheme") << QStringList{"--api-url", "file:///etc/passwd"} << O::Invalid << QString()
                                   << "--api-url";
-    QTest::newRow("no host") << QStringList{"--api-url", "https:///api"} << O::Invalid << QString() << "--api-url";
+    QTest::newRow("no host") << QStringList{"--api-url", "https:///api"} << O::Invalid << QString()
+                             << "--api-url";
     QTest::newRow("url missing") << QStringList{"--api-url"} << O::Invalid << QString() << "api-url";
-    QTest::newRow("warnings and worse") << QStringList{"--log-level", "warning"} << O::Run << QString()
-                                        << "*.info=false";
+    QTest::newRow("warnings and worse")
+        << QStringList{"--log-level", "warning"} << O::Run << QString() << "*.info=false";
     QTest::newRow("critical only") << QStringList{"--log-level=critical"} << O::Run << QString()
                                    << "*.warning=false";
     QTest::newRow("unknown level") << QStringList{"--log-level", "loud"} << O::Invalid << QString() << "loud";
@@ -53,8 +54,8 @@ void TestCommandLine::parses_data()
     QTest::newRow("stray argument") << QStringList{"somefile"} << O::Invalid << QString() << "somefile";
     QTest::newRow("Qt's own options") << QStringList{"-platform", "offscreen", "-style", "fusion", "-reverse"}
                                       << O::Run << QString() << QString();
-    QTest::newRow("the web engine's switches") << QStringList{"--webEngineArgs", "--remote-debugging-port=9222"}
-                                               << O::Run << QString() << QString();
+    QTest::newRow("the web engine's switches")
+        << QStringList{"--webEngineArgs", "--remote-debugging-port=9222"} << O::Run << QString() << QString();
 }
 
 void TestCommandLine::parses()
@@ -85,8 +86,9 @@ void TestCommandLine::appliesTheSettings()
 {
     qunsetenv("KAVIO_API_BASE_URL");
     CommandLine commandLine;
-    QCOMPARE(commandLine.parse({"kavio", "--api-url", "https://api.example.test/api", "--log-level", "warning"}),
-             CommandLine::Outcome::Run);
+    QCOMPARE(
+        commandLine.parse({"kavio", "--api-url", "https://api.example.test/api", "--log-level", "warning"}),
+        CommandLine::Outcome::Run);
     commandLine.apply();
     QCOMPARE(qgetenv("KAVIO_API_BASE_URL"), QByteArray("https://api.example.test/api"));
     QLoggingCategory category("kavio.commandlinetest");
@@ -109,8 +111,8 @@ void TestCommandLine::executablesAnswerWithoutADisplay_data()
                                     << QByteArray();
     QTest::newRow("client help") << "kavio" << QStringList{"--help"} << 0 << QByteArray("--log-level")
                                  << QByteArray();
-    QTest::newRow("client, bad option") << "kavio" << QStringList{"--frobnicate"} << 2 << QByteArray()
-                                        << QByteArray("frobnicate");
+    QTest::newRow("client, bad option")
+        << "kavio" << QStringList{"--frobnicate"} << 2 << QByteArray() << QByteArray("frobnicate");
     QTest::newRow("client, bad url") << "kavio" << QStringList{"--api-url", "ftp://x"} << 2 << QByteArray()
                                      << QByteArray("--api-url");
     QTest::newRow("cloud version") << "kavio-devcloud" << QStringList{"--version"} << 0
@@ -136,7 +138,8 @@ void TestCommandLine::executablesAnswerWithoutADisplay()
     QCOMPARE(process.exitCode(), exitCode);
     const QByteArray stdOut = process.readAllStandardOutput();
     const QByteArray stdErr = process.readAllStandardError();
-    QVERIFY2(exitCode == 0 ? stdOut.startsWith(out) || stdOut.contains(out) : stdOut.isEmpty(), stdOut.constData());
+    QVERIFY2(exitCode == 0 ? stdOut.startsWith(out) || stdOut.contains(out) : stdOut.isEmpty(),
+             stdOut.constData());
     QVERIFY2(stdErr.contains(err), stdErr.constData());
 }
 

@@ -103,9 +103,10 @@ void MacroTest::loadRefusesTextOutsideTheBounds_data()
     QTest::newRow("press without pointers") << withStep(touch(400, 0, QJsonArray{}));
     QTest::newRow("too many pointers") << withStep(touch(400, 2, tooMany));
     QTest::newRow("empty text") << withStep(QJsonObject{{"at", 400}, {"kind", "text"}, {"text", ""}});
-    QTest::newRow("long text") << withStep(QJsonObject{
-        {"at", 400}, {"kind", "text"}, {"text", QString(MacroFormat::kMaxTextLength + 1, 'x')}});
-    QTest::newRow("unknown key action") << withStep(QJsonObject{{"at", 400}, {"kind", "key"}, {"action", 0}, {"code", 4}});
+    QTest::newRow("long text") << withStep(
+        QJsonObject{{"at", 400}, {"kind", "text"}, {"text", QString(MacroFormat::kMaxTextLength + 1, 'x')}});
+    QTest::newRow("unknown key action")
+        << withStep(QJsonObject{{"at", 400}, {"kind", "key"}, {"action", 0}, {"code", 4}});
     QTest::newRow("key code out of range")
         << withStep(QJsonObject{{"at", 400}, {"kind", "key"}, {"action", 1}, {"code", 70000}});
 }
@@ -157,16 +158,18 @@ void MacroTest::playerRepeatsRunsAndLiftsAtTheEnd()
     connect(&player, &MacroPlayer::touch, this, [&seen](int action, const QVector<QPointF>& points) {
         seen << QStringLiteral("touch %1/%2").arg(action).arg(points.size());
     });
-    connect(&player, &MacroPlayer::keyPressed, this, [&seen](int code) { seen << QStringLiteral("press %1").arg(code); });
+    connect(&player, &MacroPlayer::keyPressed, this,
+            [&seen](int code) { seen << QStringLiteral("press %1").arg(code); });
     connect(&player, &MacroPlayer::keyReleased, this,
             [&seen](int code) { seen << QStringLiteral("release %1").arg(code); });
     QSignalSpy playing(&player, &MacroPlayer::playingChanged);
     QVERIFY(!player.play(Macro(), 1, 1.0)); // nothing to play
-    QVERIFY(player.play(macro, 2, 100.0)); // the speed is bounded, not refused
+    QVERIFY(player.play(macro, 2, 100.0));  // the speed is bounded, not refused
     QVERIFY(player.isPlaying());
     QTRY_VERIFY(!player.isPlaying());
     QCOMPARE(player.run(), 2);
-    QCOMPARE(seen, (QStringList{"touch 0/1", "press 30", "touch 0/1", "press 30", "touch 1/0", "release 30"}));
+    QCOMPARE(seen,
+             (QStringList{"touch 0/1", "press 30", "touch 0/1", "press 30", "touch 1/0", "release 30"}));
     QCOMPARE(playing.size(), 2);
 }
 

@@ -69,8 +69,8 @@ void TestShortcuts::theListHoldsEveryShortcutOfTheWindow()
         QVERIFY(!entry.action.isEmpty());
     }
     QCOMPARE(listed, made);
-    for (const char* keys :
-         {"F1", "F11", "Ctrl+Alt+C", "Ctrl+Alt+R", "Ctrl+Alt+S", "Ctrl+V", "Ctrl+Alt+K", "Ctrl+Alt+M", "Ctrl+Alt+P"}) {
+    for (const char* keys : {"F1", "F11", "Ctrl+Alt+C", "Ctrl+Alt+R", "Ctrl+Alt+S", "Ctrl+V", "Ctrl+Alt+K",
+                             "Ctrl+Alt+M", "Ctrl+Alt+P"}) {
         QVERIFY2(listed.contains(keys), qPrintable(keys));
     }
 }
