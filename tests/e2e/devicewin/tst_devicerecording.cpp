@@ -274,7 +274,8 @@ void DeviceRecordingTest::soundOnRecordsTheTapToneWithItsPicture()
     const auto steady = probe.sound.begin() + long((toneFrom + 0.01) * probe.soundRate);
     const std::vector<int16_t> tone(steady, steady + probe.soundRate / 20);
     const double hz = ToneMeter::dominantFrequency(tone, probe.soundRate);
-    QVERIFY2(qAbs(hz - kTapHz) <= 3, qPrintable(QString::number(hz)));
+    // A 50 ms window that may reach the tone's end resolves its peak to a few hertz only.
+    QVERIFY2(qAbs(hz - kTapHz) <= 10, qPrintable(QString::number(hz)));
 }
 
 void DeviceRecordingTest::lostStreamLeavesAPlayableFile()
