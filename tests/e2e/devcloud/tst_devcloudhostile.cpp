@@ -7,6 +7,7 @@
 #include "support/apiclient.h"
 #include "support/devcloudprocess.h"
 #include "support/devdevice.h"
+#include "support/processmemory.h"
 #include "support/rawhttp.h"
 
 #include <QDir>
@@ -31,6 +32,8 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+
+using processmemory::residentKiB;
 
 namespace {
 
@@ -86,20 +89,6 @@ int openCount(const Sockets& sockets)
     return int(std::count_if(sockets.begin(), sockets.end(), [](const std::unique_ptr<QTcpSocket>& s) {
         return s->state() == QAbstractSocket::ConnectedState;
     }));
-}
-
-long residentKiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return -1;
 }
 
 QByteArray loginBody(const QString& user, const QString& password)

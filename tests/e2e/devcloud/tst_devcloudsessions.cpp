@@ -3,6 +3,7 @@
 
 #include "support/apiclient.h"
 #include "support/devcloudprocess.h"
+#include "support/processmemory.h"
 
 #include "swplay/wire/decoder.h"
 #include "swplay/wire/encoder.h"
@@ -19,6 +20,8 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+
+using processmemory::residentKiB;
 
 namespace {
 
@@ -104,20 +107,6 @@ int login(const Connection& connection, int* reason = nullptr)
         *reason = stream->reason;
     }
     return stream->type;
-}
-
-long residentKiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return -1;
 }
 
 } // namespace
