@@ -115,7 +115,7 @@ void KeyMapMode::setOrientation(ScreenOrientation orientation)
 
 QKeySequence KeyMapMode::toggleKeys()
 {
-    return QKeySequence(Qt::CTRL + Qt::ALT + Qt::Key_K);
+    return QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K);
 }
 
 void KeyMapMode::toggleMapping()

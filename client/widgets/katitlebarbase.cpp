@@ -155,7 +155,7 @@ void KaTitleBarBase::setTitle(const QString& text, int pixelSize, bool bold, con
     if (pixelSize > 0) {
         font.setPixelSize(pixelSize);
     }
-    font.setWeight(bold ? 75 : 50);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
     m_titleLabel->setFont(font);
     QPalette palette = m_titleLabel->palette();
     palette.setBrush(QPalette::All, QPalette::WindowText, color);
