@@ -1,7 +1,7 @@
 #pragma once
 
 #include "session/streamingdata.h"
-#include "widgets/enterevent.h"
+#include "widgets/eventapi.h"
 
 #include <QPair>
 #include <QPointer>

@@ -1,6 +1,7 @@
 #include "widgets/katitlebarbase.h"
 
 #include "widgets/elidedlabel.h"
+#include "widgets/eventapi.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -243,7 +244,7 @@ void KaTitleBarBase::mousePressEvent(QMouseEvent* event)
 {
     if (m_draggable) {
         m_dragging = true;
-        m_lastMousePos = event->globalPos();
+        m_lastMousePos = EventApi::globalPos(event);
     }
     QWidget::mousePressEvent(event);
 }
@@ -260,9 +261,9 @@ void KaTitleBarBase::mouseMoveEvent(QMouseEvent* event)
             emit btnRestoreClicked();
         }
         if (QWidget* window = parentWidget()) {
-            window->move(window->pos() + (event->globalPos() - m_lastMousePos));
+            window->move(window->pos() + (EventApi::globalPos(event) - m_lastMousePos));
         }
-        m_lastMousePos = event->globalPos();
+        m_lastMousePos = EventApi::globalPos(event);
     }
     QWidget::mouseMoveEvent(event);
 }

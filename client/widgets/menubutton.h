@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/enterevent.h"
+#include "widgets/eventapi.h"
 
 #include <QPushButton>
 #include <QString>

@@ -99,7 +99,7 @@ std::optional<swwire::FileAnswer> FileReceiver::piece(const swwire::FilePiece& p
         return refuse(piece.transferId, swwire::FileRefusal::WriteFailed,
                       QStringLiteral("the file cannot be written"));
     }
-    m_hash.addData(reinterpret_cast<const char*>(piece.data.data()), int(size));
+    m_hash.addData(QByteArray::fromRawData(reinterpret_cast<const char*>(piece.data.data()), int(size)));
     m_received += size;
     return std::nullopt;
 }
