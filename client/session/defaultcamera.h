@@ -4,10 +4,12 @@
 
 #include <memory>
 
+class QCamera;
+
 // The PC's default camera in still-image mode, capturing to memory only (no files are written).
 // Without a camera, or while the camera is not active, nothing is captured. GUI thread only. The
-// toolkit's camera objects differ between Qt 5 and Qt 6: defaultcamera_qt5.cpp and
-// defaultcamera_qt6.cpp each define Parts and the methods.
+// toolkit's capture objects differ between Qt 5 and Qt 6: defaultcamera_qt5.cpp and
+// defaultcamera_qt6.cpp each define Capture, the constructor, isActive() and capture().
 class DefaultCamera : public CameraSource
 {
     Q_OBJECT
@@ -22,6 +24,7 @@ public:
     void capture() override;
 
 private:
-    struct Parts;
-    std::unique_ptr<Parts> m_parts; // pointers to the camera objects, which are children of this source
+    struct Capture;
+    QCamera* m_camera = nullptr;        // child of this source
+    std::unique_ptr<Capture> m_capture; // pointers to the capture objects, children of this source
 };

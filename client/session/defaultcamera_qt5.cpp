@@ -6,49 +6,38 @@
 #include <QCameraImageCapture>
 #include <QCameraInfo>
 
-struct DefaultCamera::Parts
+struct DefaultCamera::Capture
 {
-    QCamera* camera = nullptr;
     QCameraImageCapture* capture = nullptr;
 };
 
-DefaultCamera::DefaultCamera(QObject* parent) : CameraSource(parent), m_parts(std::make_unique<Parts>())
+DefaultCamera::DefaultCamera(QObject* parent) : CameraSource(parent), m_capture(std::make_unique<Capture>())
 {
     const QCameraInfo info = QCameraInfo::defaultCamera();
     if (info.isNull()) {
         qCInfo(lcSession) << "no camera found: camera requests will send no pictures";
     }
-    QCamera* camera = new QCamera(info, this);
-    m_parts->camera = camera;
-    camera->setCaptureMode(QCamera::CaptureStillImage);
-    m_parts->capture = new QCameraImageCapture(camera, this);
-    m_parts->capture->setCaptureDestination(QCameraImageCapture::CaptureToBuffer);
-    connect(m_parts->capture, &QCameraImageCapture::imageCaptured, this, &CameraSource::imageCaptured);
-    connect(m_parts->capture, &QCameraImageCapture::imageAvailable, this, &CameraSource::imageAvailable);
-    connect(camera, QOverload<QCamera::Error>::of(&QCamera::error), this,
-            [camera] { qCWarning(lcSession) << "camera error:" << camera->errorString(); });
+    m_camera = new QCamera(info, this);
+    m_camera->setCaptureMode(QCamera::CaptureStillImage);
+    QCameraImageCapture* capture = new QCameraImageCapture(m_camera, this);
+    m_capture->capture = capture;
+    capture->setCaptureDestination(QCameraImageCapture::CaptureToBuffer);
+    connect(capture, &QCameraImageCapture::imageCaptured, this, &CameraSource::imageCaptured);
+    connect(capture, &QCameraImageCapture::imageAvailable, this, &CameraSource::imageAvailable);
+    connect(m_camera, QOverload<QCamera::Error>::of(&QCamera::error), this,
+            [this] { qCWarning(lcSession) << "camera error:" << m_camera->errorString(); });
 }
 
 DefaultCamera::~DefaultCamera() = default;
 
-void DefaultCamera::start()
-{
-    m_parts->camera->start();
-}
-
-void DefaultCamera::stop()
-{
-    m_parts->camera->stop();
-}
-
 bool DefaultCamera::isActive() const
 {
-    return m_parts->camera->state() == QCamera::ActiveState;
+    return m_camera->state() == QCamera::ActiveState;
 }
 
 void DefaultCamera::capture()
 {
     if (isActive()) {
-        m_parts->capture->capture();
+        m_capture->capture->capture();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAudio>
 #include <QObject>
 #include <QString>
 
@@ -7,9 +8,10 @@
 
 class QIODevice;
 
-// The PC's default audio output, pulling 16-bit signed little-endian PCM from a device. The
-// toolkit's audio classes differ between Qt 5 and Qt 6: soundoutput_qt5.cpp and soundoutput_qt6.cpp
-// each define Parts and the methods. GUI thread.
+// The PC's default audio output, pulling 16-bit signed little-endian PCM from a device. GUI thread.
+// The toolkit's audio classes differ between Qt 5 and Qt 6: soundoutput_qt5.cpp and
+// soundoutput_qt6.cpp each define Sink and the private members that use it; soundoutput.cpp holds
+// the rest.
 class SoundOutput : public QObject
 {
     Q_OBJECT
@@ -33,6 +35,14 @@ signals:
     void failed(const QString& why);
 
 private:
-    struct Parts;
-    std::unique_ptr<Parts> m_parts;
+    struct Sink;
+
+    // Makes the sink for the default output; false when there is none or it does not play the format.
+    bool openSink(int sampleRate, int channels);
+    // Sets the sink's buffer, reports its state changes to onState and starts it pulling.
+    void startSink(int bufferBytes, QIODevice* source);
+    QAudio::Error sinkError() const;
+    void onState(QAudio::State state);
+
+    std::unique_ptr<Sink> m_sink;
 };

@@ -4,7 +4,7 @@
 #include <QAudioFormat>
 #include <QAudioOutput>
 
-struct SoundOutput::Parts
+struct SoundOutput::Sink
 {
     QAudioDeviceInfo device;
     std::unique_ptr<QAudioOutput> output;
@@ -15,11 +15,11 @@ bool SoundOutput::hasDefaultDevice()
     return !QAudioDeviceInfo::defaultOutputDevice().isNull();
 }
 
-SoundOutput::SoundOutput(QObject* parent) : QObject(parent), m_parts(std::make_unique<Parts>()) {}
+SoundOutput::SoundOutput(QObject* parent) : QObject(parent), m_sink(std::make_unique<Sink>()) {}
 
 SoundOutput::~SoundOutput() = default;
 
-bool SoundOutput::start(int sampleRate, int channels, int bufferBytes, QIODevice* source, QString* why)
+bool SoundOutput::openSink(int sampleRate, int channels)
 {
     QAudioFormat format;
     format.setSampleRate(sampleRate);
@@ -28,31 +28,27 @@ bool SoundOutput::start(int sampleRate, int channels, int bufferBytes, QIODevice
     format.setCodec(QStringLiteral("audio/pcm"));
     format.setByteOrder(QAudioFormat::LittleEndian);
     format.setSampleType(QAudioFormat::SignedInt);
-    m_parts->device = QAudioDeviceInfo::defaultOutputDevice();
-    if (m_parts->device.isNull() || !m_parts->device.isFormatSupported(format)) {
-        *why = QStringLiteral("%1 does not play %2 Hz, %3 channels")
-                   .arg(m_parts->device.isNull() ? QStringLiteral("the system") : m_parts->device.deviceName())
-                   .arg(sampleRate)
-                   .arg(channels);
+    m_sink->device = QAudioDeviceInfo::defaultOutputDevice();
+    if (m_sink->device.isNull() || !m_sink->device.isFormatSupported(format)) {
         return false;
     }
-    m_parts->output = std::make_unique<QAudioOutput>(m_parts->device, format);
-    QAudioOutput* output = m_parts->output.get();
-    output->setBufferSize(bufferBytes);
-    connect(output, &QAudioOutput::stateChanged, this, [this, output](QAudio::State state) {
-        if (state == QAudio::StoppedState && output->error() != QAudio::NoError)
-            emit failed(QStringLiteral("the audio output stopped (error %1)").arg(int(output->error())));
-    });
-    output->start(source);
-    if (output->error() != QAudio::NoError) {
-        *why = QStringLiteral("the audio output does not open (error %1)").arg(int(output->error()));
-        output->disconnect(this);
-        return false;
-    }
+    m_sink->output = std::make_unique<QAudioOutput>(m_sink->device, format);
     return true;
+}
+
+void SoundOutput::startSink(int bufferBytes, QIODevice* source)
+{
+    m_sink->output->setBufferSize(bufferBytes);
+    connect(m_sink->output.get(), &QAudioOutput::stateChanged, this, &SoundOutput::onState);
+    m_sink->output->start(source);
+}
+
+QAudio::Error SoundOutput::sinkError() const
+{
+    return m_sink->output ? m_sink->output->error() : QAudio::OpenError;
 }
 
 QString SoundOutput::deviceName() const
 {
-    return m_parts->device.deviceName();
+    return m_sink->device.isNull() ? QString() : m_sink->device.deviceName();
 }

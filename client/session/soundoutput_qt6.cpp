@@ -5,7 +5,7 @@
 #include <QAudioSink>
 #include <QMediaDevices>
 
-struct SoundOutput::Parts
+struct SoundOutput::Sink
 {
     QAudioDevice device;
     std::unique_ptr<QAudioSink> sink;
@@ -16,41 +16,37 @@ bool SoundOutput::hasDefaultDevice()
     return !QMediaDevices::defaultAudioOutput().isNull();
 }
 
-SoundOutput::SoundOutput(QObject* parent) : QObject(parent), m_parts(std::make_unique<Parts>()) {}
+SoundOutput::SoundOutput(QObject* parent) : QObject(parent), m_sink(std::make_unique<Sink>()) {}
 
 SoundOutput::~SoundOutput() = default;
 
-bool SoundOutput::start(int sampleRate, int channels, int bufferBytes, QIODevice* source, QString* why)
+bool SoundOutput::openSink(int sampleRate, int channels)
 {
     QAudioFormat format;
     format.setSampleRate(sampleRate);
     format.setChannelCount(channels);
     format.setSampleFormat(QAudioFormat::Int16);
-    m_parts->device = QMediaDevices::defaultAudioOutput();
-    if (m_parts->device.isNull() || !m_parts->device.isFormatSupported(format)) {
-        *why = QStringLiteral("%1 does not play %2 Hz, %3 channels")
-                   .arg(m_parts->device.isNull() ? QStringLiteral("the system") : m_parts->device.description())
-                   .arg(sampleRate)
-                   .arg(channels);
+    m_sink->device = QMediaDevices::defaultAudioOutput();
+    if (m_sink->device.isNull() || !m_sink->device.isFormatSupported(format)) {
         return false;
     }
-    m_parts->sink = std::make_unique<QAudioSink>(m_parts->device, format);
-    QAudioSink* sink = m_parts->sink.get();
-    sink->setBufferSize(bufferBytes);
-    connect(sink, &QAudioSink::stateChanged, this, [this, sink](QAudio::State state) {
-        if (state == QAudio::StoppedState && sink->error() != QAudio::NoError)
-            emit failed(QStringLiteral("the audio output stopped (error %1)").arg(int(sink->error())));
-    });
-    sink->start(source);
-    if (sink->error() != QAudio::NoError) {
-        *why = QStringLiteral("the audio output does not open (error %1)").arg(int(sink->error()));
-        sink->disconnect(this);
-        return false;
-    }
+    m_sink->sink = std::make_unique<QAudioSink>(m_sink->device, format);
     return true;
+}
+
+void SoundOutput::startSink(int bufferBytes, QIODevice* source)
+{
+    m_sink->sink->setBufferSize(bufferBytes);
+    connect(m_sink->sink.get(), &QAudioSink::stateChanged, this, &SoundOutput::onState);
+    m_sink->sink->start(source);
+}
+
+QAudio::Error SoundOutput::sinkError() const
+{
+    return m_sink->sink ? m_sink->sink->error() : QAudio::OpenError;
 }
 
 QString SoundOutput::deviceName() const
 {
-    return m_parts->device.description();
+    return m_sink->device.isNull() ? QString() : m_sink->device.description();
 }

@@ -17,8 +17,10 @@ QStringList g_loaded;
 
 void collect(QtMsgType, const QMessageLogContext&, const QString& message)
 {
-    if (message.startsWith(QLatin1String("loaded library "))) {
-        g_loaded << message.mid(15);
+    // Qt 5 writes "loaded library <path>", Qt 6 "\"<path>\" loaded library".
+    if (message.startsWith(QLatin1String("loaded library ")) ||
+        message.endsWith(QLatin1String("\" loaded library"))) {
+        g_loaded << message;
     }
     std::fprintf(stderr, "%s\n", qPrintable(message));
 }
