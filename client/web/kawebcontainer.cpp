@@ -82,8 +82,7 @@ void KaWebContainer::onDownloadRequested(WebDownload* download)
 {
     // Every container sees every download of the shared profile; only the page's own is handled.
     // A download nobody accepts is cancelled by the engine.
-    if (download->page() != m_webView->page() ||
-        download->state() != WebDownload::DownloadRequested) {
+    if (download->page() != m_webView->page() || download->state() != WebDownload::DownloadRequested) {
         return;
     }
     const QString path = m_downloadPath;

@@ -29,8 +29,9 @@ void collect(QtMsgType, const QMessageLogContext&, const QString& message)
 bool loadedFromEach(const QStringList& folders)
 {
     for (const QString& folder : folders) {
-        const bool found = std::any_of(g_loaded.cbegin(), g_loaded.cend(),
-                                       [&folder](const QString& library) { return library.contains(folder); });
+        const bool found = std::any_of(g_loaded.cbegin(), g_loaded.cend(), [&folder](const QString& library) {
+            return library.contains(folder);
+        });
         if (!found) {
             return false;
         }
@@ -48,7 +49,8 @@ int main(int argc, char* argv[])
     const MediaBackends backends = probeMediaBackends();
     const bool audio = loadedFromEach(backends.audioFolders);
     const bool camera = loadedFromEach(backends.cameraFolders);
-    std::printf("audio back-end %s (%d outputs), camera back-end %s (%d cameras)\n", audio ? "loaded" : "MISSING",
-                backends.audioOutputs, camera ? "loaded" : "MISSING", backends.cameras);
+    std::printf("audio back-end %s (%d outputs), camera back-end %s (%d cameras)\n",
+                audio ? "loaded" : "MISSING", backends.audioOutputs, camera ? "loaded" : "MISSING",
+                backends.cameras);
     return audio && camera ? 0 : 1;
 }

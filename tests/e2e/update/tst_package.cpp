@@ -13,8 +13,8 @@
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QVersionNumber>
 #include <QTest>
+#include <QVersionNumber>
 
 #include <algorithm>
 
@@ -137,11 +137,13 @@ void TestPackage::debianPackageDeclaresAndHolds()
     // camera load at run time, which no linked library names (Qt 6 ships them in its Multimedia
     // library's package).
     const QByteArray qt = QByteArray::number(QLibraryInfo::version().majorVersion());
-    const QByteArray mediaPlugins = qt == "5" ? "libqt5multimedia5-plugins" : "libqt" + qt + "multimedia" + qt;
+    const QByteArray mediaPlugins =
+        qt == "5" ? "libqt5multimedia5-plugins" : "libqt" + qt + "multimedia" + qt;
     for (const QByteArray& needed :
          {"libqt" + qt + "webenginewidgets" + qt, "libqt" + qt + "widgets" + qt, mediaPlugins,
-          QByteArray("libsodium"), QByteArray("libyaml-cpp"), QByteArray("libavcodec"), QByteArray("libswscale"),
-          QByteArray("gstreamer1.0-plugins-good"), QByteArray("gstreamer1.0-plugins-base")}) {
+          QByteArray("libsodium"), QByteArray("libyaml-cpp"), QByteArray("libavcodec"),
+          QByteArray("libswscale"), QByteArray("gstreamer1.0-plugins-good"),
+          QByteArray("gstreamer1.0-plugins-base")}) {
         QVERIFY2(depends.contains(needed), needed.constData());
     }
     // Each dependency (its first alternative) is a package this machine has, so dpkg can satisfy it.

@@ -229,7 +229,12 @@ namespace {
 // Where a foreign navigation ends: refused, or handed to the default browser as a link. A script's
 // location change is "other" navigation to the Qt 5 engine and a link click to the Qt 6 engine (it
 // tells no script from a user), so either holds for it; a script can click a link on both anyway.
-enum Outcome { Refused, ToBrowser, RefusedOrToBrowser };
+enum Outcome
+{
+    Refused,
+    ToBrowser,
+    RefusedOrToBrowser
+};
 } // namespace
 
 void TestKaWebContainer::foreignNavigationRefused_data()
@@ -245,10 +250,11 @@ void TestKaWebContainer::foreignNavigationRefused_data()
     const QString dotDot =
         fixtureUrl("../../../../../../../../../../../../../..").toString() + m_dir.path() + "/outside.html";
 
-    QTest::newRow("script sets an http location") << QString("location.href = '%1'").arg(foreign)
-                                                 << int(RefusedOrToBrowser);
+    QTest::newRow("script sets an http location")
+        << QString("location.href = '%1'").arg(foreign) << int(RefusedOrToBrowser);
     QTest::newRow("file outside the web folder")
-        << QString("location.href = '%1'").arg(QUrl::fromLocalFile(outside.fileName()).toString()) << int(Refused);
+        << QString("location.href = '%1'").arg(QUrl::fromLocalFile(outside.fileName()).toString())
+        << int(Refused);
     QTest::newRow("file reached with ..") << QString("location.href = '%1'").arg(dotDot) << int(Refused);
     QTest::newRow("resource outside the web folder")
         << QString("location.href = 'qrc:/qtwebchannel/qwebchannel.js'") << int(Refused);
