@@ -7,8 +7,8 @@
 struct evp_md_ctx_st;
 
 // An incremental SHA-256 of bytes as they come, on libcrypto's digest, which uses the processor's
-// hash instructions where it has them: several times the rate of QCryptographicHash's, which held
-// a device's file transfer to about 250 MB/s. Not copyable; one thread at a time.
+// hash instructions where it has them (several times QCryptographicHash's rate). Not copyable; one
+// thread at a time.
 class Sha256
 {
 public:
