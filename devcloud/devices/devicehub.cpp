@@ -131,6 +131,7 @@ void DeviceHub::addDevice(const QString& padCode, const QString& label)
     if (!m_downloadsRoot.isEmpty())
         device->setDownloads(QDir(m_downloadsRoot).filePath(padCode), m_maxDownloadBytes);
     device->tick(clockText());
+    connect(device, &SimulatedDevice::downloadStored, this, &DeviceHub::takeDigest);
     device->moveToThread(m_deviceThreads[m_devices.size() % m_deviceThreads.size()].get());
     m_devices[padCode].device = device;
 }
@@ -158,6 +159,12 @@ void DeviceHub::downloads(const QString& padCode, std::function<void(const QJson
     const std::atomic_bool* closing = &m_closing;
     fromFilesThread<QJsonArray>([folder, closing] { return DownloadDigests::list(folder, *closing); },
                                 std::move(done));
+}
+
+void DeviceHub::takeDigest(const QString& folder, const QString& name)
+{
+    const std::atomic_bool* closing = &m_closing;
+    m_files->start([folder, name, closing] { DownloadDigests::take(folder, name, *closing); });
 }
 
 template <typename Result>

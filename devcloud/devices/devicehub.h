@@ -67,7 +67,8 @@ public:
     void setDownloads(const QString& root, qint64 maxBytes);
     // The files stored in a device's downloads, by name: [{"name","size","sha256"}] (hex digest);
     // empty for an unknown device or one without downloads. Partial files are not listed. A digest
-    // is taken as a file is stored; a file without one is hashed once, when first listed.
+    // is taken on the files thread once a file is stored (the device's thread, which received it,
+    // does not wait for it); a file without one yet is hashed when it is listed.
     QJsonArray downloads(const QString& padCode) const;
     // The same list, made on a files thread of the hub and handed to done on the hub's thread.
     void downloads(const QString& padCode, std::function<void(const QJsonArray&)> done);
@@ -142,6 +143,9 @@ private:
     // A stream of the user closed: its place is given back, and freed memory soon after.
     void onStreamClosed();
     void onTick();
+    // Queues the digest of a file a device stored on the files thread, behind the listings asked
+    // for before.
+    void takeDigest(const QString& folder, const QString& name);
     const Device* find(const QString& padCode) const;
     // Runs work on the device's thread and waits for it.
     void onDeviceThread(SimulatedDevice* device, const std::function<void()>& work) const;

@@ -1,8 +1,8 @@
 #include "devices/downloaddigests.h"
 
 #include "devices/devicelog.h"
+#include "devices/sha256.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -38,16 +38,16 @@ QString hashFile(const QString& path, const std::atomic_bool& cancel)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     while (!file.atEnd()) {
         if (cancel.load())
             return QString();
         const QByteArray chunk = file.read(kHashChunkBytes);
         if (chunk.isEmpty())
             return QString();
-        hash.addData(chunk);
+        hash.addData(chunk.constData(), size_t(chunk.size()));
     }
-    return QString::fromLatin1(hash.result().toHex());
+    return QString::fromLatin1(hash.hexResult());
 }
 
 } // namespace
@@ -71,20 +71,26 @@ bool DownloadDigests::record(const QString& folder, const QString& name, const Q
     return file.commit();
 }
 
+QString DownloadDigests::take(const QString& folder, const QString& name, const std::atomic_bool& cancel)
+{
+    const QFileInfo info(QDir(folder).filePath(name));
+    QString hex = recorded(QDir(digestFolder(folder)).filePath(name), info);
+    if (!hex.isEmpty())
+        return hex;
+    hex = hashFile(info.filePath(), cancel);
+    if (!hex.isEmpty() && !record(folder, name, hex))
+        qCWarning(lcDevices).noquote() << "the digest of" << name << "cannot be kept";
+    return hex;
+}
+
 QJsonArray DownloadDigests::list(const QString& folder, const std::atomic_bool& cancel)
 {
     QJsonArray list;
     const QDir dir(folder);
-    const QDir digests(digestFolder(folder));
     for (const QFileInfo& info : dir.entryInfoList(QDir::Files, QDir::Name)) {
-        QString hex = recorded(digests.filePath(info.fileName()), info);
-        if (hex.isEmpty()) {
-            hex = hashFile(info.filePath(), cancel);
-            if (hex.isEmpty())
-                continue;
-            if (!record(folder, info.fileName(), hex))
-                qCWarning(lcDevices).noquote() << "the digest of" << info.fileName() << "cannot be kept";
-        }
+        const QString hex = take(folder, info.fileName(), cancel);
+        if (hex.isEmpty())
+            continue;
         list.append(QJsonObject{{QStringLiteral("name"), info.fileName()},
                                 {QStringLiteral("size"), double(info.size())},
                                 {QStringLiteral("sha256"), hex}});

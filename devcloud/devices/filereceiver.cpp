@@ -1,7 +1,6 @@
 #include "devices/filereceiver.h"
 
 #include "devices/devicelog.h"
-#include "devices/downloaddigests.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -80,7 +79,6 @@ swwire::FileAnswer FileReceiver::begin(const swwire::FileBegin& begin)
     m_name = name;
     m_size = begin.size;
     m_received = 0;
-    m_hash.reset();
     return answer(begin.transferId, swwire::FileStatus::Accepted);
 }
 
@@ -99,7 +97,6 @@ std::optional<swwire::FileAnswer> FileReceiver::piece(const swwire::FilePiece& p
         return refuse(piece.transferId, swwire::FileRefusal::WriteFailed,
                       QStringLiteral("the file cannot be written"));
     }
-    m_hash.addData(QByteArray::fromRawData(reinterpret_cast<const char*>(piece.data.data()), int(size)));
     m_received += size;
     return std::nullopt;
 }
@@ -121,8 +118,6 @@ std::optional<swwire::FileAnswer> FileReceiver::end(const swwire::FileEnd& end)
     }
     m_file->setAutoRemove(false);
     m_file.reset();
-    if (!DownloadDigests::record(m_folder, stored, QString::fromLatin1(m_hash.result().toHex())))
-        qCWarning(lcDevices).noquote() << "the digest of" << stored << "cannot be kept";
     qCInfo(lcDevices).noquote() << "file transfer" << end.transferId << "stored" << m_size << "bytes as"
                                 << stored;
     return answer(end.transferId, swwire::FileStatus::Stored, stored);

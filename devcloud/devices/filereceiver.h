@@ -2,7 +2,6 @@
 
 #include "swplay/wire/message.h"
 
-#include <QCryptographicHash>
 #include <QString>
 #include <QTemporaryFile>
 
@@ -15,7 +14,7 @@
 // once the announced size arrived whole; a cancel, a failure or the receiver's destruction (the
 // connection ended) removes the partial file. One transfer is open at a time. Names are checked:
 // no path, no "..", no hidden or control characters; a name taken already gets " (n)" before its
-// extension. A stored file's SHA-256, taken as its bytes arrive, is kept with DownloadDigests.
+// extension. The receiver takes no digest: the hub does, off this thread, once a file is stored.
 // Not thread-safe: used on its connection's thread.
 class FileReceiver
 {
@@ -52,5 +51,4 @@ private:
     QString m_name;
     quint64 m_size = 0;
     quint64 m_received = 0;
-    QCryptographicHash m_hash{QCryptographicHash::Sha256}; // of the open transfer's bytes so far
 };

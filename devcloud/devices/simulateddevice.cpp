@@ -101,7 +101,10 @@ void SimulatedDevice::attach(DeviceConnection* connection, int maxStreamsPerSess
     connect(connection, &DeviceConnection::closed, this, &SimulatedDevice::onConnectionClosed);
     connect(connection, &DeviceConnection::frameWanted, this, &SimulatedDevice::sendWantedFrames);
     connect(connection, &DeviceConnection::streamChanged, this, &SimulatedDevice::updateFigures);
-    connect(connection, &DeviceConnection::fileStored, this, &SimulatedDevice::showDownloads);
+    connect(connection, &DeviceConnection::fileStored, this, [this](const QString& name) {
+        showDownloads();
+        emit downloadStored(m_downloads, name);
+    });
     if (m_phone->state().cameraOn)
         connection->sendSensorRequest(kCameraSensor, true, kCameraWidth, kCameraHeight);
     updateFigures();

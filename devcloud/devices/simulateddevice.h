@@ -86,6 +86,10 @@ public:
     // Called once a second by the hub with the current clock text.
     void tick(const QString& clock);
 
+signals:
+    // A client's file was stored whole as folder/name (its digest is not taken yet).
+    void downloadStored(const QString& folder, const QString& name);
+
 private:
     void onInput(const swwire::Message& message);
     void onConnectionClosed(DeviceConnection* connection);

@@ -1,4 +1,5 @@
 #include "devices/devicehub.h"
+#include "devices/downloaddigests.h"
 #include "wireclient.h"
 
 #include <QCryptographicHash>
@@ -132,6 +133,15 @@ private slots:
                 QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())),
                 QCryptographicHash::Sha256)
                 .toHex();
+        // Each file's digest is recorded after it is stored, off the device's thread, with no
+        // listing asking for it.
+        const QDir digests(DownloadDigests::digestFolder(downloads()));
+        for (const char* name : {"photo.jpg", "photo (1).jpg"}) {
+            QFile record(digests.filePath(QLatin1String(name)));
+            QTRY_VERIFY_WITH_TIMEOUT(record.exists(), 10000);
+            QVERIFY(record.open(QIODevice::ReadOnly));
+            QVERIFY(record.readAll().trimmed().endsWith(digest));
+        }
         const QJsonArray list = stored();
         QCOMPARE(list.size(), 2);
         for (const QJsonValue& entry : list) {
