@@ -580,6 +580,10 @@
         <source>Keyboard shortcuts (F1)</source>
         <translation>キーボードショートカット (F1)</translation>
     </message>
+    <message>
+        <source>More functions</source>
+        <translation>その他の機能</translation>
+    </message>
 </context>
 <context>
     <name>RecordingControl</name>

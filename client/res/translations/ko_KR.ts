@@ -580,6 +580,10 @@
         <source>Keyboard shortcuts (F1)</source>
         <translation>키보드 단축키 (F1)</translation>
     </message>
+    <message>
+        <source>More functions</source>
+        <translation>기타 기능</translation>
+    </message>
 </context>
 <context>
     <name>RecordingControl</name>

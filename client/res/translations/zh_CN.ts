@@ -580,6 +580,10 @@
         <source>Keyboard shortcuts (F1)</source>
         <translation>键盘快捷键 (F1)</translation>
     </message>
+    <message>
+        <source>More functions</source>
+        <translation>更多功能</translation>
+    </message>
 </context>
 <context>
     <name>RecordingControl</name>

@@ -84,7 +84,7 @@ void TestRetranslation::openWindowsFollowTheLanguage()
     const auto pick = [installed](const char* source, const char* translated) {
         return installed ? QString::fromUtf8(translated) : QString::fromUtf8(source);
     };
-    auto* home = qobject_cast<MenuButton*>(device->menuBar()->layout()->itemAt(0)->widget());
+    auto* home = device->menuBar()->buttons().at(0);
     QVERIFY(home);
     QCOMPARE(home->tipText(), pick("Home page", "ホーム"));
     QCOMPARE(buttonText(device->standbyWidget(), "Exit device", "デバイスを終了"),
