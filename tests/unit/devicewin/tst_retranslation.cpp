@@ -1,6 +1,7 @@
 #include "support/testhttpserver.h"
 
 #include "group/groupcontroller.h"
+#include "group/removedevicedialog.h"
 #include "group/savegroupdialog.h"
 #include "group/subcontroller.h"
 #include "keymap/kaauxiliarycrosshair.h"
@@ -134,6 +135,19 @@ OpenWindow openWindow(const QString& which, TestHttpServer* server)
         dialog->nameField()->setText(QStringLiteral("   "));
         dialog->onConfirmBtnClicked();
         open.read = [dialog](const QString&, const QString&) { return dialog->tipLabel()->text(); };
+    } else if (which == QLatin1String("remove question")) {
+        auto* dialog = new RemoveDeviceDialog(host);
+        dialog->show();
+        open.read = [dialog](const QString& source, const QString& translated) {
+            auto* label = dialog->findChild<QLabel*>(QStringLiteral("questionLabel"));
+            const QString text = label->text();
+            // The panel still holds the whole question.
+            const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000),
+                                                                   Qt::AlignCenter | Qt::TextWordWrap, text);
+            const bool whole = needed.height() <= label->height() &&
+                               label->parentWidget()->rect().contains(label->geometry());
+            return (text == source || text == translated) && whole ? text : QStringLiteral("(cut) ") + text;
+        };
     } else if (which == QLatin1String("macro player")) {
         auto* folder = keep<QTemporaryDir>(open);
         auto* library = keep<MacroLibrary>(open, folder->path());
@@ -194,9 +208,10 @@ OpenWindow openWindow(const QString& which, TestHttpServer* server)
 } // namespace
 
 // Each window or popup that is open at the change shows the new language at once: the modal
-// questions over a window (their own texts and the ones their caller set), the key-map toolbar,
-// the key editor's scheme rows and a key's note editor, the update window, the group's retry
-// message and a tile's remaining time.
+// questions and dialogs over a window (their own texts, the ones their caller set, a refusal they
+// show, the group's remove question still whole), the macro player, the key-map toolbar, the key
+// editor's scheme rows and a key's note editor, the update window, the group's retry message and
+// a tile's remaining time.
 void TestRetranslation::eachWindowFollowsTheLanguage_data()
 {
     QTest::addColumn<QString>("window");
@@ -213,6 +228,8 @@ void TestRetranslation::eachWindowFollowsTheLanguage_data()
     row("save group dialog", "save group", "Change the name", "名前を変更");
     row("save group, its refusal", "save group refusal", "The group name cannot be only spaces",
         "グループ名をスペースだけにすることはできません");
+    row("group's remove question", "remove question", "Are you sure to remove the device from the group?",
+        "このデバイスをグループから外しますか？");
     row("macro player", "macro player", "Play a macro", "マクロを再生");
     row("macro player's labels", "macro player", "Speed", "速度");
     row("key-map toolbar", "key-map toolbar", "Tutorial", "チュートリアル");
