@@ -5,6 +5,7 @@
 #include "keymap/keyboardmapmgr.h"
 #include "keymap/keyplay.h"
 #include "keymap/schemeformat.h"
+#include "widgets/languagefollower.h"
 
 #include <QFontMetrics>
 #include <QHash>
@@ -72,6 +73,11 @@ KaAuxiliaryKey::KaAuxiliaryKey(QWidget* parent, KeyboardMapMgr* manager, int typ
     connect(m_deleteButton, &QPushButton::clicked, this, &KaAuxiliaryKey::sigDeleteBtnCicked);
     m_editButton = makeChromeButton(this, QStringLiteral(":/icon/svg/auxiliary_edit"));
     connect(m_editButton, &QPushButton::clicked, this, &KaAuxiliaryKey::onNoteBtnClicked);
+    // The tips also name the two icons for assistive technology (AccessibleNames).
+    LanguageFollower::follow(this, [this] {
+        m_deleteButton->setToolTip(tr("Delete the key"));
+        m_editButton->setToolTip(tr("Add a note"));
+    });
     m_deleteButton->move(width() - kChromeButton, 0);
     m_editButton->move(width() - kChromeButton, height() - kChromeButton);
 

@@ -68,6 +68,7 @@ KaAuxiliaryKeyEditor::KaAuxiliaryKeyEditor(KaAuxiliaryKey* key) : QWidget(key), 
     m_noteEdit->setFixedSize(100, 20);
     m_noteEdit->setStyleSheet(QLatin1String(kFieldStyle));
     grid->addWidget(m_noteEdit, 0, 1);
+    noteLabel->setBuddy(m_noteEdit);
     QLabel* sensitivityLabel = nullptr;
     if (key != nullptr && key->keyType() == Crosshair) {
         sensitivityLabel = makeLabel(this);
@@ -82,9 +83,13 @@ KaAuxiliaryKeyEditor::KaAuxiliaryKeyEditor(KaAuxiliaryKey* key) : QWidget(key), 
         m_sensitivityBox->setSingleStep(0.1);
         m_sensitivityBox->setDecimals(1);
         grid->addWidget(m_sensitivityBox, 1, 1);
+        sensitivityLabel->setBuddy(m_sensitivityBox);
     }
     layout->addLayout(grid);
-    LanguageFollower::follow(this, [noteLabel, sensitivityLabel] {
+    // The icons' tips also name them for assistive technology (AccessibleNames).
+    LanguageFollower::follow(this, [noteLabel, sensitivityLabel, cancel, confirm] {
+        cancel->setToolTip(tr("Cancel"));
+        confirm->setToolTip(tr("Confirm"));
         noteLabel->setText(tr("Add Button Notes"));
         if (sensitivityLabel) {
             sensitivityLabel->setText(tr("Mouse Sensitivity"));

@@ -196,6 +196,8 @@ void KeyboardMapEditor::buildPanel()
         translateLabel(label, text);
         label->setFixedWidth(75);
         label->setWordWrap(true);
+        // Names the slider for assistive technology.
+        label->setBuddy(slider);
         row->addWidget(label);
         slider->setFocusPolicy(Qt::NoFocus);
         slider->setStyleSheet(QLatin1String(kSliderStyle));
@@ -290,7 +292,12 @@ QToolButton* KeyboardMapEditor::addKeyButton(const QString& icon, const char* te
     auto* layout = new QVBoxLayout(button);
     layout->setContentsMargins(0, 30, 0, 0);
     auto* label = new QLabel(button);
-    translateLabel(label, text);
+    // The text is drawn by the label over the icon, so the button is named after it.
+    translate(text, [label, button](const QString& translated) {
+        label->setText(translated);
+        button->setAccessibleName(translated);
+        button->setAccessibleDescription(translated);
+    });
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
