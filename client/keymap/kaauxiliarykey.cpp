@@ -36,6 +36,51 @@ QPushButton* makeChromeButton(QWidget* parent, const QString& icon)
     return button;
 }
 
+// Shorter forms of the key names that do not fit a small key.
+QString shortName(const QString& name)
+{
+    static const QHash<QString, QString> forms{
+        {QStringLiteral("Space"), QStringLiteral("Spc")},
+        {QStringLiteral("Shift"), QStringLiteral("Shft")},
+        {QStringLiteral("Return"), QStringLiteral("Ent")},
+        {QStringLiteral("Enter"), QStringLiteral("Ent")},
+        {QStringLiteral("Backspace"), QStringLiteral("Bksp")},
+        {QStringLiteral("CapsLock"), QStringLiteral("Caps")},
+        {QStringLiteral("PgDown"), QStringLiteral("PgDn")},
+        {QStringLiteral("Delete"), QStringLiteral("Del")},
+        {QStringLiteral("Insert"), QStringLiteral("Ins")},
+        {QStringLiteral("ScrollLock"), QStringLiteral("ScLk")},
+        {QStringLiteral("NumLock"), QStringLiteral("Num")},
+        {QStringLiteral("Print"), QStringLiteral("Prt")},
+        {QStringLiteral("Pause"), QStringLiteral("Pau")},
+        {QStringLiteral("Right"), QStringLiteral("Rt")},
+        {QStringLiteral("Left"), QStringLiteral("Lt")},
+        {QStringLiteral("Down"), QStringLiteral("Dn")},
+        {QStringLiteral("Home"), QStringLiteral("Hm")},
+        {QStringLiteral("Menu"), QStringLiteral("Mnu")},
+    };
+    // A controller's control goes on two lines: "Pad" over the control's own name.
+    if (name.startsWith(QLatin1String("Pad "))) {
+        return QStringLiteral("Pad\n") + name.mid(4);
+    }
+    return forms.value(name, name);
+}
+
+// The largest type size from `largest` down to the smallest that shows every line of `text`
+// within `room` in `font`; 0 when none does.
+int fittingPixelSize(const QString& text, QFont font, const QSize& room, int largest)
+{
+    for (int size = largest; size >= KaAuxiliaryKey::kMinLabelPixels; --size) {
+        font.setPixelSize(size);
+        const QRect needed =
+            QFontMetrics(font).boundingRect(QRect(QPoint(0, 0), room), Qt::AlignCenter, text);
+        if (needed.width() <= room.width() && needed.height() <= room.height()) {
+            return size;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 QIcon KaAuxiliaryKey::sharedIcon(const QString& path)
@@ -152,7 +197,7 @@ void KaAuxiliaryKey::syncPlay()
 
 bool KaAuxiliaryKey::hasKey() const
 {
-    return !m_keyLabel->text().isEmpty();
+    return !m_keyName.isEmpty();
 }
 
 bool KaAuxiliaryKey::isRecording() const
@@ -176,7 +221,34 @@ void KaAuxiliaryKey::setAlpha(int alpha)
 {
     m_alpha = alpha;
     update();
-    m_keyLabel->setStyleSheet(labelStyle(visibleAlpha(alpha), qBound(11, int(width() * 0.35), 16)));
+    showKeyName();
+}
+
+void KaAuxiliaryKey::showKeyName()
+{
+    const int largest = qBound(11, int(width() * 0.35), 16);
+    // The plate's padding (2 px a side) and a pixel of air.
+    const QSize room(width() - 6, height() - 10);
+    QFont font = m_keyLabel->font();
+    font.setBold(true);
+    QString shown = m_keyName;
+    int size = fittingPixelSize(shown, font, room, largest);
+    if (size == 0) {
+        shown = shortName(m_keyName);
+        size = fittingPixelSize(shown, font, room, largest);
+    }
+    if (size == 0) {
+        size = kMinLabelPixels;
+        font.setPixelSize(size);
+        shown = QFontMetrics(font).elidedText(shown, Qt::ElideRight, room.width());
+    }
+    m_keyLabel->setText(shown);
+    // A new style sheet polishes the label again; most calls keep the one it has.
+    const QString style = labelStyle(visibleAlpha(m_alpha), size);
+    if (m_keyLabel->styleSheet() != style) {
+        m_keyLabel->setStyleSheet(style);
+    }
+    setAccessibleName(m_keyName);
 }
 
 QString KaAuxiliaryKey::labelStyle(int alpha, int pixelSize)
@@ -200,13 +272,14 @@ void KaAuxiliaryKey::setKeySize(int size)
 
 QString KaAuxiliaryKey::keyText() const
 {
-    return m_keyLabel->text();
+    return m_keyName;
 }
 
 void KaAuxiliaryKey::setKeyText(const QString& text)
 {
     if (m_type != Walking) {
-        m_keyLabel->setText(text);
+        m_keyName = text;
+        showKeyName();
         syncPlay();
     }
 }
@@ -356,6 +429,7 @@ void KaAuxiliaryKey::onSizeChanged(int size)
     m_keyLabel->setFixedHeight(size);
     placeNote();
     setFixedSize(size + 10, size + 10);
+    showKeyName();
     relayout();
     if (m_manager) {
         m_manager->setModified(true);
@@ -471,7 +545,8 @@ void KaAuxiliaryKey::keyPressEvent(QKeyEvent* event)
     if (name.isEmpty() || (m_manager != nullptr && m_manager->isKeyInUse(name))) {
         return;
     }
-    m_keyLabel->setText(name);
+    m_keyName = name;
+    showKeyName();
     if (m_manager) {
         m_manager->setModified(true);
     }
