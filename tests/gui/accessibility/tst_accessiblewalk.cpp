@@ -66,8 +66,7 @@ bool onlyAnIcon(const QWidget* widget)
     return button && button->text().trimmed().isEmpty();
 }
 
-// What a screen reader reads of each control now shown in the windows of `roots` (their popups
-// and panels included): "class (object name)" to name and description.
+// What a screen reader reads of one control.
 struct Reading
 {
     QString name;
@@ -76,6 +75,7 @@ struct Reading
 };
 using Walk = QMap<QWidget*, Reading>;
 
+// Every control now shown in the windows of `roots` (their popups and panels included).
 Walk walk(const QList<QWidget*>& roots)
 {
     Walk read;
@@ -157,6 +157,7 @@ class AccessibleWalk : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void deviceWindow_data();
     void deviceWindow();
     void keyEditor();
     void groupWindow();
@@ -251,9 +252,22 @@ void AccessibleWalk::walkInBothLanguages(const std::function<QList<QWidget*>()>&
     QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 faults, listed above").arg(found.size())));
 }
 
-// The title bar's tools, the function bar and the panel of the buttons that do not fit it.
+// The title bar's tools, the function bar and, in a landscape window, the panel of the buttons
+// that do not fit the bar, in both orientations.
+void AccessibleWalk::deviceWindow_data()
+{
+    QTest::addColumn<bool>("landscape");
+    QTest::newRow("portrait") << false;
+    QTest::newRow("landscape") << true;
+}
+
 void AccessibleWalk::deviceWindow()
 {
+    QFETCH(bool, landscape);
+    if (landscape) {
+        m_window->onScreenRotateBtnClicked();
+        QTRY_VERIFY(m_window->menuBar()->moreButton()->isVisible());
+    }
     walkInBothLanguages(
         [this]() -> QList<QWidget*> {
             QList<QWidget*> roots{m_window};
@@ -272,6 +286,9 @@ void AccessibleWalk::deviceWindow()
             return shown;
         });
     m_window->menuBar()->overflowPanel()->hide();
+    if (landscape) {
+        m_window->onScreenRotateBtnClicked();
+    }
 }
 
 // The key editor's panel and toolbar, a key of each kind on the video with its buttons, a key's
