@@ -989,6 +989,7 @@ void TestKeymap::keyLabelsAreLegible()
             QVERIFY2(edge < 1.5, qPrintable(QStringLiteral("text at the plate's edge, column %1").arg(x)));
         }
     }
+    // KAVIO_KEY_LABEL_SHOTS names a folder to keep each rendered key in, to be looked at.
     if (!qEnvironmentVariableIsEmpty("KAVIO_KEY_LABEL_SHOTS")) {
         image.save(QStringLiteral("%1/%2.png")
                        .arg(qEnvironmentVariable("KAVIO_KEY_LABEL_SHOTS"),
