@@ -201,11 +201,6 @@ void KeymapEndToEnd::initTestCase()
     m_bridge = shown.bridge;
     const QString stored = mainpage::signInFromStoredSession(m_container, login, {}, kWaitMs);
     QVERIFY2(stored.isEmpty(), qPrintable(stored));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        js(QStringLiteral("!!document.querySelector('tr[data-service-id=\"%1\"] [data-action=open]')")
-               .arg(kServiceId))
-            .toBool(),
-        kWaitMs);
     openWindow();
 }
 
@@ -217,12 +212,8 @@ void KeymapEndToEnd::cleanupTestCase()
 
 void KeymapEndToEnd::openWindow()
 {
-    QVERIFY(js(QStringLiteral("(function(){var e=document.querySelector('tr[data-service-id=\"%1\"] "
-                              "[data-action=open]'); if(!e) return false; e.click(); return true;})()")
-                   .arg(kServiceId))
-                .toBool());
-    QTRY_VERIFY_WITH_TIMEOUT(m_bridge->deviceWindow(kServiceId), kWaitMs);
-    m_window = m_bridge->deviceWindow(kServiceId);
+    m_window = mainpage::openDevice(m_container, m_bridge, kServiceId, kWaitMs);
+    QVERIFY(m_window);
     QTRY_VERIFY_WITH_TIMEOUT(m_window->isStreaming(), kWaitMs);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->streamController()->videoSize(), kDevice, kWaitMs);

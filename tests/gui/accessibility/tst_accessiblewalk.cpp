@@ -193,19 +193,9 @@ void AccessibleWalk::initTestCase()
     m_bridge = shown.bridge;
     const QString stored = mainpage::signInFromStoredSession(m_container, login, {}, kWaitMs);
     QVERIFY2(stored.isEmpty(), qPrintable(stored));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        js(QStringLiteral("!!document.querySelector('tr[data-service-id=\"%1\"] [data-action=open]')")
-               .arg(kDevice))
-            .toBool(),
-        kWaitMs);
+    m_window = mainpage::openDevice(m_container, m_bridge, kDevice, kWaitMs);
+    QVERIFY(m_window);
     QTRY_VERIFY_WITH_TIMEOUT(!HttpHelper::accessToken().isEmpty(), kWaitMs);
-
-    QVERIFY(js(QStringLiteral("(function(){var e=document.querySelector('tr[data-service-id=\"%1\"] "
-                              "[data-action=open]'); if(!e) return false; e.click(); return true;})()")
-                   .arg(kDevice))
-                .toBool());
-    QTRY_VERIFY_WITH_TIMEOUT(m_bridge->deviceWindow(kDevice), kWaitMs);
-    m_window = m_bridge->deviceWindow(kDevice);
     QTRY_VERIFY_WITH_TIMEOUT(m_window->isStreaming(), kWaitMs);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
