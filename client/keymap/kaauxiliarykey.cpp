@@ -70,15 +70,31 @@ QString shortName(const QString& name)
 // within `room` in `font`; 0 when none does.
 int fittingPixelSize(const QString& text, QFont font, const QSize& room, int largest)
 {
-    for (int size = largest; size >= KaAuxiliaryKey::kMinLabelPixels; --size) {
+    const auto fits = [&](int size) {
         font.setPixelSize(size);
         const QRect needed =
             QFontMetrics(font).boundingRect(QRect(QPoint(0, 0), room), Qt::AlignCenter, text);
-        if (needed.width() <= room.width() && needed.height() <= room.height()) {
-            return size;
+        return needed.width() <= room.width() && needed.height() <= room.height();
+    };
+    // Most names fit at once.
+    if (fits(largest)) {
+        return largest;
+    }
+    int low = KaAuxiliaryKey::kMinLabelPixels;
+    if (!fits(low)) {
+        return 0;
+    }
+    // A text that fits in one size fits in every smaller one.
+    int high = largest;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (fits(middle)) {
+            low = middle;
+        } else {
+            high = middle - 1;
         }
     }
-    return 0;
+    return low;
 }
 
 } // namespace
@@ -226,29 +242,38 @@ void KaAuxiliaryKey::setAlpha(int alpha)
 
 void KaAuxiliaryKey::showKeyName()
 {
-    const int largest = qBound(11, int(width() * 0.35), 16);
     // The plate's padding (2 px a side) and a pixel of air.
     const QSize room(width() - 6, height() - 10);
-    QFont font = m_keyLabel->font();
-    font.setBold(true);
-    QString shown = m_keyName;
-    int size = fittingPixelSize(shown, font, room, largest);
-    if (size == 0) {
-        shown = shortName(m_keyName);
-        size = fittingPixelSize(shown, font, room, largest);
+    // Fitted again only for a new name or size: a scheme's keys are shown many times over while
+    // it is applied.
+    if (m_caption.name != m_keyName || m_caption.room != room || m_caption.pixelSize == 0) {
+        const int largest = qBound(11, int(width() * 0.35), 16);
+        QFont font = m_keyLabel->font();
+        font.setBold(true);
+        QString shown = m_keyName;
+        int size = fittingPixelSize(shown, font, room, largest);
+        if (size == 0) {
+            shown = shortName(m_keyName);
+            size = fittingPixelSize(shown, font, room, largest);
+        }
+        if (size == 0) {
+            size = kMinLabelPixels;
+            font.setPixelSize(size);
+            shown = QFontMetrics(font).elidedText(shown, Qt::ElideRight, room.width());
+        }
+        m_caption = {m_keyName, room, shown, size};
     }
-    if (size == 0) {
-        size = kMinLabelPixels;
-        font.setPixelSize(size);
-        shown = QFontMetrics(font).elidedText(shown, Qt::ElideRight, room.width());
+    if (m_keyLabel->text() != m_caption.text) {
+        m_keyLabel->setText(m_caption.text);
     }
-    m_keyLabel->setText(shown);
     // A new style sheet polishes the label again; most calls keep the one it has.
-    const QString style = labelStyle(visibleAlpha(m_alpha), size);
+    const QString style = labelStyle(visibleAlpha(m_alpha), m_caption.pixelSize);
     if (m_keyLabel->styleSheet() != style) {
         m_keyLabel->setStyleSheet(style);
     }
-    setAccessibleName(m_keyName);
+    if (accessibleName() != m_keyName) {
+        setAccessibleName(m_keyName);
+    }
 }
 
 QString KaAuxiliaryKey::labelStyle(int alpha, int pixelSize)

@@ -131,6 +131,14 @@ protected:
     int m_type = 0;
     QLabel* m_keyLabel = nullptr;
     QString m_keyName;
+    // What the plate shows for m_keyName in the room it was fitted to (see showKeyName).
+    struct Caption
+    {
+        QString name;
+        QSize room;
+        QString text;
+        int pixelSize = 0;
+    } m_caption;
     QSvgRenderer* m_background = nullptr;
     QPushButton* m_deleteButton = nullptr;
     QPushButton* m_editButton = nullptr;
