@@ -40,6 +40,8 @@ private:
     QLabel* m_captionLabel = nullptr;
     QLineEdit* m_nameField = nullptr;
     QLabel* m_tipLabel = nullptr;
+    // The untranslated text the tip shows; null while it is empty.
+    const char* m_tip = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QPushButton* m_confirmButton = nullptr;
 };

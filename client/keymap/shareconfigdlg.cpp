@@ -1,5 +1,7 @@
 #include "keymap/shareconfigdlg.h"
 
+#include "widgets/languagefollower.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,13 +33,12 @@ ShareConfigDlg::ShareConfigDlg(QWidget* parent) : QDialog(parent)
     layout->setContentsMargins(48, 40, 48, 32);
     layout->setAlignment(Qt::AlignHCenter);
 
-    m_titleLabel = new QLabel(tr("Upload keyboard layout"), this);
-    m_titleLabel->setText(tr("Hints"));
+    m_titleLabel = new QLabel(this);
     m_titleLabel->setGeometry(m_container->x(), m_container->y(), kBoxWidth, 30);
     m_titleLabel->setAlignment(Qt::AlignCenter);
     m_titleLabel->setStyleSheet(QStringLiteral("background-color: #8E8E97; color: white; font-size: 14px;"));
 
-    m_textLabel = new QLabel(tr("Enter your scheme sharing code"), m_container);
+    m_textLabel = new QLabel(m_container);
     m_textLabel->setAlignment(Qt::AlignCenter);
     m_textLabel->setWordWrap(true);
     m_textLabel->setStyleSheet(QStringLiteral("color: #606266; font-size: 14px;"));
@@ -51,17 +52,23 @@ ShareConfigDlg::ShareConfigDlg(QWidget* parent) : QDialog(parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    m_closeButton = new QPushButton(tr("Close"), m_container);
+    m_closeButton = new QPushButton(m_container);
     m_closeButton->setFixedSize(76, 32);
     m_closeButton->setStyleSheet(
         QStringLiteral("background-color: #DBDBDB; color: black; font-size: 14px; border-radius: 4px;"));
-    m_confirmButton = new QPushButton(tr("Confirm"), m_container);
+    m_confirmButton = new QPushButton(m_container);
     m_confirmButton->setFixedSize(76, 32);
     m_confirmButton->setStyleSheet(
         QStringLiteral("background-color: #07CCFB; color: white; font-size: 14px; border-radius: 4px;"));
     buttons->addWidget(m_closeButton);
     buttons->addWidget(m_confirmButton);
     layout->addLayout(buttons);
+    LanguageFollower::follow(this, [this] {
+        m_titleLabel->setText(tr("Hints"));
+        m_textLabel->setText(tr("Enter your scheme sharing code"));
+        m_closeButton->setText(tr("Close"));
+        m_confirmButton->setText(tr("Confirm"));
+    });
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirmButton, &QPushButton::clicked, this, &ShareConfigDlg::sigConfirmBtnClicked);
 

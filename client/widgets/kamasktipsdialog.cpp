@@ -1,5 +1,7 @@
 #include "widgets/kamasktipsdialog.h"
 
+#include "widgets/languagefollower.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -28,7 +30,7 @@ KaMaskTipsDialog::KaMaskTipsDialog(QWidget* parent) : QDialog(parent)
     layout->setSpacing(16);
     layout->setContentsMargins(16, 16, 16, 16);
 
-    m_titleLabel = new QLabel(tr("Hints"), m_panel);
+    m_titleLabel = new QLabel(m_panel);
     m_titleLabel->setStyleSheet(QStringLiteral("background: transparent; color: #303133; font-size: 18px;"));
     layout->addWidget(m_titleLabel);
 
@@ -42,13 +44,13 @@ KaMaskTipsDialog::KaMaskTipsDialog(QWidget* parent) : QDialog(parent)
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch();
-    m_closeButton = new QPushButton(tr("Close"), m_panel);
+    m_closeButton = new QPushButton(m_panel);
     m_closeButton->setFixedSize(60, 32);
     m_closeButton->setStyleSheet(QStringLiteral(
         "QPushButton { background: white; border: 1px solid #E5E7ED; color: #606266; font-size: 14px;"
         " border-radius: 4px; }"
         "QPushButton:hover { border-color: #FF9B7A; color: #FF9B7A; }"));
-    m_confirmButton = new QPushButton(tr("Confirm"), m_panel);
+    m_confirmButton = new QPushButton(m_panel);
     m_confirmButton->setFixedSize(60, 32);
     m_confirmButton->setStyleSheet(QStringLiteral(
         "QPushButton { background: #FF9B7A; border: 1px solid #FF9B7A; color: white; font-size: 14px;"
@@ -58,6 +60,13 @@ KaMaskTipsDialog::KaMaskTipsDialog(QWidget* parent) : QDialog(parent)
     buttons->addWidget(m_confirmButton);
     layout->addLayout(buttons);
 
+    LanguageFollower::follow(this, [this] {
+        if (!m_titled) {
+            m_titleLabel->setText(tr("Hints"));
+        }
+        m_closeButton->setText(tr("Close"));
+        m_confirmButton->setText(tr("Confirm"));
+    });
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirmButton, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -73,6 +82,7 @@ void KaMaskTipsDialog::setTitle(const QString& title)
     if (m_titleLabel) {
         m_titleLabel->setText(title);
     }
+    m_titled = true;
 }
 
 void KaMaskTipsDialog::setText(const QString& text)

@@ -17,6 +17,8 @@ public:
     // `parent` is the window to cover; the dialog takes its size at (0, 0).
     explicit KaMaskTipsDialog(QWidget* parent);
 
+    // A title set here replaces "Hints" for good; callers that want it to follow the language set it
+    // from a LanguageFollower.
     void setTitle(const QString& title);
     void setText(const QString& text);
 
@@ -34,4 +36,5 @@ private:
     QLabel* m_textLabel = nullptr;
     QPushButton* m_closeButton = nullptr;
     QPushButton* m_confirmButton = nullptr;
+    bool m_titled = false;
 };
