@@ -4,7 +4,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -20,13 +19,10 @@ constexpr int kLabelLineHeight = 24;
 
 } // namespace
 
-RemoveDeviceDialog::RemoveDeviceDialog(QWidget* parent) : QDialog(parent)
+RemoveDeviceDialog::RemoveDeviceDialog(QWidget* parent) : KaMaskDialog(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::FramelessWindowHint);
     setModal(true);
-    const QSize covered = parent ? parent->size() : QSize(kPanelWidth, kPanelTop + kPanelHeight);
-    setGeometry(0, 0, covered.width(), covered.height());
 
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("removePanel"));
@@ -50,8 +46,7 @@ RemoveDeviceDialog::RemoveDeviceDialog(QWidget* parent) : QDialog(parent)
                                .height();
     const int labelHeight = std::max(kLabelLineHeight, textHeight);
     label->setFixedSize(kLabelWidth, labelHeight);
-    panel->setGeometry((covered.width() - kPanelWidth) / 2, kPanelTop, kPanelWidth,
-                       kPanelHeight + labelHeight - kLabelLineHeight);
+    panel->resize(kPanelWidth, kPanelHeight + labelHeight - kLabelLineHeight);
     layout->addWidget(label, 0, Qt::AlignHCenter);
 
     auto* buttons = new QHBoxLayout;
@@ -66,11 +61,5 @@ RemoveDeviceDialog::RemoveDeviceDialog(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-void RemoveDeviceDialog::paintEvent(QPaintEvent* event)
-{
-    Q_UNUSED(event)
-    QPainter painter(this);
-    dialogstyle::paintMask(painter, rect());
+    setPanel(panel, kPanelTop);
 }
