@@ -2,7 +2,6 @@
 
 #include "session/mp4writer.h"
 #include "session/sessionlogging.h"
-
 #include "session/workerthread.h"
 
 #include <QCoreApplication>
