@@ -12,10 +12,11 @@
 // - stop() asks the loop to end and returns at once: a call running on the thread finishes, calls
 //   not yet begun are dropped; a worker that must finish its work first is asked to finish by a
 //   posted call and ends the loop itself (QThread::quit on its thread) instead of being stopped;
-// - wait() blocks until the thread has ended (QThread::wait); only destructors of short work and
-//   the application's end call it on the GUI thread.
-// The destructor stops and waits. start(), stop(), adopt() and the destructor are for the thread
-// that owns the object (the GUI thread); stop() and wait() are safe from any thread.
+// - wait() blocks until the thread has ended (QThread::wait). On the GUI thread it is called only
+//   where the wait is short: by destructors of short work, once the worker has reported that it
+//   ends its loop, and at the application's end.
+// The destructor stops and waits. start(), adopt() and the destructor are for the thread that owns
+// the object (the GUI thread); stop() may be called from any thread, wait() from any but its own.
 class WorkerThread : public QThread
 {
     Q_OBJECT
