@@ -286,7 +286,7 @@ bool GroupController::keysReachDevices() const
     }
     for (QObject* child : children()) {
         auto* overlay = qobject_cast<QWidget*>(child);
-        if (overlay && overlay->isVisible() && (overlay == m_saveDialog || qobject_cast<QDialog*>(overlay))) {
+        if (overlay && overlay->isVisible() && qobject_cast<QDialog*>(overlay)) {
             return false;
         }
     }

@@ -5,7 +5,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,13 +20,10 @@ constexpr int kLabelLineHeight = 24;
 
 } // namespace
 
-RemoveDeviceDialog::RemoveDeviceDialog(QWidget* parent) : QDialog(parent)
+RemoveDeviceDialog::RemoveDeviceDialog(QWidget* parent) : KaMaskDialog(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::FramelessWindowHint);
     setModal(true);
-    const QSize covered = parent ? parent->size() : QSize(kPanelWidth, kPanelTop + kPanelHeight);
-    setGeometry(0, 0, covered.width(), covered.height());
 
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("removePanel"));
@@ -65,18 +61,11 @@ RemoveDeviceDialog::RemoveDeviceDialog(QWidget* parent) : QDialog(parent)
                                    .height();
         const int labelHeight = std::max(kLabelLineHeight, textHeight);
         label->setFixedSize(kLabelWidth, labelHeight);
-        panel->setGeometry((covered.width() - kPanelWidth) / 2, kPanelTop, kPanelWidth,
-                           kPanelHeight + labelHeight - kLabelLineHeight);
+        panel->resize(kPanelWidth, kPanelHeight + labelHeight - kLabelLineHeight);
         cancel->setText(tr("Cancel"));
         confirm->setText(tr("Confirm"));
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-void RemoveDeviceDialog::paintEvent(QPaintEvent* event)
-{
-    Q_UNUSED(event)
-    QPainter painter(this);
-    dialogstyle::paintMask(painter, rect());
+    setPanel(panel, kPanelTop);
 }

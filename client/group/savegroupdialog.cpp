@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -19,14 +18,13 @@ constexpr int kRowWidth = 430;
 
 } // namespace
 
-SaveGroupDialog::SaveGroupDialog(QWidget* parent) : QWidget(parent)
+SaveGroupDialog::SaveGroupDialog(QWidget* parent) : KaMaskDialog(parent)
 {
     m_panel = new QWidget(this);
     m_panel->setObjectName(QStringLiteral("savePanel"));
     m_panel->setAttribute(Qt::WA_StyledBackground);
     m_panel->setStyleSheet(QStringLiteral("#savePanel { background: white; border-radius: 8px; }"));
-    const int parentWidth = parent ? parent->width() : kPanelWidth;
-    m_panel->setGeometry((parentWidth - kPanelWidth) / 2, kPanelTop, kPanelWidth, kPanelHeight);
+    m_panel->resize(kPanelWidth, kPanelHeight);
     auto* layout = new QVBoxLayout(m_panel);
     layout->setSpacing(0);
     layout->setContentsMargins(16, 30, 16, 16);
@@ -62,6 +60,8 @@ SaveGroupDialog::SaveGroupDialog(QWidget* parent) : QWidget(parent)
     buttons->setContentsMargins(0, 0, 0, 0);
     m_cancelButton = dialogstyle::makeButton(QString(), false, 50);
     m_confirmButton = dialogstyle::makeButton(QString(), true, 50);
+    m_cancelButton->setAutoDefault(false);
+    m_confirmButton->setAutoDefault(false);
     buttons->addWidget(m_cancelButton);
     buttons->addWidget(m_confirmButton);
     layout->addLayout(buttons);
@@ -76,6 +76,7 @@ SaveGroupDialog::SaveGroupDialog(QWidget* parent) : QWidget(parent)
     });
     connect(m_cancelButton, &QPushButton::clicked, this, &SaveGroupDialog::onCancelBtnClicked);
     connect(m_confirmButton, &QPushButton::clicked, this, &SaveGroupDialog::onConfirmBtnClicked);
+    setPanel(m_panel, kPanelTop);
 }
 
 void SaveGroupDialog::onCancelBtnClicked()
@@ -105,15 +106,8 @@ void SaveGroupDialog::onConfirmBtnClicked()
     hide();
 }
 
-void SaveGroupDialog::paintEvent(QPaintEvent* event)
-{
-    Q_UNUSED(event)
-    QPainter painter(this);
-    dialogstyle::paintMask(painter, rect());
-}
-
 void SaveGroupDialog::hideEvent(QHideEvent* event)
 {
-    QWidget::hideEvent(event);
+    KaMaskDialog::hideEvent(event);
     emit closed();
 }

@@ -4,7 +4,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -16,11 +15,10 @@ constexpr int kPanelTop = 100;
 
 } // namespace
 
-KaMaskTipsDialog::KaMaskTipsDialog(QWidget* parent) : QDialog(parent)
+KaMaskTipsDialog::KaMaskTipsDialog(QWidget* parent) : KaMaskDialog(parent)
 {
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::FramelessWindowHint);
 
     m_panel = new QWidget(this);
     m_panel->setObjectName(QStringLiteral("maskTipsPanel"));
@@ -70,11 +68,8 @@ KaMaskTipsDialog::KaMaskTipsDialog(QWidget* parent) : QDialog(parent)
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirmButton, &QPushButton::clicked, this, &QDialog::accept);
 
-    // Without a parent there is no window to cover: the dialog is just large enough for its panel.
-    const QSize covered = parent ? parent->geometry().size() : QSize(kPanelWidth, kPanelTop + kPanelHeight);
-    resize(covered);
-    move(0, 0);
-    m_panel->setGeometry((covered.width() - kPanelWidth) / 2, kPanelTop, kPanelWidth, kPanelHeight);
+    m_panel->resize(kPanelWidth, kPanelHeight);
+    setPanel(m_panel, kPanelTop);
 }
 
 void KaMaskTipsDialog::setTitle(const QString& title)
@@ -90,11 +85,4 @@ void KaMaskTipsDialog::setText(const QString& text)
     if (m_textLabel) {
         m_textLabel->setText(text);
     }
-}
-
-void KaMaskTipsDialog::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setBrush(QColor(0, 0, 0, 127));
-    painter.drawRoundedRect(rect(), 8, 8);
 }

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/kamaskdialog.h"
 
 class QLabel;
 class QPushButton;
 
-// A modal question drawn over a darkened copy of its parent window's area: a white panel with a
-// title, a word-wrapped message and Close/Confirm buttons. Ask with exec(): QDialog::Accepted means
-// Confirm, QDialog::Rejected means Close. The dialog is a frameless child widget lying over its
-// parent and deletes itself once exec() has returned. GUI thread only.
-class KaMaskTipsDialog : public QDialog
+// A modal question drawn over a darkened copy of its parent window's area (a KaMaskDialog): a white
+// panel with a title, a word-wrapped message and Close/Confirm buttons. Ask with exec():
+// QDialog::Accepted means Confirm, QDialog::Rejected means Close (so does Escape). The dialog
+// deletes itself once exec() has returned. GUI thread only.
+class KaMaskTipsDialog : public KaMaskDialog
 {
     Q_OBJECT
 
@@ -26,9 +26,6 @@ signals:
     // Part of the signal table; the dialog answers through QDialog's result and never emits them.
     void sigCancelBtnClicked();
     void sigConfirmBtnClicked();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     QWidget* m_panel = nullptr;
