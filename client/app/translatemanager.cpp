@@ -1,8 +1,11 @@
 #include "app/translatemanager.h"
 
+#include "app/qtlibrarypaths.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QTranslator>
 
@@ -56,6 +59,29 @@ QString TranslateManager::fileForLanguage(const QString& code)
     return languageTable().value(code);
 }
 
+void TranslateManager::loadQtTexts(const QString& file)
+{
+    if (!m_qtTranslator)
+        m_qtTranslator = new QTranslator(this);
+    bool loaded = false;
+    if (!file.isEmpty()) {
+        const QLocale language(file.section(QLatin1Char('.'), 0, 0));
+        for (const QString& dir :
+             {QtLibraryPaths::translations(),
+              QCoreApplication::applicationDirPath() + QStringLiteral("/translations")}) {
+            loaded = m_qtTranslator->load(language, QStringLiteral("qtbase"), QStringLiteral("_"), dir);
+            if (loaded)
+                break;
+        }
+    }
+    if (loaded && !m_qtInstalled) {
+        m_qtInstalled = QCoreApplication::installTranslator(m_qtTranslator);
+    } else if (!loaded && m_qtInstalled) {
+        QCoreApplication::removeTranslator(m_qtTranslator);
+        m_qtInstalled = false;
+    }
+}
+
 void TranslateManager::onLanguegeChanged(QString locale)
 {
     if (!m_translator)
@@ -63,7 +89,11 @@ void TranslateManager::onLanguegeChanged(QString locale)
 
     const QString file = fileForLanguage(locale);
     // load() drops the previous contents first, also when the new file is missing.
-    if (m_translator->load(file, translationDirPath(), QString(), QString())) {
+    const bool loaded = m_translator->load(file, translationDirPath(), QString(), QString());
+    // Qt's texts in the same language, or none when the client's own stay in their source
+    // language; set before the language-change event below, which then finds both in place.
+    loadQtTexts(loaded ? file : QString());
+    if (loaded) {
         if (m_installed) {
             // Already in the application's list: only the contents changed.
             QEvent change(QEvent::LanguageChange);

@@ -8,7 +8,10 @@ class QTranslator;
 // Switches the native UI texts to the language the web page chose: maps the page's language code
 // to a Qt translation file in applicationDirPath() + "/res/translations/kavio" and installs one
 // translator for it. A code without a file ("hi_IN", unknown codes, files not installed) leaves
-// the translator empty and uninstalled, so the texts fall back to their source texts.
+// the translator empty and uninstalled, so the texts fall back to their source texts. Qt's own
+// texts (the buttons of standard dialogs, the file dialog) follow with Qt's translation of the
+// same language ("qtbase_ja"), from Qt's translations folder or a "translations" folder beside
+// the application, when one is there.
 // GUI thread only.
 class TranslateManager : public QObject
 {
@@ -28,6 +31,8 @@ public:
     // The one translator, created by the first load and reused by every later one; null before.
     // Owned by the manager.
     QTranslator* translator() const { return m_translator; }
+    // Qt's own translator for the language, installed beside the first; null before a load.
+    QTranslator* qtTranslator() const { return m_qtTranslator; }
 
 public slots:
     // Loads the language code's file into the translator. On success the translator is installed
@@ -38,6 +43,11 @@ public slots:
 private:
     TranslateManager();
 
+    // Loads Qt's own texts for the language of `file` ("ja_JP.qm") and installs or removes them.
+    void loadQtTexts(const QString& file);
+
     QTranslator* m_translator = nullptr;
     bool m_installed = false;
+    QTranslator* m_qtTranslator = nullptr;
+    bool m_qtInstalled = false;
 };

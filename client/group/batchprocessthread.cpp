@@ -3,16 +3,24 @@
 #include "group/subcontroller.h"
 #include "session/devicesession.h"
 
-BatchProcessThread::BatchProcessThread(QObject* parent) : QThread(parent) {}
+BatchProcessThread::BatchProcessThread(QObject* parent)
+    : WorkerThread(QStringLiteral("batch worker"), parent), m_context(new QObject)
+{
+    adopt(m_context);
+    // The first run finds the queue empty (unless tasks came first) and reports the start's idle
+    // turn.
+    QMutexLocker lock(&m_queueMutex);
+    postRun();
+}
 
 BatchProcessThread::~BatchProcessThread()
 {
     {
         QMutexLocker lock(&m_queueMutex);
         m_stop = true;
-        m_wake.wakeAll();
     }
-    quit();
+    // The members the worker uses go with this object, before the base's destructor.
+    stop();
     wait();
 }
 
@@ -20,7 +28,17 @@ void BatchProcessThread::enqueue(const BatchTask& task)
 {
     QMutexLocker lock(&m_queueMutex);
     m_tasks.enqueue(task);
-    m_wake.wakeAll();
+    postRun();
+}
+
+void BatchProcessThread::postRun()
+{
+    if (m_runPosted) {
+        return;
+    }
+    m_runPosted = true;
+    QMetaObject::invokeMethod(
+        m_context, [this] { runQueue(); }, Qt::QueuedConnection);
 }
 
 void BatchProcessThread::setControllers(const QList<QPointer<SubController>>& controllers)
@@ -59,39 +77,28 @@ int BatchProcessThread::idleTurns()
     return m_idleTurns;
 }
 
-void BatchProcessThread::run()
+void BatchProcessThread::runQueue()
 {
-    bool reported = false; // this idle stretch was reported
     for (;;) {
         BatchTask task;
-        bool idleNow = false;
         {
             QMutexLocker lock(&m_queueMutex);
             if (m_stop) {
                 return;
             }
             if (m_tasks.isEmpty()) {
-                if (reported) {
-                    m_wake.wait(&m_queueMutex, kIdleWaitMs);
-                    continue;
-                }
-                reported = true;
-                idleNow = true;
+                m_runPosted = false;
                 ++m_idleTurns;
-            } else {
-                task = m_tasks.dequeue();
-                reported = false;
+                break;
             }
-        }
-        if (idleNow) {
-            emit idle();
-            continue;
+            task = m_tasks.dequeue();
         }
         QMutexLocker lock(&m_sessionsMutex);
         for (DeviceSession* session : qAsConst(m_sessions)) {
             dispatch(session, task);
         }
     }
+    emit idle();
 }
 
 void BatchProcessThread::dispatch(DeviceSession* session, const BatchTask& task)

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "group/batchtask.h"
+#include "session/workerthread.h"
 
 #include <QList>
 #include <QMutex>
 #include <QPointer>
 #include <QQueue>
-#include <QThread>
-#include <QWaitCondition>
 
 class DeviceSession;
 class SubController;
@@ -17,6 +16,10 @@ class SubController;
 // next, so every device receives the same press, moves and release in the same order. The worker
 // calls only the sessions' mirrored-input entry points, never a widget.
 //
+// A WorkerThread: the page starts it (start()) after setControllers(); a task queued while the
+// worker is idle posts one run over the queue to it, which hands out every task queued until the
+// queue is empty and then reports idle. Nothing runs while nothing is queued.
+//
 // Two locks: the queue's, held only to add or take a task (so an enqueue on the GUI thread never
 // waits for a backlog), and the sessions', held while one task is handed out and while the list
 // changes. Lock order: the sessions' lock, then inside the calls each stream controller's own
@@ -25,14 +28,11 @@ class SubController;
 // Owned by the tile page, which destroys it (and so ends and joins the thread) before any tile is
 // destroyed; a tile removed earlier leaves the worker's list under the sessions' lock before its
 // deletion is even requested. enqueue, setControllers and dropController run on the GUI thread.
-class BatchProcessThread : public QThread
+class BatchProcessThread : public WorkerThread
 {
     Q_OBJECT
 
 public:
-    // Longest idle sleep; a task queued meanwhile wakes the worker at once.
-    static constexpr int kIdleWaitMs = 100;
-
     explicit BatchProcessThread(QObject* parent = nullptr);
     // Stops and joins the thread; tasks still queued are dropped.
     ~BatchProcessThread() override;
@@ -53,16 +53,18 @@ signals:
     // The worker found nothing queued and goes to wait (idleTurns() has grown); worker thread.
     void idle();
 
-protected:
-    void run() override;
-
 private:
+    // Worker thread: hands out the queued tasks until none is left (or the worker stops).
+    void runQueue();
+    // Any thread, under m_queueMutex: posts runQueue to the worker unless one is posted already.
+    void postRun();
     static void dispatch(DeviceSession* session, const BatchTask& task);
 
-    bool m_stop = false; // under m_queueMutex
-    int m_idleTurns = 0; // under m_queueMutex
+    QObject* m_context = nullptr; // lives on the thread; runQueue is posted to it
+    bool m_stop = false;          // under m_queueMutex
+    bool m_runPosted = false;     // under m_queueMutex
+    int m_idleTurns = 0;          // under m_queueMutex
     QMutex m_queueMutex;
-    QWaitCondition m_wake;
     QQueue<BatchTask> m_tasks; // under m_queueMutex
     QMutex m_sessionsMutex;
     QList<DeviceSession*> m_sessions; // under m_sessionsMutex

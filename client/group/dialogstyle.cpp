@@ -1,17 +1,8 @@
 #include "group/dialogstyle.h"
 
-#include <QPainter>
 #include <QPushButton>
 
 namespace dialogstyle {
-
-void paintMask(QPainter& painter, const QRect& rect)
-{
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 127));
-    painter.drawRoundedRect(rect, 8, 8);
-}
 
 QPushButton* makeButton(const QString& text, bool confirm, int height)
 {

@@ -17,6 +17,7 @@
 #include "widgets/kamasktipsdialog.h"
 #include "widgets/katitlebarbase.h"
 #include "widgets/katoast.h"
+#include "widgets/languagefollower.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -121,6 +122,14 @@ void GroupController::retranslate()
     if (auto* retry = findChild<QPushButton*>(QStringLiteral("retryButton"))) {
         retry->setText(tr("Try again"));
     }
+    showRetryText();
+}
+
+void GroupController::showRetryText()
+{
+    m_retryLabel->setText(
+        tr("The group could not be opened: %1")
+            .arg(m_applyFailure.isEmpty() ? tr("The devices could not be opened.") : m_applyFailure));
 }
 
 void GroupController::changeEvent(QEvent* event)
@@ -221,9 +230,10 @@ void GroupController::onApplyFailed(const QString& message)
 {
     qCWarning(lcGroup).noquote() << "batchActionDevice devcie_apply request failed!\nresponse data --> " +
                                         message;
-    const QString text = message.isEmpty() ? tr("The devices could not be opened.") : message;
-    (new KaToast(this))->showMessage(text, kToastSeconds);
-    m_retryLabel->setText(tr("The group could not be opened: %1").arg(text));
+    m_applyFailure = message;
+    showRetryText();
+    (new KaToast(this))
+        ->showMessage(message.isEmpty() ? tr("The devices could not be opened.") : message, kToastSeconds);
     m_retryPanel->raise();
     m_retryPanel->show();
 }
@@ -276,7 +286,7 @@ bool GroupController::keysReachDevices() const
     }
     for (QObject* child : children()) {
         auto* overlay = qobject_cast<QWidget*>(child);
-        if (overlay && overlay->isVisible() && (overlay == m_saveDialog || qobject_cast<QDialog*>(overlay))) {
+        if (overlay && overlay->isVisible() && qobject_cast<QDialog*>(overlay)) {
             return false;
         }
     }
@@ -458,10 +468,10 @@ void GroupController::onSaveGroup(QString groupName)
         });
 }
 
-bool GroupController::ask(const QString& text)
+bool GroupController::ask(std::function<QString()> text)
 {
     auto* dialog = new KaMaskTipsDialog(this);
-    dialog->setText(text);
+    LanguageFollower::follow(dialog, [dialog, text] { dialog->setText(text()); });
     dialog->setFixedSize(m_contentSize);
     dialog->move(kOverlayPos);
     return dialog->exec() == QDialog::Accepted;
@@ -470,27 +480,29 @@ bool GroupController::ask(const QString& text)
 void GroupController::showExpiryNotice(const QString& serviceId, const QString& deviceId,
                                        const QString& minutes)
 {
-    QString text;
     if (!m_master->serviceId().isEmpty() && serviceId == m_master->serviceId()) {
-        text = tr("The main control device %1 will expire in %2 minutes, which will affect group control "
-                  "operations. Do you want to renew?")
-                   .arg(deviceId, minutes);
+        ask([deviceId, minutes] {
+            return tr("The main control device %1 will expire in %2 minutes, which will affect group control "
+                      "operations. Do you want to renew?")
+                .arg(deviceId, minutes);
+        });
     } else if (m_page->findController(serviceId)) {
-        text = tr("The controlled device %1 will expire in %2 minutes, which will affect group control "
-                  "operations. Do you want to renew?")
-                   .arg(deviceId, minutes);
-    } else {
-        return;
+        ask([deviceId, minutes] {
+            return tr("The controlled device %1 will expire in %2 minutes, which will affect group control "
+                      "operations. Do you want to renew?")
+                .arg(deviceId, minutes);
+        });
     }
-    ask(text);
 }
 
 void GroupController::onDeviceExpired(const QString& serviceId, const QString& deviceId)
 {
     if (!m_master->serviceId().isEmpty() && serviceId == m_master->serviceId()) {
         QPointer<GroupController> self(this);
-        if (!ask(tr("The master has expired for recycling, shall I reassign the master for you and start "
-                    "again?")) ||
+        if (!ask([] {
+                return tr("The master has expired for recycling, shall I reassign the master for you and "
+                          "start again?");
+            }) ||
             !self) {
             return;
         }

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class GroupFileSend;
 class HttpHelper;
@@ -110,7 +111,9 @@ private:
     // Releases on every member each key whose press was mirrored and is still down.
     void releaseHeldKeys();
     // A question over the content area; true when confirmed.
-    bool ask(const QString& text);
+    // `text` gives the question in the current language; it is asked again on a language change.
+    bool ask(std::function<QString()> text);
+    void showRetryText();
 
     QHBoxLayout* m_contentRow = nullptr;
     MainController* m_master = nullptr;
@@ -127,4 +130,6 @@ private:
     QSet<int> m_heldKeys;
     QWidget* m_retryPanel = nullptr;
     QLabel* m_retryLabel = nullptr;
+    // The service's reason for the last failed opening (empty: none given).
+    QString m_applyFailure;
 };

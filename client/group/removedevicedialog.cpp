@@ -1,10 +1,10 @@
 #include "group/removedevicedialog.h"
 
 #include "group/dialogstyle.h"
+#include "widgets/languagefollower.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -20,13 +20,10 @@ constexpr int kLabelLineHeight = 24;
 
 } // namespace
 
-RemoveDeviceDialog::RemoveDeviceDialog(QWidget* parent) : QDialog(parent)
+RemoveDeviceDialog::RemoveDeviceDialog(QWidget* parent) : KaMaskDialog(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::FramelessWindowHint);
     setModal(true);
-    const QSize covered = parent ? parent->size() : QSize(kPanelWidth, kPanelTop + kPanelHeight);
-    setGeometry(0, 0, covered.width(), covered.height());
 
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("removePanel"));
@@ -36,41 +33,39 @@ RemoveDeviceDialog::RemoveDeviceDialog(QWidget* parent) : QDialog(parent)
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);
 
-    // The question wraps within the panel's width and the panel grows by the lines it takes, so
-    // the whole text shows in every language.
-    auto* label = new QLabel(tr("Are you sure to remove the device from the group?"), panel);
+    auto* label = new QLabel(panel);
     label->setObjectName(QStringLiteral("questionLabel"));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("background: transparent; color: #606266; font-size: 18px;"));
     label->ensurePolished();
-    const int textHeight = label->fontMetrics()
-                               .boundingRect(QRect(0, 0, kLabelWidth, 1 << 16),
-                                             Qt::AlignCenter | Qt::TextWordWrap, label->text())
-                               .height();
-    const int labelHeight = std::max(kLabelLineHeight, textHeight);
-    label->setFixedSize(kLabelWidth, labelHeight);
-    panel->setGeometry((covered.width() - kPanelWidth) / 2, kPanelTop, kPanelWidth,
-                       kPanelHeight + labelHeight - kLabelLineHeight);
     layout->addWidget(label, 0, Qt::AlignHCenter);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(0);
     buttons->setContentsMargins(0, 0, 0, 0);
-    QPushButton* cancel = dialogstyle::makeButton(tr("Cancel"), false, 51);
-    QPushButton* confirm = dialogstyle::makeButton(tr("Confirm"), true, 51);
+    QPushButton* cancel = dialogstyle::makeButton(QString(), false, 51);
+    QPushButton* confirm = dialogstyle::makeButton(QString(), true, 51);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     confirm->setObjectName(QStringLiteral("confirmButton"));
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     layout->addLayout(buttons);
+    // The question wraps within the panel's width and the panel grows by the lines it takes, so
+    // the whole text shows in every language, also after a change of language.
+    LanguageFollower::follow(this, [=] {
+        label->setText(tr("Are you sure to remove the device from the group?"));
+        const int textHeight = label->fontMetrics()
+                                   .boundingRect(QRect(0, 0, kLabelWidth, 1 << 16),
+                                                 Qt::AlignCenter | Qt::TextWordWrap, label->text())
+                                   .height();
+        const int labelHeight = std::max(kLabelLineHeight, textHeight);
+        label->setFixedSize(kLabelWidth, labelHeight);
+        panel->resize(kPanelWidth, kPanelHeight + labelHeight - kLabelLineHeight);
+        cancel->setText(tr("Cancel"));
+        confirm->setText(tr("Confirm"));
+    });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-void RemoveDeviceDialog::paintEvent(QPaintEvent* event)
-{
-    Q_UNUSED(event)
-    QPainter painter(this);
-    dialogstyle::paintMask(painter, rect());
+    setPanel(panel, kPanelTop);
 }

@@ -1,15 +1,16 @@
 #pragma once
 
-#include <QWidget>
+#include "widgets/kamaskdialog.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The overlay of a group window that asks for the name to save the members under. Created once
-// by the window and reused; it keeps its text between uses. A name of 1 to 50 characters, as typed,
-// is accepted. GUI thread.
-class SaveGroupDialog : public QWidget
+// The overlay of a group window that asks for the name to save the members under (a KaMaskDialog,
+// shown with show(), not exec()). Created once by the window and reused; it keeps its text between
+// uses. A name of 1 to 50 characters, as typed, is accepted. Return and Enter press nothing.
+// GUI thread.
+class SaveGroupDialog : public KaMaskDialog
 {
     Q_OBJECT
 
@@ -31,7 +32,6 @@ public slots:
     void onConfirmBtnClicked();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -40,6 +40,8 @@ private:
     QLabel* m_captionLabel = nullptr;
     QLineEdit* m_nameField = nullptr;
     QLabel* m_tipLabel = nullptr;
+    // The untranslated text the tip shows; null while it is empty.
+    const char* m_tip = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QPushButton* m_confirmButton = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "session/streamcontroller.h"
 #include "widgets/kacombobox.h"
 #include "widgets/katoast.h"
+#include "widgets/languagefollower.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -143,6 +144,11 @@ void SubControlPage::initUi()
     m_barLayout->addWidget(m_nextButton);
     m_barLayout->addStretch();
     layout->addWidget(bar);
+    // The arrows' tips also name them for assistive technology (AccessibleNames).
+    LanguageFollower::follow(bar, [this] {
+        m_prevButton->setToolTip(tr("Previous page"));
+        m_nextButton->setToolTip(tr("Next page"));
+    });
 
     if (!m_pageButtons.isEmpty()) {
         emit m_pageButtons.first()->clicked(false);

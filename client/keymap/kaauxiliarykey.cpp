@@ -6,6 +6,7 @@
 #include "keymap/keyplay.h"
 #include "keymap/schemeformat.h"
 #include "widgets/eventapi.h"
+#include "widgets/languagefollower.h"
 
 #include <QFontMetrics>
 #include <QHash>
@@ -34,6 +35,67 @@ QPushButton* makeChromeButton(QWidget* parent, const QString& icon)
     button->setFocusPolicy(Qt::NoFocus);
     button->setStyleSheet(QLatin1String(kChromeStyle));
     return button;
+}
+
+// Shorter forms of the key names that do not fit a small key.
+QString shortName(const QString& name)
+{
+    static const QHash<QString, QString> forms{
+        {QStringLiteral("Space"), QStringLiteral("Spc")},
+        {QStringLiteral("Shift"), QStringLiteral("Shft")},
+        {QStringLiteral("Return"), QStringLiteral("Ent")},
+        {QStringLiteral("Enter"), QStringLiteral("Ent")},
+        {QStringLiteral("Backspace"), QStringLiteral("Bksp")},
+        {QStringLiteral("CapsLock"), QStringLiteral("Caps")},
+        {QStringLiteral("PgDown"), QStringLiteral("PgDn")},
+        {QStringLiteral("Delete"), QStringLiteral("Del")},
+        {QStringLiteral("Insert"), QStringLiteral("Ins")},
+        {QStringLiteral("ScrollLock"), QStringLiteral("ScLk")},
+        {QStringLiteral("NumLock"), QStringLiteral("Num")},
+        {QStringLiteral("Print"), QStringLiteral("Prt")},
+        {QStringLiteral("Pause"), QStringLiteral("Pau")},
+        {QStringLiteral("Right"), QStringLiteral("Rt")},
+        {QStringLiteral("Left"), QStringLiteral("Lt")},
+        {QStringLiteral("Down"), QStringLiteral("Dn")},
+        {QStringLiteral("Home"), QStringLiteral("Hm")},
+        {QStringLiteral("Menu"), QStringLiteral("Mnu")},
+    };
+    // A controller's control goes on two lines: "Pad" over the control's own name.
+    if (name.startsWith(QLatin1String("Pad "))) {
+        return QStringLiteral("Pad\n") + name.mid(4);
+    }
+    return forms.value(name, name);
+}
+
+// The largest type size from `largest` down to the smallest that shows every line of `text`
+// within `room` in `font`; 0 when none does.
+int fittingPixelSize(const QString& text, QFont font, const QSize& room, int largest)
+{
+    const auto fits = [&](int size) {
+        font.setPixelSize(size);
+        const QRect needed =
+            QFontMetrics(font).boundingRect(QRect(QPoint(0, 0), room), Qt::AlignCenter, text);
+        return needed.width() <= room.width() && needed.height() <= room.height();
+    };
+    // Most names fit at once.
+    if (fits(largest)) {
+        return largest;
+    }
+    int low = KaAuxiliaryKey::kMinLabelPixels;
+    if (!fits(low)) {
+        return 0;
+    }
+    // A text that fits in one size fits in every smaller one.
+    int high = largest;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (fits(middle)) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return low;
 }
 
 } // namespace
@@ -73,6 +135,11 @@ KaAuxiliaryKey::KaAuxiliaryKey(QWidget* parent, KeyboardMapMgr* manager, int typ
     connect(m_deleteButton, &QPushButton::clicked, this, &KaAuxiliaryKey::sigDeleteBtnCicked);
     m_editButton = makeChromeButton(this, QStringLiteral(":/icon/svg/auxiliary_edit"));
     connect(m_editButton, &QPushButton::clicked, this, &KaAuxiliaryKey::onNoteBtnClicked);
+    // The tips also name the two icons for assistive technology (AccessibleNames).
+    LanguageFollower::follow(this, [this] {
+        m_deleteButton->setToolTip(tr("Delete the key"));
+        m_editButton->setToolTip(tr("Add a note"));
+    });
     m_deleteButton->move(width() - kChromeButton, 0);
     m_editButton->move(width() - kChromeButton, height() - kChromeButton);
 
@@ -147,7 +214,7 @@ void KaAuxiliaryKey::syncPlay()
 
 bool KaAuxiliaryKey::hasKey() const
 {
-    return !m_keyLabel->text().isEmpty();
+    return !m_keyName.isEmpty();
 }
 
 bool KaAuxiliaryKey::isRecording() const
@@ -171,7 +238,43 @@ void KaAuxiliaryKey::setAlpha(int alpha)
 {
     m_alpha = alpha;
     update();
-    m_keyLabel->setStyleSheet(labelStyle(visibleAlpha(alpha), qBound(11, int(width() * 0.35), 16)));
+    showKeyName();
+}
+
+void KaAuxiliaryKey::showKeyName()
+{
+    // The plate's padding (2 px a side) and a pixel of air.
+    const QSize room(width() - 6, height() - 10);
+    // Fitted again only for a new name or size: a scheme's keys are shown many times over while
+    // it is applied.
+    if (m_caption.name != m_keyName || m_caption.room != room || m_caption.pixelSize == 0) {
+        const int largest = qBound(11, int(width() * 0.35), 16);
+        QFont font = m_keyLabel->font();
+        font.setBold(true);
+        QString shown = m_keyName;
+        int size = fittingPixelSize(shown, font, room, largest);
+        if (size == 0) {
+            shown = shortName(m_keyName);
+            size = fittingPixelSize(shown, font, room, largest);
+        }
+        if (size == 0) {
+            size = kMinLabelPixels;
+            font.setPixelSize(size);
+            shown = QFontMetrics(font).elidedText(shown, Qt::ElideRight, room.width());
+        }
+        m_caption = {m_keyName, room, shown, size};
+    }
+    if (m_keyLabel->text() != m_caption.text) {
+        m_keyLabel->setText(m_caption.text);
+    }
+    // A new style sheet polishes the label again; most calls keep the one it has.
+    const QString style = labelStyle(visibleAlpha(m_alpha), m_caption.pixelSize);
+    if (m_keyLabel->styleSheet() != style) {
+        m_keyLabel->setStyleSheet(style);
+    }
+    if (accessibleName() != m_keyName) {
+        setAccessibleName(m_keyName);
+    }
 }
 
 QString KaAuxiliaryKey::labelStyle(int alpha, int pixelSize)
@@ -195,13 +298,14 @@ void KaAuxiliaryKey::setKeySize(int size)
 
 QString KaAuxiliaryKey::keyText() const
 {
-    return m_keyLabel->text();
+    return m_keyName;
 }
 
 void KaAuxiliaryKey::setKeyText(const QString& text)
 {
     if (m_type != Walking) {
-        m_keyLabel->setText(text);
+        m_keyName = text;
+        showKeyName();
         syncPlay();
     }
 }
@@ -351,6 +455,7 @@ void KaAuxiliaryKey::onSizeChanged(int size)
     m_keyLabel->setFixedHeight(size);
     placeNote();
     setFixedSize(size + 10, size + 10);
+    showKeyName();
     relayout();
     if (m_manager) {
         m_manager->setModified(true);
@@ -466,7 +571,8 @@ void KaAuxiliaryKey::keyPressEvent(QKeyEvent* event)
     if (name.isEmpty() || (m_manager != nullptr && m_manager->isKeyInUse(name))) {
         return;
     }
-    m_keyLabel->setText(name);
+    m_keyName = name;
+    showKeyName();
     if (m_manager) {
         m_manager->setModified(true);
     }

@@ -47,8 +47,12 @@ public:
     virtual bool isRecording() const;
     virtual void setAlpha(int alpha);
     virtual void setKeySize(int size);
+    // The bound key's name ("J", "Space", "Pad RT"). The plate shows it whole in the largest type
+    // that fits the key, down to kMinLabelPixels, else a short form ("Spc"); the full name stays
+    // the key's accessible name.
     virtual QString keyText() const;
     virtual void setKeyText(const QString& text);
+    static constexpr int kMinLabelPixels = 8;
     // Places the key from a design-frame top-left corner (see SchemeFormat).
     virtual void setDesignPosition(int x, int y);
     // The top-left corner in the design frame of the key's orientation (what a scheme stores); the
@@ -115,6 +119,8 @@ protected:
     void applyNoteRule();
     // Hands the binding, the place and the orientation to the play object.
     void syncPlay();
+    // Shows m_keyName on the plate in the type size that fits (see keyText).
+    void showKeyName();
     KeyboardMapMgr* manager() const { return m_manager; }
 
     bool m_comboBoxUpdating = false;
@@ -124,6 +130,15 @@ protected:
     int m_alpha = 0;
     int m_type = 0;
     QLabel* m_keyLabel = nullptr;
+    QString m_keyName;
+    // What the plate shows for m_keyName in the room it was fitted to (see showKeyName).
+    struct Caption
+    {
+        QString name;
+        QSize room;
+        QString text;
+        int pixelSize = 0;
+    } m_caption;
     QSvgRenderer* m_background = nullptr;
     QPushButton* m_deleteButton = nullptr;
     QPushButton* m_editButton = nullptr;

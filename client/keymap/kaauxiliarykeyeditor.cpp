@@ -3,6 +3,7 @@
 #include "keymap/auxiliarykeytype.h"
 #include "keymap/kaauxiliarycrosshair.h"
 #include "keymap/kaauxiliarykey.h"
+#include "widgets/languagefollower.h"
 
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -29,9 +30,9 @@ QPushButton* makeIconButton(QWidget* parent, const QString& icon)
     return button;
 }
 
-QLabel* makeLabel(const QString& text, QWidget* parent)
+QLabel* makeLabel(QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
     label->setStyleSheet(QLatin1String(kLabelStyle));
     return label;
 }
@@ -61,13 +62,17 @@ KaAuxiliaryKeyEditor::KaAuxiliaryKeyEditor(KaAuxiliaryKey* key) : QWidget(key), 
     auto* grid = new QGridLayout;
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
-    grid->addWidget(makeLabel(tr("Add Button Notes"), this), 0, 0);
+    QLabel* noteLabel = makeLabel(this);
+    grid->addWidget(noteLabel, 0, 0);
     m_noteEdit = new QLineEdit(this);
     m_noteEdit->setFixedSize(100, 20);
     m_noteEdit->setStyleSheet(QLatin1String(kFieldStyle));
     grid->addWidget(m_noteEdit, 0, 1);
+    noteLabel->setBuddy(m_noteEdit);
+    QLabel* sensitivityLabel = nullptr;
     if (key != nullptr && key->keyType() == Crosshair) {
-        grid->addWidget(makeLabel(tr("Mouse Sensitivity"), this), 1, 0);
+        sensitivityLabel = makeLabel(this);
+        grid->addWidget(sensitivityLabel, 1, 0);
         m_sensitivityBox = new QDoubleSpinBox(this);
         m_sensitivityBox->setFixedSize(100, 20);
         m_sensitivityBox->setStyleSheet(
@@ -78,8 +83,18 @@ KaAuxiliaryKeyEditor::KaAuxiliaryKeyEditor(KaAuxiliaryKey* key) : QWidget(key), 
         m_sensitivityBox->setSingleStep(0.1);
         m_sensitivityBox->setDecimals(1);
         grid->addWidget(m_sensitivityBox, 1, 1);
+        sensitivityLabel->setBuddy(m_sensitivityBox);
     }
     layout->addLayout(grid);
+    // The icons' tips also name them for assistive technology (AccessibleNames).
+    LanguageFollower::follow(this, [noteLabel, sensitivityLabel, cancel, confirm] {
+        cancel->setToolTip(tr("Cancel"));
+        confirm->setToolTip(tr("Confirm"));
+        noteLabel->setText(tr("Add Button Notes"));
+        if (sensitivityLabel) {
+            sensitivityLabel->setText(tr("Mouse Sensitivity"));
+        }
+    });
 }
 
 void KaAuxiliaryKeyEditor::setNote(const QString& note)

@@ -10,6 +10,7 @@
 #include "widgets/kacomboboxeditableitem.h"
 #include "widgets/kamasktipsdialog.h"
 #include "widgets/kaslider.h"
+#include "widgets/languagefollower.h"
 #include "widgets/menubutton.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QListWidgetItem>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -194,6 +196,8 @@ void KeyboardMapEditor::buildPanel()
         translateLabel(label, text);
         label->setFixedWidth(75);
         label->setWordWrap(true);
+        // Names the slider for assistive technology.
+        label->setBuddy(slider);
         row->addWidget(label);
         slider->setFocusPolicy(Qt::NoFocus);
         slider->setStyleSheet(QLatin1String(kSliderStyle));
@@ -288,7 +292,12 @@ QToolButton* KeyboardMapEditor::addKeyButton(const QString& icon, const char* te
     auto* layout = new QVBoxLayout(button);
     layout->setContentsMargins(0, 30, 0, 0);
     auto* label = new QLabel(button);
-    translateLabel(label, text);
+    // The text is drawn by the label over the icon, so the button is named after it.
+    translate(text, [label, button](const QString& translated) {
+        label->setText(translated);
+        button->setAccessibleName(translated);
+        button->setAccessibleDescription(translated);
+    });
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
@@ -352,16 +361,18 @@ void KeyboardMapEditor::addSchemeRow(const QString& name, const QString& id)
     const struct
     {
         const char* icon;
-        QString tip;
+        const char* tip;
         void (KeyboardMapEditor::*slot)();
     } buttons[] = {
-        {":/icon/svg/optionEdit.svg", tr("Rename"), &KeyboardMapEditor::onItemEditBtnClicked},
-        {":/icon/svg/optionShare.svg", tr("Share"), &KeyboardMapEditor::onItemShareBtnClicked},
-        {":/icon/svg/optionCopy.svg", tr("Create a copy"), &KeyboardMapEditor::onItemCopyBtnClicked},
-        {":/icon/svg/optionDelete.svg", tr("Delete"), &KeyboardMapEditor::onItemDeleteBtnClicked},
+        {":/icon/svg/optionEdit.svg", QT_TR_NOOP("Rename"), &KeyboardMapEditor::onItemEditBtnClicked},
+        {":/icon/svg/optionShare.svg", QT_TR_NOOP("Share"), &KeyboardMapEditor::onItemShareBtnClicked},
+        {":/icon/svg/optionCopy.svg", QT_TR_NOOP("Create a copy"), &KeyboardMapEditor::onItemCopyBtnClicked},
+        {":/icon/svg/optionDelete.svg", QT_TR_NOOP("Delete"), &KeyboardMapEditor::onItemDeleteBtnClicked},
     };
     for (const auto& spec : buttons) {
-        MenuButton* button = makeIconButton(row, QLatin1String(spec.icon), spec.tip, 18);
+        MenuButton* button = makeIconButton(row, QLatin1String(spec.icon), QString(), 18);
+        const char* tip = spec.tip;
+        LanguageFollower::follow(button, [button, tip] { button->setTipText(tr(tip)); });
         row->addWidget(button);
         connect(button, &QPushButton::clicked, this, spec.slot);
     }
@@ -388,8 +399,14 @@ void KeyboardMapEditor::onUpdateComboBox()
             selected = i;
         }
     }
-    KaComboBoxEditableItem* last = m_schemeBox->addEditableItem(tr("Not using the scheme"));
+    KaComboBoxEditableItem* last = m_schemeBox->addEditableItem(QString());
     last->setProperty(kMapIdProperty, QString());
+    LanguageFollower::follow(last, [this, last] {
+        const QString text = tr("Not using the scheme");
+        last->setText(text);
+        last->item()->setData(Qt::DisplayRole, text);
+        m_schemeBox->update();
+    });
     if (selected < 0) {
         m_manager->clearKeys();
         m_schemeBox->setCurrentIndex(list.size());
@@ -445,9 +462,11 @@ void KeyboardMapEditor::onItemShareBtnClicked()
     QWidget* host = parentWidget() != nullptr ? parentWidget() : this;
     auto* dialog = new KaMaskTipsDialog(host);
     dialog->setFixedSize(host->size());
-    dialog->setTitle(tr("The sharing code has copied successfully"));
-    dialog->setText(
-        tr("The sharing code is %1, and can be sent to your friend to be uploaded for use").arg(id));
+    LanguageFollower::follow(dialog, [dialog, id] {
+        dialog->setTitle(tr("The sharing code has copied successfully"));
+        dialog->setText(
+            tr("The sharing code is %1, and can be sent to your friend to be uploaded for use").arg(id));
+    });
     dialog->exec();
     QGuiApplication::clipboard()->setText(id);
 }

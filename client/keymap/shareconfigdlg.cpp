@@ -1,9 +1,10 @@
 #include "keymap/shareconfigdlg.h"
 
+#include "widgets/languagefollower.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -11,33 +12,32 @@ namespace {
 
 constexpr int kBoxWidth = 300;
 constexpr int kBoxHeight = 180;
+constexpr int kBoxTop = 100;
 
 } // namespace
 
-ShareConfigDlg::ShareConfigDlg(QWidget* parent) : QDialog(parent)
+ShareConfigDlg::ShareConfigDlg(QWidget* parent) : KaMaskDialog(parent)
 {
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
 
-    const int parentWidth = parent != nullptr ? parent->width() : kBoxWidth;
     m_container = new QWidget(this);
     m_container->setObjectName(QStringLiteral("shareBox"));
-    m_container->setGeometry((parentWidth - kBoxWidth) / 2, 100, kBoxWidth, kBoxHeight);
+    m_container->resize(kBoxWidth, kBoxHeight);
     m_container->setStyleSheet(QStringLiteral("#shareBox { background-color: white; border-radius: 4px; }"));
     auto* layout = new QVBoxLayout(m_container);
     layout->setSpacing(16);
     layout->setContentsMargins(48, 40, 48, 32);
     layout->setAlignment(Qt::AlignHCenter);
 
-    m_titleLabel = new QLabel(tr("Upload keyboard layout"), this);
-    m_titleLabel->setText(tr("Hints"));
-    m_titleLabel->setGeometry(m_container->x(), m_container->y(), kBoxWidth, 30);
+    // The strip over the box's top, outside its layout.
+    m_titleLabel = new QLabel(m_container);
+    m_titleLabel->setGeometry(0, 0, kBoxWidth, 30);
     m_titleLabel->setAlignment(Qt::AlignCenter);
     m_titleLabel->setStyleSheet(QStringLiteral("background-color: #8E8E97; color: white; font-size: 14px;"));
 
-    m_textLabel = new QLabel(tr("Enter your scheme sharing code"), m_container);
+    m_textLabel = new QLabel(m_container);
     m_textLabel->setAlignment(Qt::AlignCenter);
     m_textLabel->setWordWrap(true);
     m_textLabel->setStyleSheet(QStringLiteral("color: #606266; font-size: 14px;"));
@@ -51,37 +51,30 @@ ShareConfigDlg::ShareConfigDlg(QWidget* parent) : QDialog(parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    m_closeButton = new QPushButton(tr("Close"), m_container);
+    m_closeButton = new QPushButton(m_container);
     m_closeButton->setFixedSize(76, 32);
     m_closeButton->setStyleSheet(
         QStringLiteral("background-color: #DBDBDB; color: black; font-size: 14px; border-radius: 4px;"));
-    m_confirmButton = new QPushButton(tr("Confirm"), m_container);
+    m_confirmButton = new QPushButton(m_container);
     m_confirmButton->setFixedSize(76, 32);
     m_confirmButton->setStyleSheet(
         QStringLiteral("background-color: #07CCFB; color: white; font-size: 14px; border-radius: 4px;"));
     buttons->addWidget(m_closeButton);
     buttons->addWidget(m_confirmButton);
     layout->addLayout(buttons);
+    LanguageFollower::follow(this, [this] {
+        m_titleLabel->setText(tr("Hints"));
+        m_textLabel->setText(tr("Enter your scheme sharing code"));
+        m_closeButton->setText(tr("Close"));
+        m_confirmButton->setText(tr("Confirm"));
+    });
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirmButton, &QPushButton::clicked, this, &ShareConfigDlg::sigConfirmBtnClicked);
-
-    if (parent != nullptr) {
-        setGeometry(parent->geometry());
-    }
+    setPanel(m_container, kBoxTop);
     move(10, 10);
 }
 
 QString ShareConfigDlg::sharingCode() const
 {
     return m_codeEdit->text();
-}
-
-void ShareConfigDlg::paintEvent(QPaintEvent* event)
-{
-    Q_UNUSED(event)
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 127));
-    painter.drawRoundedRect(rect(), 8, 8);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/kamaskdialog.h"
+
 #include <QString>
 
 class QLabel;
@@ -8,9 +9,9 @@ class QLineEdit;
 class QPushButton;
 
 // The overlay in which the user types a scheme's sharing code. It sends nothing itself: Confirm
-// emits sigConfirmBtnClicked and the device window posts the code. A frameless window-modal child
-// of the device window that deletes itself when closed. GUI thread only.
-class ShareConfigDlg : public QDialog
+// emits sigConfirmBtnClicked and the device window posts the code. A window-modal KaMaskDialog over
+// the device window that deletes itself when closed. GUI thread only.
+class ShareConfigDlg : public KaMaskDialog
 {
     Q_OBJECT
 
@@ -24,9 +25,6 @@ public:
 
 signals:
     void sigConfirmBtnClicked();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     QWidget* m_container = nullptr;

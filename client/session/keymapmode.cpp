@@ -23,6 +23,7 @@
 #include "widgets/kaslider.h"
 #include "widgets/katitlebarbase.h"
 #include "widgets/katoast.h"
+#include "widgets/languagefollower.h"
 #include "widgets/menubutton.h"
 
 #include <QBoxLayout>
@@ -77,12 +78,15 @@ void KeyMapMode::buildToolbar()
     layout->setContentsMargins(5, 5, 5, 5);
     auto* tutorial = new MenuButton(m_toolbar);
     tutorial->setIcon(QIcon(QStringLiteral(":/icon/svg/tutorial.svg")));
-    tutorial->setTipText(tr("Tutorial"));
     auto* upload = new MenuButton(m_toolbar);
     upload->setIcon(QIcon(QStringLiteral(":/icon/svg/upload_scheme.svg")));
-    upload->setTipText(tr("Upload scheme"));
     auto* exit =
-        new QPushButton(QIcon(QStringLiteral(":/icon/svg/exit_keyboardmap.svg")), tr("Exit"), m_toolbar);
+        new QPushButton(QIcon(QStringLiteral(":/icon/svg/exit_keyboardmap.svg")), QString(), m_toolbar);
+    LanguageFollower::follow(m_toolbar, [tutorial, upload, exit] {
+        tutorial->setTipText(tr("Tutorial"));
+        upload->setTipText(tr("Upload scheme"));
+        exit->setText(tr("Exit"));
+    });
     for (QPushButton* button :
          {static_cast<QPushButton*>(tutorial), static_cast<QPushButton*>(upload), exit}) {
         button->setFixedHeight(30);
@@ -230,8 +234,10 @@ void KeyMapMode::onExitKeyBoardEditBtnClicked()
         auto* dialog = new KaMaskTipsDialog(m_window);
         dialog->setFixedSize(m_window->contentSize());
         dialog->move(10, 10);
-        dialog->setText(
-            tr("The current layout is not saved yet. Do you want to save the current keyboard layout"));
+        LanguageFollower::follow(dialog, [dialog] {
+            dialog->setText(
+                tr("The current layout is not saved yet. Do you want to save the current keyboard layout"));
+        });
         accepted = dialog->exec() == QDialog::Accepted;
     }
     if (accepted) {

@@ -11,6 +11,7 @@
 #include "session/videoview.h"
 #include "swplay/swdatasourcelistener.h"
 #include "widgets/katoast.h"
+#include "widgets/languagefollower.h"
 #include "widgets/menubutton.h"
 
 #include <QApplication>
@@ -142,8 +143,10 @@ void MacroControl::toggleRecording()
     }
     auto* dialog = new QInputDialog(m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(tr("Save the macro"));
-    dialog->setLabelText(tr("Name"));
+    LanguageFollower::follow(dialog, [dialog] {
+        dialog->setWindowTitle(tr("Save the macro"));
+        dialog->setLabelText(tr("Name"));
+    });
     dialog->setTextValue(macro.name);
     connect(dialog, &QInputDialog::textValueSelected, this, [this, macro](const QString& text) mutable {
         macro.name = MacroFormat::cleanName(text);

@@ -2,11 +2,13 @@
 
 #include "session/macrolibrary.h"
 #include "session/macroplayer.h"
+#include "widgets/languagefollower.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -20,10 +22,9 @@ constexpr int kNormalSpeed = 2;
 
 MacroPlayDialog::MacroPlayDialog(MacroLibrary* library, QWidget* parent)
     : QDialog(parent), m_library(library), m_macros(new QComboBox(this)), m_times(new QSpinBox(this)),
-      m_loop(new QCheckBox(tr("Loop until stopped"), this)), m_speed(new QComboBox(this)),
-      m_play(new QPushButton(tr("Play"), this)), m_delete(new QPushButton(tr("Delete"), this))
+      m_loop(new QCheckBox(this)), m_speed(new QComboBox(this)), m_play(new QPushButton(this)),
+      m_delete(new QPushButton(this))
 {
-    setWindowTitle(tr("Play a macro"));
     setAttribute(Qt::WA_DeleteOnClose);
     m_times->setRange(1, kMaxTimes);
     for (double speed : kSpeeds) {
@@ -33,10 +34,22 @@ MacroPlayDialog::MacroPlayDialog(MacroLibrary* library, QWidget* parent)
     connect(m_loop, &QCheckBox::toggled, m_times, &QWidget::setDisabled);
 
     auto* form = new QFormLayout(this);
-    form->addRow(tr("Macro"), m_macros);
-    form->addRow(tr("Times"), m_times);
+    auto* macroLabel = new QLabel(this);
+    auto* timesLabel = new QLabel(this);
+    auto* speedLabel = new QLabel(this);
+    form->addRow(macroLabel, m_macros);
+    form->addRow(timesLabel, m_times);
     form->addRow(QString(), m_loop);
-    form->addRow(tr("Speed"), m_speed);
+    form->addRow(speedLabel, m_speed);
+    LanguageFollower::follow(this, [=] {
+        setWindowTitle(tr("Play a macro"));
+        m_loop->setText(tr("Loop until stopped"));
+        m_play->setText(tr("Play"));
+        m_delete->setText(tr("Delete"));
+        macroLabel->setText(tr("Macro"));
+        timesLabel->setText(tr("Times"));
+        speedLabel->setText(tr("Speed"));
+    });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_delete);
     buttons->addStretch();

@@ -12,6 +12,10 @@ class QLabel;
 // screen recording (its running time under the button), the device's sound (mute), macros (record,
 // play) and, at the bottom, "?" for the list of keyboard shortcuts. It only emits; the window connects
 // the signals. Never takes focus. GUI thread.
+//
+// When the bar is too low for every button, the buttons that do not fit (the last ones, in their
+// order) move to a panel that the bar's "more" button opens beside it; a button keeps its state and
+// connections wherever it is shown, and the panel closes once one of its buttons is clicked.
 class MenuBar : public QWidget
 {
     Q_OBJECT
@@ -23,6 +27,14 @@ public:
     static constexpr int kKeyVolumeDown = 114;
 
     explicit MenuBar(QWidget* parent = nullptr);
+
+    // Every function button, top to bottom, "more" and "?" excluded, whether in the bar or the panel.
+    const QVector<MenuButton*>& buttons() const { return m_buttons; }
+    // Shown while some buttons live in the panel; opens and closes it.
+    MenuButton* moreButton() const { return m_more; }
+    MenuButton* helpButton() const { return m_help; }
+    // The panel of the buttons that do not fit (a popup window owned by the bar).
+    QWidget* overflowPanel() const { return m_overflow; }
 
     // Shows the record button as running with elapsed ("mm:ss") under it, or as idle.
     void setRecording(bool on, const QString& elapsed = QString());
@@ -53,6 +65,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // A language change sets the tips again in the new language.
     void changeEvent(QEvent* event) override;
 
@@ -61,8 +75,12 @@ private:
     MenuButton* addButton(const QString& icon, const char* tip);
     void retranslate();
     void showRecordTip();
+    // Places the buttons that fit in the bar and moves the rest to the panel.
+    void placeButtons();
+    void showOverflow();
 
     QVector<QPair<MenuButton*, const char*>> m_tips;
+    QVector<MenuButton*> m_buttons;
     bool m_recording = false;
 
     MenuButton* m_sound = nullptr;
@@ -71,4 +89,7 @@ private:
     QLabel* m_recordTime = nullptr;
     MenuButton* m_macroRecord = nullptr;
     MenuButton* m_macroPlay = nullptr;
+    MenuButton* m_more = nullptr;
+    MenuButton* m_help = nullptr;
+    QWidget* m_overflow = nullptr;
 };

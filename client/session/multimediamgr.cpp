@@ -5,9 +5,9 @@
 #include "session/multimediaworker.h"
 #include "session/sessionlogging.h"
 #include "session/testpatterncamera.h"
+#include "session/workerthread.h"
 
 #include <QMetaType>
-#include <QThread>
 #include <QTimer>
 #include <QVideoFrame>
 
@@ -66,11 +66,9 @@ MultimediaMgr::MultimediaMgr(CameraSource* source, QObject* parent) : QObject(pa
     qRegisterMetaType<QVideoFrame>("QVideoFrame");
     m_source->setParent(this);
 
-    m_thread = new QThread(this);
-    m_thread->setObjectName(QStringLiteral("camera encoder"));
+    m_thread = new WorkerThread(QStringLiteral("camera encoder"), this);
     m_worker = new MultimediaWorker;
-    m_worker->moveToThread(m_thread);
-    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->adopt(m_worker);
     m_thread->start(QThread::InheritPriority);
 
     m_timer = new QTimer(this);
@@ -86,7 +84,7 @@ MultimediaMgr::MultimediaMgr(CameraSource* source, QObject* parent) : QObject(pa
 
 MultimediaMgr::~MultimediaMgr()
 {
-    m_thread->quit();
+    m_thread->stop();
     m_thread->wait();
 }
 
@@ -98,9 +96,6 @@ void MultimediaMgr::start(const QObject* session)
     }
     m_source->start();
     m_timer->start(kCapturePeriodMs);
-    if (!m_thread->isRunning()) {
-        m_thread->start(QThread::InheritPriority);
-    }
     if (m_source->isActive()) {
         m_source->capture();
     }

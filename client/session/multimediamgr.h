@@ -6,8 +6,8 @@
 
 class CameraSource;
 class MultimediaWorker;
-class QThread;
 class QTimer;
+class WorkerThread;
 
 // The process-wide camera forwarding of every session. While at least one session asks for the
 // camera it takes a still picture every kCapturePeriodMs, has it encoded as JPEG on its worker
@@ -33,7 +33,8 @@ public:
     static MultimediaMgr* instance();
 
     // A manager capturing from `source` (taken over as a child). instance() builds the configured
-    // one; tests build their own. Destroying it quits and waits for the worker thread.
+    // one; tests build their own. Destroying it stops and waits for the worker thread (pictures not
+    // yet encoded are dropped).
     explicit MultimediaMgr(CameraSource* source, QObject* parent = nullptr);
     ~MultimediaMgr() override;
 
@@ -65,7 +66,7 @@ public slots:
 
 private:
     CameraSource* m_source = nullptr;
-    QThread* m_thread = nullptr;
+    WorkerThread* m_thread = nullptr; // the encoder's thread; started here, ended by the destructor
     QTimer* m_timer = nullptr;
     MultimediaWorker* m_worker = nullptr; // lives on m_thread; deleted when the thread finishes
     QSet<const QObject*> m_sessions;

@@ -2,15 +2,15 @@
 
 #include "session/mp4writer.h"
 #include "session/sessionlogging.h"
+#include "session/workerthread.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
-#include <thread>
 
 struct ScreenRecorder::Job
 {
@@ -31,8 +31,12 @@ struct ScreenRecorder::Job
         Mp4Writer::Sound sound;
     };
 
-    // Writer thread.
-    void run();
+    // GUI thread: moves the writer onto its thread and starts it.
+    void startWriter();
+    // Writer thread: writes what was queued.
+    void writeQueued();
+    // Writer thread, after the stop: writes the rest and the index, reports, ends the thread.
+    void finish();
     void write(const Item& item);
     void finishPart(int64_t endUs);
     // Observer threads, under mutex: a picture's arrival and device time; the time on the
@@ -43,11 +47,9 @@ struct ScreenRecorder::Job
     bool push(Item&& item);
 
     std::mutex mutex; // guards the queue, the flags, the offset and owner
-    std::condition_variable wake;
     std::deque<Item> queue;
     size_t queuedBytes = 0;
-    bool stopping = false;
-    int64_t endUs = 0;     // the stop's time, set with stopping
+    int64_t endUs = 0;     // the stop's time, set before the finish is posted
     bool dropping = false; // until the next key frame
     bool done = false;     // the writer has finished
     int keyFramesTaken = 0;
@@ -57,7 +59,6 @@ struct ScreenRecorder::Job
     bool hasSoundOffset = false;
     int64_t soundOffsetUs = 0;
     ScreenRecorder* owner = nullptr; // told when done; cleared by the owner's destructor
-    std::thread thread;
 
     // Set before the thread starts.
     bool withSound = false;
@@ -73,6 +74,11 @@ struct ScreenRecorder::Job
     QStringList files;
     int frames = 0;
     QString error;
+
+    // The writer's thread and its worker (which lives there and is deleted by the thread's end);
+    // last, so the thread has ended before anything it uses goes.
+    QObject* worker = nullptr;
+    std::unique_ptr<WorkerThread> thread;
 };
 
 namespace {
@@ -102,7 +108,7 @@ void joinDoneOrphans()
             done = (*it)->done;
         }
         if (done) {
-            (*it)->thread.join();
+            (*it)->thread->wait();
             it = jobs.erase(it);
         } else {
             ++it;
@@ -112,33 +118,50 @@ void joinDoneOrphans()
 
 } // namespace
 
-void ScreenRecorder::Job::run()
+void ScreenRecorder::Job::startWriter()
 {
-    int64_t end = 0;
-    for (;;) {
-        std::deque<Item> batch;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            // The observers do not wake the writer for each item: it takes what came every
-            // kWriteEveryMs, away from the moments a picture arrives and is decoded and painted.
-            wake.wait_for(lock, std::chrono::milliseconds(kWriteEveryMs), [this] { return stopping; });
-            if (stopping && queue.empty()) {
-                end = endUs;
-                break; // everything received is written
-            }
-            batch.swap(queue);
-        }
-        size_t written = 0;
-        for (const Item& item : batch) {
-            write(item);
-            written += size_t(item.data.size());
-        }
+    thread = std::make_unique<WorkerThread>(QStringLiteral("recording writer"));
+    worker = new QObject;
+    // The observers do not wake the writer for each item: it takes what came every kWriteEveryMs,
+    // away from the moments a picture arrives and is decoded and painted.
+    auto* timer = new QTimer(worker);
+    timer->setInterval(kWriteEveryMs);
+    QObject::connect(timer, &QTimer::timeout, worker, [this] { writeQueued(); });
+    thread->adopt(worker);
+    QMetaObject::invokeMethod(
+        timer, [timer] { timer->start(); }, Qt::QueuedConnection);
+    thread->start();
+}
+
+void ScreenRecorder::Job::writeQueued()
+{
+    std::deque<Item> batch;
+    {
         std::lock_guard<std::mutex> lock(mutex);
-        queuedBytes -= written; // the bytes count against the bound until they are written
+        batch.swap(queue);
+    }
+    size_t written = 0;
+    for (const Item& item : batch) {
+        write(item);
+        written += size_t(item.data.size());
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    queuedBytes -= written; // the bytes count against the bound until they are written
+}
+
+void ScreenRecorder::Job::finish()
+{
+    // The stop took the job from the observers first, so nothing is queued after this.
+    writeQueued();
+    int64_t end = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        end = endUs;
     }
     finishPart(end);
     qCInfo(lcSession).noquote() << "recording written:" << files.join(QStringLiteral(", ")) << frames
                                 << "pictures";
+    thread->quit();
     std::lock_guard<std::mutex> lock(mutex);
     done = true;
     if (owner) {
@@ -284,7 +307,7 @@ ScreenRecorder::~ScreenRecorder()
 void ScreenRecorder::finishPending()
 {
     for (const std::shared_ptr<Job>& job : orphans()) {
-        job->thread.join();
+        job->thread->wait();
     }
     orphans().clear();
 }
@@ -310,7 +333,7 @@ bool ScreenRecorder::start(const QString& path, int rotation, bool withSound)
     job->rotation = rotation & 1;
     job->withSound = withSound;
     job->owner = this;
-    job->thread = std::thread([raw = job.get()] { raw->run(); });
+    job->startWriter();
     {
         std::lock_guard<std::mutex> lock(m_jobMutex);
         m_job = job;
@@ -336,16 +359,16 @@ void ScreenRecorder::stop()
     m_finishing.push_back(job);
     {
         std::lock_guard<std::mutex> lock(job->mutex);
-        job->stopping = true;
         job->endUs = now();
     }
-    job->wake.notify_one();
+    QMetaObject::invokeMethod(
+        job->worker, [raw = job.get()] { raw->finish(); }, Qt::QueuedConnection);
     qCInfo(lcSession) << "recording stopped; the writer finishes the files";
 }
 
 void ScreenRecorder::onJobDone(std::shared_ptr<Job> job)
 {
-    job->thread.join();
+    job->thread->wait();
     m_finishing.erase(std::remove(m_finishing.begin(), m_finishing.end(), job), m_finishing.end());
     m_files = job->files;
     m_frames = job->frames;

@@ -15,11 +15,11 @@
 
 // Records a device's received H.264 stream into MP4 files without re-encoding. It observes the
 // data source (AccessUnitObserver, called on the network thread), which only copies each access
-// unit into a queue; a writer thread of its own muxes them (Mp4Writer). The first file starts at
-// the first key frame after start(). When the picture turns or changes size (a rotation, a new
-// quality, a new connection), the running file is finished at the next key frame and the recording
-// goes on in "<name>-2.mp4", "<name>-3.mp4", ..., so every file plays with the right size and
-// turn.
+// unit into a queue; a writer thread of its own (a WorkerThread per recording) muxes them
+// (Mp4Writer). The first file starts at the first key frame after start(). When the picture turns
+// or changes size (a rotation, a new quality, a new connection), the running file is finished at
+// the next key frame and the recording goes on in "<name>-2.mp4", "<name>-3.mp4", ..., so every
+// file plays with the right size and turn.
 //
 // Each picture carries the time it was received, so shown, on the recorder's clock, and the last
 // one lasts until the recording stops (or the next part starts). A recording started with sound

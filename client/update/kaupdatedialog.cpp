@@ -4,6 +4,7 @@
 #include "widgets/katitlebarbase.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
@@ -141,21 +142,43 @@ void KaUpdateDialog::showReady()
     m_confirmBtn->show();
 }
 
-void KaUpdateDialog::showFailed()
+QString KaUpdateDialog::describeFailure() const
 {
     switch (m_downloader->failure()) {
     case UpdateDownloader::Failure::NotNewer:
-        m_failureText = tr("Version %1 is not newer than the installed version %2, so nothing was installed.")
-                            .arg(m_downloader->releaseVersion(), m_downloader->installedVersion());
-        break;
+        return tr("Version %1 is not newer than the installed version %2, so nothing was installed.")
+            .arg(m_downloader->releaseVersion(), m_downloader->installedVersion());
     case UpdateDownloader::Failure::Unfetched:
-        m_failureText = tr("The update could not be downloaded.");
-        break;
+        return tr("The update could not be downloaded.");
     case UpdateDownloader::Failure::None:
     case UpdateDownloader::Failure::Unverified:
-        m_failureText = tr("The update could not be verified, so nothing was installed.");
         break;
     }
+    return tr("The update could not be verified, so nothing was installed.");
+}
+
+void KaUpdateDialog::retranslate()
+{
+    m_downloadingLabel->setText(m_failureText.isEmpty() ? tr("Downloading the new version, please wait...")
+                                                        : (m_failureText = describeFailure()));
+    m_retryBtn->setText(tr("Try again"));
+    m_readyLabel->setText(tr("The new version is ready, install now?"));
+    m_installNowBtn->setText(tr("Install now"));
+    m_installAtExitBtn->setText(tr("Installation is automatic when closing the app"));
+    m_confirmBtn->setText(tr("Confirm"));
+}
+
+void KaUpdateDialog::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+    }
+    KaWindowBase::changeEvent(event);
+}
+
+void KaUpdateDialog::showFailed()
+{
+    m_failureText = describeFailure();
     m_downloadingLabel->setText(m_failureText);
     m_downloadingLabel->show();
     m_progressBar->hide();

@@ -53,7 +53,14 @@ public slots:
     // "Try again" in the failed state: the run starts over with the same announcement.
     void onRetryBtnClicked();
 
+protected:
+    // A language change sets every text again, a shown failure included.
+    void changeEvent(QEvent* event) override;
+
 private:
+    // The failure of the download in the current language.
+    QString describeFailure() const;
+    void retranslate();
     void buildWidgets();
     void onStateChanged(State state);
     void showReady();

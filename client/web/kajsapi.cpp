@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QMetaObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -38,6 +39,17 @@ QString processErrorName(QProcess::ProcessError error)
     return QStringLiteral("UnknownError");
 }
 
+// The callback as a log shows it: a dotted script name, or a stand-in for anything else the page
+// passed, which may be any text.
+QString loggableName(const QString& callback)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z_$][A-Za-z0-9_$.]{0,63}$"));
+    if (callback.isEmpty()) {
+        return QStringLiteral("(no callback)");
+    }
+    return name.match(callback).hasMatch() ? callback : QStringLiteral("(not a name)");
+}
+
 } // namespace
 
 KaJsApi::KaJsApi(QWebEngineView* view) : QObject(view), m_view(view)
@@ -64,7 +76,11 @@ void KaJsApi::publishResult(const QString& callback, const QString& json)
         return;
     }
     const QString script = QStringLiteral("%1(%2)").arg(callback, json);
-    qCDebug(lcWeb).noquote() << "publishResult:" << script;
+    // Answers carry the user's data (device lists, process output, tokens): only the callback's
+    // name and the answer's size are logged.
+    qCDebug(lcWeb).noquote() << QStringLiteral("publishResult: %1, %2 characters")
+                                    .arg(loggableName(callback))
+                                    .arg(json.size());
     m_view->page()->runJavaScript(script);
 }
 

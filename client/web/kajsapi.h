@@ -33,7 +33,8 @@ public:
     QWebEngineView* webView() const;
 
     // Runs "<callback>(<json>)" in the view's page without waiting for a result; with an empty
-    // `json` the function is called without arguments. Does nothing once the view is gone.
+    // `json` the function is called without arguments. Does nothing once the view is gone. Logs the
+    // callback's name and the answer's size, never the answer.
     void publishResult(const QString& callback, const QString& json);
 
 signals:

@@ -239,9 +239,11 @@ void KaMainWindowJsApi::openGroupControlWnd(Context context)
     connect(window, &GroupController::openSingleController, this, &KaMainWindowJsApi::onOpenSingleController);
     connect(window, &GroupController::updateGroup, this, &KaMainWindowJsApi::onUpdateGroup);
     connect(window, &KaWindowBase::sigCloseBtnClicked, this, &KaMainWindowJsApi::onCloseGroupControlWnd);
-    // However the window goes, the page must not believe a group is still open.
-    connect(window, &QObject::destroyed, this, [this, window] {
-        if (m_groupOpen && (!m_groupWindow || m_groupWindow.data() == window)) {
+    // However the window goes, the page must not believe a group is still open. The window is
+    // half destroyed here (no longer a GroupController), so it is known by its number only.
+    const int number = ++m_groupWindows;
+    connect(window, &QObject::destroyed, this, [this, number] {
+        if (m_groupOpen && number == m_groupWindows) {
             m_groupOpen = false;
             evaluate(QStringLiteral("window.clusterOpened(0)"), [](const QVariant&) {});
         }

@@ -121,6 +121,8 @@ private:
     QMap<QString, QPointer<SingleController>> m_deviceWindows;
     QMap<QString, QPointer<WebSingleController>> m_webDeviceWindows;
     QPointer<GroupController> m_groupWindow;
+    // Counts the group windows opened; a window's own number tells whether it is still the latest.
+    int m_groupWindows = 0;
     // Created on first use as a child of this object.
     HttpHelper* m_http = nullptr;
 };

@@ -1,8 +1,9 @@
 #include "widgets/kamasktipsdialog.h"
 
+#include "widgets/languagefollower.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -14,11 +15,10 @@ constexpr int kPanelTop = 100;
 
 } // namespace
 
-KaMaskTipsDialog::KaMaskTipsDialog(QWidget* parent) : QDialog(parent)
+KaMaskTipsDialog::KaMaskTipsDialog(QWidget* parent) : KaMaskDialog(parent)
 {
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::FramelessWindowHint);
 
     m_panel = new QWidget(this);
     m_panel->setObjectName(QStringLiteral("maskTipsPanel"));
@@ -28,7 +28,7 @@ KaMaskTipsDialog::KaMaskTipsDialog(QWidget* parent) : QDialog(parent)
     layout->setSpacing(16);
     layout->setContentsMargins(16, 16, 16, 16);
 
-    m_titleLabel = new QLabel(tr("Hints"), m_panel);
+    m_titleLabel = new QLabel(m_panel);
     m_titleLabel->setStyleSheet(QStringLiteral("background: transparent; color: #303133; font-size: 18px;"));
     layout->addWidget(m_titleLabel);
 
@@ -42,13 +42,13 @@ KaMaskTipsDialog::KaMaskTipsDialog(QWidget* parent) : QDialog(parent)
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch();
-    m_closeButton = new QPushButton(tr("Close"), m_panel);
+    m_closeButton = new QPushButton(m_panel);
     m_closeButton->setFixedSize(60, 32);
     m_closeButton->setStyleSheet(QStringLiteral(
         "QPushButton { background: white; border: 1px solid #E5E7ED; color: #606266; font-size: 14px;"
         " border-radius: 4px; }"
         "QPushButton:hover { border-color: #FF9B7A; color: #FF9B7A; }"));
-    m_confirmButton = new QPushButton(tr("Confirm"), m_panel);
+    m_confirmButton = new QPushButton(m_panel);
     m_confirmButton->setFixedSize(60, 32);
     m_confirmButton->setStyleSheet(QStringLiteral(
         "QPushButton { background: #FF9B7A; border: 1px solid #FF9B7A; color: white; font-size: 14px;"
@@ -58,14 +58,18 @@ KaMaskTipsDialog::KaMaskTipsDialog(QWidget* parent) : QDialog(parent)
     buttons->addWidget(m_confirmButton);
     layout->addLayout(buttons);
 
+    LanguageFollower::follow(this, [this] {
+        if (!m_titled) {
+            m_titleLabel->setText(tr("Hints"));
+        }
+        m_closeButton->setText(tr("Close"));
+        m_confirmButton->setText(tr("Confirm"));
+    });
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirmButton, &QPushButton::clicked, this, &QDialog::accept);
 
-    // Without a parent there is no window to cover: the dialog is just large enough for its panel.
-    const QSize covered = parent ? parent->geometry().size() : QSize(kPanelWidth, kPanelTop + kPanelHeight);
-    resize(covered);
-    move(0, 0);
-    m_panel->setGeometry((covered.width() - kPanelWidth) / 2, kPanelTop, kPanelWidth, kPanelHeight);
+    m_panel->resize(kPanelWidth, kPanelHeight);
+    setPanel(m_panel, kPanelTop);
 }
 
 void KaMaskTipsDialog::setTitle(const QString& title)
@@ -73,6 +77,7 @@ void KaMaskTipsDialog::setTitle(const QString& title)
     if (m_titleLabel) {
         m_titleLabel->setText(title);
     }
+    m_titled = true;
 }
 
 void KaMaskTipsDialog::setText(const QString& text)
@@ -80,11 +85,4 @@ void KaMaskTipsDialog::setText(const QString& text)
     if (m_textLabel) {
         m_textLabel->setText(text);
     }
-}
-
-void KaMaskTipsDialog::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setBrush(QColor(0, 0, 0, 127));
-    painter.drawRoundedRect(rect(), 8, 8);
 }

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/kamaskdialog.h"
 
 class QLabel;
 class QPushButton;
 
-// A modal question drawn over a darkened copy of its parent window's area: a white panel with a
-// title, a word-wrapped message and Close/Confirm buttons. Ask with exec(): QDialog::Accepted means
-// Confirm, QDialog::Rejected means Close. The dialog is a frameless child widget lying over its
-// parent and deletes itself once exec() has returned. GUI thread only.
-class KaMaskTipsDialog : public QDialog
+// A modal question drawn over a darkened copy of its parent window's area (a KaMaskDialog): a white
+// panel with a title, a word-wrapped message and Close/Confirm buttons. Ask with exec():
+// QDialog::Accepted means Confirm, QDialog::Rejected means Close (so does Escape). The dialog
+// deletes itself once exec() has returned. GUI thread only.
+class KaMaskTipsDialog : public KaMaskDialog
 {
     Q_OBJECT
 
@@ -17,6 +17,8 @@ public:
     // `parent` is the window to cover; the dialog takes its size at (0, 0).
     explicit KaMaskTipsDialog(QWidget* parent);
 
+    // A title set here replaces "Hints" for good; callers that want it to follow the language set it
+    // from a LanguageFollower.
     void setTitle(const QString& title);
     void setText(const QString& text);
 
@@ -25,13 +27,11 @@ signals:
     void sigCancelBtnClicked();
     void sigConfirmBtnClicked();
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     QWidget* m_panel = nullptr;
     QLabel* m_titleLabel = nullptr;
     QLabel* m_textLabel = nullptr;
     QPushButton* m_closeButton = nullptr;
     QPushButton* m_confirmButton = nullptr;
+    bool m_titled = false;
 };

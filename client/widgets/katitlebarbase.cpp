@@ -2,6 +2,7 @@
 
 #include "widgets/elidedlabel.h"
 #include "widgets/eventapi.h"
+#include "widgets/languagefollower.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -72,6 +73,13 @@ KaTitleBarBase::KaTitleBarBase(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_btnRestore);
     layout->addWidget(m_btnClose);
 
+    // The tips name the buttons for assistive technology too (AccessibleNames).
+    LanguageFollower::follow(this, [this] {
+        m_btnMin->setToolTip(tr("Minimise"));
+        m_btnMax->setToolTip(tr("Maximise"));
+        m_btnRestore->setToolTip(tr("Restore"));
+        m_btnClose->setToolTip(tr("Close"));
+    });
     connect(m_btnMin, &QPushButton::clicked, this, &KaTitleBarBase::btnMinClicked);
     connect(m_btnMax, &QPushButton::clicked, this, &KaTitleBarBase::onBtnMaxClicked);
     connect(m_btnRestore, &QPushButton::clicked, this, &KaTitleBarBase::onBtnRestoreClicked);

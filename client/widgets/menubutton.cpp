@@ -25,6 +25,9 @@ MenuButton::~MenuButton()
 void MenuButton::setTipText(const QString& text)
 {
     m_tipText = text;
+    // The tip is what a screen reader reads for the button, also for one with a text ("?").
+    setAccessibleName(text);
+    setAccessibleDescription(text);
     QWidget* content = m_bubble->contentWidget();
     auto* layout = qobject_cast<QHBoxLayout*>(content->layout());
     QLabel* label = content->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);

@@ -17,7 +17,7 @@ public:
     explicit MenuButton(QWidget* parent = nullptr);
     ~MenuButton() override;
 
-    // The tip shown while hovered.
+    // The tip shown while hovered, and the button's accessible name and description.
     void setTipText(const QString& text);
     QString tipText() const { return m_tipText; }
     KaBubble* bubble() const { return m_bubble; }

@@ -6,6 +6,7 @@
 #include "web/kawebcontainer.h"
 #include "web/kawebview.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 #include <QUrl>
@@ -56,6 +57,29 @@ QString signInFromStoredSession(KaWebContainer* container, const cloudsignin::Se
     }
     container->setUrl(kMainPage);
     return QString();
+}
+
+SingleController* openDevice(KaWebContainer* container, KaMainWindowJsApi* bridge, const QString& serviceId,
+                             int waitMs)
+{
+    QWebEnginePage* page = container->webView()->page();
+    // The id travels as a JSON literal, like the stored session above.
+    const QString id = QString::fromUtf8(QJsonDocument(QJsonArray{serviceId}).toJson(QJsonDocument::Compact));
+    const QString button = QStringLiteral("document.querySelector('tr[data-service-id=\"' + %1[0] + '\"] "
+                                          "[data-action=open]')")
+                               .arg(id);
+    const auto offered = [page, &button] {
+        return webtest::evalJs(page, QStringLiteral("!!") + button).toBool();
+    };
+    if (!QTest::qWaitFor(offered, waitMs) ||
+        !webtest::evalJs(
+             page,
+             QStringLiteral("(function(e){if(!e) return false; e.click(); return true;})(%1)").arg(button))
+             .toBool()) {
+        return nullptr;
+    }
+    const auto opened = [bridge, &serviceId] { return bridge->deviceWindow(serviceId) != nullptr; };
+    return QTest::qWaitFor(opened, waitMs) ? bridge->deviceWindow(serviceId) : nullptr;
 }
 
 } // namespace mainpage

@@ -6,6 +6,7 @@
 
 class KaMainWindowJsApi;
 class KaWebContainer;
+class SingleController;
 
 namespace cloudsignin {
 struct Session;
@@ -37,5 +38,12 @@ Shown show(const QSize& size);
 // Runs the event loop while waiting.
 QString signInFromStoredSession(KaWebContainer* container, const cloudsignin::Session& session,
                                 const QJsonObject& extraItems = {}, int waitMs = 30000);
+
+// Waits (up to waitMs each) for the signed-in page's device list to offer serviceId, clicks its
+// open button as a user does and waits for the device window the bridge opens for it. Returns the
+// window (owned by the bridge's rules: it deletes itself when closed), or null when a step did not
+// happen in time. Runs the event loop while waiting.
+SingleController* openDevice(KaWebContainer* container, KaMainWindowJsApi* bridge, const QString& serviceId,
+                             int waitMs = 30000);
 
 } // namespace mainpage

@@ -208,6 +208,10 @@
         <source>Keyboard shortcuts (F1)</source>
         <translation>Keyboard shortcuts (F1)</translation>
     </message>
+    <message>
+        <source>More functions</source>
+        <translation>More functions</translation>
+    </message>
 </context>
 <context>
     <name>SingleController</name>

@@ -139,6 +139,14 @@
         <source>Mouse Sensitivity</source>
         <translation>マウス感度</translation>
     </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>確認</translation>
+    </message>
 </context>
 <context>
     <name>KaMainWindow</name>
@@ -580,6 +588,10 @@
         <source>Keyboard shortcuts (F1)</source>
         <translation>キーボードショートカット (F1)</translation>
     </message>
+    <message>
+        <source>More functions</source>
+        <translation>その他の機能</translation>
+    </message>
 </context>
 <context>
     <name>RecordingControl</name>
@@ -798,6 +810,14 @@
         <source>Group control need to be more than 2 devices</source>
         <translation>グループ操作には 2 台以上のデバイスが必要です</translation>
     </message>
+    <message>
+        <source>Previous page</source>
+        <translation>前のページ</translation>
+    </message>
+    <message>
+        <source>Next page</source>
+        <translation>次のページ</translation>
+    </message>
 </context>
 <context>
     <name>SubController</name>
@@ -985,6 +1005,36 @@
     <message>
         <source>Close</source>
         <translation>閉じる</translation>
+    </message>
+</context>
+<context>
+    <name>KaTitleBarBase</name>
+    <message>
+        <source>Minimise</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Maximise</source>
+        <translation>最大化</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>元に戻す</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+</context>
+<context>
+    <name>KaAuxiliaryKey</name>
+    <message>
+        <source>Delete the key</source>
+        <translation>キーを削除</translation>
+    </message>
+    <message>
+        <source>Add a note</source>
+        <translation>メモを追加</translation>
     </message>
 </context>
 </TS>

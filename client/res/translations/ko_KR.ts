@@ -139,6 +139,14 @@
         <source>Mouse Sensitivity</source>
         <translation>마우스 감도</translation>
     </message>
+    <message>
+        <source>Cancel</source>
+        <translation>취소</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>확인</translation>
+    </message>
 </context>
 <context>
     <name>KaMainWindow</name>
@@ -580,6 +588,10 @@
         <source>Keyboard shortcuts (F1)</source>
         <translation>키보드 단축키 (F1)</translation>
     </message>
+    <message>
+        <source>More functions</source>
+        <translation>기타 기능</translation>
+    </message>
 </context>
 <context>
     <name>RecordingControl</name>
@@ -798,6 +810,14 @@
         <source>Group control need to be more than 2 devices</source>
         <translation>그룹 제어에는 기기가 2대 이상 필요합니다</translation>
     </message>
+    <message>
+        <source>Previous page</source>
+        <translation>이전 페이지</translation>
+    </message>
+    <message>
+        <source>Next page</source>
+        <translation>다음 페이지</translation>
+    </message>
 </context>
 <context>
     <name>SubController</name>
@@ -985,6 +1005,36 @@
     <message>
         <source>Close</source>
         <translation>닫기</translation>
+    </message>
+</context>
+<context>
+    <name>KaTitleBarBase</name>
+    <message>
+        <source>Minimise</source>
+        <translation>최소화</translation>
+    </message>
+    <message>
+        <source>Maximise</source>
+        <translation>최대화</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>이전 크기로 복원</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>닫기</translation>
+    </message>
+</context>
+<context>
+    <name>KaAuxiliaryKey</name>
+    <message>
+        <source>Delete the key</source>
+        <translation>키 삭제</translation>
+    </message>
+    <message>
+        <source>Add a note</source>
+        <translation>메모 추가</translation>
     </message>
 </context>
 </TS>

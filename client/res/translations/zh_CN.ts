@@ -139,6 +139,14 @@
         <source>Mouse Sensitivity</source>
         <translation>鼠标灵敏度</translation>
     </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
 </context>
 <context>
     <name>KaMainWindow</name>
@@ -580,6 +588,10 @@
         <source>Keyboard shortcuts (F1)</source>
         <translation>键盘快捷键 (F1)</translation>
     </message>
+    <message>
+        <source>More functions</source>
+        <translation>更多功能</translation>
+    </message>
 </context>
 <context>
     <name>RecordingControl</name>
@@ -798,6 +810,14 @@
         <source>Group control need to be more than 2 devices</source>
         <translation>群控需要 2 台以上设备</translation>
     </message>
+    <message>
+        <source>Previous page</source>
+        <translation>上一页</translation>
+    </message>
+    <message>
+        <source>Next page</source>
+        <translation>下一页</translation>
+    </message>
 </context>
 <context>
     <name>SubController</name>
@@ -985,6 +1005,36 @@
     <message>
         <source>Close</source>
         <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>KaTitleBarBase</name>
+    <message>
+        <source>Minimise</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Maximise</source>
+        <translation>最大化</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>还原</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>KaAuxiliaryKey</name>
+    <message>
+        <source>Delete the key</source>
+        <translation>删除按键</translation>
+    </message>
+    <message>
+        <source>Add a note</source>
+        <translation>添加备注</translation>
     </message>
 </context>
 </TS>

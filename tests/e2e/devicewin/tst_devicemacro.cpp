@@ -165,7 +165,7 @@ QJsonArray DeviceMacroTest::recordThroughWindow(const QString& name)
     QTest::qWait(30);
     QTest::keyClicks(view, QStringLiteral("hi")); // text
     QTest::qWait(30);
-    QTest::mouseClick(qobject_cast<QPushButton*>(bar->layout()->itemAt(0)->widget()), Qt::LeftButton);
+    QTest::mouseClick(bar->buttons().at(0), Qt::LeftButton);
     QTest::qWait(20);
 
     // The stop asks for the name without holding the event loop.

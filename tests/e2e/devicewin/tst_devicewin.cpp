@@ -29,6 +29,7 @@
 #include "widgets/kacombobox.h"
 #include "widgets/katitlebarbase.h"
 #include "widgets/katoast.h"
+#include "widgets/menubutton.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -296,7 +297,7 @@ void DeviceWinTest::keysAndTextArrive()
     QVERIFY(!hasKey(m_device->events(), 2, 35)); // KEY_H: its press went as text
 
     // The bar's first button is the home key, sent as one click.
-    auto* home = qobject_cast<QPushButton*>(m_window->menuBar()->layout()->itemAt(0)->widget());
+    auto* home = m_window->menuBar()->buttons().at(0);
     QVERIFY(home);
     QTest::mouseClick(home, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(hasKey(m_device->events(), 3, MenuBar::kKeyHome), kWaitMs);
@@ -344,7 +345,7 @@ void DeviceWinTest::phoneCopyReachesPcClipboardWithoutLoop()
     QVERIFY(m_window);
     VideoView* view = m_window->videoView();
     QClipboard* clipboard = QGuiApplication::clipboard();
-    auto* home = qobject_cast<QPushButton*>(m_window->menuBar()->layout()->itemAt(0)->widget());
+    auto* home = m_window->menuBar()->buttons().at(0);
     QVERIFY(home);
     // Device pixels of the home screen's notes icon and of the copy button in the notes title bar.
     const QPoint notesIcon = viewPointFor(360.0 / 720, 495.0 / 1280);
@@ -434,7 +435,7 @@ void DeviceWinTest::screenshotSavesTheStreamAsShown()
     QTRY_COMPARE_WITH_TIMEOUT(m_window->videoView()->lastFrame().size(), QSize(720, 1280), kWaitMs);
     QTemporaryDir dir;
     webtest::answerFileDialog(dir.filePath(QStringLiteral("phone")));
-    auto* capture = qobject_cast<QPushButton*>(m_window->menuBar()->layout()->itemAt(3)->widget());
+    auto* capture = m_window->menuBar()->buttons().at(3);
     QVERIFY(capture);
     QTest::mouseClick(capture, Qt::LeftButton);
     QVERIFY(m_window->screenCapture()->dialog());
@@ -481,7 +482,7 @@ void DeviceWinTest::rotateButtonAndMaximize()
 {
     QVERIFY(m_window);
     // The bar's fifth button turns the shown screen.
-    auto* rotate = qobject_cast<QPushButton*>(m_window->menuBar()->layout()->itemAt(4)->widget());
+    auto* rotate = m_window->menuBar()->buttons().at(4);
     QVERIFY(rotate);
     QTest::mouseClick(rotate, Qt::LeftButton);
     QCOMPARE(m_window->orientation(), Landscape);

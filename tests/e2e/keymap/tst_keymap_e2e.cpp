@@ -141,6 +141,7 @@ private slots:
     void leavingWithUnsavedChangesAsks();
     void keysRestWhileTheScreenIsTurned();
     void switchTurnsTheKeysOffAndOn();
+    void gameKeysRestAtHomeAndPlayInTheGame();
 
 private:
     QVariant js(const QString& script) { return evalJs(m_container->webView()->page(), script); }
@@ -157,6 +158,8 @@ private:
     void ensureEditing();
     // Drags a key by `delta` with real mouse events, as a user does in editing.
     void drag(KaAuxiliaryKey* key, const QPoint& delta);
+    // Taps the home screen's game icon in the view; the phone opens the game and turns landscape.
+    void openTheGame();
     // Clicks the letters over the view: each arrives as text, none as a touch.
     void expectTyped(const QString& letters);
     // A click of J taps the click key's place and types nothing.
@@ -198,11 +201,6 @@ void KeymapEndToEnd::initTestCase()
     m_bridge = shown.bridge;
     const QString stored = mainpage::signInFromStoredSession(m_container, login, {}, kWaitMs);
     QVERIFY2(stored.isEmpty(), qPrintable(stored));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        js(QStringLiteral("!!document.querySelector('tr[data-service-id=\"%1\"] [data-action=open]')")
-               .arg(kServiceId))
-            .toBool(),
-        kWaitMs);
     openWindow();
 }
 
@@ -214,12 +212,8 @@ void KeymapEndToEnd::cleanupTestCase()
 
 void KeymapEndToEnd::openWindow()
 {
-    QVERIFY(js(QStringLiteral("(function(){var e=document.querySelector('tr[data-service-id=\"%1\"] "
-                              "[data-action=open]'); if(!e) return false; e.click(); return true;})()")
-                   .arg(kServiceId))
-                .toBool());
-    QTRY_VERIFY_WITH_TIMEOUT(m_bridge->deviceWindow(kServiceId), kWaitMs);
-    m_window = m_bridge->deviceWindow(kServiceId);
+    m_window = mainpage::openDevice(m_container, m_bridge, kServiceId, kWaitMs);
+    QVERIFY(m_window);
     QTRY_VERIFY_WITH_TIMEOUT(m_window->isStreaming(), kWaitMs);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->streamController()->videoSize(), kDevice, kWaitMs);
@@ -282,9 +276,10 @@ bool KeymapEndToEnd::activate(QWidget* window)
 void KeymapEndToEnd::init()
 {
     const QByteArray name = QTest::currentTestFunction();
-    static const QList<QByteArray> inPlay{"boundKeyTapsAtItsPlace", "padGlidesAndFocusLossLiftsIt",
-                                          "crosshairDragsTheLookFinger", "keysRestWhileTheScreenIsTurned",
-                                          "switchTurnsTheKeysOffAndOn"};
+    static const QList<QByteArray> inPlay{
+        "boundKeyTapsAtItsPlace",      "padGlidesAndFocusLossLiftsIt",
+        "crosshairDragsTheLookFinger", "keysRestWhileTheScreenIsTurned",
+        "switchTurnsTheKeysOffAndOn",  "gameKeysRestAtHomeAndPlayInTheGame"};
     static const QList<QByteArray> inEditor{"copyRenameDeleteAndTutorial", "leavingWithUnsavedChangesAsks"};
     if (name == "reopenAndApplyWithOneClick" || name == "editorOpensOnTheAppliedScheme") {
         ensureSavedScheme();
@@ -745,6 +740,58 @@ void KeymapEndToEnd::switchTurnsTheKeysOffAndOn()
     QVERIFY(toggle->isChecked());
     QVERIFY(click->isVisible());
     expectTap(click);
+}
+
+void KeymapEndToEnd::openTheGame()
+{
+    QCOMPARE(m_window->orientation(), Portrait);
+    VideoView* view = m_window->videoView();
+    // The game's icon on the phone's home screen (the fourth app, second row), in device pixels.
+    const QPointF icon(135, 745);
+    const QPoint at(int(icon.x() * view->width() / kDevice.width()),
+                    int(icon.y() * view->height() / kDevice.height()));
+    QVERIFY(activate(m_window));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->orientation(), Landscape, kWaitMs);
+}
+
+// A scheme made in the landscape game: when the phone goes Home with the function bar's Home
+// button it turns to portrait, the keys rest and J types; back in the game they play again.
+void KeymapEndToEnd::gameKeysRestAtHomeAndPlayInTheGame()
+{
+    openTheGame();
+    QTest::mouseClick(barButton(QStringLiteral("Key editing")), Qt::LeftButton);
+    QVERIFY(m_window->keyMapMode()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(manager()->schemeList().size() >= 2, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->videoView()->width() > m_window->videoView()->height(), kWaitMs);
+    const int schemes = manager()->schemeList().size();
+    QTest::mouseClick(editor()->addSchemeButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(manager()->schemeList().size(), schemes + 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(editor()->schemeBox()->currentIndex(), schemes, kWaitMs);
+    QTest::mouseClick(editor()->clickButton(), Qt::LeftButton);
+    KaAuxiliaryKey* click = manager()->lastClickKey();
+    QVERIFY(click);
+    QTest::keyClick(click, Qt::Key_J);
+    QCOMPARE(click->keyText(), QStringLiteral("J"));
+    const QSize view = m_window->videoView()->size();
+    drag(click, QPoint(view.width() * 3 / 4, view.height() / 2) - click->pos());
+    QTest::mouseClick(editor()->saveButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->keyMapMode()->isActive(), kWaitMs);
+    QCOMPARE(m_window->orientation(), Landscape);
+    QCOMPARE(click->orientation(), int(Landscape));
+    QTRY_VERIFY_WITH_TIMEOUT(click->isVisible(), kWaitMs);
+    expectTap(click);
+
+    QTest::mouseClick(barButton(QStringLiteral("Home page")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->orientation(), Portrait, kWaitMs);
+    QVERIFY(!click->isVisible());
+    expectTyped(QStringLiteral("jk"));
+
+    openTheGame();
+    QTRY_VERIFY_WITH_TIMEOUT(click->isVisible(), kWaitMs);
+    expectTap(click);
+    QTest::mouseClick(barButton(QStringLiteral("Home page")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->orientation(), Portrait, kWaitMs);
 }
 
 void KeymapEndToEnd::expectTyped(const QString& letters)

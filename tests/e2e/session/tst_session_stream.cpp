@@ -185,7 +185,7 @@ void TestSessionStream::keysTextAndPictures()
     MenuBar bar;
     connect(&bar, &MenuBar::functionBtnClicked, m_controller.get(), &StreamController::onFunctionBtnClicked);
     // "Volume down", the third button, sends one click of its key code.
-    QTest::mouseClick(bar.findChildren<MenuButton*>().at(2), Qt::LeftButton);
+    QTest::mouseClick(bar.buttons().at(2), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!lastEventOfType("key").isEmpty(), 10000);
     QCOMPARE(lastEventOfType("key").value("action").toInt(), 3);
     QCOMPARE(lastEventOfType("key").value("code").toInt(), 114);

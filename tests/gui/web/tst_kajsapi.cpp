@@ -51,6 +51,7 @@ private slots:
     void getAppInfoScript_data();
     void getAppInfoScript();
     void getAppInfoFromPage();
+    void answerStaysOutOfTheLog();
     void execProcess_data();
     void execProcess();
     void callLoggingAndSignals_data();
@@ -121,22 +122,45 @@ QString TestKaJsApi::writeScript(const QString& name, const QByteArray& body)
 void TestKaJsApi::getAppInfoScript_data()
 {
     QTest::addColumn<QString>("callParams");
-    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("logLine");
     const QString json = QStringLiteral("{\n    \"appVersion\": \"" KAVIO_VERSION "\"\n}\n");
+    const QString size = QString::number(json.size());
     QTest::newRow("callback") << R"({"jsApiName": "getAppInfo", "callback": "onInfo"})"
-                              << QStringLiteral("onInfo(") + json + ")";
+                              << "publishResult: onInfo, " + size + " characters";
+    QTest::newRow("dotted callback") << R"({"jsApiName": "getAppInfo", "callback": "window.app.onInfo"})"
+                                     << "publishResult: window.app.onInfo, " + size + " characters";
     QTest::newRow("no callback") << R"({"jsApiName": "getAppInfo"})"
-                                 << "(" + json + ")";
+                                 << "publishResult: (no callback), " + size + " characters";
     QTest::newRow("callback not a string") << R"({"jsApiName": "getAppInfo", "callback": 7})"
-                                           << "(" + json + ")";
+                                           << "publishResult: (no callback), " + size + " characters";
+    QTest::newRow("callback that is a script")
+        << R"({"jsApiName": "getAppInfo", "callback": "steal('tok-5ecret-77');f"})"
+        << "publishResult: (not a name), " + size + " characters";
 }
 
 void TestKaJsApi::getAppInfoScript()
 {
     QFETCH(QString, callParams);
-    QFETCH(QString, script);
+    QFETCH(QString, logLine);
     m_api->callJsApi(callParams);
-    QCOMPARE(m_log->linesContaining("publishResult:"), QStringList{"publishResult: " + script});
+    QCOMPARE(m_log->linesContaining("publishResult:"), QStringList{logLine});
+}
+
+// An answer reaches the page whole, and its text never reaches the log.
+void TestKaJsApi::answerStaysOutOfTheLog()
+{
+    const QString token = QStringLiteral("tok-5ecret-4711");
+    const QString script = writeScript("token.sh", "printf 'tok-5ecret-4711'\n");
+    QVERIFY(!script.isEmpty());
+    const QJsonObject call{
+        {"jsApiName", "execProcess"}, {"command", "sh"}, {"params", script}, {"callback", "record"}};
+    m_api->callJsApi(QString::fromUtf8(QJsonDocument(call).toJson()));
+    const QJsonArray expected{QJsonObject{{"code", 0}, {"msg", token}}};
+    QTRY_COMPARE_WITH_TIMEOUT(pageResults(), expected, 20000);
+    const QStringList published = m_log->linesContaining("publishResult:");
+    QCOMPARE(published.size(), 1);
+    QVERIFY2(published.first().startsWith("publishResult: record, "), qPrintable(published.first()));
+    QVERIFY2(m_log->linesContaining(token).isEmpty(), qPrintable(m_log->lines().join('\n')));
 }
 
 void TestKaJsApi::getAppInfoFromPage()

@@ -3,6 +3,7 @@
 #include "widgets/kacombobox.h"
 #include "widgets/kacomboboxeditableitem.h"
 #include "widgets/kacomboboxlistview.h"
+#include "widgets/kamaskdialog.h"
 #include "widgets/kamasktipsdialog.h"
 #include "widgets/kaslider.h"
 #include "widgets/katitlebarbase.h"
@@ -43,6 +44,21 @@ std::unique_ptr<QWidget> makeWindow(const QRect& geometry = QRect(100, 80, 800, 
     return window;
 }
 
+// The smallest overlay: a 200 x 100 panel 40 px down, with a field to type into.
+class MaskOverlay : public KaMaskDialog
+{
+public:
+    explicit MaskOverlay(QWidget* parent) : KaMaskDialog(parent)
+    {
+        panel = new QWidget(this);
+        panel->resize(200, 100);
+        field = new QLineEdit(panel);
+        setPanel(panel, 40);
+    }
+    QWidget* panel = nullptr;
+    QLineEdit* field = nullptr;
+};
+
 } // namespace
 
 class TestCommonWidgets : public QObject
@@ -65,6 +81,10 @@ private slots:
 
     void maskDialogResult_data();
     void maskDialogResult();
+    void maskFollowsItsParent_data();
+    void maskFollowsItsParent();
+    void maskEscapeReturnsTheFocus_data();
+    void maskEscapeReturnsTheFocus();
 
     void sliderBubbleGeometry_data();
     void sliderBubbleGeometry();
@@ -332,6 +352,82 @@ void TestCommonWidgets::maskDialogResult()
     QTimer::singleShot(0, target, [target]() { QTest::mouseClick(target, Qt::LeftButton); });
     QCOMPARE(dialog->exec(), result);
     QVERIFY(!dialog);
+}
+
+void TestCommonWidgets::maskFollowsItsParent_data()
+{
+    QTest::addColumn<QRect>("placed"); // where the owner puts the overlay; empty: left where it starts
+    QTest::addColumn<QRect>("afterResize");
+    QTest::addColumn<QPoint>("panelAfterResize");
+    // The parent goes from 800 x 600 to 1000 x 500.
+    QTest::newRow("whole parent") << QRect() << QRect(0, 0, 1000, 500) << QPoint(400, 40);
+    QTest::newRow("content inside a margin")
+        << QRect(10, 10, 780, 580) << QRect(10, 10, 980, 480) << QPoint(400, 40);
+}
+
+// The mask starts over the whole parent with the panel at ((parent width - 200) / 2, 40); when the
+// parent is resized it keeps its margins to the parent's edges and the panel is placed again.
+void TestCommonWidgets::maskFollowsItsParent()
+{
+    QFETCH(QRect, placed);
+    QFETCH(QRect, afterResize);
+    QFETCH(QPoint, panelAfterResize);
+    auto window = makeWindow(QRect(100, 80, 800, 600));
+    auto* overlay = new MaskOverlay(window.get());
+    QVERIFY(!overlay->isWindow());
+    QCOMPARE(overlay->geometry(), QRect(0, 0, 800, 600));
+    QCOMPARE(overlay->panel->geometry(), QRect(300, 40, 200, 100));
+    if (!placed.isEmpty()) {
+        overlay->setFixedSize(placed.size());
+        overlay->move(placed.topLeft());
+    }
+    overlay->show();
+    window->resize(1000, 500);
+    QTRY_COMPARE(overlay->geometry(), afterResize);
+    QCOMPARE(overlay->panel->pos(), panelAfterResize);
+    QCOMPARE(overlay->panel->size(), QSize(200, 100));
+
+    // The mask darkens the parent by half up to the overlay's new far corner.
+    const QColor background = window->palette().color(QPalette::Window);
+    const QColor masked = window->grab().toImage().pixelColor(afterResize.bottomRight() - QPoint(20, 20));
+    QVERIFY2(qAbs(masked.red() - background.red() / 2) <= 3, qPrintable(masked.name()));
+}
+
+void TestCommonWidgets::maskEscapeReturnsTheFocus_data()
+{
+    QTest::addColumn<bool>("hideTheField");
+    QTest::newRow("back to the field") << false;
+    QTest::newRow("the field went: to the parent") << true;
+}
+
+// Escape closes the overlay (rejected), and the keyboard goes back to where it was before the
+// overlay opened, or to the parent when that widget is no longer shown.
+void TestCommonWidgets::maskEscapeReturnsTheFocus()
+{
+    QFETCH(bool, hideTheField);
+    auto window = makeWindow();
+    window->setFocusPolicy(Qt::StrongFocus);
+    auto* before = new QLineEdit(window.get());
+    before->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    before->setFocus();
+    QTRY_VERIFY(before->hasFocus());
+
+    auto* overlay = new MaskOverlay(window.get());
+    QSignalSpy rejected(overlay, &QDialog::rejected);
+    overlay->show();
+    overlay->field->setFocus();
+    QTRY_VERIFY(overlay->field->hasFocus());
+    if (hideTheField) {
+        before->hide();
+    }
+    QTest::keyClick(overlay->field, Qt::Key_Escape);
+    QCOMPARE(rejected.count(), 1);
+    QVERIFY(!overlay->isVisible());
+    QWidget* expected = hideTheField ? window.get() : before;
+    QTRY_COMPARE(QApplication::focusWidget(), expected);
 }
 
 void TestCommonWidgets::sliderBubbleGeometry_data()

@@ -13,6 +13,7 @@
 #include "widgets/kacombobox.h"
 #include "widgets/katitlebarbase.h"
 #include "widgets/katoast.h"
+#include "widgets/menubutton.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -27,6 +28,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -74,6 +76,8 @@ private slots:
     void titleToolsGiveWay();
     void menuBarVisibility_data();
     void menuBarVisibility();
+    void everyFunctionStaysReachable_data();
+    void everyFunctionStaysReachable();
     void applyDevice_data();
     void applyDevice();
 };
@@ -684,6 +688,105 @@ void TestDeviceWinRules::menuBarVisibility()
     QCOMPARE(window.aspectRatio(),
              landscape ? SingleController::kLandscapeRatio : SingleController::kPortraitRatio);
     QCOMPARE(window.minimumSize(), landscape ? QSize(250, 150) : QSize(150, 250));
+}
+
+void TestDeviceWinRules::everyFunctionStaysReachable_data()
+{
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<QSize>("content");
+    QTest::addColumn<bool>("recording");
+    QTest::addColumn<bool>("overflows");
+    QTest::newRow("landscape, lowest with the bar") << true << QSize(344, 201) << false << true;
+    QTest::newRow("landscape, lowest, recording") << true << QSize(344, 201) << true << true;
+    QTest::newRow("landscape, first size") << true << QSize(650, 380) << false << true;
+    QTest::newRow("landscape, first size, recording") << true << QSize(650, 380) << true << true;
+    QTest::newRow("portrait, first size") << false << QSize(390, 640) << false << false;
+    QTest::newRow("portrait, first size, recording") << false << QSize(390, 640) << true << false;
+}
+
+// However low the window, each function button is either wholly in the bar or, in the same order,
+// in the panel that "more" opens; "?" stays at the bottom and the running time of a recording shows.
+void TestDeviceWinRules::everyFunctionStaysReachable()
+{
+    QFETCH(bool, landscape);
+    QFETCH(QSize, content);
+    QFETCH(bool, recording);
+    QFETCH(bool, overflows);
+    SizedWindow window;
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    if (landscape) {
+        window.onScreenRotation(Landscape);
+    }
+    window.resizeContent(content);
+    // The video page with the bar, as when the stream starts.
+    emit window.session()->streamingStarted();
+    MenuBar* bar = window.menuBar();
+    bar->setRecording(recording, QStringLiteral("00:07"));
+    QTRY_COMPARE(window.titleBar()->width(), content.width());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->buttons().size(), 12);
+    QCOMPARE(bar->moreButton()->isVisible(), overflows);
+
+    QVector<QRect> taken{bar->helpButton()->geometry()};
+    if (overflows) {
+        taken.append(bar->moreButton()->geometry());
+    }
+    if (recording) {
+        QVERIFY(bar->recordTime()->isVisible());
+        taken.append(bar->recordTime()->geometry());
+    }
+    const auto clear = [&taken](const QRect& place) {
+        for (const QRect& other : qAsConst(taken)) {
+            if (other.intersects(place)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (const QRect& place : qAsConst(taken)) {
+        QVERIFY(bar->rect().contains(place));
+    }
+    QVector<MenuButton*> inPanel;
+    int lastTop = -1;
+    for (MenuButton* button : bar->buttons()) {
+        if (button->parentWidget() != bar) {
+            inPanel.append(button);
+            continue;
+        }
+        QVERIFY2(inPanel.isEmpty(), "a button in the bar follows one in the panel");
+        QVERIFY(button->isVisible());
+        QVERIFY(bar->rect().contains(button->geometry()));
+        QVERIFY(clear(button->geometry()));
+        QVERIFY(button->y() > lastTop);
+        lastTop = button->y();
+        taken.append(button->geometry());
+    }
+    QCOMPARE(inPanel.isEmpty(), !overflows);
+    if (!overflows) {
+        return;
+    }
+
+    QTest::mouseClick(bar->moreButton(), Qt::LeftButton);
+    QWidget* panel = bar->overflowPanel();
+    QVERIFY(panel->isVisible());
+    QVERIFY(panel->screen()->availableGeometry().contains(panel->frameGeometry()));
+    QVERIFY(!panel->geometry().intersects(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size())));
+    QPoint last(-1, -1);
+    for (MenuButton* button : qAsConst(inPanel)) {
+        QVERIFY(button->isVisible());
+        QVERIFY(panel->rect().contains(button->geometry()));
+        // Column by column, top to bottom: the bar's order goes on.
+        const QPoint at = button->pos();
+        QVERIFY(at.x() > last.x() || (at.x() == last.x() && at.y() > last.y()));
+        last = at;
+    }
+    QVERIFY(inPanel.contains(bar->mappingButton()));
+    QSignalSpy toggled(bar, &MenuBar::mappingToggleClicked);
+    QTest::mouseClick(bar->mappingButton(), Qt::LeftButton);
+    QCOMPARE(toggled.count(), 1);
+    QVERIFY(!panel->isVisible());
 }
 
 void TestDeviceWinRules::applyDevice_data()

@@ -23,6 +23,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -210,6 +211,8 @@ private slots:
     void editorSliderBubbleLeavesLabelsClear_data();
     void editorSliderBubbleLeavesLabelsClear();
     void editorCheckBoxesShowTheirBox();
+    void keyLabelsAreLegible_data();
+    void keyLabelsAreLegible();
 };
 
 void TestKeymap::crosshairFollowsTheMouse_data()
@@ -870,6 +873,127 @@ void TestKeymap::editorCheckBoxesShowTheirBox()
         QVERIFY2(colours(off) > 1, qPrintable(box->text()));
         QVERIFY2(colours(on) > 1, qPrintable(box->text()));
         QVERIFY(on != off);
+    }
+}
+
+namespace {
+
+// Relative luminance of a colour as the contrast rule defines it.
+double luminance(QRgb rgb)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+} // namespace
+
+void TestKeymap::keyLabelsAreLegible_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QColor>("behind");
+    const QStringList names{"J",        "W",         "5",          "F12",   "Tab",    "Esc",
+                            "Ctrl",     "Alt",       "Shift",      "Space", "Return", "PgDown",
+                            "CapsLock", "Backspace", "ScrollLock", "Pad A", "Pad RT", "Pad R3"};
+    const QList<QPair<const char*, QColor>> pictures{
+        {"white", Qt::white}, {"grey", QColor(128, 128, 128)}, {"black", Qt::black}};
+    for (const QString& name : names) {
+        for (const auto& picture : pictures) {
+            QTest::addRow("%s over %s", qPrintable(name), picture.first) << name << picture.second;
+        }
+    }
+}
+
+// At the smallest key size and the faintest face a key's name (or its short form) is drawn whole
+// inside its plate, in type of 8 px or more, at a contrast of 4.5:1 or more against the plate
+// whatever the picture behind it; read from the rendered pixels.
+void TestKeymap::keyLabelsAreLegible()
+{
+    QFETCH(QString, name);
+    QFETCH(QColor, behind);
+    QWidget picture;
+    picture.setAutoFillBackground(true);
+    QPalette palette = picture.palette();
+    palette.setColor(QPalette::Window, behind);
+    picture.setPalette(palette);
+    picture.resize(80, 80);
+    auto* key = new KaAuxiliaryClick(&picture, nullptr);
+    key->move(20, 20);
+    key->setKeySize(KaAuxiliaryKey::kMinKeySize);
+    key->setAlpha(1);
+    key->setKeyText(name);
+    QCOMPARE(key->keyText(), name);
+    QCOMPARE(key->accessibleName(), name);
+    picture.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picture));
+    QLabel* label = key->findChild<QLabel*>();
+    QVERIFY(label);
+    QVERIFY2(!label->text().contains(QChar(0x2026)), qPrintable(label->text()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    const QRect plate(label->mapTo(&picture, QPoint(0, 0)), label->size());
+    QVERIFY2(QRect(key->mapTo(&picture, QPoint(0, 0)), key->size()).contains(plate),
+             qPrintable(QStringLiteral("plate %1 x %2").arg(plate.width()).arg(plate.height())));
+    label->ensurePolished();
+    const int typeSize = QFontInfo(label->font()).pixelSize();
+    QVERIFY2(typeSize >= 8, qPrintable(QStringLiteral("%1 px type").arg(typeSize)));
+    const QStringList lines = label->text().split('\n');
+    for (const QString& line : lines) {
+        const int advance = QFontMetrics(label->font()).horizontalAdvance(line);
+        QVERIFY2(advance <= label->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1: %2 px of text in %3 px")
+                                .arg(line)
+                                .arg(advance)
+                                .arg(label->contentsRect().width())));
+    }
+    const QRect needed =
+        QFontMetrics(label->font()).boundingRect(label->contentsRect(), Qt::AlignCenter, label->text());
+    QVERIFY2(needed.height() <= label->contentsRect().height(),
+             qPrintable(QStringLiteral("%1 px of lines in %2 px")
+                            .arg(needed.height())
+                            .arg(label->contentsRect().height())));
+
+    const QImage image = picture.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The plate is its commonest colour (the text covers less); the text its brightest.
+    QHash<QRgb, int> counts;
+    QRgb text = 0;
+    // The plate's rounded corners (4 px) show the picture behind.
+    const QRect sides = plate.adjusted(0, 4, 0, -4);
+    const QRect middle = plate.adjusted(4, 0, -4, 0);
+    for (int y = plate.top(); y <= plate.bottom(); ++y) {
+        for (int x = plate.left(); x <= plate.right(); ++x) {
+            if (!sides.contains(x, y) && !middle.contains(x, y)) {
+                continue;
+            }
+            const QRgb pixel = image.pixel(x, y);
+            ++counts[pixel];
+            if (luminance(pixel) > luminance(text)) {
+                text = pixel;
+            }
+        }
+    }
+    QRgb plateColour = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > counts.value(plateColour)) {
+            plateColour = it.key();
+        }
+    }
+    const double contrast = (luminance(text) + 0.05) / (luminance(plateColour) + 0.05);
+    QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("contrast %1").arg(contrast)));
+    // A name cut by the plate runs into its edges: the outer columns show the plate only.
+    for (int y = sides.top(); y <= sides.bottom(); ++y) {
+        for (int x : {sides.left(), sides.right()}) {
+            const double edge = (luminance(image.pixel(x, y)) + 0.05) / (luminance(plateColour) + 0.05);
+            QVERIFY2(edge < 1.5, qPrintable(QStringLiteral("text at the plate's edge, column %1").arg(x)));
+        }
+    }
+    // KAVIO_KEY_LABEL_SHOTS names a folder to keep each rendered key in, to be looked at.
+    if (!qEnvironmentVariableIsEmpty("KAVIO_KEY_LABEL_SHOTS")) {
+        image.save(QStringLiteral("%1/%2.png")
+                       .arg(qEnvironmentVariable("KAVIO_KEY_LABEL_SHOTS"),
+                            QString::fromLatin1(QTest::currentDataTag())));
     }
 }
 

@@ -96,7 +96,8 @@ void TestSessionWidgets::menuButtons()
     QFETCH(QString, signal);
     QFETCH(int, keyCode);
     MenuBar bar;
-    const auto buttons = bar.findChildren<MenuButton*>();
+    QVector<MenuButton*> buttons = bar.buttons();
+    buttons.append(bar.helpButton());
     QCOMPARE(buttons.size(), 13);
     MenuButton* button = buttons[index];
     QCOMPARE(button->tipText(), tip);

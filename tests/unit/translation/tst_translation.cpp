@@ -29,6 +29,8 @@ private slots:
     void languageTable();
     void switchesLanguages_data();
     void switchesLanguages();
+    void qtTextsFollow_data();
+    void qtTextsFollow();
     void shippedFilesLoad_data();
     void shippedFilesLoad();
     void translationsAreComplete();
@@ -114,6 +116,30 @@ void TestTranslation::switchesLanguages()
     QCOMPARE(manager->translator(), first);
     QCOMPARE(manager->translator()->parent(), manager);
     QCOMPARE(m_languageChanges > 0, announced);
+}
+
+// Qt's own texts (a standard dialog's buttons) change with the client's, and stay in English
+// while the client's own texts do, so that no window mixes two languages.
+void TestTranslation::qtTextsFollow_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("cancel");
+    QTest::newRow("cn") << "cn" << QString::fromUtf8("取消");
+    QTest::newRow("en") << "en"
+                        << "Cancel";
+    QTest::newRow("cn again") << "cn" << QString::fromUtf8("取消");
+    QTest::newRow("client file not installed") << "fr"
+                                               << "Cancel";
+    QTest::newRow("no file for the code") << "hi_IN"
+                                          << "Cancel";
+}
+
+void TestTranslation::qtTextsFollow()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, cancel);
+    TranslateManager::instance()->onLanguegeChanged(code);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
 }
 
 void TestTranslation::shippedFilesLoad_data()
