@@ -21,7 +21,8 @@ set(SWPLAY_PORTABLE_SOURCES
     src/logger.h src/networkloop.cpp src/networkloop.h src/outbox.cpp src/outbox.h src/packetqueue.cpp src/packetqueue.h
     src/playerpipeline.cpp src/playerpipeline.h src/sendqueue.cpp src/sendqueue.h src/swdatasource.cpp
     src/steadyclock.h src/swdatasourcelistener.cpp src/swplayer.cpp src/swruntime.cpp src/transport.h
-    src/videodisplaywinbase.cpp src/h264decoder.h src/frameconverter.h src/latestpicture.h src/sounddecoder.h)
+    src/videodisplaywinbase.cpp src/zeropages.h src/h264decoder.h src/frameconverter.h src/latestpicture.h
+    src/sounddecoder.h)
 
 # The parts that include the codec libraries' headers (libavcodec, libavutil, libswscale, libopus).
 set(SWPLAY_AV_SOURCES src/frameconverter.cpp src/h264decoder.cpp src/latestpicture.cpp src/sounddecoder.cpp)
@@ -29,3 +30,6 @@ set(SWPLAY_AV_SOURCES src/frameconverter.cpp src/h264decoder.cpp src/latestpictu
 # The transport of each operating system (behind src/transport.h).
 set(SWPLAY_POSIX_SOURCES src/transport_posix.cpp)
 set(SWPLAY_WINDOWS_SOURCES src/transport_win.cpp)
+# What only Linux offers (behind src/zeropages.h), and the same for every other system.
+set(SWPLAY_LINUX_SOURCES src/zeropages_linux.cpp)
+set(SWPLAY_NOT_LINUX_SOURCES src/zeropages_other.cpp)
