@@ -20,6 +20,7 @@
 
 #include "session/videoview.h"
 #include "swplay/swruntime.h"
+#include "swplay/swsendbatch.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -162,6 +163,8 @@ Window drive(std::vector<std::unique_ptr<BenchSession>>& tiles, BenchSession* in
                     picturesAtFirstMove = picturesAtLastMove;
                 ++movesCounted;
             }
+            // As the group's batch worker sends it: the tiles' network threads wake once per move.
+            const SWSendBatch batch;
             for (auto& tile : tiles)
                 tile->touch(2, x, 1000);
         }

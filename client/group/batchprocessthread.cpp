@@ -2,6 +2,7 @@
 
 #include "group/subcontroller.h"
 #include "session/devicesession.h"
+#include "swplay/swsendbatch.h"
 
 BatchProcessThread::BatchProcessThread(QObject* parent) : QThread(parent) {}
 
@@ -88,6 +89,9 @@ void BatchProcessThread::run()
             continue;
         }
         QMutexLocker lock(&m_sessionsMutex);
+        // The members' network threads wake once for this input, each serving all of its members
+        // in one turn, instead of once per member.
+        const SWSendBatch batch;
         for (DeviceSession* session : qAsConst(m_sessions)) {
             dispatch(session, task);
         }
