@@ -97,7 +97,7 @@ int paint(BenchSession& session, const QSize& size, int painted)
     volatile uint8_t sample = 0;
     if (display.m_paintBuffer != nullptr)
         sample =
-            display.m_paintBuffer[(size_t(display.m_paintHeight / 2) * size_t(display.m_paintWidth)) * 4];
+            display.m_paintBuffer[size_t(display.m_paintHeight / 2) * size_t(display.m_paintStride)];
     (void)sample;
     display.unlockFrameBuffer();
     return frames;
