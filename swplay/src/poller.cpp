@@ -21,7 +21,7 @@ void Poller::watch(void* owner, const Transport* transport, bool wantWrite)
     if (was != m_owners.end() && was->second != transport) {
         // A watched transport still has its socket (a closing one leaves by itself).
         const Transport* old = was->second;
-        systemRemove(old->handle());
+        systemUpdate(Change::Remove, old->handle(), nullptr, false);
         old->m_poller = nullptr;
         m_watched.erase(old);
         m_owners.erase(was);
@@ -34,7 +34,7 @@ void Poller::watch(void* owner, const Transport* transport, bool wantWrite)
         if (transport->m_poller != nullptr && transport->m_poller != this) {
             transport->m_poller->forget(*transport);
         }
-        systemAdd(transport->handle(), owner, wantWrite);
+        systemUpdate(Change::Add, transport->handle(), owner, wantWrite);
         m_watched.emplace(transport, Watched{owner, wantWrite});
         m_owners[owner] = transport;
         transport->m_poller = this;
@@ -47,14 +47,14 @@ void Poller::watch(void* owner, const Transport* transport, bool wantWrite)
         return;
     }
     it->second = Watched{owner, wantWrite};
-    systemChange(transport->handle(), owner, wantWrite);
+    systemUpdate(Change::Modify, transport->handle(), owner, wantWrite);
 }
 
 void Poller::forget(const Transport& transport)
 {
     const auto it = m_watched.find(&transport);
     if (it != m_watched.end()) {
-        systemRemove(transport.handle());
+        systemUpdate(Change::Remove, transport.handle(), nullptr, false);
         m_owners.erase(it->second.owner);
         m_watched.erase(it);
     }
@@ -64,7 +64,7 @@ void Poller::forget(const Transport& transport)
 void Poller::forgetAll()
 {
     for (const auto& watched : m_watched) {
-        systemRemove(watched.first->handle());
+        systemUpdate(Change::Remove, watched.first->handle(), nullptr, false);
         watched.first->m_poller = nullptr;
     }
     m_watched.clear();

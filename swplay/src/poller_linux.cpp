@@ -13,14 +13,6 @@
 // what is watched; the wake-up is an eventfd in the same set.
 
 namespace swplay {
-namespace {
-
-uint32_t eventsFor(bool wantWrite)
-{
-    return EPOLLIN | EPOLLRDHUP | (wantWrite ? uint32_t(EPOLLOUT) : 0u);
-}
-
-} // namespace
 
 struct Poller::Handles
 {
@@ -71,30 +63,18 @@ void Poller::wake()
     }
 }
 
-void Poller::systemAdd(intptr_t handle, void* owner, bool wantWrite)
+void Poller::systemUpdate(Change change, intptr_t handle, void* owner, bool wantWrite)
 {
     epoll_event event{};
-    event.events = eventsFor(wantWrite);
+    event.events = EPOLLIN | EPOLLRDHUP | (wantWrite ? uint32_t(EPOLLOUT) : 0u);
     event.data.ptr = owner;
-    if (::epoll_ctl(m_handles->epoll, EPOLL_CTL_ADD, int(handle), &event) != 0) {
+    const int operation = change == Change::Add      ? EPOLL_CTL_ADD
+                          : change == Change::Modify ? EPOLL_CTL_MOD
+                                                     : EPOLL_CTL_DEL;
+    // Removing cannot fail for a watched socket, which is still open.
+    if (::epoll_ctl(m_handles->epoll, operation, int(handle), &event) != 0 && change != Change::Remove) {
         SWLOG_ERROR("network wait: socket %d not watched (error %d)", int(handle), errno);
     }
-}
-
-void Poller::systemChange(intptr_t handle, void* owner, bool wantWrite)
-{
-    epoll_event event{};
-    event.events = eventsFor(wantWrite);
-    event.data.ptr = owner;
-    if (::epoll_ctl(m_handles->epoll, EPOLL_CTL_MOD, int(handle), &event) != 0) {
-        SWLOG_ERROR("network wait: socket %d not changed (error %d)", int(handle), errno);
-    }
-}
-
-void Poller::systemRemove(intptr_t handle)
-{
-    epoll_event unused{};
-    ::epoll_ctl(m_handles->epoll, EPOLL_CTL_DEL, int(handle), &unused);
 }
 
 bool Poller::wait(std::vector<Event>& events, int timeoutMs)

@@ -70,11 +70,7 @@ void Poller::wake()
     }
 }
 
-void Poller::systemAdd(intptr_t, void*, bool) {}
-
-void Poller::systemChange(intptr_t, void*, bool) {}
-
-void Poller::systemRemove(intptr_t) {}
+void Poller::systemUpdate(Change, intptr_t, void*, bool) {}
 
 bool Poller::wait(std::vector<Event>& events, int timeoutMs)
 {

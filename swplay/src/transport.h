@@ -143,11 +143,15 @@ private:
     void forget(const Transport& transport);
     // Every transport leaves the watch (the Poller goes).
     void forgetAll();
-    // The system's side, one implementation per operating system (nothing where a wait hands the
-    // system the whole set each time).
-    void systemAdd(intptr_t handle, void* owner, bool wantWrite);
-    void systemChange(intptr_t handle, void* owner, bool wantWrite);
-    void systemRemove(intptr_t handle);
+    enum class Change
+    {
+        Add,
+        Modify,
+        Remove
+    };
+    // The system's side of a change, one implementation per operating system (nothing where a wait
+    // hands the system the whole set each time). wantWrite and owner are for Add and Modify.
+    void systemUpdate(Change change, intptr_t handle, void* owner, bool wantWrite);
 
     std::unordered_map<const Transport*, Watched> m_watched;
     std::unordered_map<void*, const Transport*> m_owners;

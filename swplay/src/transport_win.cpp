@@ -265,11 +265,7 @@ void Poller::wake()
 }
 
 // select() takes the whole set at every wait: the system keeps nothing between them.
-void Poller::systemAdd(intptr_t, void*, bool) {}
-
-void Poller::systemChange(intptr_t, void*, bool) {}
-
-void Poller::systemRemove(intptr_t) {}
+void Poller::systemUpdate(Change, intptr_t, void*, bool) {}
 
 bool Poller::wait(std::vector<Event>& events, int timeoutMs)
 {
