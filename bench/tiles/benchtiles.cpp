@@ -96,8 +96,7 @@ int paint(BenchSession& session, const QSize& size, int painted)
     display.lockPaintBuffer();
     volatile uint8_t sample = 0;
     if (display.m_paintBuffer != nullptr)
-        sample =
-            display.m_paintBuffer[size_t(display.m_paintHeight / 2) * size_t(display.m_paintStride)];
+        sample = display.m_paintBuffer[size_t(display.m_paintHeight / 2) * size_t(display.m_paintStride)];
     (void)sample;
     display.unlockFrameBuffer();
     return frames;

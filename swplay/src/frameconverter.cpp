@@ -231,7 +231,8 @@ void FrameConverter::pick(const uint8_t* src, int srcStride, int srcWidth, int s
         const uint8_t* in = src + size_t(sy) * size_t(srcStride);
         if (byRuns) {
             for (const Run& run : m_runs) {
-                std::memcpy(out + size_t(run.target) * 4, in + size_t(run.source) * 4, size_t(run.length) * 4);
+                std::memcpy(out + size_t(run.target) * 4, in + size_t(run.source) * 4,
+                            size_t(run.length) * 4);
             }
             continue;
         }

@@ -111,10 +111,12 @@ void NetworkLoop::wake(NetworkClient* client)
     client->m_woken.store(true);
     if (t_batchDepth > 0) {
         // Only the shared loops live for good, so only they can be woken later.
-        const ptrdiff_t shared = this - sharedLoops();
-        if (shared >= 0 && shared < kSharedLoops) {
-            t_batchWoken[shared] = true;
-            return;
+        NetworkLoop* loops = sharedLoops();
+        for (int i = 0; i < kSharedLoops; ++i) {
+            if (this == &loops[i]) {
+                t_batchWoken[i] = true;
+                return;
+            }
         }
     }
     wakeThread();

@@ -21,8 +21,9 @@ public:
     virtual ~NetworkClient() = default;
 
     // One turn: ready holds the Poller bits of watched() from the last wait (0 when the client is
-    // served because it was woken or its time came). The loop asks watched() after every turn. Returns the ms after which it is to be
-    // served again at the latest (0: at once, after one look at the sockets).
+    // served because it was woken or its time came). Returns the ms after which it is to be served
+    // again at the latest (0: at once, after one look at the sockets). The loop asks watched()
+    // after every turn.
     virtual int serve(int ready, int64_t nowMs) = 0;
     // The transport to watch until the next turn (nullptr: none) and whether to wait for it to
     // become writable.
@@ -38,10 +39,10 @@ private:
 
 // One network thread serving many clients with one wait (Poller) over all their sockets: each
 // client is served when its socket is ready, when another thread wakes it, or when its time comes,
-// and never blocks the others (every socket is non-blocking). A turn serves every client that is
-// due then, whatever woke the thread, and the wait costs what is ready, not what is watched
-// (Linux). Wakes from a thread inside a SWSendBatch reach a shared loop once, when the batch ends. The thread starts with the first
-// client and runs until shutdown() or destruction. A small fixed set of shared loops serves the
+// and never blocks the others (every socket is non-blocking). The sockets stay watched between
+// turns, so a wait costs what is ready rather than what is watched (Linux). Wakes from a thread
+// inside a SWSendBatch reach a shared loop once, when the batch ends. The thread starts with the
+// first client and runs until shutdown() or destruction. A small fixed set of shared loops serves the
 // tile streams of the process (shared()); an interactive stream runs a loop of its own.
 class NetworkLoop
 {

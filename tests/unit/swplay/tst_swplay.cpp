@@ -1142,7 +1142,8 @@ void TestSwplay::sendBatchWakesEachLoopOnce()
         loop.add(clients.back().get());
     }
     const auto servedAll = [&](int times) {
-        return std::all_of(clients.begin(), clients.end(), [times](const auto& c) { return c->serves == times; });
+        return std::all_of(clients.begin(), clients.end(),
+                           [times](const auto& c) { return c->serves == times; });
     };
     QTRY_VERIFY_WITH_TIMEOUT(servedAll(1), kWait);
     std::map<swplay::NetworkLoop*, uint64_t> turnsBefore;
