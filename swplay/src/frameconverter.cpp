@@ -168,29 +168,21 @@ bool FrameConverter::toBgra(const AVFrame* frame, uint8_t* dst, int stride, int 
     return context != nullptr && scaleInto(context, frame, planes, strides, width, height, AV_PIX_FMT_BGRA);
 }
 
-bool FrameConverter::scaledTarget(int width, int height, int format)
+bool FrameConverter::scalePlanes(const AVFrame* frame, int width, int height)
 {
-    if (m_scaled == nullptr) {
+    const auto format = AVPixelFormat(frame->format);
+    if (m_scaled == nullptr || sws_isSupportedOutput(format) == 0) {
         return false;
     }
-    if (m_scaled->width != width || m_scaled->height != height || m_scaled->format != format) {
+    if (m_scaled->width != width || m_scaled->height != height || m_scaled->format != frame->format) {
         av_frame_unref(m_scaled);
         m_scaled->width = width;
         m_scaled->height = height;
-        m_scaled->format = format;
+        m_scaled->format = frame->format;
         if (av_frame_get_buffer(m_scaled, 0) < 0) {
             av_frame_unref(m_scaled);
             return false;
         }
-    }
-    return true;
-}
-
-bool FrameConverter::scalePlanes(const AVFrame* frame, int width, int height)
-{
-    const auto format = AVPixelFormat(frame->format);
-    if (sws_isSupportedOutput(format) == 0 || !scaledTarget(width, height, frame->format)) {
-        return false;
     }
     const Shape shape{frame->width, frame->height, frame->format,     width,
                       height,       frame->format, SWS_FAST_BILINEAR, m_threads};

@@ -91,8 +91,6 @@ private:
     // Every target pixel takes the source pixel under its centre.
     void pick(const uint8_t* src, int srcStride, int srcWidth, int srcHeight, uint8_t* dst, int dstStride,
               int width, int height);
-    // m_scaled holds an allocated picture of width x height in format.
-    bool scaledTarget(int width, int height, int format);
 
     int m_threads = 1;
     SwsContext* m_toBgra = nullptr;
