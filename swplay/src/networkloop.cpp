@@ -110,12 +110,17 @@ void NetworkLoop::wake(NetworkClient* client)
 {
     client->m_woken.store(true);
     if (t_batchDepth > 0) {
-        // Only the shared loops live for good, so only they can be woken later.
+        // The batch's first send wakes the loop at once, so that it starts on what is queued while
+        // the batch goes on; the end of the batch wakes it for the rest. Only the shared loops live
+        // for good, so only they can be woken later.
         NetworkLoop* loops = sharedLoops();
         for (int i = 0; i < kSharedLoops; ++i) {
             if (this == &loops[i]) {
+                if (t_batchWoken[i]) {
+                    return;
+                }
                 t_batchWoken[i] = true;
-                return;
+                break;
             }
         }
     }

@@ -41,9 +41,9 @@ private:
 // client is served when its socket is ready, when another thread wakes it, or when its time comes,
 // and never blocks the others (every socket is non-blocking). The sockets stay watched between
 // turns, so a wait costs what is ready rather than what is watched (Linux). Wakes from a thread
-// inside a SWSendBatch reach a shared loop once, when the batch ends. The thread starts with the
-// first client and runs until shutdown() or destruction. A small fixed set of shared loops serves the
-// tile streams of the process (shared()); an interactive stream runs a loop of its own.
+// inside a SWSendBatch reach a shared loop twice at most: at the first send and when the batch ends. The
+// thread starts with the first client and runs until shutdown() or destruction. A small fixed set of shared
+// loops serves the tile streams of the process (shared()); an interactive stream runs a loop of its own.
 class NetworkLoop
 {
 public:
@@ -67,8 +67,8 @@ public:
     // Any thread; never blocks: the loop serves client on its next turn.
     void wake(NetworkClient* client);
 
-    // The calling thread's sends are being batched (SWSendBatch): a shared loop's wake-up waits for
-    // the outermost batch's end. Calls nest.
+    // The calling thread's sends are being batched (SWSendBatch): a shared loop is woken by the
+    // first send and then once more at the outermost batch's end. Calls nest.
     static void beginBatch();
     static void endBatch();
     // Clients added and not removed. Any thread.

@@ -318,7 +318,7 @@ private slots:
     void tileLinksShareFixedThreads();
     void pausedTileResumesWithAKeyFrame();
     void pollerFollowsSocketsThatCloseAndReopen();
-    void sendBatchWakesEachLoopOnce();
+    void sendBatchWakesEachLoopTwiceAtMost();
 
 private:
     std::vector<uint8_t> encodeSolid(int r, int g, int b, bool key);
@@ -1114,10 +1114,11 @@ void TestSwplay::pollerFollowsSocketsThatCloseAndReopen()
     QCOMPARE(int(events.size()), 1);
 }
 
-void TestSwplay::sendBatchWakesEachLoopOnce()
+void TestSwplay::sendBatchWakesEachLoopTwiceAtMost()
 {
-    // Clients of the shared loops woken one by one, a little apart, from inside a batch: no loop
-    // serves any of them before the batch ends, and then each loop serves all of its own in one turn.
+    // Clients of the shared loops woken one by one, a little apart, from inside a batch: each loop
+    // takes two turns for all of its clients (one at the first wake, one at the batch's end) where
+    // it would take one per wake, and serves every client.
     class CountingClient : public swplay::NetworkClient
     {
     public:
@@ -1125,7 +1126,6 @@ void TestSwplay::sendBatchWakesEachLoopOnce()
         int serve(int, int64_t) override
         {
             ++serves;
-            turn = loop.turns();
             return 60000;
         }
         const swplay::Transport* watched(bool&) const override { return nullptr; }
@@ -1133,7 +1133,6 @@ void TestSwplay::sendBatchWakesEachLoopOnce()
 
         swplay::NetworkLoop& loop;
         std::atomic<int> serves{0};
-        std::atomic<uint64_t> turn{0};
     };
     std::vector<std::unique_ptr<CountingClient>> clients;
     for (int i = 0; i < 40; ++i) {
@@ -1156,12 +1155,13 @@ void TestSwplay::sendBatchWakesEachLoopOnce()
             client->loop.wake(client.get());
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        QVERIFY(servedAll(1));
     }
     QTRY_VERIFY_WITH_TIMEOUT(servedAll(2), kWait);
-    for (const auto& client : clients) {
-        QCOMPARE(client->turn.load(), turnsBefore[&client->loop] + 1);
+    QTest::qWait(50);
+    QVERIFY(servedAll(2));
+    for (const auto& entry : turnsBefore) {
+        QVERIFY2(entry.first->turns() - entry.second <= 2,
+                 qPrintable(QString::number(entry.first->turns() - entry.second)));
     }
     for (const auto& client : clients) {
         client->loop.remove(client.get());
