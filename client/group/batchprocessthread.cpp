@@ -89,8 +89,8 @@ void BatchProcessThread::run()
             continue;
         }
         QMutexLocker lock(&m_sessionsMutex);
-        // The members' network threads wake once for this input, each serving all of its members
-        // in one turn, instead of once per member.
+        // The members' shared network threads wake twice at most for this input (at the first
+        // member's send and after the last one's), instead of once per member.
         const SWSendBatch batch;
         for (DeviceSession* session : qAsConst(m_sessions)) {
             dispatch(session, task);
