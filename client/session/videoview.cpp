@@ -362,7 +362,7 @@ void VideoView::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     if (m_paintBuffer != nullptr) {
         // The converted pixels are opaque: drawn as such, they are copied rather than blended.
-        QImage frame(m_paintBuffer, m_paintWidth, m_paintHeight, m_paintWidth * 4, QImage::Format_RGB32);
+        QImage frame(m_paintBuffer, m_paintWidth, m_paintHeight, m_paintStride, QImage::Format_RGB32);
         if (m_orientation == Landscape) {
             frame = frame.transformed(QTransform().rotate(-90.0), Qt::FastTransformation);
         }
