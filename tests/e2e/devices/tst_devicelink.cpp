@@ -166,6 +166,8 @@ private slots:
         // The rate follows the link down, and automatic quality moves to a smaller picture.
         QTRY_VERIFY_WITH_TIMEOUT(stat("rateKbps") > 0 && stat("rateKbps") <= 1500, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(streamWidth() < 720, kWaitMs);
+        // The device's estimate of the link's rate reads the narrow link.
+        QTRY_VERIFY_WITH_TIMEOUT(stat("capacityKbps") >= 750 && stat("capacityKbps") <= 2250, kWaitMs);
         // Meanwhile the device never held more than its bound (and a picture) unsent, where before
         // it queued up to 4 MiB.
         int worst = 0;
