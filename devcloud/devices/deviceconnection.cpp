@@ -90,7 +90,7 @@ void DeviceConnection::accept(int rotation)
     accept.height = kScreenHeight;
     accept.rotation = uint8_t(rotation & 3);
     accept.features = uint8_t((m_files ? swwire::kFeatureFileTransfer : 0) | swwire::kFeatureClipboard |
-                              swwire::kFeatureDeviceSound);
+                              swwire::kFeatureDeviceSound | swwire::kFeatureLinkReport);
     send(accept);
     socketqueue::setSendLowWater(m_socket->socketDescriptor(), kSendLowWater);
     m_pingTimer->start();
@@ -247,6 +247,19 @@ void DeviceConnection::onPingTimer()
     if (!isLoggedIn() || (!isRateControlled() && ++m_quietTicks % 4 != 0))
         return;
     sendPing(0);
+    if (isRateControlled() && ++m_reportTicks % kLinkReportTicks == 0)
+        sendLinkReport();
+}
+
+void DeviceConnection::sendLinkReport()
+{
+    swwire::LinkReport report;
+    report.baseRttMs = uint16_t(qBound(0, m_rate.baseRttMs(), 65535));
+    report.queueDelayMs = uint16_t(qBound(0, m_rate.queueDelayMs(), 65535));
+    report.linkKbps = uint32_t(qMax(0, m_capacity.kbps()));
+    report.targetKbps = uint32_t(qMax(0, videoRateKbps()));
+    report.unsentBytes = uint32_t(qBound<qint64>(0, unsentBytes(), 0xffffffff));
+    sendFeatureMessage(swwire::kFeatureLinkReport, report);
 }
 
 void DeviceConnection::sendPing(qint64 frameBytes)

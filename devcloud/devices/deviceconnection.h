@@ -197,6 +197,9 @@ private:
     // More than inFlightBound() is on the way, by the pongs of a client that answers them.
     bool pathFull() const;
     void onPingTimer();
+    // How the rate control sees the path, to a client that reads it, every kLinkReportTicks pings.
+    void sendLinkReport();
+    static constexpr int kLinkReportTicks = 10;
     // frameBytes: 0 for the timer's ping, kBeforeFrame just before a frame, the frame's size just
     // after it.
     void sendPing(qint64 frameBytes);
@@ -254,6 +257,7 @@ private:
     std::deque<SentPing> m_pings;
     quint32 m_pingSequence = 0;
     quint32 m_quietTicks = 0; // ping ticks of a stream that is not rate-controlled
+    quint32 m_reportTicks = 0;
     qint64 m_written = 0;     // every byte written to the socket
     qint64 m_delivered = 0;   // of those, the ones a pong showed to have arrived
     qint64 m_lastPongMs = -1; // m_clock's time of the last pong of a ping of ours

@@ -29,7 +29,10 @@ public:
     // About once a second while connected: JSON text {"delayTime": <round trip ms>, "fps": <frames
     // decoded in the last second>, "bitrateKbps": <video kbit/s received>, "width": <stream width>,
     // "height": <stream height>, "level": <automatic level row or 0>, "targetKbps": <the bit rate
-    // the device aims at now, from its rate control>}.
+    // the device aims at now, from its rate control>, "linkKbps": <the rate the device measures
+    // the link to carry its frames at>, "queueDelayMs": <the round trip's rise over the path's
+    // least>, "senderQueueBytes": <bytes the device holds unsent>} (the last three 0 from a device
+    // that does not report them).
     virtual void onPlayInfo(const char* infoJson);
 
     // The connection changed state. reason: 0, or for StateReconnecting the cause: -1 connect
