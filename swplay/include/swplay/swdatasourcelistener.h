@@ -18,6 +18,11 @@ public:
         StateStopped = 4,      // stop() was called; no further callbacks follow
     };
 
+    // A device that streams interactively pings all the time; once it has been silent this long
+    // the link counts as lost (StateReconnecting, reason -1): the link has carried nothing since
+    // this long before the report (a reset or refusal is reported at once).
+    static constexpr int kQuietLinkMs = 800;
+
     virtual ~SWDataSourceListener() = default;
 
     // The device asks for a PC sensor with a picture size (sensor types 199 and 212: the camera;
