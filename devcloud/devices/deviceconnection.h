@@ -136,7 +136,7 @@ public:
     // at the target rate crosses the link within kUrgentCrossMs, then kQpStepsPerHalving more for
     // each doubling of that time, at most kMaxUrgentQpOffset.
     int urgentQpOffset() const;
-    static constexpr double kUrgentCrossMs = 4.0;
+    static constexpr double kUrgentCrossMs = 2.0;
     static constexpr double kQpStepsPerHalving = 3.0;
     static constexpr int kMaxUrgentQpOffset = 10;
     const LinkCapacity& linkCapacity() const { return m_capacity; }
