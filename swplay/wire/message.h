@@ -47,7 +47,6 @@ enum class MessageType : uint8_t
     PlayInfo = 0x11,        // device -> client, the stream actually running
     Rotation = 0x12,        // device -> client
     SensorRequest = 0x13,   // device -> client
-    LinkReport = 0x14,      // device -> client, how the device sees the path (feature)
     Touch = 0x20,           // client -> device
     Key = 0x21,             // client -> device
     Text = 0x22,            // client -> device
@@ -67,6 +66,7 @@ enum class MessageType : uint8_t
     SoundFormat = 0x70,     // device -> client, the sound stream that follows
     SoundPacket = 0x71,     // device -> client, one encoded sound frame
     SoundControl = 0x72,    // client -> device, sound on or off
+    LinkReport = 0x80,      // device -> client, how the device sees the path
 };
 
 // A requested or running stream configuration.

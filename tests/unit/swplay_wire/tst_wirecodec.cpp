@@ -183,7 +183,7 @@ void TestWireCodec::golden_data()
     QTest::newRow("clipboard text") << Message(ClipboardText{"h\xc3\xa9"})
                                     << hex("5357 60 00 00000003 68c3a9"); // "hé"
     QTest::newRow("link report") << Message(LinkReport{72, 5, 7900, 4400, 12000})
-                                 << hex("5357 14 00 00000010"
+                                 << hex("5357 80 00 00000010"
                                         " 0048 0005"  // base round trip, queue delay
                                         " 00001edc"   // link kbit/s
                                         " 00001130"   // target kbit/s
