@@ -37,7 +37,7 @@ public:
     // The stream is back: hides the overlay.
     void hideOverlay();
     State state() const { return m_state; }
-    // Seconds since the drop (0 while hidden).
+    // Milliseconds and whole seconds since the drop (0 while hidden).
     qint64 msDown() const;
     int secondsDown() const;
     void setGiveUpMs(int ms) { m_giveUpMs = ms; }
