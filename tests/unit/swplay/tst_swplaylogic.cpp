@@ -363,6 +363,7 @@ void TestSwplayLogic::deliveryRules_data()
         {"sound packet", {SoundPacket{1, 1, {1}}, Delivery::Droppable}},
         {"sound control", {SoundControl{true}, Delivery::Required}},
         {"clipboard text", {ClipboardText{"a"}, Delivery::Droppable}},
+        {"link report", {LinkReport{30, 5, 8000, 4000, 1000}, Delivery::Droppable}},
     };
     std::set<uint8_t> types;
     for (const auto& row : rows) {
