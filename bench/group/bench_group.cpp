@@ -415,48 +415,70 @@ bool runGroup(const QString& program, int members, GroupFigures* figures)
         return false;
     }
 
-    // Latency: taps spaced like a person's, each a press and a release.
+    // Latency: taps spaced like a person's, each a press and a release. First, taps until the last
+    // member's device takes one: a tile on a page not shown may still be logging in, and the touch
+    // it drops meanwhile must not count as a late one.
+    const int lastIndex = members - 1;
     devices.command("clear");
     devices.command("watch 1");
-    QTest::qWait(200);
+    const QPoint warmUp(view->width() / 2, int(view->height() * 0.8));
+    const bool everyoneTakesInput = waitFor([&] {
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, warmUp);
+        const bool arrived = waitFor(
+            [&] { return !devices.arrivals()[0].empty() && !devices.arrivals()[lastIndex].empty(); }, 1000);
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, warmUp);
+        QTest::qWait(kPauseMs);
+        return arrived;
+    });
+    if (!everyoneTakesInput) {
+        std::fprintf(stderr, "bench_group: the last member's device took no touch\n");
+        return false;
+    }
+    const size_t handedBefore = sources.back()->downs().size();
+    const size_t firstHandedBefore = sources.front()->downs().size();
     std::vector<qint64> pressed;
     std::vector<double> master;
     std::vector<double> last;
     std::vector<double> above;
-    const int lastIndex = members - 1;
     for (int i = 0; i < kPresses; ++i) {
         const QPoint p(view->width() / 2 + (i % 7) * 3, int(view->height() * 0.8));
+        // Each tap is timed by the arrivals that follow it: one that missed a device is left out
+        // and cannot shift the ones after it.
+        const size_t masterBefore = devices.arrivals()[0].size();
+        const size_t lastBefore = devices.arrivals()[lastIndex].size();
         const qint64 t0 = monotonicNs();
         QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, p);
         pressed.push_back(t0);
-        const size_t n = pressed.size();
-        waitFor(
-            [&] { return devices.arrivals()[0].size() >= n && devices.arrivals()[lastIndex].size() >= n; },
+        const bool arrived = waitFor(
+            [&] {
+                return devices.arrivals()[0].size() > masterBefore &&
+                       devices.arrivals()[lastIndex].size() > lastBefore;
+            },
             5000);
         QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, p);
+        if (arrived) {
+            const qint64 atMaster = devices.arrivals()[0][masterBefore];
+            const qint64 atLast = devices.arrivals()[lastIndex][lastBefore];
+            master.push_back(double(atMaster - t0) / 1e6);
+            last.push_back(double(atLast - t0) / 1e6);
+            above.push_back(double(atLast - atMaster) / 1e6);
+        }
         QTest::qWait(kPauseMs);
     }
     devices.command("watch 0");
     const std::vector<qint64> handed = sources.back()->downs();
     std::vector<double> handedMs;
-    for (size_t i = 0; i < pressed.size() && i < handed.size(); ++i) {
-        handedMs.push_back(double(handed[i] - pressed[i]) / 1e6);
+    for (size_t i = 0; i < pressed.size() && handedBefore + i < handed.size(); ++i) {
+        handedMs.push_back(double(handed[handedBefore + i] - pressed[i]) / 1e6);
     }
     const std::vector<qint64> firstHanded = sources.front()->downs();
     std::vector<double> firstHandedMs;
-    for (size_t i = 0; i < pressed.size() && i < firstHanded.size(); ++i) {
-        firstHandedMs.push_back(double(firstHanded[i] - pressed[i]) / 1e6);
+    for (size_t i = 0; i < pressed.size() && firstHandedBefore + i < firstHanded.size(); ++i) {
+        firstHandedMs.push_back(double(firstHanded[firstHandedBefore + i] - pressed[i]) / 1e6);
     }
     figures->firstHandedMedian = benchreport::percentile(firstHandedMs, 0.5);
     figures->handedMedian = benchreport::percentile(handedMs, 0.5);
     figures->handedP99 = benchreport::percentile(handedMs, 0.99);
-    const auto& m = devices.arrivals()[0];
-    const auto& l = devices.arrivals()[lastIndex];
-    for (size_t i = 0; i < pressed.size() && i < m.size() && i < l.size(); ++i) {
-        master.push_back(double(m[i] - pressed[i]) / 1e6);
-        last.push_back(double(l[i] - pressed[i]) / 1e6);
-        above.push_back(double(l[i] - m[i]) / 1e6);
-    }
     figures->samples = int(last.size());
     figures->masterMedian = benchreport::percentile(master, 0.5);
     figures->masterP99 = benchreport::percentile(master, 0.99);

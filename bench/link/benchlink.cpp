@@ -58,24 +58,23 @@ struct Press
 
 struct Info
 {
-    double atMs;
+    double atMs; // since the start of the profile
     int kbps;
     int rttMs;
+    Clock::time_point at;
 };
 
 // Keeps the play information with its arrival time.
 class InfoListener : public SWDataSourceListener
 {
 public:
-    explicit InfoListener(Clock::time_point start) : m_start(start) {}
     void onSensorRequest(int, int, int, int) override {}
     void onSensorRequest(int, int) override {}
     void onConnectionStateChanged(int, int) override {}
     void onVideoLevelChanged(int, int, int) override {}
     void onPlayInfo(const char* json) override
     {
-        Info info{msSince(m_start, Clock::now()), number(json, "\"bitrateKbps\": "),
-                  number(json, "\"delayTime\": ")};
+        Info info{0, number(json, "\"bitrateKbps\": "), number(json, "\"delayTime\": "), Clock::now()};
         std::lock_guard<std::mutex> lock(m_mutex);
         m_infos.push_back(info);
     }
@@ -91,7 +90,6 @@ private:
         const char* at = std::strstr(json, key);
         return at ? std::atoi(at + std::strlen(key)) : 0;
     }
-    const Clock::time_point m_start;
     std::mutex m_mutex;
     std::vector<Info> m_infos;
 };
@@ -121,8 +119,7 @@ bool runProfile(const Profile& profile, int devicePort, const QString& content, 
         return false;
     // Settle: the session starts before the clock of the profile, so that its first second of
     // login and key frame is not measured.
-    Clock::time_point start = Clock::now();
-    InfoListener listener(start);
+    InfoListener listener;
     BenchSession session("127.0.0.1", direct ? devicePort : link.port(),
                          BenchDeviceServer::padCode(0).toStdString(), BenchSession::Mode::Interactive,
                          nullptr, &listener);
@@ -133,7 +130,7 @@ bool runProfile(const Profile& profile, int devicePort, const QString& content, 
         return false;
     }
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    start = Clock::now();
+    const Clock::time_point start = Clock::now();
     const size_t infosBefore = listener.infos().size();
 
     std::atomic<bool> done{false};
@@ -176,6 +173,8 @@ bool runProfile(const Profile& profile, int devicePort, const QString& content, 
     events.join();
     const std::vector<Info> infos = listener.infos();
     result->infos.assign(infos.begin() + long(infosBefore), infos.end());
+    for (Info& info : result->infos)
+        info.atMs = msSince(start, info.at);
     return true;
 }
 
@@ -331,7 +330,7 @@ int main(int argc, char** argv)
     for (const Profile& profile : profiles) {
         if (only && profile.name != only)
             continue;
-        const bool still = profile.name == "loopback" || profile.name == "fast";
+        const bool still = profile.name == "loopback" || profile.name == "fast" || profile.name == "jitter";
         for (const char* content : {"game", "still"}) {
             if (!still && std::strcmp(content, "still") == 0)
                 continue;

@@ -20,6 +20,7 @@
 
 #include "session/videoview.h"
 #include "swplay/swruntime.h"
+#include "swplay/swsendbatch.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -95,8 +96,7 @@ int paint(BenchSession& session, const QSize& size, int painted)
     display.lockPaintBuffer();
     volatile uint8_t sample = 0;
     if (display.m_paintBuffer != nullptr)
-        sample =
-            display.m_paintBuffer[(size_t(display.m_paintHeight / 2) * size_t(display.m_paintWidth)) * 4];
+        sample = display.m_paintBuffer[size_t(display.m_paintHeight / 2) * size_t(display.m_paintStride)];
     (void)sample;
     display.unlockFrameBuffer();
     return frames;
@@ -162,6 +162,8 @@ Window drive(std::vector<std::unique_ptr<BenchSession>>& tiles, BenchSession* in
                     picturesAtFirstMove = picturesAtLastMove;
                 ++movesCounted;
             }
+            // As the group's batch worker sends it: the tiles' network threads wake once per move.
+            const SWSendBatch batch;
             for (auto& tile : tiles)
                 tile->touch(2, x, 1000);
         }

@@ -2,6 +2,7 @@
 
 #include "group/subcontroller.h"
 #include "session/devicesession.h"
+#include "swplay/swsendbatch.h"
 
 BatchProcessThread::BatchProcessThread(QObject* parent)
     : WorkerThread(QStringLiteral("batch worker"), parent), m_context(new QObject)
@@ -94,6 +95,9 @@ void BatchProcessThread::runQueue()
             task = m_tasks.dequeue();
         }
         QMutexLocker lock(&m_sessionsMutex);
+        // The members' shared network threads wake twice at most for this input (at the first
+        // member's send and after the last one's), instead of once per member.
+        const SWSendBatch batch;
         for (DeviceSession* session : qAsConst(m_sessions)) {
             dispatch(session, task);
         }

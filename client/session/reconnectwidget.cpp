@@ -67,17 +67,20 @@ ReconnectWidget::ReconnectWidget(QWidget* parent) : QWidget(parent)
     hide();
 }
 
-void ReconnectWidget::streamDown()
+void ReconnectWidget::streamDown(qint64 downMs)
 {
     if (m_state != State::Hidden) {
         return;
     }
     restart();
+    m_downBeforeMs = qMax<qint64>(0, downMs);
+    showState(State::Reconnecting);
 }
 
 void ReconnectWidget::restart()
 {
     m_down.start();
+    m_downBeforeMs = 0;
     m_ticker->start();
     showState(State::Reconnecting);
 }
@@ -89,14 +92,19 @@ void ReconnectWidget::hideOverlay()
     showState(State::Hidden);
 }
 
+qint64 ReconnectWidget::msDown() const
+{
+    return m_down.isValid() ? m_downBeforeMs + m_down.elapsed() : 0;
+}
+
 int ReconnectWidget::secondsDown() const
 {
-    return m_down.isValid() ? int(m_down.elapsed() / 1000) : 0;
+    return int(msDown() / 1000);
 }
 
 void ReconnectWidget::tick()
 {
-    if (m_state == State::Reconnecting && m_down.elapsed() >= m_giveUpMs) {
+    if (m_state == State::Reconnecting && msDown() >= m_giveUpMs) {
         m_ticker->stop();
         showState(State::Unreachable);
         emit sigGaveUp();

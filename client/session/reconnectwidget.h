@@ -28,15 +28,17 @@ public:
 
     explicit ReconnectWidget(QWidget* parent = nullptr);
 
-    // The stream went down: shows "Reconnecting…" and starts counting, unless it already counts
-    // or has given up. The count starts again after hideOverlay() or restart().
-    void streamDown();
+    // The stream went down, the last picture (or word from the device) downMs ago: shows
+    // "Reconnecting…" and counts from then, unless it already counts or has given up. The count
+    // starts again after hideOverlay() or restart().
+    void streamDown(qint64 downMs = 0);
     // Counts a new drop from now (the user asked to retry).
     void restart();
     // The stream is back: hides the overlay.
     void hideOverlay();
     State state() const { return m_state; }
-    // Seconds since the drop (0 while hidden).
+    // Milliseconds and whole seconds since the drop (0 while hidden).
+    qint64 msDown() const;
     int secondsDown() const;
     void setGiveUpMs(int ms) { m_giveUpMs = ms; }
     int giveUpMs() const { return m_giveUpMs; }
@@ -62,6 +64,7 @@ private:
     State m_state = State::Hidden;
     int m_giveUpMs = kGiveUpMs;
     QElapsedTimer m_down;
+    qint64 m_downBeforeMs = 0; // how long the stream was down when m_down started
     QTimer* m_ticker = nullptr;
     QLabel* m_titleLabel = nullptr;
     QLabel* m_detailLabel = nullptr;

@@ -189,7 +189,12 @@ void SingleController::onConnectionStateChanged(int state, int)
         return;
     }
     fitStandbyToView();
-    m_reconnect->streamDown();
+    // The picture froze when the link went quiet, not when the loss was noticed: a device that
+    // streams pings all the time, so it fell silent at most kQuietLinkMs ago (a still screen may
+    // have sent its last picture long before).
+    const qint64 sinceFrame = m_view->msSinceLastFrame();
+    m_reconnect->streamDown(sinceFrame < 0 ? 0
+                                           : qMin<qint64>(sinceFrame, SWDataSourceListener::kQuietLinkMs));
     m_titleTools->clearDelay();
 }
 

@@ -128,6 +128,10 @@ QString StatsOverlay::describe(const QString& playInfo, const Figures& figures)
         tr("painted  %1 fps").arg(figures.paintedFps),
         tr("round trip %1 ms  lag %2 ms").arg(member(info, "delayTime")).arg(member(info, "videoLagMs")),
         tr("device target %1 kbit/s").arg(member(info, "targetKbps")),
+        tr("link %1 kbit/s  queue %2 ms  unsent %3 KiB")
+            .arg(member(info, "linkKbps"))
+            .arg(member(info, "queueDelayMs"))
+            .arg((member(info, "senderQueueBytes") + 1023) / 1024),
         tr("input to frame %1").arg(input),
         tr("decode %1 ms  convert %2 ms").arg(figures.decodeMs, 0, 'f', 2).arg(figures.convertMs, 0, 'f', 2),
         tr("level %1  %2x%3")

@@ -11,12 +11,12 @@ class VideoView;
 // The statistics drawn over a device's video, toggled by Ctrl+Alt+S and a click on the window's
 // delay read-out: pictures per second received (the library's play information) and painted (the
 // view's paints), bit rate, round trip and frame lag, the bit rate the device's rate control aims
-// at, the time from a press on the view to the next
-// painted picture, the decoder thread's time per picture for decoding and for presenting it to the
-// view (the conversion done ahead there), the automatic-quality level with the stream size, and the
-// reconnections. A translucent label that is a child of the view; its text changes once a second with the
-// play information, so showing it costs the view one small repaint a second. GUI thread; owned by the view
-// (Qt child), created by the device window.
+// at, the link's rate, queue delay and the device's unsent bytes as the device measures them, the time from a
+// press on the view to the next painted picture, the decoder thread's time per picture for decoding and for
+// presenting it to the view (the conversion done ahead there), the automatic-quality level with the stream
+// size, and the reconnections. A translucent label that is a child of the view; its text changes once a
+// second with the play information, so showing it costs the view one small repaint a second. GUI thread;
+// owned by the view (Qt child), created by the device window.
 class StatsOverlay : public QLabel
 {
     Q_OBJECT

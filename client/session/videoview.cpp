@@ -12,9 +12,16 @@
 #include <QTransform>
 #include <QWheelEvent>
 
+#include <chrono>
 #include <cstdlib>
 
 namespace {
+
+qint64 steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 // A finger closer than this to its target jumps there in one step.
 constexpr int kGestureSnap = 25;
@@ -362,7 +369,7 @@ void VideoView::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     if (m_paintBuffer != nullptr) {
         // The converted pixels are opaque: drawn as such, they are copied rather than blended.
-        QImage frame(m_paintBuffer, m_paintWidth, m_paintHeight, m_paintWidth * 4, QImage::Format_RGB32);
+        QImage frame(m_paintBuffer, m_paintWidth, m_paintHeight, m_paintStride, QImage::Format_RGB32);
         if (m_orientation == Landscape) {
             frame = frame.transformed(QTransform().rotate(-90.0), Qt::FastTransformation);
         }
@@ -403,8 +410,15 @@ void VideoView::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
 }
 
+qint64 VideoView::msSinceLastFrame() const
+{
+    const qint64 last = m_lastFrameMs.load();
+    return last < 0 ? -1 : steadyMs() - last;
+}
+
 void VideoView::onNewFrame()
 {
+    m_lastFrameMs = steadyMs();
     QMutexLocker locker(&m_frameMutex);
     // One queued repaint at a time: frames that arrive before it ran are painted by it. The flag
     // is cleared when the queued call runs, so the next frame queues the next repaint.

@@ -68,6 +68,8 @@ public:
     // frame). Converted from the decoded picture on request: the view itself paints a frame
     // converted at its own size.
     QImage lastFrame() const;
+    // Milliseconds since the library last handed this view a picture; -1 before the first.
+    qint64 msSinceLastFrame() const;
     // Whether a wheel gesture is being played out.
     bool isGestureRunning() const;
 
@@ -123,6 +125,7 @@ private:
     ScreenOrientation m_orientation = Portrait;
     int m_viewMode = 1;
     QMutex m_frameMutex;
+    std::atomic<qint64> m_lastFrameMs{-1}; // steady clock, written on the library's thread
     QTimer* m_gestureTimer = nullptr;
     QPoint m_gestureTarget;
     QPoint m_gestureFinger;

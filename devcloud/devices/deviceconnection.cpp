@@ -11,6 +11,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cmath>
+
 namespace {
 constexpr int kScreenWidth = 720;
 constexpr int kScreenHeight = 1280;
@@ -38,7 +40,7 @@ DeviceConnection::DeviceConnection(QTcpSocket* socket, quint64 id, qint64 maxWri
 {
     m_clock.start();
     m_pingTimer->setInterval(RateController::kPingIntervalMs);
-    connect(m_pingTimer, &QTimer::timeout, this, &DeviceConnection::sendPing);
+    connect(m_pingTimer, &QTimer::timeout, this, &DeviceConnection::onPingTimer);
     m_retryTimer->setSingleShot(true);
     m_retryTimer->setInterval(2);
     connect(m_retryTimer, &QTimer::timeout, this, [this] {
@@ -88,7 +90,7 @@ void DeviceConnection::accept(int rotation)
     accept.height = kScreenHeight;
     accept.rotation = uint8_t(rotation & 3);
     accept.features = uint8_t((m_files ? swwire::kFeatureFileTransfer : 0) | swwire::kFeatureClipboard |
-                              swwire::kFeatureDeviceSound);
+                              swwire::kFeatureDeviceSound | swwire::kFeatureLinkReport);
     send(accept);
     socketqueue::setSendLowWater(m_socket->socketDescriptor(), kSendLowWater);
     m_pingTimer->start();
@@ -167,6 +169,8 @@ void DeviceConnection::submitFrame(const QImage& frame, qint64 timestampUs, cons
         m_skippedUrgent = m_skippedUrgent || urgent;
         m_wantsFrame = true;
         ++m_framesSkipped;
+        qCDebug(lcDeviceFrames) << "frame skipped:" << unsentBytes() << "unsent," << inFlightBytes()
+                                << "in flight of" << inFlightBound() << (urgent ? "(urgent)" : "");
         if (full)
             m_rate.onSkipped();
         if (!m_retryTimer->isActive())
@@ -202,34 +206,71 @@ bool DeviceConnection::pathFull() const
 
 qint64 DeviceConnection::inFlightBound() const
 {
-    // What the path holds at the rate over a round trip, the pings' own spacing and a frame
-    // interval of slack, and at least two frames.
-    const qint64 bytesPerSecond = qint64(videoRateKbps()) * 1000 / 8;
-    const qint64 spanMs =
-        m_rate.baseRttMs() + RateController::kPingIntervalMs + 1000 / qMax(1, int(m_level.fps));
-    return qMax(unsentBound(),
-                bytesPerSecond * spanMs / 1000 + 2 * bytesPerSecond / qMax(1, int(m_level.fps)));
+    // What the path holds at the rate over a round trip and a frame interval of slack (each
+    // frame's arrival is known from the ping behind it), and the frame about to go; at the link's
+    // rate where that is less (it just narrowed: what is on the way must leave at that rate).
+    const int capacityKbps = m_capacity.recentKbps();
+    const int kbps = capacityKbps > 0 ? qMin(videoRateKbps(), capacityKbps) : videoRateKbps();
+    // A queue the stream did not make (a download) holds the stream's bytes on the way as long.
+    const qint64 bytesPerSecond = qint64(kbps) * 1000 / 8;
+    const int frameMs = 1000 / qMax(1, int(m_level.fps));
+    const qint64 spanMs = m_rate.baseRttMs() + m_rate.foreignQueueMs() + frameMs;
+    return qMax(unsentBound(), bytesPerSecond * (spanMs + frameMs) / 1000);
+}
+
+int DeviceConnection::urgentQpOffset() const
+{
+    const qint64 frameBytes = qint64(videoRateKbps()) * 1000 / 8 / qMax(1, int(m_level.fps));
+    const double crossMs = m_capacity.crossingMs(frameBytes);
+    if (crossMs <= kUrgentCrossMs)
+        return 0;
+    return qMin(kMaxUrgentQpOffset,
+                int(std::lround(kQpStepsPerHalving * std::log2(crossMs / kUrgentCrossMs))));
 }
 
 int DeviceConnection::videoRateKbps() const
 {
-    return isRateControlled() ? qMin(m_rate.targetKbps(), int(m_level.bitrateKbps))
-                              : int(m_level.bitrateKbps);
+    if (!isRateControlled())
+        return int(m_level.bitrateKbps);
+    const int kbps = qMin(m_rate.targetKbps(), int(m_level.bitrateKbps));
+    const int capacityKbps = m_capacity.kbps();
+    if (capacityKbps <= 0)
+        return kbps;
+    const int frameMs = 1000 / qMax(1, int(m_level.fps));
+    return qMin(kbps, qMax(RateController::kMinKbps, int(qint64(capacityKbps) * kFrameCrossMs / frameMs)));
 }
 
-void DeviceConnection::sendPing()
+void DeviceConnection::onPingTimer()
 {
     // Other streams are not rate-controlled, but a client that saw pings counts on them as a sign
     // of life: every fourth tick is enough for that.
     if (!isLoggedIn() || (!isRateControlled() && ++m_quietTicks % 4 != 0))
         return;
+    sendPing(0);
+    if (isRateControlled() && ++m_reportTicks % kLinkReportTicks == 0)
+        sendLinkReport();
+}
+
+void DeviceConnection::sendLinkReport()
+{
+    swwire::LinkReport report;
+    report.baseRttMs = uint16_t(qBound(0, m_rate.baseRttMs(), 65535));
+    report.queueDelayMs = uint16_t(qBound(0, m_rate.queueDelayMs(), 65535));
+    report.linkKbps = uint32_t(qMax(0, m_capacity.kbps()));
+    report.targetKbps = uint32_t(qMax(0, videoRateKbps()));
+    report.unsentBytes = uint32_t(qBound<qint64>(0, unsentBytes(), 0xffffffff));
+    sendFeatureMessage(swwire::kFeatureLinkReport, report);
+}
+
+void DeviceConnection::sendPing(qint64 frameBytes)
+{
     // A client that stopped answering keeps a bounded list.
     if (m_pings.size() >= 200)
         m_pings.pop_front();
     const qint64 written = m_written;
     const quint32 sequence = ++m_pingSequence;
     if (send(swwire::Ping{sequence, quint64(m_clock.nsecsElapsed() / 1000)}))
-        m_pings.push_back({sequence, written});
+        m_pings.push_back({sequence, written, frameBytes});
 }
 
 void DeviceConnection::onPong(const swwire::Pong& pong)
@@ -247,6 +288,19 @@ void DeviceConnection::onPong(const swwire::Pong& pong)
     const qint64 nowMs = m_clock.elapsed();
     if (!isRateControlled())
         return;
+    if (ping.frameBytes == kBeforeFrame) {
+        m_frameStartSequence = ping.sequence;
+        m_frameStartUs = m_clock.nsecsElapsed() / 1000;
+        return;
+    }
+    if (ping.frameBytes > 0) {
+        if (m_frameStartUs >= 0 && ping.sequence == m_frameStartSequence + 1) {
+            m_capacity.addFrame(ping.frameBytes, m_clock.nsecsElapsed() / 1000 - m_frameStartUs);
+            m_rate.setLinkCapacity(m_capacity.recentKbps());
+            applyRate(false);
+        }
+        return;
+    }
     m_rate.onPong(nowMs, qint64(pong.timeUs / 1000), ping.written, m_written);
     applyRate(false);
 }
@@ -257,6 +311,7 @@ void DeviceConnection::applyRate(bool force)
         return;
     const int kbps = videoRateKbps();
     m_encoder->setBitrate(isRateControlled() ? kbps : 0);
+    m_encoder->setUrgentQpOffset(isRateControlled() ? urgentQpOffset() : 0);
     const qint64 nowMs = m_clock.elapsed();
     if (!force && (kbps == m_reportedKbps || nowMs - m_reportedMs < 250))
         return;
@@ -539,8 +594,12 @@ void DeviceConnection::onPacket(const QByteArray& data, bool keyFrame, quint64 t
     video.keyFrame = keyFrame;
     video.data.assign(data.constBegin(), data.constEnd());
     const qint64 waiting = unsentBytes();
+    if (isRateControlled())
+        sendPing(kBeforeFrame);
     if (!send(video))
         return;
+    if (isRateControlled())
+        sendPing(qint64(data.size()));
     m_unsentPeak = qMax(m_unsentPeak, waiting);
     // Into the kernel now rather than when the event loop next polls the socket.
     m_socket->flush();

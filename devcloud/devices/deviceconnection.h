@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/linkcapacity.h"
 #include "devices/ratecontroller.h"
 #include "devices/tonesynth.h"
 #include "swplay/wire/decoder.h"
@@ -36,10 +37,12 @@ class StreamEncoder;
 // An interactive stream (screen-cast mode 3) is rate-controlled: the connection pings its client
 // every RateController::kPingIntervalMs and its RateController sets the encoder's bit rate within
 // the level's rate from the pongs (other modes are pinged every fourth interval, as a sign of
-// life). Its unsent bytes (Qt's buffer and the kernel's unsent part, which
-// a send low-water mark keeps small) stay under unsentBound(): a frame submitted above it is not
-// encoded (nothing the decoder refers to is lost, only the frame), and the screen is submitted
-// again, answering input at once, when the bytes went out.
+// life). It also pings just before and after each frame: the pongs show when the frame arrived
+// (for the in-flight bound) and how fast the link carried it (LinkCapacity); a frame that answers
+// input is encoded coarser where a frame takes long to cross (urgentQpOffset()). Its unsent bytes (Qt's
+// buffer and the kernel's unsent part, which a send low-water mark keeps small) stay under unsentBound(): a
+// frame submitted above it is not encoded (nothing the decoder refers to is lost, only the frame), and the
+// screen is submitted again, answering input at once, when the bytes went out.
 class DeviceConnection : public QObject
 {
     Q_OBJECT
@@ -123,11 +126,20 @@ public:
     qint64 unsentBound() const;
     static constexpr qint64 kMinUnsentBound = 16 * 1024;
     // Bytes written whose arrival no pong has shown yet (unsent ones included), and the most an
-    // interactive stream lets be on the way before it skips frames: a round trip, a ping interval
-    // and a frame interval at the target rate, and two frames, so that a link that narrows
-    // suddenly holds no more than that in its queue.
+    // interactive stream lets be on the way before it skips frames: a base round trip, a queue
+    // the stream did not make (RateController::foreignQueueMs()) and two frame intervals at the
+    // encoder's rate or the link's last measured one, whichever is less, so that a link that
+    // narrows suddenly holds no more than that in its queue.
     qint64 inFlightBytes() const { return m_written - m_delivered; }
     qint64 inFlightBound() const;
+    // The quantiser offset (H264Encoder::encode()) of a frame that answers input: none while a frame
+    // at the target rate crosses the link within kUrgentCrossMs, then kQpStepsPerHalving more for
+    // each doubling of that time, at most kMaxUrgentQpOffset.
+    int urgentQpOffset() const;
+    static constexpr double kUrgentCrossMs = 2.0;
+    static constexpr double kQpStepsPerHalving = 3.0;
+    static constexpr int kMaxUrgentQpOffset = 10;
+    const LinkCapacity& linkCapacity() const { return m_capacity; }
     // The in-flight bound counts while the last pong is younger than this.
     static constexpr int kPongSilenceMs = 1000;
     // The kernel's share of the unsent bytes (TCP_NOTSENT_LOWAT).
@@ -136,8 +148,11 @@ public:
     // connection started).
     qint64 unsentPeak() const { return m_unsentPeak; }
     qint64 framesSkipped() const { return m_framesSkipped; }
-    // The encoder's bit rate now (the level's, or its controller's target).
+    // The encoder's bit rate now: the level's, or its controller's target, and no more than lets
+    // a frame cross the link within kFrameCrossMs (a frame that answers input waits behind the one
+    // on the way).
     int videoRateKbps() const;
+    static constexpr int kFrameCrossMs = 30;
     const RateController& rateController() const { return m_rate; }
 
     qint64 videoBytes() const { return m_videoBytes; }
@@ -181,7 +196,14 @@ private:
     bool isRateControlled() const { return isLoggedIn() && m_castMode == 3; }
     // More than inFlightBound() is on the way, by the pongs of a client that answers them.
     bool pathFull() const;
-    void sendPing();
+    void onPingTimer();
+    // How the rate control sees the path, to a client that reads it, every kLinkReportTicks pings.
+    void sendLinkReport();
+    static constexpr int kLinkReportTicks = 10;
+    // frameBytes: 0 for the timer's ping, kBeforeFrame just before a frame, the frame's size just
+    // after it.
+    void sendPing(qint64 frameBytes);
+    static constexpr qint64 kBeforeFrame = -1;
     void onPong(const swwire::Pong& pong);
     // The controller's target to the encoder, and to the client in a play info when it moved.
     void applyRate(bool force);
@@ -225,7 +247,8 @@ private:
     struct SentPing
     {
         quint32 sequence;
-        qint64 written; // m_written when the ping was written
+        qint64 written;    // m_written when the ping was written
+        qint64 frameBytes; // as sendPing() was given
     };
     RateController m_rate;
     QTimer* m_pingTimer;
@@ -234,9 +257,13 @@ private:
     std::deque<SentPing> m_pings;
     quint32 m_pingSequence = 0;
     quint32 m_quietTicks = 0; // ping ticks of a stream that is not rate-controlled
+    quint32 m_reportTicks = 0;
     qint64 m_written = 0;     // every byte written to the socket
     qint64 m_delivered = 0;   // of those, the ones a pong showed to have arrived
     qint64 m_lastPongMs = -1; // m_clock's time of the last pong of a ping of ours
+    LinkCapacity m_capacity;
+    quint32 m_frameStartSequence = 0; // the ping before the last frame whose pong arrived
+    qint64 m_frameStartUs = -1;       // and when, m_clock's
     int m_reportedKbps = 0;
     qint64 m_reportedMs = 0;
     bool m_skippedUrgent = false; // a skipped frame answered input

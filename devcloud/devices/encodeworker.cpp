@@ -56,6 +56,12 @@ void EncodeWorker::setBitrate(int bitrateKbps)
     m_bitrateKbps = bitrateKbps;
 }
 
+void EncodeWorker::setUrgentQpOffset(int qpOffset)
+{
+    QMutexLocker lock(&m_mutex);
+    m_urgentQpOffset = qpOffset;
+}
+
 void EncodeWorker::pause()
 {
     QMutexLocker lock(&m_mutex);
@@ -79,6 +85,7 @@ void EncodeWorker::process()
     Level level;
     bool levelChanged = false;
     int bitrateKbps = 0;
+    int qpOffset = 0;
     const qint64 now = monotonicMs();
     {
         QMutexLocker lock(&m_mutex);
@@ -114,6 +121,7 @@ void EncodeWorker::process()
             if (m_bitrateKbps > 0)
                 level.bitrateKbps = m_bitrateKbps;
             bitrateKbps = level.bitrateKbps;
+            qpOffset = urgent ? m_urgentQpOffset : 0;
             levelChanged = m_levelChanged;
             m_levelChanged = false;
             m_woken = false;
@@ -124,13 +132,13 @@ void EncodeWorker::process()
     if (frame.isNull())
         refine();
     else
-        encode(frame, damage, keyFrame, levelChanged ? &level : nullptr, bitrateKbps);
+        encode(frame, damage, keyFrame, levelChanged ? &level : nullptr, bitrateKbps, qpOffset);
     if (m_refinementsLeft > 0 && !m_pacing->isActive())
         m_pacing->start(frame.isNull() ? m_pacer.intervalMs() : qMax(kStillMs, m_pacer.intervalMs()));
 }
 
 void EncodeWorker::encode(const QImage& frame, const QRect& damage, bool keyFrame, const Level* newLevel,
-                          int bitrateKbps)
+                          int bitrateKbps, int qpOffset)
 {
     m_refinementsLeft = 0;
     if (!m_encoder)
@@ -149,16 +157,20 @@ void EncodeWorker::encode(const QImage& frame, const QRect& damage, bool keyFram
     }
     std::vector<H264Encoder::Packet> packets;
     const qint64 startUs = monotonicUs();
-    if (!m_encoder->encode(frame, damage, keyFrame, packets)) {
+    if (!m_encoder->encode(frame, damage, keyFrame, packets, qpOffset)) {
         // The next frame starts a fresh stream, so the decoder can recover at once.
         m_encoder->close();
         return;
     }
     // Where a frame's time goes on the device: from the end of its render (a timestamp of the same
     // clock) to this thread, and its conversion and encoding.
+    qint64 bytes = 0;
+    for (const H264Encoder::Packet& packet : packets)
+        bytes += packet.data.size();
     qCDebug(lcDeviceFrames).nospace()
         << "frame waited " << startUs - m_lastTimestampUs << " us, encoded in " << monotonicUs() - startUs
-        << " us (" << damage.height() << " rows changed" << (keyFrame ? ", key frame)" : ")");
+        << " us to " << bytes << " bytes (" << damage.height() << " rows changed, quantiser offset "
+        << qpOffset << (keyFrame ? ", key frame)" : ")");
     m_refinementsLeft = kMaxRefinements;
     for (const H264Encoder::Packet& packet : packets)
         emitPackets(packet.data, packet.keyFrame);

@@ -53,6 +53,8 @@ public:
     void setLevel(const Level& level);
     // Any thread. The bit rate from the next frame on, at the running level (no key frame).
     void setBitrate(int bitrateKbps);
+    // Any thread. The quantiser offset of frames marked urgent, from the next one on.
+    void setUrgentQpOffset(int qpOffset);
     // Any thread. Drops a waiting frame and ends the refinement of the last one (the stream pauses).
     void pause();
 
@@ -68,7 +70,7 @@ signals:
 
 private:
     void encode(const QImage& frame, const QRect& damage, bool keyFrame, const Level* newLevel,
-                int bitrateKbps);
+                int bitrateKbps, int qpOffset);
     void refine();
     void emitPackets(const QByteArray& data, bool keyFrame);
 
@@ -82,6 +84,7 @@ private:
     Level m_level;
     bool m_levelChanged = false;
     int m_bitrateKbps = 0; // 0: the level's
+    int m_urgentQpOffset = 0;
     bool m_paused = false;
 
     // Worker thread only.

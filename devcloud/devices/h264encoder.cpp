@@ -100,7 +100,8 @@ bool H264Encoder::open(int width, int height, int bitrateKbps, int fps)
     av_opt_set(m_context->priv_data, "preset", "ultrafast", 0);
     av_opt_set(m_context->priv_data, "tune", "zerolatency", 0);
     av_opt_set(m_context->priv_data, "forced-idr", "1", 0);
-    av_opt_set(m_context->priv_data, "x264-params", "repeat-headers=1:annexb=1", 0);
+    // Adaptive quantisation is what takes a frame's quantiser offset (see encode()).
+    av_opt_set(m_context->priv_data, "x264-params", "repeat-headers=1:annexb=1:aq-mode=1", 0);
 
     const int result = avcodec_open2(m_context, codec, nullptr);
     if (result < 0) {
@@ -163,7 +164,8 @@ void H264Encoder::close()
     m_size = QSize();
 }
 
-bool H264Encoder::encode(const QImage& frame, const QRect& damage, bool keyFrame, std::vector<Packet>& out)
+bool H264Encoder::encode(const QImage& frame, const QRect& damage, bool keyFrame, std::vector<Packet>& out,
+                         int qpOffset)
 {
     if (!m_context || frame.isNull())
         return false;
@@ -174,21 +176,36 @@ bool H264Encoder::encode(const QImage& frame, const QRect& damage, bool keyFrame
         return false;
     if (!convert(source, damage))
         return false;
-    return send(keyFrame, out);
+    return send(keyFrame, qBound(0, qpOffset, kMaxQpOffset), out);
 }
 
 bool H264Encoder::encodeAgain(std::vector<Packet>& out)
 {
     if (!m_context || m_convertedSize.isEmpty())
         return false;
-    return send(false, out);
+    return send(false, 0, out);
 }
 
-bool H264Encoder::send(bool keyFrame, std::vector<Packet>& out)
+bool H264Encoder::send(bool keyFrame, int qpOffset, std::vector<Packet>& out)
 {
     m_frame->pts = m_pts++;
     m_frame->pict_type = keyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     m_frame->key_frame = keyFrame ? 1 : 0;
+    av_frame_remove_side_data(m_frame, AV_FRAME_DATA_REGIONS_OF_INTEREST);
+    if (qpOffset > 0) {
+        // One region over the whole picture.
+        AVFrameSideData* side =
+            av_frame_new_side_data(m_frame, AV_FRAME_DATA_REGIONS_OF_INTEREST, sizeof(AVRegionOfInterest));
+        if (side) {
+            auto* region = reinterpret_cast<AVRegionOfInterest*>(side->data);
+            region->self_size = sizeof(AVRegionOfInterest);
+            region->top = 0;
+            region->left = 0;
+            region->bottom = m_size.height();
+            region->right = m_size.width();
+            region->qoffset = AVRational{qpOffset, kMaxQpOffset};
+        }
+    }
     const int result = avcodec_send_frame(m_context, m_frame);
     if (result < 0) {
         qCWarning(lcDevices) << "encoding failed:" << avError(result);

@@ -25,6 +25,8 @@ public:
         bool keyFrame = false;
     };
 
+    static constexpr int kMaxQpOffset = 25;
+
     H264Encoder();
     ~H264Encoder();
     H264Encoder(const H264Encoder&) = delete;
@@ -43,8 +45,12 @@ public:
     // Encodes one frame (Format_RGB32 or Format_ARGB32) and appends the packets it produced; keyFrame
     // forces an IDR. damage: the part of frame that changed since the previous frame given; only
     // those rows are converted (the whole frame after an open or a change of the frame's size).
+    // qpOffset (0 .. kMaxQpOffset): a coarser quantiser than the rate control's for this frame
+    // alone, in 25ths of the quantiser's range, so that it comes out smaller (a busy frame: about a
+    // third of its size at 5, a quarter at 10); the frames after it refine it.
     // Returns false, logged, on an encoder error.
-    bool encode(const QImage& frame, const QRect& damage, bool keyFrame, std::vector<Packet>& out);
+    bool encode(const QImage& frame, const QRect& damage, bool keyFrame, std::vector<Packet>& out,
+                int qpOffset = 0);
     // Encodes the last picture once more (a refinement of the same picture, never a key frame).
     // False when there is none, or on an encoder error.
     bool encodeAgain(std::vector<Packet>& out);
@@ -52,7 +58,7 @@ public:
 private:
     // Fills m_frame from a 32-bit frame of any size, converting the damaged rows.
     bool convert(const QImage& source, const QRect& damage);
-    bool send(bool keyFrame, std::vector<Packet>& out);
+    bool send(bool keyFrame, int qpOffset, std::vector<Packet>& out);
     bool drain(std::vector<Packet>& out);
 
     AVCodecContext* m_context = nullptr;

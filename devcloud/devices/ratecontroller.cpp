@@ -26,7 +26,12 @@ bool RateController::onPong(qint64 nowMs, qint64 sentMs, qint64 writtenBytes, qi
     const int before = m_target;
     // A stream that writes next to nothing (all its frames skipped) cannot have made the queue.
     const bool sending = rates.written >= 0.25 * m_target;
-    const bool ownQueue = skipped > 0 || (sending && (rates.underDelivered || delays.rising));
+    // Frames that cross the link much faster than the stream makes them wait behind someone else
+    // (the written rate over a short window may hold a frame more: no more than the target counts).
+    const bool roomy =
+        m_capacityKbps > 0 && qMin<double>(rates.written, m_target) < kRoomyShare * m_capacityKbps;
+    const bool ownQueue = !roomy && (skipped > 0 || (sending && (rates.underDelivered || delays.rising)));
+    m_foreignQueueMs = ownQueue || m_queueMs < kQueueLowMs ? 0 : m_queueMs;
     // The backlog of a stall or a drain is leaving, and the rates measured across it mean nothing.
     const bool settling = nowMs - m_stallEndMs < kStallHoldMs || nowMs < m_drainUntilMs + kRateWindowMs;
     if (settling)

@@ -15,8 +15,10 @@
 //   - the delivery rate the client sees and the rate the device wrote, over the last kRateWindowMs.
 // and drives the encoder's target bit rate continuously between kMinKbps and the level's rate (the
 // cap):
-//   - overuse, a queue of the stream's own: the queue delay is above kQueueHighMs and less is
-//     delivered than was written (under 80 % over kRateWindowMs), or frames were skipped because
+//   - overuse, a queue of the stream's own (never while the stream writes under kRoomyShare of
+//     the rate the link carries its frames at, setLinkCapacity()): the queue delay is above
+//     kQueueHighMs and less is delivered than was written (under 80 % over kRateWindowMs), or
+//     frames were skipped because
 //     the link took nothing, or the delay rose by kRiseMs over its least of the last kRiseWindowMs
 //     (a download's standing queue does not rise): the target drops to kSettleShare of the
 //     delivery rate (the lesser of the last kRateWindowMs and the last kShortWindowMs, so that a
@@ -29,7 +31,8 @@
 //     loss) is not a lower rate: the backlog leaves at the link's rate once it ends, so for
 //     kStallHoldMs after it the target holds and the delivery rate is measured afresh.
 //   - a queue it did not make (a download through the same bottleneck): the delay is high but
-//     everything written is delivered: the target holds and may grow, so the stream keeps its share.
+//     everything written is delivered, or the frames still cross fast: the target holds and may
+//     grow, so the stream keeps its share (foreignQueueMs()).
 //   - otherwise, once the queue is under kQueueLowMs or everything written is delivered (and the
 //     queue is not draining): the target grows by kGrowth per kGrowthIntervalMs, by kFarGrowth while
 //     it is under half of what the link delivered within kPeakWindowMs (back from 2 to 20 Mbit/s,
@@ -74,6 +77,10 @@ public:
     bool onPong(qint64 nowMs, qint64 sentMs, qint64 writtenBytes, qint64 totalWritten);
     // A frame was not encoded because the device's unsent bytes were over their bound.
     void onSkipped() { ++m_skipped; }
+    // The rate the link carries the stream's frames at (LinkCapacity; 0: not known). Where the
+    // stream writes under kRoomyShare of it, a queue is not the stream's own.
+    void setLinkCapacity(int kbps) { m_capacityKbps = kbps; }
+    static constexpr double kRoomyShare = 0.67;
     // Whether a frame due now should not be encoded: the stream drains a queue of its own.
     bool wantsSkip(qint64 nowMs) const { return nowMs < m_drainUntilMs && m_queueMs > kQueueHighMs; }
 
@@ -81,6 +88,9 @@ public:
     int baseRttMs() const { return m_base.empty() ? 0 : int(m_base.front().rttMs); }
     int queueDelayMs() const { return m_queueMs; }
     int deliveryKbps() const { return m_deliveryKbps; }
+    // The queue delay while the last pong read it as a queue the stream did not make (0 otherwise):
+    // what the stream's bytes wait behind without being the cause.
+    int foreignQueueMs() const { return m_foreignQueueMs; }
 
 private:
     struct Delays
@@ -119,6 +129,8 @@ private:
     std::deque<Delivery> m_deliveries;
     qint64 m_lastRtt = -1;
     int m_queueMs = 0;
+    int m_foreignQueueMs = 0;
+    int m_capacityKbps = 0;
     int m_deliveryKbps = 0;
     int m_skipped = 0;
     qint64 m_lastDecreaseMs = -1000000;

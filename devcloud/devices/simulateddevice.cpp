@@ -190,7 +190,8 @@ QJsonObject SimulatedDevice::stats() const
                                      {QStringLiteral("unsentBytes"), double(connection->unsentBytes())},
                                      {QStringLiteral("unsentBound"), double(connection->unsentBound())},
                                      {QStringLiteral("unsentPeak"), double(connection->unsentPeak())},
-                                     {QStringLiteral("framesSkipped"), double(connection->framesSkipped())}});
+                                     {QStringLiteral("framesSkipped"), double(connection->framesSkipped())},
+                                     {QStringLiteral("capacityKbps"), connection->linkCapacity().kbps()}});
         }
         videoBytes += connection->videoBytes();
         frames += connection->framesSent();

@@ -28,6 +28,11 @@ void StreamEncoder::setBitrate(int bitrateKbps)
     m_worker->setBitrate(bitrateKbps);
 }
 
+void StreamEncoder::setUrgentQpOffset(int qpOffset)
+{
+    m_worker->setUrgentQpOffset(qpOffset);
+}
+
 void StreamEncoder::submit(const QImage& frame, qint64 timestampUs, const QRect& damage, bool keyFrame,
                            bool urgent)
 {

@@ -25,6 +25,9 @@ public:
     // The bit rate (kbit/s) from the next frame on, within the running level: no key frame, no new
     // stream. 0: the level's own.
     void setBitrate(int bitrateKbps);
+    // How much coarser than the others a frame that answers input is encoded, so that it crosses a
+    // narrow link sooner (H264Encoder::encode()'s qpOffset; 0: alike).
+    void setUrgentQpOffset(int qpOffset);
     // Queues a frame captured at timestampUs (device clock). damage: the part that changed since the
     // previous submitted frame (frame.rect() when unknown, empty when nothing changed); keyFrame
     // forces an IDR; urgent: the frame answers input and is not held back by the frame interval.

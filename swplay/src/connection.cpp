@@ -18,8 +18,8 @@ namespace swplay {
 namespace {
 
 // The features whose device-to-client messages this library understands, announced in every hello.
-constexpr uint8_t kClientFeatures =
-    swwire::kFeatureFileTransfer | swwire::kFeatureClipboard | swwire::kFeatureDeviceSound;
+constexpr uint8_t kClientFeatures = swwire::kFeatureFileTransfer | swwire::kFeatureClipboard |
+                                    swwire::kFeatureDeviceSound | swwire::kFeatureLinkReport;
 
 int64_t nowMs()
 {
@@ -529,8 +529,10 @@ void Connection::onLinkSample(int roundTripMs, const LinkStats::Sample& sample, 
     int autoRow = 0;
     swwire::StreamLevel level;
     swwire::StreamLevel stream;
+    swwire::LinkReport report;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        report = m_linkReport;
         newRow = m_levels.onSample(int(m_running.bitrateKbps));
         autoRow = m_levels.automaticRow();
         level = m_levels.wanted();
@@ -548,12 +550,15 @@ void Connection::onLinkSample(int roundTripMs, const LinkStats::Sample& sample, 
                    level.height);
         m_listener->onVideoLevelChanged(newRow, level.width, level.height);
     }
-    char json[256];
-    std::snprintf(json, sizeof json,
-                  "{\"delayTime\": %d, \"videoLagMs\": %d, \"fps\": %d, \"bitrateKbps\": %d, \"width\": %d, "
-                  "\"height\": %d, \"level\": %d, \"targetKbps\": %u}",
-                  roundTripMs, sample.lagMs, sample.fps, sample.bitrateKbps, stream.width, stream.height,
-                  autoRow, unsigned(stream.bitrateKbps));
+    char json[384];
+    std::snprintf(
+        json, sizeof json,
+        "{\"delayTime\": %d, \"videoLagMs\": %d, \"fps\": %d, \"bitrateKbps\": %d, \"width\": %d, "
+        "\"height\": %d, \"level\": %d, \"targetKbps\": %u, \"linkKbps\": %u, \"queueDelayMs\": %u, "
+        "\"senderQueueBytes\": %u}",
+        roundTripMs, sample.lagMs, sample.fps, sample.bitrateKbps, stream.width, stream.height, autoRow,
+        unsigned(stream.bitrateKbps), unsigned(report.linkKbps), unsigned(report.queueDelayMs),
+        unsigned(report.unsentBytes));
     m_listener->onPlayInfo(json);
 }
 
@@ -561,6 +566,12 @@ void Connection::onPlayInfo(const swwire::PlayInfo& info)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_running = info.level;
+}
+
+void Connection::onLinkReport(const swwire::LinkReport& report)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_linkReport = report;
 }
 
 void Connection::onRotation(const swwire::Rotation& rotation)

@@ -138,6 +138,7 @@ private:
     void onSoundFormat(const swwire::SoundFormat& format) override;
     void onSoundPacket(const swwire::SoundPacket& packet) override;
     void onClipboardText(const swwire::ClipboardText& clipboard) override;
+    void onLinkReport(const swwire::LinkReport& report) override;
     bool hasBackgroundWork() const override;
 
     const int m_playerId;
@@ -148,8 +149,9 @@ private:
     bool m_hasLogin = false;
     LevelController m_levels;
     uint8_t m_castMode = 3;
-    swwire::StreamLevel m_running; // as reported by the device
-    uint16_t m_screenWidth = 0;    // from the device's last accept
+    swwire::StreamLevel m_running;   // as reported by the device
+    swwire::LinkReport m_linkReport; // the device's last; all zero from a device without it
+    uint16_t m_screenWidth = 0;      // from the device's last accept
     uint16_t m_screenHeight = 0;
     int64_t m_lastKeyRequestMs = 0;
     bool m_keyFramePending = false;

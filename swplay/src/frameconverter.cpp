@@ -35,7 +35,13 @@ FrameConverter::~FrameConverter()
 
 bool FrameConverter::convert(const AVFrame* frame, uint8_t* dst, int width, int height)
 {
-    if (frame == nullptr || dst == nullptr || frame->width <= 0 || frame->height <= 0) {
+    return convert(frame, dst, width * 4, width, height);
+}
+
+bool FrameConverter::convert(const AVFrame* frame, uint8_t* dst, int stride, int width, int height)
+{
+    if (frame == nullptr || dst == nullptr || frame->width <= 0 || frame->height <= 0 || width <= 0 ||
+        height <= 0 || stride < width * 4) {
         return false;
     }
     const bool enlarged = width >= frame->width * kPointUpscale && height >= frame->height * kPointUpscale;
@@ -43,32 +49,37 @@ bool FrameConverter::convert(const AVFrame* frame, uint8_t* dst, int width, int 
     const bool small = frame->width <= kSmallSide && frame->height <= kSmallSide;
     const bool picked = small && notMuchSmaller(frame->width, width) && notMuchSmaller(frame->height, height);
     if (!sameSize && (enlarged || picked)) {
-        const int stride = paddedStride(frame->width);
-        m_small.resize(size_t(stride) * size_t(frame->height));
-        if (!toBgra(frame, m_small.data(), stride, frame->width, frame->height)) {
+        // Scratch for the length of this call: one per thread that converts, not one per view.
+        thread_local std::vector<uint8_t> scratch;
+        const int smallStride = rowBytes(frame->width);
+        scratch.resize(size_t(smallStride) * size_t(frame->height));
+        if (!toBgra(frame, scratch.data(), smallStride, frame->width, frame->height)) {
             return false;
         }
-        pick(m_small.data(), stride, frame->width, frame->height, dst, width, height);
+        pick(scratch.data(), smallStride, frame->width, frame->height, dst, stride, width, height);
         return true;
     }
     const AVFrame* source = frame;
     if (!sameSize && scalePlanes(frame, width, height)) {
         source = m_scaled;
     }
-    const int stride = width * 4;
-    if (stride == paddedStride(width)) {
-        return toBgra(source, dst, stride, width, height);
+    return toBgraAt(source, dst, stride, width, height);
+}
+
+bool FrameConverter::toBgraAt(const AVFrame* frame, uint8_t* dst, int stride, int width, int height)
+{
+    const int padded = rowBytes(width);
+    if (stride == padded) {
+        return toBgra(frame, dst, stride, width, height);
     }
-    // libswscale's fast paths write whole blocks of pixels, past the end of a row of another width:
-    // convert with room to spare, then copy the rows.
-    const int padded = paddedStride(width);
+    // Converted with room to spare, then the rows copied.
     m_rows.resize(size_t(padded) * size_t(height));
-    if (!toBgra(source, m_rows.data(), padded, width, height)) {
+    if (!toBgra(frame, m_rows.data(), padded, width, height)) {
         return false;
     }
     for (int y = 0; y < height; ++y) {
         std::memcpy(dst + size_t(y) * size_t(stride), m_rows.data() + size_t(y) * size_t(padded),
-                    size_t(stride));
+                    size_t(width) * 4);
     }
     return true;
 }
@@ -135,7 +146,7 @@ bool FrameConverter::scaleInto(SwsContext* context, const AVFrame* frame, uint8_
     return done;
 }
 
-int FrameConverter::paddedStride(int width)
+int FrameConverter::rowBytes(int width)
 {
     return (width + kBlockPixels - 1) / kBlockPixels * kBlockPixels * 4;
 }
@@ -181,7 +192,7 @@ bool FrameConverter::scalePlanes(const AVFrame* frame, int width, int height)
 }
 
 void FrameConverter::pick(const uint8_t* src, int srcStride, int srcWidth, int srcHeight, uint8_t* dst,
-                          int width, int height)
+                          int dstStride, int width, int height)
 {
     // The source column of each target column, grouped into runs of columns whose sources follow
     // one another: near the picture's size a row is a few runs, each copied in one go.
@@ -197,16 +208,18 @@ void FrameConverter::pick(const uint8_t* src, int srcStride, int srcWidth, int s
         }
     }
     const bool byRuns = m_runs.size() * 4 <= size_t(width);
-    const size_t rowBytes = size_t(width) * 4;
+    const size_t rowSize = size_t(width) * 4;
     int previous = -1;
+    const uint8_t* previousRow = nullptr;
     for (int y = 0; y < height; ++y) {
         const int sy = int((int64_t(2 * y + 1) * srcHeight) / (int64_t(2) * height));
-        uint8_t* out = dst + size_t(y) * rowBytes;
+        uint8_t* out = dst + size_t(y) * size_t(dstStride);
         if (sy == previous) {
-            std::memcpy(out, out - rowBytes, rowBytes);
+            std::memcpy(out, previousRow, rowSize);
             continue;
         }
         previous = sy;
+        previousRow = out;
         const uint8_t* in = src + size_t(sy) * size_t(srcStride);
         if (byRuns) {
             for (const Run& run : m_runs) {

@@ -1,6 +1,7 @@
 #include "h264decoder.h"
 
 #include "logger.h"
+#include "zeropages.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -87,7 +88,12 @@ AVCodecContext* H264Decoder::openContext(int threads)
     if (avcodec_open2(context, codec, nullptr) < 0) {
         SWLOG_ERROR("cannot open the H.264 decoder with %d threads", threads);
         avcodec_free_context(&context);
+        return nullptr;
     }
+    // The decoder's private context is zeroed when allocated, and most of it (the film-grain tables,
+    // about 0.7 MB) is never written on the streams the devices send: its zero pages go back to the
+    // system, which halves what a tile's decoder holds. No other thread uses the context yet.
+    releaseZeroPages(context->priv_data);
     return context;
 }
 

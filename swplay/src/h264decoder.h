@@ -13,8 +13,9 @@ namespace swplay {
 // one access unit in gives its frame out at once. A stream starts on one thread; once a key frame of
 // kThreadedPixels or more has decoded, a decoder with kSliceThreads slice threads (the slices of one
 // picture decoded side by side, which adds no delay) decodes that key frame again and takes over,
-// so small streams (tiles) never hold threads. The codec context (most of a decoder's memory) is
-// opened with the first packet and let go by release(). Owns its codec contexts, packet and frame.
+// so small streams (tiles) never hold threads. The codec context (most of a decoder's memory: about
+// 0.9 MB for a tile stream with its pictures, once the pages that stay zero went back) is opened
+// with the first packet and let go by release(). Owns its codec contexts, packet and frame.
 // Used by one thread (the player's decoder thread).
 class H264Decoder
 {

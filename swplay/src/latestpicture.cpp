@@ -27,12 +27,12 @@ bool LatestPicture::empty() const
     return m_frame == nullptr || m_frame->buf[0] == nullptr;
 }
 
-bool LatestPicture::convertInto(FrameConverter& converter, uint8_t* dst, int width, int height)
+bool LatestPicture::convertInto(FrameConverter& converter, uint8_t* dst, int stride, int width, int height)
 {
     if (empty()) {
         return false;
     }
-    return converter.convert(m_frame, dst, width, height);
+    return converter.convert(m_frame, dst, stride, width, height);
 }
 
 void LatestPicture::release()

@@ -25,10 +25,10 @@ public:
     // holding nothing, when the reference cannot be taken.
     bool hold(const AVFrame* picture);
     bool empty() const;
-    // Converts the held picture into dst (width x height B,G,R,A pixels, stride width x 4) and keeps
-    // holding it. False when nothing is held or the picture's format cannot be converted; dst is
-    // left untouched when the conversion cannot be set up.
-    bool convertInto(FrameConverter& converter, uint8_t* dst, int width, int height);
+    // Converts the held picture into dst (width x height B,G,R,A pixels, rows stride bytes apart)
+    // and keeps holding it. False when nothing is held or the picture's format cannot be converted;
+    // dst is left untouched when the conversion cannot be set up.
+    bool convertInto(FrameConverter& converter, uint8_t* dst, int stride, int width, int height);
     void release();
 
 private:

@@ -268,6 +268,9 @@ int Link::dispatch(swwire::Message& message)
     } else if (const auto* clipboard = std::get_if<swwire::ClipboardText>(&message)) {
         m_handler.onClipboardText(*clipboard);
         return 0;
+    } else if (const auto* report = std::get_if<swwire::LinkReport>(&message)) {
+        m_handler.onLinkReport(*report);
+        return 0;
     }
     SWLOG_WARN("player %d: protocol error from the device (code %d, unexpected %s message)", m_playerId,
                int(swwire::kCloseUnexpectedMessage),

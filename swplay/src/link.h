@@ -2,6 +2,7 @@
 
 #include "linkstats.h"
 #include "outbox.h"
+#include "swplay/swdatasourcelistener.h"
 #include "swplay/wire/decoder.h"
 #include "swplay/wire/message.h"
 #include "transport.h"
@@ -30,7 +31,7 @@ public:
     static constexpr int kIdleTimeoutMs = 5000;
     // A device that pings (one whose stream it rate-controls, every 50 ms) and is then silent this
     // long has lost its link: dropped, so that the window shows it and a new attempt starts.
-    static constexpr int kQuietTimeoutMs = 800;
+    static constexpr int kQuietTimeoutMs = SWDataSourceListener::kQuietLinkMs;
     static constexpr int kPingIntervalMs = 1000;
     // Bytes a link holds for a device that does not read them (pings, pongs and touch moves are
     // replaced meanwhile, see Outbox); passing it ends the link with kReasonNotReading.

@@ -34,6 +34,7 @@ public:
     virtual void onSoundFormat(const swwire::SoundFormat& format) = 0;
     virtual void onSoundPacket(const swwire::SoundPacket& packet) = 0;
     virtual void onClipboardText(const swwire::ClipboardText& clipboard) = 0;
+    virtual void onLinkReport(const swwire::LinkReport& report) = 0;
     // Whether low-priority bytes (file pieces) wait for the outbox to empty: the link then asks
     // again as soon as it has written everything instead of sleeping.
     virtual bool hasBackgroundWork() const = 0;

@@ -11,6 +11,10 @@ namespace {
 // The longest wait of a loop none of whose clients has a time of its own.
 constexpr int kIdleWaitMs = 60000;
 
+// The calling thread's open SWSendBatch scopes, and the shared loops woken meanwhile.
+thread_local int t_batchDepth = 0;
+thread_local bool t_batchWoken[NetworkLoop::kSharedLoops] = {};
+
 } // namespace
 
 NetworkLoop::NetworkLoop() = default;
@@ -20,16 +24,41 @@ NetworkLoop::~NetworkLoop()
     shutdown();
 }
 
-NetworkLoop& NetworkLoop::shared()
+NetworkLoop* NetworkLoop::sharedLoops()
 {
     static NetworkLoop loops[kSharedLoops];
+    return loops;
+}
+
+NetworkLoop& NetworkLoop::shared()
+{
+    NetworkLoop* loops = sharedLoops();
     NetworkLoop* best = &loops[0];
-    for (NetworkLoop& loop : loops) {
-        if (loop.clientCount() < best->clientCount()) {
-            best = &loop;
+    for (int i = 1; i < kSharedLoops; ++i) {
+        if (loops[i].clientCount() < best->clientCount()) {
+            best = &loops[i];
         }
     }
     return *best;
+}
+
+void NetworkLoop::beginBatch()
+{
+    ++t_batchDepth;
+}
+
+void NetworkLoop::endBatch()
+{
+    if (t_batchDepth == 0 || --t_batchDepth > 0) {
+        return;
+    }
+    NetworkLoop* loops = sharedLoops();
+    for (int i = 0; i < kSharedLoops; ++i) {
+        if (t_batchWoken[i]) {
+            t_batchWoken[i] = false;
+            loops[i].wakeThread();
+        }
+    }
 }
 
 void NetworkLoop::add(NetworkClient* client)
@@ -80,6 +109,26 @@ void NetworkLoop::remove(NetworkClient* client)
 void NetworkLoop::wake(NetworkClient* client)
 {
     client->m_woken.store(true);
+    if (t_batchDepth > 0) {
+        // The batch's first send wakes the loop at once, so that it starts on what is queued while
+        // the batch goes on; the end of the batch wakes it for the rest. Only the shared loops live
+        // for good, so only they can be woken later.
+        NetworkLoop* loops = sharedLoops();
+        for (int i = 0; i < kSharedLoops; ++i) {
+            if (this == &loops[i]) {
+                if (t_batchWoken[i]) {
+                    return;
+                }
+                t_batchWoken[i] = true;
+                break;
+            }
+        }
+    }
+    wakeThread();
+}
+
+void NetworkLoop::wakeThread()
+{
     if (!m_wakePending.exchange(true)) {
         m_poller.wake();
     }
@@ -103,11 +152,18 @@ void NetworkLoop::shutdown()
     }
 }
 
+void NetworkLoop::finishClient(NetworkClient* client)
+{
+    m_poller.watch(client, nullptr, false);
+    client->finish();
+}
+
 bool NetworkLoop::takeChanges(std::vector<Entry>& entries)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (NetworkClient* client : m_adding) {
-        entries.push_back(Entry{client, 0, 0});
+        client->m_ready = 0;
+        entries.push_back(Entry{client, 0});
     }
     m_adding.clear();
     if (!m_removing.empty()) {
@@ -117,7 +173,7 @@ bool NetworkLoop::takeChanges(std::vector<Entry>& entries)
             if (it != entries.end()) {
                 entries.erase(it);
                 --m_clients;
-                client->finish();
+                finishClient(client);
             }
         }
         m_removing.clear();
@@ -125,7 +181,7 @@ bool NetworkLoop::takeChanges(std::vector<Entry>& entries)
     }
     if (m_stopping) {
         for (const Entry& e : entries) {
-            e.client->finish();
+            finishClient(e.client);
         }
         entries.clear();
         m_clients = 0;
@@ -137,34 +193,29 @@ bool NetworkLoop::takeChanges(std::vector<Entry>& entries)
 void NetworkLoop::run()
 {
     std::vector<Entry> entries;
-    std::vector<Poller::Watch> watches;
-    std::vector<size_t> owners;
+    std::vector<Poller::Event> events;
     while (takeChanges(entries)) {
         m_wakePending.store(false);
+        ++m_turns;
         const int64_t now = steadyNowMs();
         int64_t nextDue = now + kIdleWaitMs;
         for (Entry& e : entries) {
-            const bool woken = e.client->m_woken.exchange(false);
-            if (e.ready != 0 || woken || now >= e.dueMs) {
-                e.dueMs = now + std::max(0, e.client->serve(e.ready, now));
+            NetworkClient* client = e.client;
+            const bool woken = client->m_woken.exchange(false);
+            if (client->m_ready != 0 || woken || now >= e.dueMs) {
+                e.dueMs = now + std::max(0, client->serve(client->m_ready, now));
+                bool wantWrite = false;
+                const Transport* transport = client->watched(wantWrite);
+                m_poller.watch(client, transport, wantWrite);
             }
-            e.ready = 0;
+            client->m_ready = 0;
             nextDue = std::min(nextDue, e.dueMs);
         }
-        watches.clear();
-        owners.clear();
-        for (size_t i = 0; i < entries.size(); ++i) {
-            bool wantWrite = false;
-            const Transport* transport = entries[i].client->watched(wantWrite);
-            if (transport != nullptr && transport->connected()) {
-                watches.push_back(Poller::Watch{transport, wantWrite, 0});
-                owners.push_back(i);
-            }
-        }
         const int timeoutMs = int(std::max<int64_t>(0, nextDue - steadyNowMs()));
-        m_poller.wait(watches, timeoutMs);
-        for (size_t k = 0; k < watches.size(); ++k) {
-            entries[owners[k]].ready = watches[k].ready;
+        m_poller.wait(events, timeoutMs);
+        // Every owner is a client of this loop: a client leaves the watch before it is finished.
+        for (const Poller::Event& event : events) {
+            static_cast<NetworkClient*>(event.owner)->m_ready |= event.ready;
         }
     }
 }

@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace swplay {
+
+class Poller;
 
 // A resolved socket address, copied out of the system's address list.
 struct SocketAddress
@@ -19,8 +22,8 @@ struct SocketAddress
 
 // The operating system's side of one link: one non-blocking TCP client socket (TCP_NODELAY).
 // One implementation file per operating system (POSIX: BSD sockets; Windows: Winsock), which
-// also holds Poller and resolveAddresses(). Owns its socket. Used by one thread at a time (the
-// network thread serving the link).
+// also holds resolveAddresses() (and on Windows the Poller). Owns its socket. Used by one thread
+// at a time (the network thread serving the link), the thread of the Poller that watches it.
 class Transport
 {
 public:
@@ -66,8 +69,13 @@ public:
     intptr_t handle() const;
 
 private:
+    friend class Poller;
+    // Before the socket closes: the Poller watching it forgets it. Portable (with the Poller).
+    void leavePoller();
+
     struct Handles;
     std::unique_ptr<Handles> m_handles;
+    mutable Poller* m_poller = nullptr; // watching the socket; set and cleared by the Poller
 };
 
 // Appends one address of the system's address list to out (an address too long is left out).
@@ -82,8 +90,12 @@ bool resolveAddresses(const std::string& host, int port, std::vector<SocketAddre
 int timedOutError();
 
 // The wait of a network thread: on many transports at once and on a wake-up that any thread can
-// trigger (POSIX: poll and a self-pipe; Windows: select and a loopback datagram socket). Owns its
-// wake-up handles. wake() may be called from any thread; wait() runs on the owning thread.
+// trigger. What it watches is set per owner (a key the caller picks, such as the client a socket
+// serves) and stays until it is changed, so that where the system allows it a wait costs what is
+// ready rather than what is watched (Linux: epoll and an eventfd; other POSIX systems: poll and a
+// self-pipe; Windows: select and a loopback datagram socket). A transport leaves the watch by
+// itself when its socket closes or the transport goes. Owns its wake-up and system handles.
+// wake() may be called from any thread; everything else runs on the owning thread.
 class Poller
 {
 public:
@@ -91,14 +103,13 @@ public:
     enum Ready
     {
         Readable = 1, // data, end of stream or an error: read() tells which
-        Writable = 2, // also: a connect in progress has finished (either way)
+        Writable = 2, // also: a connect in progress has finished (either way), the socket failed
     };
 
-    struct Watch
+    struct Event
     {
-        const Transport* transport = nullptr; // with an open socket
-        bool wantWrite = false;
-        int ready = 0; // out: Ready bits
+        void* owner = nullptr;
+        int ready = 0; // Ready bits
     };
 
     Poller();
@@ -110,11 +121,40 @@ public:
     bool valid() const;
     // Any thread; never blocks. A wake-up that finds no wait in progress ends the next one.
     void wake();
+    // From the next wait on, owner is told about transport's socket (nullptr, or a transport
+    // without a socket: about none), for reading and, with wantWrite, for writing; replaces what
+    // owner watched before. Nothing reaches the system when nothing changed. A transport is
+    // watched by one owner of one Poller at a time.
+    void watch(void* owner, const Transport* transport, bool wantWrite);
     // Waits at most timeoutMs (0: just looks) for a watched socket to become ready or for a
-    // wake-up, which it consumes; fills every watch's ready bits. Returns whether it was woken.
-    bool wait(std::vector<Watch>& watches, int timeoutMs);
+    // wake-up, which it consumes; sets events to the owners whose sockets are ready, each once.
+    // Returns whether it was woken.
+    bool wait(std::vector<Event>& events, int timeoutMs);
 
 private:
+    friend class Transport;
+    struct Watched
+    {
+        void* owner;
+        bool wantWrite;
+    };
+
+    // transport's socket is about to close, or transport goes: it leaves the watch.
+    void forget(const Transport& transport);
+    // Every transport leaves the watch (the Poller goes).
+    void forgetAll();
+    enum class Change
+    {
+        Add,
+        Modify,
+        Remove
+    };
+    // The system's side of a change, one implementation per operating system (nothing where a wait
+    // hands the system the whole set each time). wantWrite and owner are for Add and Modify.
+    void systemUpdate(Change change, intptr_t handle, void* owner, bool wantWrite);
+
+    std::unordered_map<const Transport*, Watched> m_watched;
+    std::unordered_map<void*, const Transport*> m_owners;
     struct Handles;
     std::unique_ptr<Handles> m_handles;
 };

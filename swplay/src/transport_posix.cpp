@@ -1,25 +1,13 @@
 #include "transport.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace swplay {
-namespace {
-
-bool setNonBlocking(int fd)
-{
-    const int flags = ::fcntl(fd, F_GETFL);
-    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0 &&
-           ::fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
-}
-
-} // namespace
 
 struct Transport::Handles
 {
@@ -36,6 +24,7 @@ Transport::~Transport()
 
 void Transport::close()
 {
+    leavePoller();
     if (m_handles->socket >= 0) {
         ::close(m_handles->socket);
         m_handles->socket = -1;
@@ -163,85 +152,6 @@ bool resolveAddresses(const std::string& host, int port, std::vector<SocketAddre
 int timedOutError()
 {
     return ETIMEDOUT;
-}
-
-struct Poller::Handles
-{
-    int wakeRead = -1; // self-pipe
-    int wakeWrite = -1;
-    std::vector<pollfd> fds; // reused by every wait
-
-    void drainWake()
-    {
-        char buf[64];
-        while (wakeRead >= 0 && ::read(wakeRead, buf, sizeof buf) > 0) {
-        }
-    }
-};
-
-Poller::Poller() : m_handles(std::make_unique<Handles>())
-{
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        return;
-    }
-    if (!setNonBlocking(fds[0]) || !setNonBlocking(fds[1])) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return;
-    }
-    m_handles->wakeRead = fds[0];
-    m_handles->wakeWrite = fds[1];
-}
-
-Poller::~Poller()
-{
-    if (m_handles->wakeRead >= 0) {
-        ::close(m_handles->wakeRead);
-        ::close(m_handles->wakeWrite);
-    }
-}
-
-bool Poller::valid() const
-{
-    return m_handles->wakeRead >= 0;
-}
-
-void Poller::wake()
-{
-    const char c = 1;
-    if (m_handles->wakeWrite >= 0) {
-        [[maybe_unused]] const ssize_t n = ::write(m_handles->wakeWrite, &c, 1); // full: already awake
-    }
-}
-
-bool Poller::wait(std::vector<Watch>& watches, int timeoutMs)
-{
-    Handles& h = *m_handles;
-    h.fds.resize(watches.size() + 1);
-    h.fds[0] = {h.wakeRead, POLLIN, 0};
-    for (size_t i = 0; i < watches.size(); ++i) {
-        watches[i].ready = 0;
-        h.fds[i + 1] = {int(watches[i].transport->handle()),
-                        short(POLLIN | (watches[i].wantWrite ? POLLOUT : 0)), 0};
-    }
-    if (::poll(h.fds.data(), nfds_t(h.fds.size()), timeoutMs) <= 0) {
-        return false;
-    }
-    for (size_t i = 0; i < watches.size(); ++i) {
-        const short revents = h.fds[i + 1].revents;
-        if ((revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) {
-            watches[i].ready |= Readable;
-        }
-        if ((revents & (POLLOUT | (watches[i].wantWrite ? POLLERR | POLLHUP : 0))) != 0) {
-            watches[i].ready |= Writable;
-        }
-    }
-    if (h.fds[0].revents != 0) {
-        h.drainWake();
-        return true;
-    }
-    return false;
 }
 
 } // namespace swplay

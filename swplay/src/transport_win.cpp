@@ -88,6 +88,7 @@ Transport::~Transport()
 
 void Transport::close()
 {
+    leavePoller();
     closeSocket(m_handles->socket);
 }
 
@@ -246,6 +247,7 @@ Poller::Poller() : m_handles(std::make_unique<Handles>())
 
 Poller::~Poller()
 {
+    forgetAll();
     closeSocket(m_handles->wake);
 }
 
@@ -262,9 +264,13 @@ void Poller::wake()
     }
 }
 
-bool Poller::wait(std::vector<Watch>& watches, int timeoutMs)
+// select() takes the whole set at every wait: the system keeps nothing between them.
+void Poller::systemUpdate(Change, intptr_t, void*, bool) {}
+
+bool Poller::wait(std::vector<Event>& events, int timeoutMs)
 {
     Handles& h = *m_handles;
+    events.clear();
     // One set of sets per thread, not on the stack: with FD_SETSIZE raised they take 24 KiB.
     struct Sets
     {
@@ -279,12 +285,11 @@ bool Poller::wait(std::vector<Watch>& watches, int timeoutMs)
     if (h.wake != INVALID_SOCKET) {
         FD_SET(h.wake, &sets.readable);
     }
-    for (Watch& watch : watches) {
-        watch.ready = 0;
-        const SOCKET s = SOCKET(watch.transport->handle());
+    for (const auto& watched : m_watched) {
+        const SOCKET s = SOCKET(watched.first->handle());
         FD_SET(s, &sets.readable);
         FD_SET(s, &sets.failed);
-        if (watch.wantWrite) {
+        if (watched.second.wantWrite) {
             FD_SET(s, &sets.writable);
         }
     }
@@ -296,14 +301,18 @@ bool Poller::wait(std::vector<Watch>& watches, int timeoutMs)
     if (::select(0, &sets.readable, &sets.writable, &sets.failed, &tv) <= 0) {
         return false;
     }
-    for (Watch& watch : watches) {
-        const SOCKET s = SOCKET(watch.transport->handle());
+    for (const auto& watched : m_watched) {
+        const SOCKET s = SOCKET(watched.first->handle());
+        int ready = 0;
         if (FD_ISSET(s, &sets.readable) || FD_ISSET(s, &sets.failed)) {
-            watch.ready |= Readable;
+            ready |= Readable;
         }
         // A connect that fails reports the socket among the exceptions.
-        if (FD_ISSET(s, &sets.writable) || (watch.wantWrite && FD_ISSET(s, &sets.failed))) {
-            watch.ready |= Writable;
+        if (FD_ISSET(s, &sets.writable) || FD_ISSET(s, &sets.failed)) {
+            ready |= Writable;
+        }
+        if (ready != 0) {
+            events.push_back(Event{watched.second.owner, ready});
         }
     }
     if (h.wake != INVALID_SOCKET && FD_ISSET(h.wake, &sets.readable)) {

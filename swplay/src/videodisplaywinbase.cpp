@@ -13,7 +13,10 @@ VideoDisplayWinBase::Target::Target() : converter(std::make_unique<swplay::Frame
 
 VideoDisplayWinBase::Target::~Target() = default;
 
-VideoDisplayWinBase::VideoDisplayWinBase() : m_picture(std::make_unique<swplay::LatestPicture>()) {}
+VideoDisplayWinBase::VideoDisplayWinBase() : m_picture(std::make_unique<swplay::LatestPicture>())
+{
+    m_paint.paddedRows = true;
+}
 
 VideoDisplayWinBase::~VideoDisplayWinBase() = default;
 
@@ -35,6 +38,7 @@ int VideoDisplayWinBase::setDstFormat(int format, int width, int height, int rot
     m_paintBuffer = nullptr;
     m_paintWidth = 0;
     m_paintHeight = 0;
+    m_paintStride = 0;
     m_picture->release();
     for (Target* target : {&m_full, &m_paint}) {
         target->current = false;
@@ -97,15 +101,17 @@ bool VideoDisplayWinBase::convertInto(Target& target, int width, int height, uin
     }
     // Converting in place is safe: readers only look at a buffer under this lock.
     target.current = true;
-    const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-    if (target.buffer.size() != size) {
+    const int stride = target.paddedRows ? swplay::FrameConverter::rowBytes(width) : width * 4;
+    const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(height);
+    if (target.buffer.size() != size || target.stride != stride) {
         buffer = nullptr;
         bufferWidth = 0;
         bufferHeight = 0;
         target.buffer.assign(size, 0);
+        target.stride = stride;
     }
     // An unconvertible picture is dropped; the previous frame, if still the same size, stays current.
-    if (!m_picture->convertInto(*target.converter, target.buffer.data(), width, height)) {
+    if (!m_picture->convertInto(*target.converter, target.buffer.data(), stride, width, height)) {
         return false;
     }
     buffer = target.buffer.data();
@@ -124,6 +130,7 @@ void VideoDisplayWinBase::convertPaint()
     if (m_width != 0) {
         convertInto(m_paint, m_paintRequestWidth, m_paintRequestHeight, m_paintBuffer, m_paintWidth,
                     m_paintHeight);
+        m_paintStride = m_paintBuffer != nullptr ? m_paint.stride : 0;
     }
 }
 

@@ -229,6 +229,16 @@ bool readPayload(ByteReader& r, SoundControl& m)
     return state <= 1;
 }
 
+bool readPayload(ByteReader& r, LinkReport& m)
+{
+    m.baseRttMs = r.u16();
+    m.queueDelayMs = r.u16();
+    m.linkKbps = r.u32();
+    m.targetKbps = r.u32();
+    m.unsentBytes = r.u32();
+    return true;
+}
+
 bool readPayload(ByteReader& r, ClipboardText& m)
 {
     const std::vector<uint8_t> bytes = r.rest();

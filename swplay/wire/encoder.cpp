@@ -184,6 +184,15 @@ void writePayload(ByteWriter& w, const SoundControl& m)
     w.u8(m.on ? 1 : 0);
 }
 
+void writePayload(ByteWriter& w, const LinkReport& m)
+{
+    w.u16(m.baseRttMs);
+    w.u16(m.queueDelayMs);
+    w.u32(m.linkKbps);
+    w.u32(m.targetKbps);
+    w.u32(m.unsentBytes);
+}
+
 void writePayload(ByteWriter& w, const ClipboardText& m)
 {
     w.bytes(reinterpret_cast<const uint8_t*>(m.utf8.data()), m.utf8.size());

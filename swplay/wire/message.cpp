@@ -48,6 +48,7 @@ Delivery deliveryOf(const Message& message)
     case MessageType::FilePiece:
     case MessageType::ClipboardText:
     case MessageType::SoundPacket:
+    case MessageType::LinkReport:
         return Delivery::Droppable;
     }
     return Delivery::Droppable;
@@ -72,6 +73,8 @@ const char* messageTypeName(uint8_t type)
         return "rotation";
     case MessageType::SensorRequest:
         return "sensor request";
+    case MessageType::LinkReport:
+        return "link report";
     case MessageType::Touch:
         return "touch";
     case MessageType::Key:

@@ -35,6 +35,7 @@ constexpr size_t kMaxClipboardText = 64 * 1024;
 constexpr uint8_t kFeatureFileTransfer = 0x01; // file begin, piece, end and cancel; file answer
 constexpr uint8_t kFeatureClipboard = 0x02;    // clipboard text
 constexpr uint8_t kFeatureDeviceSound = 0x04;  // sound control; sound format and sound packet
+constexpr uint8_t kFeatureLinkReport = 0x08;   // link report
 
 enum class MessageType : uint8_t
 {
@@ -65,6 +66,7 @@ enum class MessageType : uint8_t
     SoundFormat = 0x70,     // device -> client, the sound stream that follows
     SoundPacket = 0x71,     // device -> client, one encoded sound frame
     SoundControl = 0x72,    // client -> device, sound on or off
+    LinkReport = 0x80,      // device -> client, how the device sees the path
 };
 
 // A requested or running stream configuration.
@@ -153,6 +155,18 @@ struct PlayInfo
 {
     static constexpr MessageType kType = MessageType::PlayInfo;
     StreamLevel level;
+};
+
+// How the device's rate control sees the path, about twice a second while it controls the rate:
+// what the statistics overlay shows. Feature kFeatureLinkReport.
+struct LinkReport
+{
+    static constexpr MessageType kType = MessageType::LinkReport;
+    uint16_t baseRttMs = 0;    // the least round trip of the last seconds
+    uint16_t queueDelayMs = 0; // the round trip's rise over it now
+    uint32_t linkKbps = 0;     // the rate the link carries the stream's frames at; 0: not measured
+    uint32_t targetKbps = 0;   // the encoder's bit rate now
+    uint32_t unsentBytes = 0;  // the sender's queue: bytes the device holds unsent
 };
 
 // The device screen turned; rotation 0..3 quarter turns, even values are portrait.
@@ -360,10 +374,10 @@ struct ClipboardText
     std::string utf8;
 };
 
-using Message =
-    std::variant<Hello, Accept, Refuse, Close, Video, PlayInfo, Rotation, SensorRequest, Touch, Key, Text,
-                 Picture, Audio, ScreenCast, VideoLevel, KeyFrameRequest, Ping, Pong, FileBegin, FilePiece,
-                 FileEnd, FileCancel, FileAnswer, SoundFormat, SoundPacket, SoundControl, ClipboardText>;
+using Message = std::variant<Hello, Accept, Refuse, Close, Video, PlayInfo, Rotation, SensorRequest, Touch,
+                             Key, Text, Picture, Audio, ScreenCast, VideoLevel, KeyFrameRequest, Ping, Pong,
+                             FileBegin, FilePiece, FileEnd, FileCancel, FileAnswer, SoundFormat, SoundPacket,
+                             SoundControl, ClipboardText, LinkReport>;
 
 // What a sender's queue may do with a message that has not left yet, while the peer reads slowly or
 // the queue is full. A message whose loss would leave the peer in a wrong state (a finger or a key
@@ -375,9 +389,9 @@ using Message =
 //                format; play info, rotation, sensor request.
 //   Replaceable: ping, pong (by the newer one of the same kind); touch move (action 2, by the next
 //                move while it is the last one waiting).
-//   Droppable:   video, sound packet, picture, audio, text, clipboard text, key down and click, touch
-//                down, key-frame request (asked again when still needed), file piece (its transfer
-//                then ends refused: the device counts the bytes).
+//   Droppable:   video, sound packet, link report, picture, audio, text, clipboard text, key down
+//                and click, touch down, key-frame request (asked again when still needed), file
+//                piece (its transfer then ends refused: the device counts the bytes).
 enum class Delivery : uint8_t
 {
     Droppable,

@@ -157,6 +157,10 @@ DecodeError validate(const SoundControl&)
 {
     return DecodeError::None;
 }
+DecodeError validate(const LinkReport&)
+{
+    return DecodeError::None;
+}
 DecodeError validate(const ClipboardText& m)
 {
     return checkText(m.utf8, kMaxClipboardText, false);

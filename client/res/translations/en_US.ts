@@ -243,6 +243,10 @@
         <translation>device target %1 kbit/s</translation>
     </message>
     <message>
+        <source>link %1 kbit/s  queue %2 ms  unsent %3 KiB</source>
+        <translation>link %1 kbit/s  queue %2 ms  unsent %3 KiB</translation>
+    </message>
+    <message>
         <source>input to frame %1</source>
         <translation>input to frame %1</translation>
     </message>

@@ -753,6 +753,10 @@
         <translation>デバイスの目標レート %1 kbit/s</translation>
     </message>
     <message>
+        <source>link %1 kbit/s  queue %2 ms  unsent %3 KiB</source>
+        <translation>回線 %1 kbit/s  キュー遅延 %2 ms  未送信 %3 KiB</translation>
+    </message>
+    <message>
         <source>input to frame %1</source>
         <translation>入力から画面まで %1</translation>
     </message>

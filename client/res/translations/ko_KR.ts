@@ -753,6 +753,10 @@
         <translation>장치 목표 비트레이트 %1 kbit/s</translation>
     </message>
     <message>
+        <source>link %1 kbit/s  queue %2 ms  unsent %3 KiB</source>
+        <translation>회선 %1 kbit/s  대기 지연 %2 ms  미전송 %3 KiB</translation>
+    </message>
+    <message>
         <source>input to frame %1</source>
         <translation>입력에서 화면까지 %1</translation>
     </message>

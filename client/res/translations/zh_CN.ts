@@ -753,6 +753,10 @@
         <translation>设备目标码率 %1 kbit/s</translation>
     </message>
     <message>
+        <source>link %1 kbit/s  queue %2 ms  unsent %3 KiB</source>
+        <translation>链路 %1 kbit/s  排队 %2 ms  未发送 %3 KiB</translation>
+    </message>
+    <message>
         <source>input to frame %1</source>
         <translation>输入到画面 %1</translation>
     </message>

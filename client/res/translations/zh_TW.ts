@@ -753,6 +753,10 @@
         <translation>裝置目標碼率 %1 kbit/s</translation>
     </message>
     <message>
+        <source>link %1 kbit/s  queue %2 ms  unsent %3 KiB</source>
+        <translation>鏈路 %1 kbit/s  排隊 %2 ms  未傳送 %3 KiB</translation>
+    </message>
+    <message>
         <source>input to frame %1</source>
         <translation>輸入到畫面 %1</translation>
     </message>

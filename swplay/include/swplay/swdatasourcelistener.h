@@ -18,6 +18,11 @@ public:
         StateStopped = 4,      // stop() was called; no further callbacks follow
     };
 
+    // A device that streams interactively pings all the time; once it has been silent this long
+    // the link counts as lost (StateReconnecting, reason -1): the link has carried nothing since
+    // this long before the report (a reset or refusal is reported at once).
+    static constexpr int kQuietLinkMs = 800;
+
     virtual ~SWDataSourceListener() = default;
 
     // The device asks for a PC sensor with a picture size (sensor types 199 and 212: the camera;
@@ -29,7 +34,10 @@ public:
     // About once a second while connected: JSON text {"delayTime": <round trip ms>, "fps": <frames
     // decoded in the last second>, "bitrateKbps": <video kbit/s received>, "width": <stream width>,
     // "height": <stream height>, "level": <automatic level row or 0>, "targetKbps": <the bit rate
-    // the device aims at now, from its rate control>}.
+    // the device aims at now, from its rate control>, "linkKbps": <the rate the device measures
+    // the link to carry its frames at>, "queueDelayMs": <the round trip's rise over the path's
+    // least>, "senderQueueBytes": <bytes the device holds unsent>} (the last three 0 from a device
+    // that does not report them).
     virtual void onPlayInfo(const char* infoJson);
 
     // The connection changed state. reason: 0, or for StateReconnecting the cause: -1 connect

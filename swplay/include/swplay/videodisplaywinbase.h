@@ -21,7 +21,8 @@ class LatestPicture;
 // - the frame buffer, at the output size of setDstFormat() (the full-size picture: screenshots,
 //   probes), read between lockFrameBuffer() and unlockFrameBuffer();
 // - the paint buffer, at the size a view paints (setPaintSize()), read between lockPaintBuffer()
-//   and unlockFrameBuffer(), so that a view draws it 1:1 instead of scaling the full-size frame.
+//   and unlockFrameBuffer(), so that a view draws it 1:1 instead of scaling the full-size frame;
+//   its rows are m_paintStride bytes apart, so that the picture is converted straight into it.
 // A buffer that was read since the previous picture (one being painted) gets each new picture
 // converted at once on the decoder thread, before the new-frame notice; otherwise the picture is
 // converted only when a reader next takes the lock for that buffer. Each picture is converted at
@@ -67,10 +68,11 @@ public:
     int m_frameWidth = 0;
     int m_frameHeight = 0;
     // Current frame at the paint size; valid only between lockPaintBuffer() and
-    // unlockFrameBuffer(). Stride m_paintWidth x 4.
+    // unlockFrameBuffer(). Rows m_paintStride bytes apart (m_paintWidth x 4 or a little more).
     uint8_t* m_paintBuffer = nullptr;
     int m_paintWidth = 0;
     int m_paintHeight = 0;
+    int m_paintStride = 0;
 
     // Frames published so far, converted or not (for statistics and tests). Thread-safe to read
     // under the lock, or through framesPublished() from any thread.
@@ -87,6 +89,8 @@ private:
         std::vector<uint8_t> buffer; // empty until the first conversion
         bool current = false;        // holds the newest picture (or its conversion failed)
         bool readSincePublished = false;
+        bool paddedRows = false; // rows FrameConverter::rowBytes() apart, else width x 4
+        int stride = 0;          // of buffer
     };
 
     // Under m_lock: converts the current picture into target at width x height unless it holds it

@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTest>
 
@@ -27,13 +29,23 @@ const VideoLevel kLevels[7] = {
     {2, 144, 218, 5, 1, 256, 100, 0, 0, 100, 50}};
 constexpr int kWaitMs = 30000;
 
-// The connection states in the order the library reported them (its network thread).
+// The connection states in the order the library reported them, and its last play information
+// (its network thread).
 class StateListener : public SWDataSourceListener
 {
 public:
     void onSensorRequest(int, int, int, int) override {}
     void onSensorRequest(int, int) override {}
-    void onPlayInfo(const char*) override {}
+    void onPlayInfo(const char* json) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_playInfo = QJsonDocument::fromJson(QByteArray(json)).object();
+    }
+    int playInfo(const char* name)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_playInfo.value(QLatin1String(name)).toInt(-1);
+    }
     void onVideoLevelChanged(int, int, int) override {}
     void onConnectionStateChanged(int state, int) override
     {
@@ -49,6 +61,7 @@ public:
 private:
     std::mutex m_mutex;
     std::vector<int> m_states;
+    QJsonObject m_playInfo;
 };
 
 class CountingDisplay : public VideoDisplayWinBase
@@ -166,6 +179,11 @@ private slots:
         // The rate follows the link down, and automatic quality moves to a smaller picture.
         QTRY_VERIFY_WITH_TIMEOUT(stat("rateKbps") > 0 && stat("rateKbps") <= 1500, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(streamWidth() < 720, kWaitMs);
+        // The device's estimate of the link's rate reads the narrow link, and reaches the client's
+        // play information with the device's queue.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_listener->playInfo("linkKbps") >= 750 && m_listener->playInfo("linkKbps") <= 2250, kWaitMs);
+        QVERIFY(m_listener->playInfo("senderQueueBytes") >= 0);
         // Meanwhile the device never held more than its bound (and a picture) unsent, where before
         // it queued up to 4 MiB.
         int worst = 0;

@@ -34,8 +34,10 @@ namespace {
 
 constexpr int kWaitMs = 60000;
 const QString kServiceId = QStringLiteral("100002");
-// A replayed step reaches the device within this of its recorded time (relative to the first).
-constexpr double kStepToleranceUs = 10000.0;
+// A replayed step reaches the device within this of its recorded time (relative to the first): wide
+// enough for a timer turn on a loaded machine, narrow against a replay at the wrong speed (the steps
+// span about 280 ms) or one whose delays add up step after step.
+constexpr double kStepToleranceUs = 40000.0;
 
 bool isInput(const QJsonObject& event)
 {

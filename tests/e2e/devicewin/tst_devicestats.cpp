@@ -123,10 +123,12 @@ void DeviceStatsTest::describeReadsPlayInfo_data()
     QTest::addColumn<QString>("info");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("full") << R"({"delayTime": 7, "videoLagMs": 3, "fps": 30, "bitrateKbps": 1800,
-                              "width": 720, "height": 1280, "level": 2, "targetKbps": 2000})"
+                              "width": 720, "height": 1280, "level": 2, "targetKbps": 2000,
+                              "linkKbps": 7900, "queueDelayMs": 12, "senderQueueBytes": 20000})"
                           << QStringList{"received 30 fps  1800 kbit/s",
                                          "round trip 7 ms  lag 3 ms",
                                          "device target 2000 kbit/s",
+                                         "link 7900 kbit/s  queue 12 ms  unsent 20 KiB",
                                          "level 2  720x1280",
                                          "painted  25 fps",
                                          "input to frame 40 ms",
@@ -183,20 +185,22 @@ void DeviceStatsTest::describeFollowsLanguage()
     figures.convertMs = 0.25;
     const QString text = StatsOverlay::describe(
         R"({"delayTime": 7, "fps": 30, "bitrateKbps": 1800, "width": 720, "height": 1280, "level": 0,
-            "targetKbps": 2000})",
+            "targetKbps": 2000, "linkKbps": 7900, "queueDelayMs": 12, "senderQueueBytes": 20000})",
         figures);
     QCoreApplication::removeTranslator(&translator);
 
-    const QRegularExpression english(QStringLiteral(
-        "received|painted|round trip|lag|target|input to frame|decode|convert|level|reconnections"));
+    const QRegularExpression english(
+        QStringLiteral("received|painted|round trip|lag|target|link|queue|unsent|input to "
+                       "frame|decode|convert|level|reconnections"));
     QVERIFY2(!text.contains(english), qPrintable(text));
     for (const QString& figure :
          {QStringLiteral("30 fps"), QStringLiteral("1800 kbit/s"), QStringLiteral("7 ms"),
           QStringLiteral("2000 kbit/s"), QStringLiteral("40 ms"), QStringLiteral("1.50 ms"),
-          QStringLiteral("0.25 ms"), QStringLiteral("720x1280"), fixed}) {
+          QStringLiteral("0.25 ms"), QStringLiteral("720x1280"), QStringLiteral("7900 kbit/s"),
+          QStringLiteral("12 ms"), QStringLiteral("20 KiB"), fixed}) {
         QVERIFY2(text.contains(figure), qPrintable(figure + QStringLiteral(" in ") + text));
     }
-    QCOMPARE(text.count(QLatin1Char('\n')), 7);
+    QCOMPARE(text.count(QLatin1Char('\n')), 8);
 }
 
 QTEST_MAIN(DeviceStatsTest)

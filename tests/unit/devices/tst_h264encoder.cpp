@@ -1,3 +1,4 @@
+#include "devices/busyscene.h"
 #include "devices/encodeworker.h"
 #include "devices/h264encoder.h"
 #include "devices/streamencoder.h"
@@ -174,6 +175,42 @@ private slots:
         picture = decoder.decode(packets.back().data);
         QVERIFY(near(picture.pixel(360, 1180), Qt::green));
         QVERIFY(near(picture.pixel(360, 1181), Qt::green));
+    }
+
+    // A frame that answers input, encoded coarser on a narrow link: much smaller than the same
+    // frame at the rate control's quantiser, yet it shows what changed.
+    void aCoarserFrameIsSmallerAndShowsTheChange()
+    {
+        H264Encoder plain;
+        H264Encoder coarse;
+        QVERIFY(plain.open(720, 1280, 4096, 25));
+        QVERIFY(coarse.open(720, 1280, 4096, 25));
+        H264TestDecoder decoder;
+        QImage frame(720, 1280, QImage::Format_RGB32);
+        qint64 plainBytes = 0;
+        qint64 coarseBytes = 0;
+        for (int tick = 0; tick < 12; ++tick) {
+            QPainter painter(&frame);
+            BusyScene::paint(painter, PhoneState::Content::Game, tick * 2);
+            const bool last = tick == 11;
+            if (last)
+                painter.fillRect(QRect(300, 600, 120, 120), Qt::white); // the answer to a touch
+            painter.end();
+            std::vector<H264Encoder::Packet> a;
+            std::vector<H264Encoder::Packet> b;
+            QVERIFY(plain.encode(frame, kWhole, false, a));
+            QVERIFY(coarse.encode(frame, kWhole, false, b, last ? 10 : 0));
+            QCOMPARE(b.size(), size_t(1));
+            const QImage picture = decoder.decode(b.front().data);
+            if (last) {
+                plainBytes = a.front().data.size();
+                coarseBytes = b.front().data.size();
+                QVERIFY(near(picture.pixel(360, 660), Qt::white, 40));
+            }
+        }
+        QVERIFY2(coarseBytes * 2 < plainBytes,
+                 qPrintable(QStringLiteral("%1 of %2").arg(coarseBytes).arg(plainBytes)));
+        QCOMPARE(decoder.errors(), 0);
     }
 
     void levelChangeRestartsWithAKeyFrameOfTheNewSize()

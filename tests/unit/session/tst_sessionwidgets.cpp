@@ -1,5 +1,6 @@
 #include "session/loadingpage.h"
 #include "session/menubar.h"
+#include "session/reconnectwidget.h"
 #include "session/standbywidget.h"
 #include "session/videoview.h"
 #include "widgets/kabubble.h"
@@ -32,6 +33,7 @@ private slots:
     void loadingPagePlays();
     void surfacesPaintOverTheirWindow_data();
     void surfacesPaintOverTheirWindow();
+    void reconnectingCountsFromTheLastPicture();
 };
 
 void TestSessionWidgets::artworkResolves_data()
@@ -292,6 +294,30 @@ void TestSessionWidgets::surfacesPaintOverTheirWindow()
     QVERIFY2(qAbs(corner.red() - expected.red()) <= 2 && qAbs(corner.green() - expected.green()) <= 2 &&
                  qAbs(corner.blue() - expected.blue()) <= 2,
              qPrintable(corner.name()));
+}
+
+// The overlay counts from when the picture froze, which the window tells it, and gives up that
+// much sooner; a second report while it counts does not restart the count.
+void TestSessionWidgets::reconnectingCountsFromTheLastPicture()
+{
+    QWidget view;
+    ReconnectWidget overlay(&view);
+    overlay.setGiveUpMs(3000);
+    QSignalSpy gaveUp(&overlay, &ReconnectWidget::sigGaveUp);
+    overlay.streamDown(2500);
+    QCOMPARE(overlay.state(), ReconnectWidget::State::Reconnecting);
+    QCOMPARE(overlay.secondsDown(), 2);
+    bool shown = false;
+    for (const QLabel* label : overlay.findChildren<QLabel*>())
+        shown = shown || label->text() == QStringLiteral("Connection lost 2 s ago");
+    QVERIFY(shown);
+    overlay.streamDown(0);
+    QCOMPARE(overlay.secondsDown(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(gaveUp.count(), 1, 3000);
+    QCOMPARE(overlay.state(), ReconnectWidget::State::Unreachable);
+    // Retry counts a new drop from the moment it was asked for.
+    overlay.restart();
+    QCOMPARE(overlay.secondsDown(), 0);
 }
 
 QTEST_MAIN(TestSessionWidgets)

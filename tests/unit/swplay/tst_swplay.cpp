@@ -2,11 +2,13 @@
 // streams from libx264: login, frames, input, malformed bytes, broken video and reconnection.
 
 #include "h264testencoder.h"
+#include "networkloop.h"
 #include "steadyclock.h"
 #include "swplay/swdatasource.h"
 #include "swplay/swdatasourcelistener.h"
 #include "swplay/swplayer.h"
 #include "swplay/swruntime.h"
+#include "swplay/swsendbatch.h"
 #include "swplay/videodisplaywinbase.h"
 #include "swplay/wire/encoder.h"
 #include "testdevice.h"
@@ -23,6 +25,7 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -314,6 +317,8 @@ private slots:
     void sessionsRestartWhileStreaming();
     void tileLinksShareFixedThreads();
     void pausedTileResumesWithAKeyFrame();
+    void pollerFollowsSocketsThatCloseAndReopen();
+    void sendBatchWakesEachLoopTwiceAtMost();
 
 private:
     std::vector<uint8_t> encodeSolid(int r, int g, int b, bool key);
@@ -394,16 +399,26 @@ void TestSwplay::transportWaitsForSocketOrWakeUp()
     using swplay::Transport;
     Poller poller;
     QVERIFY(poller.valid());
-    std::vector<Poller::Watch> none;
+    std::vector<Poller::Event> events;
     // A wake-up before the wait ends it at once; one from another thread ends a wait under way.
     poller.wake();
-    QVERIFY(poller.wait(none, 30000));
+    QVERIFY(poller.wait(events, 30000));
     std::thread waker([&poller] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         poller.wake();
     });
-    QVERIFY(poller.wait(none, 30000));
+    QVERIFY(poller.wait(events, 30000));
     waker.join();
+    QVERIFY(events.empty());
+    // Whether the last wait reported the transport, and how.
+    int owner = 0;
+    const auto readyOf = [&] {
+        int ready = 0;
+        for (const Poller::Event& event : events) {
+            ready |= event.owner == &owner ? event.ready : 0;
+        }
+        return ready;
+    };
 
     // Connects through the wait: a refused port fails with a reason, an open one connects.
     Transport transport;
@@ -411,9 +426,9 @@ void TestSwplay::transportWaitsForSocketOrWakeUp()
         Connector connector;
         Connector::State state = connector.start(transport, "127.0.0.1", port, kWait, swplay::steadyNowMs());
         while (state == Connector::State::Connecting) {
-            std::vector<Poller::Watch> watches{{&transport, true, 0}};
-            poller.wait(watches, connector.waitMs(swplay::steadyNowMs()));
-            state = connector.step((watches[0].ready & Poller::Writable) != 0, swplay::steadyNowMs());
+            poller.watch(&owner, &transport, true);
+            poller.wait(events, connector.waitMs(swplay::steadyNowMs()));
+            state = connector.step((readyOf() & Poller::Writable) != 0, swplay::steadyNowMs());
         }
         return state == Connector::State::Connected;
     };
@@ -439,9 +454,9 @@ void TestSwplay::transportWaitsForSocketOrWakeUp()
     auto readSome = [&] {
         uint8_t buffer[256];
         size_t n = 0;
-        std::vector<Poller::Watch> watches{{&transport, false, 0}};
-        poller.wait(watches, 0);
-        if ((watches[0].ready & Poller::Readable) != 0 &&
+        poller.watch(&owner, &transport, false);
+        poller.wait(events, 0);
+        if ((readyOf() & Poller::Readable) != 0 &&
             transport.read(buffer, sizeof buffer, n) == Transport::IoResult::Ok) {
             decoder.feed(buffer, n, received);
         }
@@ -1040,6 +1055,117 @@ void TestSwplay::pausedTileResumesWithAKeyFrame()
     m_device->send(swwire::Video{nowUs(), true, encodeSolid(0, 0, 255, true)});
     QTRY_VERIFY_WITH_TIMEOUT(looksLike(session.display.pixel(360, 640), 0, 0, 255), kWait);
     QCOMPARE(session.display.notices(), shown + 1);
+}
+
+void TestSwplay::pollerFollowsSocketsThatCloseAndReopen()
+{
+    // Two owners watch two sockets; one socket closes and the other reconnects, so that it may get
+    // the closed one's number: only the live socket is reported, for its own owner, and the first
+    // owner dropping its watch afterwards takes nothing from the second.
+    using swplay::Connector;
+    using swplay::Poller;
+    using swplay::Transport;
+    Poller poller;
+    Transport first;
+    Transport second;
+    std::vector<Poller::Event> events;
+    int firstOwner = 0;
+    int secondOwner = 0;
+    const auto reported = [&](const int& owner) {
+        for (const Poller::Event& event : events) {
+            if (event.owner == &owner) {
+                return event.ready;
+            }
+        }
+        return 0;
+    };
+    const auto connect = [&](Transport& transport) {
+        Connector connector;
+        Connector::State state =
+            connector.start(transport, "127.0.0.1", m_device->port(), kWait, swplay::steadyNowMs());
+        Poller own;
+        std::vector<Poller::Event> steps;
+        while (state == Connector::State::Connecting) {
+            own.watch(&transport, &transport, true);
+            own.wait(steps, connector.waitMs(swplay::steadyNowMs()));
+            state = connector.step(!steps.empty(), swplay::steadyNowMs());
+        }
+        return state == Connector::State::Connected;
+    };
+    QVERIFY(connect(first));
+    QVERIFY(connect(second));
+    poller.watch(&firstOwner, &first, true);
+    poller.watch(&secondOwner, &second, true);
+    poller.wait(events, kWait);
+    QVERIFY((reported(firstOwner) & Poller::Writable) != 0);
+    QVERIFY((reported(secondOwner) & Poller::Writable) != 0);
+
+    const intptr_t closedHandle = first.handle();
+    first.close();
+    second.close();
+    QVERIFY(connect(second));
+    QCOMPARE(second.handle(), closedHandle);
+    poller.watch(&firstOwner, &first, true);
+    poller.watch(&secondOwner, &second, true);
+    poller.watch(&firstOwner, nullptr, false);
+    poller.wait(events, kWait);
+    QCOMPARE(reported(firstOwner), 0);
+    QVERIFY((reported(secondOwner) & Poller::Writable) != 0);
+    QCOMPARE(int(events.size()), 1);
+}
+
+void TestSwplay::sendBatchWakesEachLoopTwiceAtMost()
+{
+    // Clients of the shared loops woken one by one, a little apart, from inside a batch: each loop
+    // takes two turns for all of its clients (one at the first wake, one at the batch's end) where
+    // it would take one per wake, and serves every client.
+    class CountingClient : public swplay::NetworkClient
+    {
+    public:
+        explicit CountingClient(swplay::NetworkLoop& loop) : loop(loop) {}
+        int serve(int, int64_t) override
+        {
+            ++serves;
+            return 60000;
+        }
+        const swplay::Transport* watched(bool&) const override { return nullptr; }
+        void finish() override {}
+
+        swplay::NetworkLoop& loop;
+        std::atomic<int> serves{0};
+    };
+    std::vector<std::unique_ptr<CountingClient>> clients;
+    for (int i = 0; i < 40; ++i) {
+        swplay::NetworkLoop& loop = swplay::NetworkLoop::shared();
+        clients.push_back(std::make_unique<CountingClient>(loop));
+        loop.add(clients.back().get());
+    }
+    const auto servedAll = [&](int times) {
+        return std::all_of(clients.begin(), clients.end(),
+                           [times](const auto& c) { return c->serves == times; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(servedAll(1), kWait);
+    std::map<swplay::NetworkLoop*, uint64_t> turnsBefore;
+    for (const auto& client : clients) {
+        turnsBefore[&client->loop] = client->loop.turns();
+    }
+    {
+        const SWSendBatch batch;
+        for (const auto& client : clients) {
+            client->loop.wake(client.get());
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(servedAll(2), kWait);
+    QTest::qWait(50);
+    QVERIFY(servedAll(2));
+    for (const auto& entry : turnsBefore) {
+        QVERIFY2(entry.first->turns() - entry.second <= 2,
+                 qPrintable(QString::number(entry.first->turns() - entry.second)));
+    }
+    for (const auto& client : clients) {
+        client->loop.remove(client.get());
+    }
 }
 
 #include "tst_swplay.moc"

@@ -363,6 +363,7 @@ void TestSwplayLogic::deliveryRules_data()
         {"sound packet", {SoundPacket{1, 1, {1}}, Delivery::Droppable}},
         {"sound control", {SoundControl{true}, Delivery::Required}},
         {"clipboard text", {ClipboardText{"a"}, Delivery::Droppable}},
+        {"link report", {LinkReport{30, 5, 8000, 4000, 1000}, Delivery::Droppable}},
     };
     std::set<uint8_t> types;
     for (const auto& row : rows) {
@@ -601,36 +602,47 @@ void TestSwplayLogic::converterKeepsGeometry_data()
     QTest::addColumn<QSize>("stream");
     QTest::addColumn<QSize>("target");
     QTest::addColumn<int>("threads");
+    // Rows as far apart as a view's paint buffer has them (FrameConverter::rowBytes), else tight.
+    QTest::addColumn<bool>("padded");
     const QSize full(720, 1280);
-    QTest::newRow("same size") << full << full << 1;
-    QTest::newRow("same size, odd width") << QSize(405, 720) << QSize(405, 720) << 1;
-    QTest::newRow("scaled") << QSize(240, 424) << full << 1;
-    QTest::newRow("scaled down, odd width") << full << QSize(405, 720) << 1;
-    QTest::newRow("near size") << QSize(144, 218) << QSize(150, 210) << 1;
-    QTest::newRow("tile, a third larger") << QSize(144, 218) << QSize(177, 295) << 1;
-    QTest::newRow("enlarged") << QSize(144, 218) << full << 1;
-    QTest::newRow("enlarged, odd size") << QSize(37, 61) << full << 1;
+    QTest::newRow("same size") << full << full << 1 << false;
+    QTest::newRow("same size, odd width") << QSize(405, 720) << QSize(405, 720) << 1 << false;
+    QTest::newRow("scaled") << QSize(240, 424) << full << 1 << false;
+    QTest::newRow("scaled down, odd width") << full << QSize(405, 720) << 1 << false;
+    QTest::newRow("near size") << QSize(144, 218) << QSize(150, 210) << 1 << false;
+    QTest::newRow("tile, a third larger") << QSize(144, 218) << QSize(177, 295) << 1 << false;
+    QTest::newRow("enlarged") << QSize(144, 218) << full << 1 << false;
+    QTest::newRow("enlarged, odd size") << QSize(37, 61) << full << 1 << false;
+    QTest::newRow("near size, padded rows") << QSize(144, 218) << QSize(150, 210) << 1 << true;
+    QTest::newRow("tile, a third larger, padded rows") << QSize(144, 218) << QSize(177, 295) << 1 << true;
+    QTest::newRow("odd tile stream, padded rows") << QSize(145, 219) << QSize(151, 211) << 1 << true;
+    QTest::newRow("scaled down, odd width, padded rows") << full << QSize(405, 720) << 1 << true;
     // An interactive view's conversion, split over threads: every slice must land in place.
-    QTest::newRow("threads, same size") << full << full << 4;
-    QTest::newRow("threads, scaled down, odd width") << full << QSize(405, 720) << 4;
-    QTest::newRow("threads, window view") << full << QSize(340, 604) << 3;
-    QTest::newRow("threads, enlarged") << QSize(144, 218) << full << 4;
+    QTest::newRow("threads, same size") << full << full << 4 << false;
+    QTest::newRow("threads, scaled down, odd width") << full << QSize(405, 720) << 4 << false;
+    QTest::newRow("threads, window view") << full << QSize(340, 604) << 3 << false;
+    QTest::newRow("threads, window view, padded rows") << full << QSize(340, 604) << 3 << true;
+    QTest::newRow("threads, enlarged") << QSize(144, 218) << full << 4 << false;
 }
 
 void TestSwplayLogic::converterKeepsGeometry()
 {
-    // Every path must land each quarter where it belongs, up to the edges of the frame.
+    // Every path must land each quarter where it belongs, up to the edges of the frame, whatever
+    // the distance between rows (the buffer is exactly as large as the rows need: the sanitizers
+    // catch a write past its end).
     QFETCH(QSize, stream);
     QFETCH(QSize, target);
     QFETCH(int, threads);
+    QFETCH(bool, padded);
     const Picture picture = quarteredPicture(stream.width(), stream.height());
     QVERIFY(picture != nullptr);
     const int w = target.width();
     const int h = target.height();
-    std::vector<uint8_t> frame(size_t(w) * size_t(h) * 4);
+    const int stride = padded ? swplay::FrameConverter::rowBytes(w) : w * 4;
+    std::vector<uint8_t> frame(size_t(stride) * size_t(h));
     swplay::FrameConverter converter;
     converter.setThreads(threads);
-    QVERIFY(converter.convert(picture.get(), frame.data(), w, h));
+    QVERIFY(converter.convert(picture.get(), frame.data(), stride, w, h));
     // Distance from the centre lines beyond which the scaler's blending and the source's rounding
     // of the odd size cannot reach.
     const int margin = 2 * h / stream.height() + 2;
@@ -643,15 +655,15 @@ void TestSwplayLogic::converterKeepsGeometry()
                 continue;
             }
             const bool dark = (sourceX < stream.width() / 2) == (sourceY < stream.height() / 2);
-            const uint8_t* px = frame.data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
+            const uint8_t* px = frame.data() + size_t(y) * size_t(stride) + size_t(x) * 4;
             if ((px[1] < 128) != dark || px[3] != 255) {
                 ++wrong;
             }
         }
     }
     QCOMPARE(wrong, 0);
-    const uint8_t* last = frame.data() + frame.size() - 4; // bottom-right corner: a dark quarter
-    QVERIFY(last[1] < 128);
+    const uint8_t* last = frame.data() + size_t(h - 1) * size_t(stride) + size_t(w - 1) * 4;
+    QVERIFY(last[1] < 128); // bottom-right corner: a dark quarter
 }
 
 void TestSwplayLogic::displayRejectsBadFormat()

@@ -182,6 +182,12 @@ void TestWireCodec::golden_data()
     QTest::newRow("sound off") << Message(SoundControl{false}) << hex("5357 72 00 00000001 00");
     QTest::newRow("clipboard text") << Message(ClipboardText{"h\xc3\xa9"})
                                     << hex("5357 60 00 00000003 68c3a9"); // "hé"
+    QTest::newRow("link report") << Message(LinkReport{72, 5, 7900, 4400, 12000})
+                                 << hex("5357 80 00 00000010"
+                                        " 0048 0005"  // base round trip, queue delay
+                                        " 00001edc"   // link kbit/s
+                                        " 00001130"   // target kbit/s
+                                        " 00002ee0"); // unsent bytes
     QTest::newRow("longest clipboard text")
         << Message(ClipboardText{std::string(kMaxClipboardText, 'c')})
         << (hex("5357 60 00 00010000") + QByteArray(int(kMaxClipboardText), 'c'));
