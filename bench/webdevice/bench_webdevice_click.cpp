@@ -30,6 +30,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -238,6 +239,14 @@ Run measure(KaMainWindowJsApi* bridge, KaWebContainer* main, const QString& path
         return run;
     }
     QWebEnginePage* page = window->webContainer()->webView()->page();
+    // No script runs in the page before its document is there: a script run into the empty
+    // document that precedes it leaves Qt 6's engine without VideoDecoder in the page.
+    QSignalSpy loaded(window->webContainer()->webView(), &QWebEngineView::loadFinished);
+    if (!loaded.wait(30000)) {
+        fail("the device page did not load");
+        delete window;
+        return run;
+    }
     if (!QTest::qWaitFor(
             [&] {
                 return evalJs(page, QStringLiteral("!!window.Kavio && Kavio.devicePage.stats.frames > 0"))

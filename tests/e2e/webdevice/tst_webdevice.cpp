@@ -88,6 +88,34 @@ QString textOf(const QJsonArray& events)
     return text;
 }
 
+// Notes when the page of the next web container added to a window has loaded.
+class PageLoadWatcher : public QObject
+{
+public:
+    explicit PageLoadWatcher(QWidget* window) { window->installEventFilter(this); }
+    bool finished = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A child is added from inside its constructor: it is looked at once that has returned,
+        // which is before its page can have loaded (both wait for the event loop, the check first).
+        if (event->type() == QEvent::ChildAdded) {
+            QPointer<QObject> child = static_cast<QChildEvent*>(event)->child();
+            QMetaObject::invokeMethod(
+                this,
+                [this, child] {
+                    if (auto* container = qobject_cast<KaWebContainer*>(child.data())) {
+                        connect(container->webView(), &QWebEngineView::loadFinished, this,
+                                [this] { finished = true; });
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 class WebDeviceTest : public QObject
@@ -409,8 +437,13 @@ void WebDeviceTest::reopenWebWindow(const QString& path)
                         .mid(1)
                         .chopped(1)));
     closeWebWindow();
+    // No script runs in the new page before its document is there: a script run into the empty
+    // document that precedes it leaves Qt 6's engine without VideoDecoder in the page. The window
+    // makes a new container for the page; its load is watched from the moment it is added.
+    PageLoadWatcher loaded(m_webWindow);
     clickOpenWeb();
-    QTRY_VERIFY_WITH_TIMEOUT(m_webWindow->isVisible() && m_webWindow->webContainer(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(loaded.finished, kWaitMs);
+    QVERIFY(m_webWindow->isVisible() && m_webWindow->webContainer());
     QTRY_VERIFY_WITH_TIMEOUT(
         deviceJs(QStringLiteral("!!window.Kavio && Kavio.devicePage.stats.frames > 0")).toBool(), kWaitMs);
     mainJs(QStringLiteral("localStorage.removeItem('devicePageVideo'); true"));
@@ -435,11 +468,11 @@ void WebDeviceTest::webWindowPlaysH264()
     QFETCH(QString, path);
     QFETCH(QString, element);
     QFETCH(QString, engineHas);
+    // The page is asked for the path; it takes the device's stream as fragmented MP4.
+    reopenWebWindow(path);
     if (!deviceJs(engineHas).toBool()) {
         QSKIP("this web engine does not have that way of playing H.264");
     }
-    // The page is asked for the path; it takes the device's stream as fragmented MP4.
-    reopenWebWindow(path);
     QCOMPARE(deviceJs(QStringLiteral("Kavio.devicePage.stats.path")).toString(), path);
     QCOMPARE(deviceJs(QStringLiteral("document.getElementById('device-screen').tagName")).toString(),
              element);
