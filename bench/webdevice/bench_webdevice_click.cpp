@@ -63,16 +63,21 @@ const std::vector<std::pair<QString, const char*>> kPaths = {{QStringLiteral("we
                                                              {QStringLiteral("jpeg"), "JPEG"}};
 
 // Records, in the page, when a picture with (or without) the touch mark at the target device pixel
-// was first drawn or presented: kavioProbe.at, in wall-clock milliseconds. The screen is a canvas
-// (WebCodecs, JPEG) or a video (Media Source Extensions), whose picture is read through a one-pixel
-// canvas. For the parts of the time it also records when the page got the press (downAt) and, for
-// H.264, when the last fragment before the picture with the mark reached the player (dataAt).
+// was first drawn or presented: kavioProbe.at, in wall-clock milliseconds. A JPEG canvas is read
+// back after each draw; a video (Media Source Extensions) through a one-pixel canvas as the engine
+// presents each picture. A WebCodecs frame is read from a copy of its 2 x 2 pixels around the
+// target (its YUV planes, converted here), as reading the screen back would make the engine
+// convert the whole picture at once and hold the page for it; the stamp is when the player drew
+// the frame or handed it to its video. For the parts of the time it also records when the page got the press (downAt)
+// and, for H.264, when the last fragment before the picture with the mark reached the player
+// (dataAt).
 const char* const kProbeScript = R"(
 window.kavioProbe = {x: 0, y: 0, mark: true, at: 0, downAt: 0, lastData: 0, dataAt: 0,
                      pixel: document.createElement('canvas')};
 window.kavioProbe.pixel.width = 1;
 window.kavioProbe.pixel.height = 1;
 window.kavioProbe.now = function () { return performance.timeOrigin + performance.now(); };
+window.kavioProbe.isMark = function (r, g, b) { return r > 200 && g < 90 && b > 200; };
 window.addEventListener('pointerdown', function () { kavioProbe.downAt = kavioProbe.now(); }, true);
 [Kavio.MsePlayer, Kavio.CodecPlayer].forEach(function (Player) {
   if (Player && !Player.prototype.timedAppend) {
@@ -83,9 +88,39 @@ window.addEventListener('pointerdown', function () { kavioProbe.downAt = kavioPr
     };
   }
 });
+if (Kavio.CodecPlayer && !Kavio.CodecPlayer.prototype.probedDraw) {
+  Kavio.CodecPlayer.prototype.probedDraw = Kavio.CodecPlayer.prototype.draw;
+  Kavio.CodecPlayer.prototype.draw = function (decoder, frame) {
+    var p = window.kavioProbe;
+    var copy = null;
+    if (!p.at && decoder === this.decoder && (frame.format === 'I420' || frame.format === 'NV12')) {
+      copy = frame.clone();
+    }
+    var wanted = {x: p.x, y: p.y, mark: p.mark};
+    var data = p.lastData;
+    var shown = this.frames;
+    this.probedDraw(decoder, frame);
+    if (copy && this.frames === shown) { copy.close(); copy = null; }
+    if (!copy) { return; }
+    var drawn = p.now();
+    var rect = {x: wanted.x & ~1, y: wanted.y & ~1, width: 2, height: 2};
+    var bytes = new Uint8Array(copy.allocationSize({rect: rect}));
+    var format = copy.format;
+    copy.copyTo(bytes, {rect: rect}).then(function (planes) {
+      var luma = bytes[planes[0].offset + (wanted.y & 1) * planes[0].stride + (wanted.x & 1)] - 16;
+      var u = bytes[planes[1].offset] - 128;
+      var v = format === 'NV12' ? bytes[planes[1].offset + 1] - 128 : bytes[planes[2].offset] - 128;
+      var r = 1.164 * luma + 1.596 * v, g = 1.164 * luma - 0.392 * u - 0.813 * v, b = 1.164 * luma + 2.017 * u;
+      if (!p.at && p.x === wanted.x && p.y === wanted.y && p.mark === wanted.mark &&
+          p.isMark(r, g, b) === wanted.mark) {
+        p.at = drawn; p.dataAt = data;
+      }
+    }, function () {}).then(function () { copy.close(); });
+  };
+}
 window.kavioPaintProbe = function (screen) {
   var p = window.kavioProbe;
-  if (p.at) { return; }
+  if (p.at || Kavio.devicePage.stats.path === 'webcodecs') { return; }
   var d;
   if (screen.tagName === 'VIDEO') {
     var c = p.pixel.getContext('2d');
@@ -94,8 +129,7 @@ window.kavioPaintProbe = function (screen) {
   } else {
     d = screen.getContext('2d').getImageData(p.x, p.y, 1, 1).data;
   }
-  var isMark = d[0] > 200 && d[1] < 90 && d[2] > 200;
-  if (isMark === p.mark) { p.at = p.now(); p.dataAt = p.lastData; }
+  if (p.isMark(d[0], d[1], d[2]) === p.mark) { p.at = p.now(); p.dataAt = p.lastData; }
 };
 true)";
 

@@ -2,8 +2,15 @@
 // VideoDecoder. It takes the same fragmented MP4 as Kavio.MsePlayer: each track starts with
 // start(codec) and its init segment, whose avcC configures a decoder tuned for latency; each
 // fragment's picture (length-prefixed NAL units, as the avcC says) is decoded at once, and each
-// decoded frame is drawn on the canvas as it comes out and closed: no media clock, and no frame
-// waits for another. Pictures that come before a track's key frame are dropped.
+// decoded frame is shown as it comes out: no media clock, and no frame waits for another.
+// Pictures that come before a track's key frame are dropped.
+//
+// The screen is a <video> fed by a MediaStreamTrackGenerator where the engine has one
+// (presentsInVideo()): the engine's compositor takes each frame as it is, so the page's thread
+// only hands it over (drawing a frame on a canvas converts the whole picture there first: about
+// 9 ms a picture on the engine of Qt 6 in software). One frame at most waits for the generator;
+// a frame that comes while one waits is closed unshown. Elsewhere the screen is a canvas, and each
+// frame is drawn on it and closed.
 //
 // Failures call the owner back. reset(why) means this track is lost (a fragment it cannot read, a
 // decode error after the track showed pictures, a decoder that falls behind): onReset(why), and
@@ -17,9 +24,13 @@
   // Pictures waiting in the decoder above which the track is given up and started anew.
   var kMaxQueued = 30;
 
-  function CodecPlayer(canvas, onFrame, onReset, onFail) {
-    this.canvas = canvas;
-    this.context = canvas.getContext('2d');
+  // `screen` is a <video> when presentsInVideo(), else a <canvas>.
+  function CodecPlayer(screen, onFrame, onReset, onFail) {
+    this.screen = screen;
+    this.context = screen.tagName === 'CANVAS' ? screen.getContext('2d') : null;
+    this.generator = null;
+    this.writer = null;
+    this.writing = false;
     this.onFrame = onFrame;
     this.onReset = onReset;
     this.onFail = onFail;
@@ -32,10 +43,29 @@
     this.resets = 0;
     this.appended = 0;
     this.frames = 0;
+    this.brokenScreen = '';
+    if (!this.context) {
+      try {
+        this.generator = new MediaStreamTrackGenerator({ kind: 'video' });
+        this.writer = this.generator.writable.getWriter();
+        screen.srcObject = new MediaStream([this.generator]);
+      } catch (e) {
+        this.brokenScreen = 'video track: ' + e.name;
+      }
+      var playing = screen.play();
+      if (playing && playing.catch) {
+        playing.catch(function () {});
+      }
+    }
   }
 
   CodecPlayer.isSupported = function () {
     return typeof window.VideoDecoder === 'function' && typeof window.EncodedVideoChunk === 'function';
+  };
+
+  // Whether the screen should be a <video> fed by a generated track.
+  CodecPlayer.presentsInVideo = function () {
+    return typeof window.MediaStreamTrackGenerator === 'function' && typeof window.MediaStream === 'function';
   };
 
   // A new track of `codec`: the next append() is its init segment.
@@ -62,6 +92,10 @@
   // One segment (an ArrayBuffer) of the current track.
   CodecPlayer.prototype.append = function (data) {
     if (this.failed || !this.codec) {
+      return;
+    }
+    if (this.brokenScreen) {
+      this.fail(this.brokenScreen);
       return;
     }
     var bytes = new Uint8Array(data);
@@ -131,17 +165,40 @@
     }
     var width = frame.displayWidth;
     var height = frame.displayHeight;
-    if (this.canvas.width !== width || this.canvas.height !== height) {
-      this.canvas.width = width;
-      this.canvas.height = height;
+    if (this.writer) {
+      if (this.writing) {
+        frame.close();
+        return;
+      }
+      this.present(frame);
+    } else {
+      if (this.screen.width !== width || this.screen.height !== height) {
+        this.screen.width = width;
+        this.screen.height = height;
+      }
+      this.context.drawImage(frame, 0, 0, width, height);
+      frame.close();
     }
-    this.context.drawImage(frame, 0, 0, width, height);
-    frame.close();
     this.trackFrames += 1;
     this.frames += 1;
     if (this.onFrame) {
       this.onFrame(width, height);
     }
+  };
+
+  // Hands frame to the generated track, which takes it over (and closes it).
+  CodecPlayer.prototype.present = function (frame) {
+    var self = this;
+    var writer = this.writer;
+    this.writing = true;
+    writer.write(frame).then(function () {
+      self.writing = false;
+    }, function (error) {
+      self.writing = false;
+      if (self.writer === writer) {
+        self.fail('video track: ' + (error && error.name ? error.name : 'error'));
+      }
+    });
   };
 
   // The decoder gave up on the track: a track that showed pictures is started anew, one that never
@@ -165,6 +222,11 @@
   CodecPlayer.prototype.fail = function (why) {
     this.failed = true;
     this.close();
+    if (this.generator) {
+      this.writer = null;
+      this.generator.stop();
+      this.generator = null;
+    }
     if (this.onFail) {
       this.onFail(why);
     }

@@ -1,7 +1,7 @@
 // The device page (#/deviceWin/?deviceId=..&serviceId=..&...), shown by the client's web device
 // window. It applies for the device at the service and streams its screen from the service's web
 // stream, shown one of three ways ("paths"): the device's H.264 (as fragmented MP4) decoded with
-// WebCodecs and drawn on a canvas as each picture is decoded, where the engine has VideoDecoder;
+// WebCodecs and shown as each picture is decoded, where the engine has VideoDecoder;
 // else the faster of the other two on the engines without it: JPEG pictures (one in flight at a
 // time) drawn on a canvas, or the H.264 played in a <video> through Media Source Extensions. A
 // path that fails (its decoder refuses the stream) gives way to the next that the engine has,
@@ -47,7 +47,7 @@
   var stats = { path: '', video: '', frames: 0, width: 0, height: 0, rotation: 0, fragments: 0, resets: 0, fallbacks: 0, state: 'idle', error: '' };
   var socket = null;
   var link = null; // {url, session} of the web stream, once known
-  var view = null; // the <canvas> (WebCodecs, JPEG) or <video> (Media Source Extensions) showing the screen
+  var view = null; // the <canvas> (JPEG, WebCodecs) or <video> (Media Source Extensions, WebCodecs) showing the screen
   var stage = null;
   var player = null; // a Kavio.CodecPlayer or Kavio.MsePlayer; null for JPEG
   var status = null;
@@ -427,19 +427,20 @@
     stats.path = path;
     stats.video = STREAM_OF[path];
     var old = view;
-    if (path === 'mse') {
+    if (path === 'mse' || (path === 'webcodecs' && Kavio.CodecPlayer.presentsInVideo())) {
       view = h('video', { className: 'device-screen', attrs: { id: 'device-screen', tabindex: '0', muted: '', autoplay: '', playsinline: '', disablepictureinpicture: '' } });
       view.muted = true;
-      player = new Kavio.MsePlayer(view, onPlayerReset);
-      watchVideoFrames();
     } else {
       view = h('canvas', { className: 'device-screen', attrs: { id: 'device-screen', tabindex: '0', width: '720', height: '1280' } });
-      if (path === 'webcodecs') {
-        player = new Kavio.CodecPlayer(view, function (width, height) {
-          setPictureSize(width, height);
-          painted();
-        }, onPlayerReset, fallBack);
-      }
+    }
+    if (path === 'mse') {
+      player = new Kavio.MsePlayer(view, onPlayerReset);
+      watchVideoFrames();
+    } else if (path === 'webcodecs') {
+      player = new Kavio.CodecPlayer(view, function (width, height) {
+        setPictureSize(width, height);
+        painted();
+      }, onPlayerReset, fallBack);
     }
     view.addEventListener('pointerdown', function (e) { onPointer(0, e); });
     view.addEventListener('pointermove', function (e) { onPointer(2, e); });

@@ -205,15 +205,16 @@ class DevicePageChromiumTest : public QObject
 
 private slots:
     void initTestCase();
+    void webCodecsShowsTheScreen_data();
     void webCodecsShowsTheScreen();
     void tapReachesTheDeviceAndComesBack();
     void badFragmentStartsANewTrack();
     void failingDecoderGivesWayToAnotherPath();
 
 private:
-    // Opens the device page, with a decoder that fails every picture when brokenDecoder, and waits
-    // for its first picture; empty, or what the page says when none came.
-    QString openPage(bool brokenDecoder);
+    // Opens the device page with `query` as the address's query (see initTestCase), and waits for
+    // its first picture; empty, or what the page says when none came.
+    QString openPage(const QString& query);
     QImage shownPicture();
     // The page's point over device pixel (x, y) of the (portrait) picture shown.
     QPointF pagePointForDevice(int x, int y);
@@ -264,10 +265,14 @@ void DevicePageChromiumTest::initTestCase()
     QVERIFY2(started.isEmpty(), qPrintable(started));
     // Before the page's own scripts, as the client's page sets them: the service's address and the
     // signed-in session; with "?brokenDecoder" in the address, a VideoDecoder whose every picture
-    // fails, as a decoder that cannot play the stream does.
+    // fails, as a decoder that cannot play the stream does; with "?noVideoTrack", an engine without
+    // MediaStreamTrackGenerator.
     const QString setUp =
         QStringLiteral("window.kavioConfig = {apiBaseUrl: %1};"
                        "localStorage.setItem('accessToken', %2); localStorage.setItem('loginId', %3);"
+                       "if (location.search.indexOf('noVideoTrack') >= 0) {"
+                       "  delete window.MediaStreamTrackGenerator;"
+                       "}"
                        "if (location.search.indexOf('brokenDecoder') >= 0 && window.VideoDecoder) {"
                        "  var Real = window.VideoDecoder;"
                        "  window.VideoDecoder = function (init) {"
@@ -285,10 +290,10 @@ void DevicePageChromiumTest::initTestCase()
                  .isEmpty());
 }
 
-QString DevicePageChromiumTest::openPage(bool brokenDecoder)
+QString DevicePageChromiumTest::openPage(const QString& query)
 {
     const QString url = m_pages.url(QStringLiteral("/index.html")) +
-                        (brokenDecoder ? QStringLiteral("?brokenDecoder") : QString()) +
+                        (query.isEmpty() ? QString() : QStringLiteral("?") + query) +
                         QStringLiteral("#/deviceWin/?serviceId=%1&aliasName=web").arg(kServiceId);
     m_browser->call(QStringLiteral("Page.navigate"), {{"url", url}});
     if (QTest::qWaitFor(
@@ -332,19 +337,37 @@ bool DevicePageChromiumTest::shownIsMark(int x, int y)
     return !shown.isNull() && framecompare::isTouchMarker(shown.pixelColor(x, y));
 }
 
+void DevicePageChromiumTest::webCodecsShowsTheScreen_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("element");
+    QTest::newRow("drawn on a canvas") << "noVideoTrack"
+                                       << "CANVAS";
+    QTest::newRow("handed to a video track") << ""
+                                             << "VIDEO";
+}
+
 void DevicePageChromiumTest::webCodecsShowsTheScreen()
 {
-    const QString opened = openPage(false);
+    QFETCH(QString, query);
+    QFETCH(QString, element);
+    const QString opened = openPage(query);
     QVERIFY2(opened.isEmpty(), qPrintable(opened));
     QCOMPARE(m_browser->js(QStringLiteral("Kavio.devicePage.stats.path")).toString(),
              QStringLiteral("webcodecs"));
     QCOMPARE(m_browser->js(QStringLiteral("Kavio.devicePage.stats.video")).toString(),
              QStringLiteral("h264"));
     QCOMPARE(m_browser->js(QStringLiteral("document.getElementById('device-screen').tagName")).toString(),
-             QStringLiteral("CANVAS"));
+             element);
     QTRY_VERIFY_WITH_TIMEOUT(
         meanDifference(shownPicture(), m_device->screen().convertToFormat(QImage::Format_RGB32)) < 12.0,
         kWaitMs);
+    // New pictures keep coming: a press shows its mark.
+    const QPointF at = pagePointForDevice(600, 1000);
+    m_browser->mouse("mousePressed", at);
+    QTRY_VERIFY_WITH_TIMEOUT(shownIsMark(600, 1000), kWaitMs);
+    m_browser->mouse("mouseReleased", at);
+    QTRY_VERIFY_WITH_TIMEOUT(!shownIsMark(600, 1000), kWaitMs);
     QCOMPARE(m_browser->js(QStringLiteral("Kavio.devicePage.stats.fallbacks")).toInt(), 0);
 }
 
@@ -392,7 +415,7 @@ void DevicePageChromiumTest::badFragmentStartsANewTrack()
 
 void DevicePageChromiumTest::failingDecoderGivesWayToAnotherPath()
 {
-    const QString opened = openPage(true);
+    const QString opened = openPage(QStringLiteral("brokenDecoder"));
     QVERIFY2(opened.isEmpty(), qPrintable(opened));
     QCOMPARE(m_browser->js(QStringLiteral("Kavio.devicePage.stats.fallbacks")).toInt(), 1);
     QVERIFY(m_browser->js(QStringLiteral("Kavio.devicePage.stats.path")).toString() !=

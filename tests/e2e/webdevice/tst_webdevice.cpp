@@ -308,12 +308,14 @@ void WebDeviceTest::webWindowShowsTheScreen()
     QTRY_VERIFY_WITH_TIMEOUT(
         deviceJs(QStringLiteral("!!window.Kavio && Kavio.devicePage.stats.frames > 0")).toBool(), kWaitMs);
     // The page's first choice: the device's H.264 decoded with WebCodecs where the engine has
-    // VideoDecoder, else JPEG pictures; both drawn on a canvas.
+    // VideoDecoder, else JPEG pictures on a canvas.
     const bool webCodecs = deviceJs(QStringLiteral("typeof VideoDecoder === 'function'")).toBool();
     QCOMPARE(deviceJs(QStringLiteral("Kavio.devicePage.stats.path")).toString(),
              webCodecs ? QStringLiteral("webcodecs") : QStringLiteral("jpeg"));
-    QCOMPARE(deviceJs(QStringLiteral("document.getElementById('device-screen').tagName")).toString(),
-             QStringLiteral("CANVAS"));
+    if (!webCodecs) {
+        QCOMPARE(deviceJs(QStringLiteral("document.getElementById('device-screen').tagName")).toString(),
+                 QStringLiteral("CANVAS"));
+    }
     QCOMPARE(deviceJs(QStringLiteral("Kavio.devicePage.stats.fragments")).toInt() > 0, webCodecs);
     QTRY_VERIFY_WITH_TIMEOUT(meanDifference(shownPicture().convertToFormat(QImage::Format_RGB32),
                                             m_device->screen().convertToFormat(QImage::Format_RGB32)) < 12.0,
@@ -458,8 +460,9 @@ void WebDeviceTest::webWindowPlaysH264_data()
         << "mse"
         << "VIDEO"
         << "MediaSource.isTypeSupported('video/mp4; codecs=\"avc1.42c01f\"')";
+    // A video fed by a generated track, or a canvas where the engine has no such track.
     QTest::newRow("WebCodecs") << "webcodecs"
-                               << "CANVAS"
+                               << ""
                                << "typeof VideoDecoder === 'function'";
 }
 
@@ -474,8 +477,10 @@ void WebDeviceTest::webWindowPlaysH264()
         QSKIP("this web engine does not have that way of playing H.264");
     }
     QCOMPARE(deviceJs(QStringLiteral("Kavio.devicePage.stats.path")).toString(), path);
-    QCOMPARE(deviceJs(QStringLiteral("document.getElementById('device-screen').tagName")).toString(),
-             element);
+    if (!element.isEmpty()) {
+        QCOMPARE(deviceJs(QStringLiteral("document.getElementById('device-screen').tagName")).toString(),
+                 element);
+    }
     // A first picture may come before the first fragment is counted: the count is waited for.
     QTRY_VERIFY_WITH_TIMEOUT(deviceJs(QStringLiteral("Kavio.devicePage.stats.fragments")).toInt() > 0,
                              kWaitMs);
