@@ -15,6 +15,7 @@
 #include "support/cloudsignin.h"
 #include "support/devcloudprocess.h"
 #include "support/framecompare.h"
+#include "support/paintwatcher.h"
 #include "support/webtest.h"
 #include "support/webtestenvironment.h"
 #include "support/windowpixels.h"
@@ -63,14 +64,15 @@ const std::vector<std::pair<QString, const char*>> kPaths = {{QStringLiteral("we
                                                              {QStringLiteral("jpeg"), "JPEG"}};
 
 // Records, in the page, when a picture with (or without) the touch mark at the target device pixel
-// was first drawn or presented: kavioProbe.at, in wall-clock milliseconds. A JPEG canvas is read
-// back after each draw; a video (Media Source Extensions) through a one-pixel canvas as the engine
-// presents each picture. A WebCodecs frame is read from a copy of its 2 x 2 pixels around the
-// target (its YUV planes, converted here), as reading the screen back would make the engine
-// convert the whole picture at once and hold the page for it; the stamp is when the player drew
-// the frame or handed it to its video. For the parts of the time it also records when the page got the press (downAt)
-// and, for H.264, when the last fragment before the picture with the mark reached the player
-// (dataAt).
+// was first drawn or presented: kavioProbe.at, in wall-clock milliseconds. Nothing reads the screen
+// itself back (that would make the engine draw the whole picture on the page's thread at once and
+// hold the page for it): a JPEG picture is read from its decoded bitmap before the page draws it
+// (one pixel drawn on a canvas of its own), a WebCodecs frame from a copy of its 2 x 2 pixels
+// around the target (its YUV planes, converted here), and the stamp is when the page drew the
+// picture or handed the frame to its video; a video (Media Source Extensions) is read through a
+// one-pixel canvas as the engine presents each picture. For the parts of the time it also records when the
+// page got the press (downAt) and, for H.264, when the last fragment before the picture with the mark reached
+// the player (dataAt).
 const char* const kProbeScript = R"(
 window.kavioProbe = {x: 0, y: 0, mark: true, at: 0, downAt: 0, lastData: 0, dataAt: 0,
                      pixel: document.createElement('canvas')};
@@ -79,6 +81,19 @@ window.kavioProbe.pixel.height = 1;
 window.kavioProbe.now = function () { return performance.timeOrigin + performance.now(); };
 window.kavioProbe.isMark = function (r, g, b) { return r > 200 && g < 90 && b > 200; };
 window.addEventListener('pointerdown', function () { kavioProbe.downAt = kavioProbe.now(); }, true);
+if (!window.probedCreateImageBitmap) {
+  window.probedCreateImageBitmap = window.createImageBitmap;
+  window.createImageBitmap = function (source) {
+    return window.probedCreateImageBitmap(source).then(function (bitmap) {
+      var p = window.kavioProbe;
+      var c = p.pixel.getContext('2d');
+      c.drawImage(bitmap, p.x, p.y, 1, 1, 0, 0, 1, 1);
+      var d = c.getImageData(0, 0, 1, 1).data;
+      p.bitmapMark = p.isMark(d[0], d[1], d[2]);
+      return bitmap;
+    });
+  };
+}
 [Kavio.MsePlayer, Kavio.CodecPlayer].forEach(function (Player) {
   if (Player && !Player.prototype.timedAppend) {
     Player.prototype.timedAppend = Player.prototype.append;
@@ -120,16 +135,16 @@ if (Kavio.CodecPlayer && !Kavio.CodecPlayer.prototype.probedDraw) {
 }
 window.kavioPaintProbe = function (screen) {
   var p = window.kavioProbe;
-  if (p.at || Kavio.devicePage.stats.path === 'webcodecs') { return; }
-  var d;
-  if (screen.tagName === 'VIDEO') {
+  var path = Kavio.devicePage.stats.path;
+  if (p.at || path === 'webcodecs') { return; }
+  var mark = p.bitmapMark;
+  if (path === 'mse') {
     var c = p.pixel.getContext('2d');
     c.drawImage(screen, p.x, p.y, 1, 1, 0, 0, 1, 1);
-    d = c.getImageData(0, 0, 1, 1).data;
-  } else {
-    d = screen.getContext('2d').getImageData(p.x, p.y, 1, 1).data;
+    var d = c.getImageData(0, 0, 1, 1).data;
+    mark = p.isMark(d[0], d[1], d[2]);
   }
-  if (p.isMark(d[0], d[1], d[2]) === p.mark) { p.at = p.now(); p.dataAt = p.lastData; }
+  if (mark === p.mark) { p.at = p.now(); p.dataAt = p.lastData; }
 };
 true)";
 
@@ -171,30 +186,6 @@ int fail(const char* what)
     std::fprintf(stderr, "bench_webdevice_click: %s\n", what);
     return 1;
 }
-
-// Calls a check once each paint of the widget has reached the window (queued after the paint and
-// the flush that follows it in the same event).
-class PaintWatcher : public QObject
-{
-public:
-    PaintWatcher(QWidget* widget, std::function<void()> check) : m_widget(widget), m_check(std::move(check))
-    {
-        widget->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == m_widget && event->type() == QEvent::Paint) {
-            QMetaObject::invokeMethod(this, m_check, Qt::QueuedConnection);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QPointer<QWidget> m_widget;
-    std::function<void()> m_check;
-};
 
 bool shownMark(QWidget* view, const QPoint& pos)
 {

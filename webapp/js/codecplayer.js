@@ -39,7 +39,7 @@
     this.timescale = 1000;
     this.waitingForKey = true;
     this.trackFrames = 0; // frames drawn of the current track
-    this.failed = false;
+    this.closed = false;
     this.resets = 0;
     this.appended = 0;
     this.frames = 0;
@@ -70,16 +70,31 @@
 
   // A new track of `codec`: the next append() is its init segment.
   CodecPlayer.prototype.start = function (codec) {
-    this.close();
+    this.endTrack();
     this.codec = codec;
   };
 
+  // Ends the player for good: its decoder and its video track stop; appends are ignored from now on.
   CodecPlayer.prototype.close = function () {
-    var decoder = this.decoder;
-    this.decoder = null;
+    this.closed = true;
+    this.endTrack();
+    if (this.generator) {
+      this.writer = null;
+      this.generator.stop();
+      this.generator = null;
+    }
+  };
+
+  CodecPlayer.prototype.endTrack = function () {
+    this.closeDecoder();
     this.codec = '';
     this.waitingForKey = true;
     this.trackFrames = 0;
+  };
+
+  CodecPlayer.prototype.closeDecoder = function () {
+    var decoder = this.decoder;
+    this.decoder = null;
     if (decoder && decoder.state !== 'closed') {
       try {
         decoder.close();
@@ -91,7 +106,7 @@
 
   // One segment (an ArrayBuffer) of the current track.
   CodecPlayer.prototype.append = function (data) {
-    if (this.failed || !this.codec) {
+    if (this.closed || !this.codec) {
       return;
     }
     if (this.brokenScreen) {
@@ -135,9 +150,9 @@
       return;
     }
     this.timescale = Kavio.mp4.timescaleOf(bytes);
-    if (this.decoder) {
-      this.close();
-    }
+    this.closeDecoder();
+    this.waitingForKey = true;
+    this.trackFrames = 0;
     var decoder = null;
     try {
       decoder = new VideoDecoder({
@@ -213,20 +228,14 @@
 
   CodecPlayer.prototype.reset = function (why) {
     this.resets += 1;
-    this.close();
+    this.endTrack();
     if (this.onReset) {
       this.onReset(why);
     }
   };
 
   CodecPlayer.prototype.fail = function (why) {
-    this.failed = true;
     this.close();
-    if (this.generator) {
-      this.writer = null;
-      this.generator.stop();
-      this.generator = null;
-    }
     if (this.onFail) {
       this.onFail(why);
     }

@@ -1,14 +1,13 @@
 // The device page (#/deviceWin/?deviceId=..&serviceId=..&...), shown by the client's web device
 // window. It applies for the device at the service and streams its screen from the service's web
 // stream, shown one of three ways ("paths"): the device's H.264 (as fragmented MP4) decoded with
-// WebCodecs and shown as each picture is decoded, where the engine has VideoDecoder;
-// else the faster of the other two on the engines without it: JPEG pictures (one in flight at a
-// time) drawn on a canvas, or the H.264 played in a <video> through Media Source Extensions. A
-// path that fails (its decoder refuses the stream) gives way to the next that the engine has,
-// with a log line, so the screen never stays blank. The screen's mouse input goes back as
-// touches, keys and typed text. The screen turns with the
-// device. Its title bar moves, minimises, maximises and closes the window through the bridge; the
-// screenshot button saves the current picture where the user chooses (getSavePath).
+// WebCodecs and shown as each picture is decoded, where the engine has VideoDecoder; else JPEG
+// pictures (one in flight at a time) drawn on a canvas; else the H.264 played in a <video> through
+// Media Source Extensions. A path that fails (its decoder refuses the stream) gives way to the
+// next that the engine has, with a log line, so the screen never stays blank. The screen's mouse
+// input goes back as touches, keys and typed text. The screen turns with the device. Its title
+// bar moves, minimises, maximises and closes the window through the bridge; the screenshot button
+// saves the current picture where the user chooses (getSavePath).
 (function () {
   'use strict';
   var Kavio = (window.Kavio = window.Kavio || {});
@@ -36,8 +35,8 @@
 
   // The ways of showing the screen, in the order they are tried where the engine has them, and the
   // stream each asks the web stream for. Without WebCodecs, JPEG comes before Media Source
-  // Extensions: in the engine of Qt 5 a press shows about 5 ms sooner (p50) and 9 ms sooner (p99)
-  // that way, as its media pipeline holds each H.264 picture for a frame or two of its own clock.
+  // Extensions: in the engine of Qt 5 the window shows a press about 6 ms sooner that way (p50 and
+  // p99), as its media pipeline holds each H.264 picture for a frame or two of its own clock.
   var PATHS = ['webcodecs', 'jpeg', 'mse'];
   var STREAM_OF = { webcodecs: 'h264', mse: 'h264', jpeg: 'jpeg' };
 
@@ -437,10 +436,15 @@
       player = new Kavio.MsePlayer(view, onPlayerReset);
       watchVideoFrames();
     } else if (path === 'webcodecs') {
-      player = new Kavio.CodecPlayer(view, function (width, height) {
+      var own = new Kavio.CodecPlayer(view, function (width, height) {
         setPictureSize(width, height);
         painted();
-      }, onPlayerReset, fallBack);
+      }, onPlayerReset, function (why) {
+        if (player === own) {
+          fallBack(why);
+        }
+      });
+      player = own;
     }
     view.addEventListener('pointerdown', function (e) { onPointer(0, e); });
     view.addEventListener('pointermove', function (e) { onPointer(2, e); });
