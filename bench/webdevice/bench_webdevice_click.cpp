@@ -5,12 +5,12 @@
 // same moment inside the page (on the same wall clock): when the page drew, or the engine
 // presented, the first picture with the mark; the two differ by what the engine takes to bring a
 // drawn picture to the window. The press travels as a touch message over the local cloud's web
-// stream; the picture comes back over it, once for each way the page has of showing the screen
-// in this engine: the device's H.264 decoded with WebCodecs onto a canvas, the same H.264 played
-// through Media Source Extensions (a <video>; the page's moment is the engine's video frame
-// callback), and JPEG pictures drawn on a canvas. The engine runs as in the client (no OpenGL in
-// the window system's integration); QTWEBENGINE_CHROMIUM_FLAGS adds flags of the engine to try.
-// Compare with bench_input_to_paint, the native window's figure.
+// stream; the picture comes back over it, once for each way the page has of showing the screen in
+// this engine: the device's H.264 decoded with WebCodecs (where the engine has VideoDecoder), the
+// same H.264 played through Media Source Extensions (a <video>; the page's moment is the engine's
+// video frame callback), and JPEG pictures drawn on a canvas. The engine runs as in the client (no
+// OpenGL in the window system's integration); QTWEBENGINE_CHROMIUM_FLAGS adds flags of the engine
+// to try. Compare with bench_input_to_paint, the native window's figure.
 
 #include "support/cloudsignin.h"
 #include "support/devcloudprocess.h"
@@ -70,9 +70,9 @@ const std::vector<std::pair<QString, const char*>> kPaths = {{QStringLiteral("we
 // (one pixel drawn on a canvas of its own), a WebCodecs frame from a copy of its 2 x 2 pixels
 // around the target (its YUV planes, converted here), and the stamp is when the page drew the
 // picture or handed the frame to its video; a video (Media Source Extensions) is read through a
-// one-pixel canvas as the engine presents each picture. For the parts of the time it also records when the
-// page got the press (downAt) and, for H.264, when the last fragment before the picture with the mark reached
-// the player (dataAt).
+// one-pixel canvas as the engine presents each picture. For the parts of the time it also records
+// when the page got the press (downAt) and, for H.264, when the last fragment before the picture
+// with the mark reached the player (dataAt).
 const char* const kProbeScript = R"(
 window.kavioProbe = {x: 0, y: 0, mark: true, at: 0, downAt: 0, lastData: 0, dataAt: 0,
                      pixel: document.createElement('canvas')};
