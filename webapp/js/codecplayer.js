@@ -167,6 +167,9 @@
       });
       decoder.configure({ codec: this.codec, description: description, optimizeForLatency: true });
     } catch (e) {
+      if (decoder && decoder.state !== 'closed') {
+        decoder.close();
+      }
       this.fail('configure: ' + e.name);
       return;
     }
