@@ -35,6 +35,7 @@
 #include "support/framecompare.h"
 #include "support/mainpage.h"
 #include "support/mp4probe.h"
+#include "support/paintwatcher.h"
 #include "support/webtest.h"
 #include "support/webtestenvironment.h"
 #include "support/windowpixels.h"
@@ -84,30 +85,6 @@ long clientKiB(qint64 skip)
     }
     return total;
 }
-
-// Calls a check once each paint of the view has reached the window (queued after the paint and the
-// flush that follows it in the same event).
-class PaintWatcher : public QObject
-{
-public:
-    PaintWatcher(VideoView* view, std::function<void()> check) : m_view(view), m_check(std::move(check))
-    {
-        view->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == m_view && event->type() == QEvent::Paint) {
-            QMetaObject::invokeMethod(this, m_check, Qt::QueuedConnection);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QPointer<VideoView> m_view;
-    std::function<void()> m_check;
-};
 
 // Whether the window shows the device's touch mark at pos of the view.
 bool shownMark(VideoView* view, const QPoint& pos)

@@ -1,10 +1,13 @@
 // The device page (#/deviceWin/?deviceId=..&serviceId=..&...), shown by the client's web device
 // window. It applies for the device at the service and streams its screen from the service's web
-// stream: the device's H.264 as fragmented MP4 into a <video> through Media Source Extensions when
-// the engine plays it, otherwise JPEG pictures (one in flight at a time) onto a canvas. The
-// screen's mouse input goes back as touches, keys and typed text. The screen turns with the
-// device. Its title bar moves, minimises, maximises and closes the window through the bridge; the
-// screenshot button saves the current picture where the user chooses (getSavePath).
+// stream, shown one of three ways ("paths"): the device's H.264 (as fragmented MP4) decoded with
+// WebCodecs and shown as each picture is decoded, where the engine has VideoDecoder; else JPEG
+// pictures (one in flight at a time) drawn on a canvas; else the H.264 played in a <video> through
+// Media Source Extensions. A path that fails (its decoder refuses the stream) gives way to the
+// next that the engine has, with a log line, so the screen never stays blank. The screen's mouse
+// input goes back as touches, keys and typed text. The screen turns with the device. Its title
+// bar moves, minimises, maximises and closes the window through the bridge; the screenshot button
+// saves the current picture where the user chooses (getSavePath).
 (function () {
   'use strict';
   var Kavio = (window.Kavio = window.Kavio || {});
@@ -30,15 +33,25 @@
   // what the devices send; each track's own codec is checked again when it starts.
   var kProbeCodec = 'avc1.42c01f';
 
-  // What tests and benchmarks read: the video played ('h264' or 'jpeg'), pictures painted, the
-  // picture's size and turn, fragments appended, player resets, the stream's state, its last error.
-  var stats = { video: '', frames: 0, width: 0, height: 0, rotation: 0, fragments: 0, resets: 0, state: 'idle', error: '' };
+  // The ways of showing the screen, in the order they are tried where the engine has them, and the
+  // stream each asks the web stream for. Without WebCodecs, JPEG comes before Media Source
+  // Extensions: in the engine of Qt 5 the window shows a press about 6 ms sooner that way (p50 and
+  // p99), as its media pipeline holds each H.264 picture for a frame or two of its own clock.
+  var PATHS = ['webcodecs', 'jpeg', 'mse'];
+  var STREAM_OF = { webcodecs: 'h264', mse: 'h264', jpeg: 'jpeg' };
+
+  // What tests and benchmarks read: the path showing the screen, the stream it plays ('h264' or
+  // 'jpeg'), pictures painted, the picture's size and turn, fragments appended, player resets, the
+  // paths given up, the stream's state, its last error.
+  var stats = { path: '', video: '', frames: 0, width: 0, height: 0, rotation: 0, fragments: 0, resets: 0, fallbacks: 0, state: 'idle', error: '' };
   var socket = null;
-  var view = null; // the <video> (H.264) or <canvas> (JPEG) showing the device's screen
+  var link = null; // {url, session} of the web stream, once known
+  var view = null; // the <canvas> (JPEG, WebCodecs) or <video> (Media Source Extensions, WebCodecs) showing the screen
   var stage = null;
-  var player = null;
+  var player = null; // a Kavio.CodecPlayer or Kavio.MsePlayer; null for JPEG
   var status = null;
   var pointerDown = false;
+  var paths = []; // the paths left to try, the current one first
 
   function t(key, vars) {
     return Kavio.i18n.t(key, vars);
@@ -77,19 +90,31 @@
     return { padCode: String(info.padCode), sessionId: String(info.sessionId), userId: String(info.userId || '') };
   }
 
-  // 'h264' when Media Source Extensions play the stream here, else 'jpeg'. The local-storage
-  // setting "devicePageVideo" = 'jpeg' asks for JPEG anyway (tests and benchmarks of the fallback).
-  function chooseVideo() {
+  function hasPath(path) {
+    if (path === 'webcodecs') {
+      return Kavio.CodecPlayer.isSupported();
+    }
+    if (path === 'mse') {
+      return Kavio.MsePlayer.isSupported(kProbeCodec);
+    }
+    return path === 'jpeg';
+  }
+
+  // The paths this engine has, in PATHS order. The local-storage setting "devicePageVideo" (a path's
+  // name) puts that path first where the engine has it (tests and benchmarks of each path).
+  function choosePaths() {
     var wanted = '';
     try {
       wanted = window.localStorage.getItem('devicePageVideo') || '';
     } catch (e) {
       wanted = '';
     }
-    if (wanted === 'jpeg') {
-      return 'jpeg';
+    var order = PATHS.filter(hasPath);
+    if (order.indexOf(wanted) > 0) {
+      order.splice(order.indexOf(wanted), 1);
+      order.unshift(wanted);
     }
-    return Kavio.MsePlayer.isSupported(kProbeCodec) ? 'h264' : 'jpeg';
+    return order;
   }
 
   function connect(serviceId) {
@@ -107,20 +132,26 @@
       if (!/^wss?:\/\//.test(url)) {
         throw new Kavio.api.ApiError('format', 0, t('error.format'));
       }
-      openSocket(url, session);
+      link = { url: url, session: session };
+      openSocket();
     }).catch(function (error) {
       Kavio.bridge.log('device page: ' + error.kind + ' ' + error.code);
       fail(error.message || t('devicePage.failed'));
     });
   }
 
-  function openSocket(url, session) {
-    socket = new WebSocket(url);
-    socket.binaryType = stats.video === 'h264' ? 'arraybuffer' : 'blob';
-    socket.onopen = function () {
-      socket.send(JSON.stringify({ type: 'login', padCode: session.padCode, sessionId: session.sessionId, userId: session.userId, video: stats.video }));
+  function openSocket() {
+    var session = link.session;
+    var own = new WebSocket(link.url);
+    socket = own;
+    own.binaryType = stats.video === 'h264' ? 'arraybuffer' : 'blob';
+    own.onopen = function () {
+      own.send(JSON.stringify({ type: 'login', padCode: session.padCode, sessionId: session.sessionId, userId: session.userId, video: stats.video }));
     };
-    socket.onmessage = function (event) {
+    own.onmessage = function (event) {
+      if (socket !== own) {
+        return;
+      }
       if (typeof event.data === 'string') {
         onControl(event.data);
       } else if (player) {
@@ -130,12 +161,44 @@
         paint(event.data);
       }
     };
-    socket.onclose = function () {
+    own.onclose = function () {
+      if (socket !== own) {
+        return;
+      }
       socket = null;
       if (stats.state !== 'failed') {
         fail(t('devicePage.ended'));
       }
     };
+  }
+
+  // The current path cannot show this stream: the next path the engine has takes over, on the same
+  // connection when it plays the same stream (a new track is asked for), else on a new one.
+  function fallBack(why) {
+    var from = paths.shift();
+    var to = paths[0];
+    Kavio.bridge.log('device page: ' + from + ' cannot show the screen (' + why + ')' + (to ? '; showing it with ' + to : ''));
+    if (!to) {
+      fail(t('devicePage.failed'));
+      return;
+    }
+    stats.fallbacks += 1;
+    var sameStream = STREAM_OF[to] === stats.video;
+    usePath(to);
+    if (!link) {
+      return;
+    }
+    if (sameStream) {
+      send({ type: 'keyframe' });
+      return;
+    }
+    var old = socket;
+    socket = null;
+    if (old) {
+      old.close();
+    }
+    stats.state = 'connecting';
+    openSocket();
   }
 
   function onControl(text) {
@@ -150,9 +213,8 @@
       showStatus(stats.frames ? '' : t('devicePage.connecting'));
     } else if (message && message.type === 'stream' && player) {
       var codec = String(message.codec || '');
-      if (!Kavio.MsePlayer.isSupported(codec)) {
-        fail(t('devicePage.failed'));
-        Kavio.bridge.log('device page: the engine does not play ' + codec);
+      if (stats.path === 'mse' && !Kavio.MsePlayer.isSupported(codec)) {
+        fallBack('the engine does not play ' + codec);
         return;
       }
       setPictureSize(Number(message.width) || 0, Number(message.height) || 0);
@@ -347,6 +409,58 @@
     }, jpeg ? 'image/jpeg' : 'image/png', 0.92);
   };
 
+  // The player of a path's track was reset (its track is lost): a new track is asked for.
+  function onPlayerReset(why) {
+    stats.resets += 1;
+    Kavio.bridge.log('device page: video player reset: ' + why);
+    send({ type: 'keyframe' });
+  }
+
+  // Shows the screen with `path` from now on: a new screen element (and player) in the stage.
+  function usePath(path) {
+    if (player) {
+      player.close();
+    }
+    player = null;
+    pointerDown = false;
+    stats.path = path;
+    stats.video = STREAM_OF[path];
+    var old = view;
+    if (path === 'mse' || (path === 'webcodecs' && Kavio.CodecPlayer.presentsInVideo())) {
+      view = h('video', { className: 'device-screen', attrs: { id: 'device-screen', tabindex: '0', muted: '', autoplay: '', playsinline: '', disablepictureinpicture: '' } });
+      view.muted = true;
+    } else {
+      view = h('canvas', { className: 'device-screen', attrs: { id: 'device-screen', tabindex: '0', width: '720', height: '1280' } });
+    }
+    if (path === 'mse') {
+      player = new Kavio.MsePlayer(view, onPlayerReset);
+      watchVideoFrames();
+    } else if (path === 'webcodecs') {
+      var own = new Kavio.CodecPlayer(view, function (width, height) {
+        setPictureSize(width, height);
+        painted();
+      }, onPlayerReset, function (why) {
+        if (player === own) {
+          fallBack(why);
+        }
+      });
+      player = own;
+    }
+    view.addEventListener('pointerdown', function (e) { onPointer(0, e); });
+    view.addEventListener('pointermove', function (e) { onPointer(2, e); });
+    view.addEventListener('pointerup', function (e) { onPointer(1, e); });
+    view.addEventListener('pointercancel', function (e) { onPointer(1, e); });
+    view.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+    view.addEventListener('keydown', function (e) { onKey(true, e); });
+    view.addEventListener('keyup', function (e) { onKey(false, e); });
+    if (old && old.parentNode) {
+      old.parentNode.replaceChild(view, old);
+    } else {
+      stage.insertBefore(view, status);
+    }
+    layout();
+  }
+
   function render(root) {
     var query = params();
     var alias = query.get('aliasName') || '';
@@ -356,27 +470,8 @@
       attrs: { type: 'button', title: t('devicePage.screenshot'), 'data-action': 'screenshot' },
       on: { click: saveScreenshot },
     }, icon('camera'));
-    stats.video = chooseVideo();
-    if (stats.video === 'h264') {
-      view = h('video', { className: 'device-screen', attrs: { id: 'device-screen', tabindex: '0', muted: '', autoplay: '', playsinline: '', disablepictureinpicture: '' } });
-      view.muted = true;
-      player = new Kavio.MsePlayer(view, function (why) {
-        stats.resets = player.resets;
-        Kavio.bridge.log('device page: video player reset: ' + why);
-        send({ type: 'keyframe' });
-      });
-      watchVideoFrames();
-    } else {
-      view = h('canvas', { className: 'device-screen', attrs: { id: 'device-screen', tabindex: '0', width: '720', height: '1280' } });
-    }
     status = h('div', { className: 'device-status', attrs: { id: 'device-status' } });
-    view.addEventListener('pointerdown', function (e) { onPointer(0, e); });
-    view.addEventListener('pointermove', function (e) { onPointer(2, e); });
-    view.addEventListener('pointerup', function (e) { onPointer(1, e); });
-    view.addEventListener('pointercancel', function (e) { onPointer(1, e); });
-    view.addEventListener('contextmenu', function (e) { e.preventDefault(); });
-    view.addEventListener('keydown', function (e) { onKey(true, e); });
-    view.addEventListener('keyup', function (e) { onKey(false, e); });
+    paths = choosePaths();
 
     Kavio.dom.clear(root);
     root.className = 'layout-device';
@@ -387,8 +482,9 @@
     title.setAttribute('role', 'heading');
     title.setAttribute('aria-level', '1');
     root.querySelector('.titlebar-buttons').insertBefore(shot, root.querySelector('.titlebar-buttons').firstChild);
-    stage = h('main', { className: 'device-stage' }, [view, status]);
+    stage = h('main', { className: 'device-stage' }, [status]);
     root.appendChild(stage);
+    usePath(paths[0]);
     if (!serviceId) {
       fail(t('devicePage.failed'));
       return;
@@ -404,7 +500,7 @@
     },
     render: render,
     stats: stats,
-    // The H.264 player (a Kavio.MsePlayer), null for a JPEG stream.
+    // The H.264 player (a Kavio.CodecPlayer or Kavio.MsePlayer), null for a JPEG stream.
     player: function () {
       return player;
     },

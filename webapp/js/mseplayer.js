@@ -19,64 +19,6 @@
   // Least distance of two pictures in the track, seconds.
   var kMinStep = 0.001;
 
-  // The box of `type` among the boxes in bytes[start, end), as {start, end} of its contents, or null.
-  function findBox(bytes, start, end, type) {
-    var at = start;
-    while (at + 8 <= end) {
-      var size = ((bytes[at] << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3]) >>> 0;
-      if (size < 8 || at + size > end) {
-        return null;
-      }
-      var name = String.fromCharCode(bytes[at + 4], bytes[at + 5], bytes[at + 6], bytes[at + 7]);
-      if (name === type) {
-        return { start: at + 8, end: at + size };
-      }
-      at += size;
-    }
-    return null;
-  }
-
-  function u32(bytes, at) {
-    return ((bytes[at] << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3]) >>> 0;
-  }
-
-  // What the player needs of a segment: {init: true} for an init segment, {time, key} (seconds of
-  // its decode time, whether it starts with a key frame) for a fragment, null for anything else.
-  function describe(bytes, timescale) {
-    if (findBox(bytes, 0, bytes.length, 'ftyp')) {
-      return { init: true };
-    }
-    var moof = findBox(bytes, 0, bytes.length, 'moof');
-    var traf = moof && findBox(bytes, moof.start, moof.end, 'traf');
-    var tfdt = traf && findBox(bytes, traf.start, traf.end, 'tfdt');
-    var trun = traf && findBox(bytes, traf.start, traf.end, 'trun');
-    if (!tfdt || !trun || trun.end - trun.start < 8) {
-      return null;
-    }
-    var time = bytes[tfdt.start] === 1 ? u32(bytes, tfdt.start + 4) * 4294967296 + u32(bytes, tfdt.start + 8) : u32(bytes, tfdt.start + 4);
-    // trun: flags, sample count, [data offset], [first sample's flags], then the first sample's
-    // [duration], [size], [flags]; a sample is a key frame when its "non-sync" bit is clear.
-    var flags = u32(bytes, trun.start) & 0xffffff;
-    var at = trun.start + 8 + (flags & 0x1 ? 4 : 0);
-    if (!(flags & 0x4)) {
-      at = flags & 0x400 ? at + (flags & 0x100 ? 4 : 0) + (flags & 0x200 ? 4 : 0) : -1;
-    }
-    var key = at >= 0 && at + 2 <= trun.end && (bytes[at + 1] & 0x01) === 0;
-    return { time: time / timescale, key: key };
-  }
-
-  // The timescale of an init segment's first track (moov/trak/mdia/mdhd), 1000 when not found.
-  function timescaleOf(bytes) {
-    var moov = findBox(bytes, 0, bytes.length, 'moov');
-    var trak = moov && findBox(bytes, moov.start, moov.end, 'trak');
-    var mdia = trak && findBox(bytes, trak.start, trak.end, 'mdia');
-    var mdhd = mdia && findBox(bytes, mdia.start, mdia.end, 'mdhd');
-    if (!mdhd) {
-      return 1000;
-    }
-    return u32(bytes, mdhd.start + (bytes[mdhd.start] === 1 ? 20 : 12)) || 1000;
-  }
-
   function MsePlayer(video, onReset) {
     var self = this;
     this.video = video;
@@ -147,8 +89,8 @@
       return;
     }
     var bytes = new Uint8Array(data);
-    if (findBox(bytes, 0, bytes.length, 'ftyp')) {
-      this.timescale = timescaleOf(bytes);
+    if (Kavio.mp4.isInit(bytes)) {
+      this.timescale = Kavio.mp4.timescaleOf(bytes);
     }
     this.queue.push(bytes);
     if (this.queue.length > kMaxQueued) {
@@ -171,7 +113,7 @@
       return;
     }
     var bytes = this.queue.shift();
-    var info = describe(bytes, this.timescale);
+    var info = Kavio.mp4.isInit(bytes) ? { init: true } : Kavio.mp4.describe(bytes, this.timescale);
     try {
       if (info && !info.init) {
         var start = Math.max(this.video.currentTime, this.lastStart + kMinStep);

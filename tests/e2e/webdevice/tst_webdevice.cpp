@@ -88,6 +88,34 @@ QString textOf(const QJsonArray& events)
     return text;
 }
 
+// Notes when the page of the next web container added to a window has loaded.
+class PageLoadWatcher : public QObject
+{
+public:
+    explicit PageLoadWatcher(QWidget* window) { window->installEventFilter(this); }
+    bool finished = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A child is added from inside its constructor: it is looked at once that has returned,
+        // which is before its page can have loaded (both wait for the event loop, the check first).
+        if (event->type() == QEvent::ChildAdded) {
+            QPointer<QObject> child = static_cast<QChildEvent*>(event)->child();
+            QMetaObject::invokeMethod(
+                this,
+                [this, child] {
+                    if (auto* container = qobject_cast<KaWebContainer*>(child.data())) {
+                        connect(container->webView(), &QWebEngineView::loadFinished, this,
+                                [this] { finished = true; });
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 class WebDeviceTest : public QObject
@@ -105,9 +133,9 @@ private slots:
     void webWindowInput();
     void webWindowScreenshotGoesWhereChosen();
     void webWindowTurnsWithTheDevice();
-    void webWindowPlayerRecoversFromBadData();
     void webWindowReopensWithItsPage();
-    void webWindowFallsBackToJpeg();
+    void webWindowPlaysH264_data();
+    void webWindowPlaysH264();
 
 private:
     // The first pointer of the first touch the device received (empty when none came in kWaitMs).
@@ -120,6 +148,9 @@ private:
     // The picture the device page shows now.
     QImage shownPicture();
     void closeWebWindow();
+    // Closes the web device window and opens it again with the page asked to show the screen the
+    // `path` way (empty: the page's own choice), and waits for its first picture.
+    void reopenWebWindow(const QString& path);
     // The point of the web view at device pixel (x, y) of the picture shown (portrait pixels; in
     // landscape the picture is shown a quarter turn anticlockwise).
     QPoint viewPointForDevice(int x, int y);
@@ -276,13 +307,16 @@ void WebDeviceTest::webWindowShowsTheScreen()
     QCOMPARE(m_webWindow->size(), QSize(WebSingleController::kWidth, WebSingleController::kHeight));
     QTRY_VERIFY_WITH_TIMEOUT(
         deviceJs(QStringLiteral("!!window.Kavio && Kavio.devicePage.stats.frames > 0")).toBool(), kWaitMs);
-    // The engine plays H.264: the page takes the device's stream as fragmented MP4 into its video.
-    QCOMPARE(deviceJs(QStringLiteral("Kavio.devicePage.stats.video")).toString(), QStringLiteral("h264"));
-    QCOMPARE(deviceJs(QStringLiteral("document.getElementById('device-screen').tagName")).toString(),
-             QStringLiteral("VIDEO"));
-    // A first picture may come before the first fragment is counted: the count is waited for.
-    QTRY_VERIFY_WITH_TIMEOUT(deviceJs(QStringLiteral("Kavio.devicePage.stats.fragments")).toInt() > 0,
-                             kWaitMs);
+    // The page's first choice: the device's H.264 decoded with WebCodecs where the engine has
+    // VideoDecoder, else JPEG pictures on a canvas.
+    const bool webCodecs = deviceJs(QStringLiteral("typeof VideoDecoder === 'function'")).toBool();
+    QCOMPARE(deviceJs(QStringLiteral("Kavio.devicePage.stats.path")).toString(),
+             webCodecs ? QStringLiteral("webcodecs") : QStringLiteral("jpeg"));
+    if (!webCodecs) {
+        QCOMPARE(deviceJs(QStringLiteral("document.getElementById('device-screen').tagName")).toString(),
+                 QStringLiteral("CANVAS"));
+    }
+    QCOMPARE(deviceJs(QStringLiteral("Kavio.devicePage.stats.fragments")).toInt() > 0, webCodecs);
     QTRY_VERIFY_WITH_TIMEOUT(meanDifference(shownPicture().convertToFormat(QImage::Format_RGB32),
                                             m_device->screen().convertToFormat(QImage::Format_RGB32)) < 12.0,
                              kWaitMs);
@@ -375,28 +409,6 @@ void WebDeviceTest::webWindowTurnsWithTheDevice()
                               kWaitMs);
 }
 
-void WebDeviceTest::webWindowPlayerRecoversFromBadData()
-{
-    QVERIFY(m_webWindow);
-    const int resets = deviceJs(QStringLiteral("Kavio.devicePage.stats.resets")).toInt();
-    // A fragment the engine cannot parse: the player starts anew with a new track from the cloud.
-    QVERIFY(deviceJs(QStringLiteral("Kavio.devicePage.player().append(new Uint8Array("
-                                    "[0,0,0,16,109,111,111,102,1,2,3,4,5,6,7,8]).buffer); true"))
-                .toBool());
-    QTRY_COMPARE_WITH_TIMEOUT(deviceJs(QStringLiteral("Kavio.devicePage.stats.resets")).toInt(), resets + 1,
-                              kWaitMs);
-    const int frames = deviceJs(QStringLiteral("Kavio.devicePage.stats.frames")).toInt();
-    m_device->clearEvents();
-    QTest::mouseClick(m_webWindow->webContainer()->webView()->focusProxy(), Qt::LeftButton, Qt::NoModifier,
-                      viewPointForDevice(360, 1000));
-    QTRY_VERIFY_WITH_TIMEOUT(deviceJs(QStringLiteral("Kavio.devicePage.stats.frames")).toInt() > frames,
-                             kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(meanDifference(shownPicture().convertToFormat(QImage::Format_RGB32),
-                                            m_device->screen().convertToFormat(QImage::Format_RGB32)) < 12.0,
-                             kWaitMs);
-    QCOMPARE(deviceJs(QStringLiteral("Kavio.devicePage.stats.resets")).toInt(), resets + 1);
-}
-
 void WebDeviceTest::closeWebWindow()
 {
     // Clicked after the script returns: the close releases the page that runs it.
@@ -419,21 +431,59 @@ void WebDeviceTest::webWindowReopensWithItsPage()
         deviceJs(QStringLiteral("!!window.Kavio && Kavio.devicePage.stats.frames > 0")).toBool(), kWaitMs);
 }
 
-void WebDeviceTest::webWindowFallsBackToJpeg()
+void WebDeviceTest::reopenWebWindow(const QString& path)
 {
     QVERIFY(m_webWindow);
-    // An engine without H.264 in Media Source Extensions is stood in for by the page's setting.
-    mainJs(QStringLiteral("localStorage.setItem('devicePageVideo', 'jpeg'); true"));
+    mainJs(QStringLiteral("localStorage.setItem('devicePageVideo', %1); true")
+               .arg(QString::fromUtf8(QJsonDocument(QJsonArray{path}).toJson(QJsonDocument::Compact))
+                        .mid(1)
+                        .chopped(1)));
     closeWebWindow();
+    // No script runs in the new page before its document is there: a script run into the empty
+    // document that precedes it leaves Qt 6's engine without VideoDecoder in the page. The window
+    // makes a new container for the page; its load is watched from the moment it is added.
+    PageLoadWatcher loaded(m_webWindow);
     clickOpenWeb();
-    QTRY_VERIFY_WITH_TIMEOUT(m_webWindow->isVisible() && m_webWindow->webContainer(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(loaded.finished, kWaitMs);
+    QVERIFY(m_webWindow->isVisible() && m_webWindow->webContainer());
     QTRY_VERIFY_WITH_TIMEOUT(
         deviceJs(QStringLiteral("!!window.Kavio && Kavio.devicePage.stats.frames > 0")).toBool(), kWaitMs);
     mainJs(QStringLiteral("localStorage.removeItem('devicePageVideo'); true"));
-    QCOMPARE(deviceJs(QStringLiteral("Kavio.devicePage.stats.video")).toString(), QStringLiteral("jpeg"));
-    QCOMPARE(deviceJs(QStringLiteral("document.getElementById('device-screen').tagName")).toString(),
-             QStringLiteral("CANVAS"));
-    QCOMPARE(deviceJs(QStringLiteral("Kavio.devicePage.stats.fragments")).toInt(), 0);
+}
+
+void WebDeviceTest::webWindowPlaysH264_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("engineHas");
+    QTest::newRow("Media Source Extensions")
+        << "mse"
+        << "VIDEO"
+        << "MediaSource.isTypeSupported('video/mp4; codecs=\"avc1.42c01f\"')";
+    // A video fed by a generated track, or a canvas where the engine has no such track.
+    QTest::newRow("WebCodecs") << "webcodecs"
+                               << ""
+                               << "typeof VideoDecoder === 'function'";
+}
+
+void WebDeviceTest::webWindowPlaysH264()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, element);
+    QFETCH(QString, engineHas);
+    // The page is asked for the path; it takes the device's stream as fragmented MP4.
+    reopenWebWindow(path);
+    if (!deviceJs(engineHas).toBool()) {
+        QSKIP("this web engine does not have that way of playing H.264");
+    }
+    QCOMPARE(deviceJs(QStringLiteral("Kavio.devicePage.stats.path")).toString(), path);
+    if (!element.isEmpty()) {
+        QCOMPARE(deviceJs(QStringLiteral("document.getElementById('device-screen').tagName")).toString(),
+                 element);
+    }
+    // A first picture may come before the first fragment is counted: the count is waited for.
+    QTRY_VERIFY_WITH_TIMEOUT(deviceJs(QStringLiteral("Kavio.devicePage.stats.fragments")).toInt() > 0,
+                             kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(meanDifference(shownPicture().convertToFormat(QImage::Format_RGB32),
                                             m_device->screen().convertToFormat(QImage::Format_RGB32)) < 12.0,
                              kWaitMs);
@@ -442,6 +492,24 @@ void WebDeviceTest::webWindowFallsBackToJpeg()
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, viewPointForDevice(200, 1000));
     const QJsonObject pointer = firstTouchPointer();
     QVERIFY2(near(pointer, 200, 1000, 2), qPrintable(QJsonDocument(pointer).toJson(QJsonDocument::Compact)));
+
+    // A fragment the player cannot read: it starts anew with a new track from the cloud, on the
+    // same path, and shows the screen again.
+    const int resets = deviceJs(QStringLiteral("Kavio.devicePage.stats.resets")).toInt();
+    QVERIFY(deviceJs(QStringLiteral("Kavio.devicePage.player().append(new Uint8Array("
+                                    "[0,0,0,16,109,111,111,102,1,2,3,4,5,6,7,8]).buffer); true"))
+                .toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(deviceJs(QStringLiteral("Kavio.devicePage.stats.resets")).toInt(), resets + 1,
+                              kWaitMs);
+    const int frames = deviceJs(QStringLiteral("Kavio.devicePage.stats.frames")).toInt();
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, viewPointForDevice(360, 1000));
+    QTRY_VERIFY_WITH_TIMEOUT(deviceJs(QStringLiteral("Kavio.devicePage.stats.frames")).toInt() > frames,
+                             kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(meanDifference(shownPicture().convertToFormat(QImage::Format_RGB32),
+                                            m_device->screen().convertToFormat(QImage::Format_RGB32)) < 12.0,
+                             kWaitMs);
+    QCOMPARE(deviceJs(QStringLiteral("Kavio.devicePage.stats.resets")).toInt(), resets + 1);
+    QCOMPARE(deviceJs(QStringLiteral("Kavio.devicePage.stats.path")).toString(), path);
 }
 
 int main(int argc, char** argv)
