@@ -87,11 +87,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "net")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the client loads at run time without linking it: Qt Multimedia's audio and camera back-ends
-# (plug-ins), the GStreamer elements the camera back-end builds its pipeline from (v4l2src;
-# videoconvert and appsink), the cursor library that Qt's X11 platform opens for themed cursors,
-# and the fonts of its text.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt5multimedia5-plugins, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, libxcursor1, fonts-dejavu-core")
+# (plug-ins; Qt 6's come with its Multimedia library, which the client links), the GStreamer elements
+# the camera back-end builds its pipeline from (v4l2src; videoconvert and appsink), the cursor
+# library that Qt's X11 platform opens for themed cursors, and the fonts of its text.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, libxcursor1, fonts-dejavu-core")
+if(KAVIO_QT STREQUAL "5")
+    string(PREPEND CPACK_DEBIAN_PACKAGE_DEPENDS "libqt5multimedia5-plugins, ")
+endif()
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

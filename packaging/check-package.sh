@@ -45,12 +45,19 @@ appstreamcli validate --no-net "$work"/unpacked/usr/share/metainfo/*.metainfo.xm
 
 # The test that runs inside the clean root, as root (the client turns the web engine's sandbox off
 # for root itself).
+# Its argument is the major version of the Qt the package was built with: Qt 5 keeps its audio and
+# camera back-ends in folders of their own, Qt 6 in one.
 cat >"$work/in-root.sh" <<'IN_ROOT'
 #!/bin/sh
 set -eu
 fail() { echo "clean root: $*" >&2; exit 1; }
-plugins=/usr/lib/x86_64-linux-gnu/qt5/plugins
-for plugin in "$plugins"/audio/*.so "$plugins"/mediaservice/*.so "$plugins"/platforms/libqxcb.so \
+plugins=/usr/lib/x86_64-linux-gnu/qt$1/plugins
+if [ "$1" = 5 ]; then
+    media="$plugins/audio/*.so $plugins/mediaservice/*.so"
+else
+    media="$plugins/multimedia/*.so"
+fi
+for plugin in $media "$plugins"/platforms/libqxcb.so \
               "$plugins"/xcbglintegrations/*.so "$plugins"/imageformats/*.so "$plugins"/iconengines/*.so; do
     [ -f "$plugin" ] || fail "missing Qt plug-in: $plugin"
     if ldd "$plugin" | grep -q 'not found'; then
@@ -108,10 +115,12 @@ for file in /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list; do
         break
     fi
 done
-say "clean root: $suite with $(basename "$deb")"
+qt=5
+dpkg-deb -f "$deb" Depends | grep -q 'libqt6' && qt=6
+say "clean root: $suite with $(basename "$deb") (Qt $qt)"
 mmdebstrap --variant=apt --include=xvfb,xauth,gstreamer1.0-tools \
     --customize-hook="copy-in $deb $work/in-root.sh $probe /tmp" \
     --customize-hook="chroot \"\$1\" apt-get install -y -q /tmp/$(basename "$deb")" \
-    --customize-hook='chroot "$1" /tmp/in-root.sh' \
+    --customize-hook="chroot \"\$1\" /tmp/in-root.sh $qt" \
     "$suite" "$work/root" "${sources[@]}" || die "the clean-root install or start failed"
 say "all checks passed"

@@ -9,7 +9,6 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTextStream>
 
 #include <cstdlib>
 
@@ -256,12 +255,8 @@ void writeLine(QtMsgType type, const QString& message)
     if (line.isEmpty() || !file.isOpen()) {
         return;
     }
-    {
-        QTextStream stream(&file);
-        stream.setCodec("UTF-8");
-        stream << line;
-        stream.flush();
-    }
+    file.write(line.toUtf8());
+    file.flush();
     if (file.size() >= LogManager::kMaxFileBytes) {
         file.close();
         LogManager::rotate(file.fileName(), LogManager::kKeptParts);

@@ -2,7 +2,9 @@
 #include "app/kamainwindow.h"
 #include "platform/crashhandler.h"
 #include "platform/privileges.h"
+#include "web/softwarerendering.h"
 #include "web/webengineflags.h"
+#include "widgets/highdpi.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -52,18 +54,9 @@ int main(int argc, char* argv[])
     }
     commandLine.apply();
 
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    HighDpi::configure();
 
-    // Nothing in the client draws with OpenGL: the views paint with QPainter, the camera takes still
-    // pictures, recording remuxes, and the web engine composites in software without it. The X11
-    // platform's GL integration would still load a driver and hold a context in this process
-    // (about 100 MiB resident under a software driver), so it stays off unless the user sets it;
-    // the pages lose only WebGL and GPU compositing.
-    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
-        qputenv("QT_XCB_GL_INTEGRATION", "none");
-    }
+    SoftwareRendering::configure();
 
     // The web engine refuses to start its sandbox as root; ordinary users keep it.
     if (Privileges::webEngineNeedsSandboxOff()) {

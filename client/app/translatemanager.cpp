@@ -1,9 +1,10 @@
 #include "app/translatemanager.h"
 
+#include "app/qtlibrarypaths.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QTranslator>
@@ -66,7 +67,7 @@ void TranslateManager::loadQtTexts(const QString& file)
     if (!file.isEmpty()) {
         const QLocale language(file.section(QLatin1Char('.'), 0, 0));
         for (const QString& dir :
-             {QLibraryInfo::location(QLibraryInfo::TranslationsPath),
+             {QtLibraryPaths::translations(),
               QCoreApplication::applicationDirPath() + QStringLiteral("/translations")}) {
             loaded = m_qtTranslator->load(language, QStringLiteral("qtbase"), QStringLiteral("_"), dir);
             if (loaded)

@@ -78,7 +78,7 @@ GroupController::GroupController(QWidget* parent) : KaWindowBase(parent)
     connect(m_page, &SubControlPage::removeController, this, &GroupController::onRemoveController);
     m_mainLayout->addLayout(m_contentRow);
 
-    auto* paste = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_V), this);
+    auto* paste = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_V), this);
     connect(paste, &QShortcut::activated, this, &GroupController::onPasteText);
     m_fileSend = new GroupFileSend(this);
     setAcceptDrops(true);

@@ -334,7 +334,7 @@ void SubController::onResizeSubController(QSize size)
     setFixedSize(size);
 }
 
-void SubController::enterEvent(QEvent* event)
+void SubController::enterEvent(EnterEvent* event)
 {
     m_hoverPanel->raise();
     m_hoverPanel->show();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/streamingdata.h"
+#include "widgets/eventapi.h"
 
 #include <QPair>
 #include <QPointer>
@@ -99,7 +100,7 @@ signals:
     void openSingleController();
 
 protected:
-    void enterEvent(QEvent* event) override;
+    void enterEvent(EnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // A language change sets the actions and the status lines again in the new language.

@@ -3,6 +3,7 @@
 #include "keymap/auxiliarykeytype.h"
 #include "keymap/kaauxiliarykeyeditor.h"
 #include "keymap/lookplay.h"
+#include "widgets/eventapi.h"
 
 #include <QCursor>
 #include <QLabel>
@@ -90,7 +91,7 @@ void KaAuxiliaryCrosshair::onMouseMove(const QPoint& globalPos)
 bool KaAuxiliaryCrosshair::eventFilter(QObject* watched, QEvent* event)
 {
     if (!isRecording() && event->type() == QEvent::MouseMove && isPressed() && watched != m_keyLabel) {
-        onMouseMove(static_cast<QMouseEvent*>(event)->globalPos());
+        onMouseMove(EventApi::globalPos(static_cast<QMouseEvent*>(event)));
     }
     return KaAuxiliaryKey::eventFilter(watched, event);
 }

@@ -5,6 +5,7 @@
 #include "keymap/keyboardmapmgr.h"
 #include "keymap/keyplay.h"
 #include "keymap/schemeformat.h"
+#include "widgets/eventapi.h"
 #include "widgets/languagefollower.h"
 
 #include <QFontMetrics>
@@ -516,7 +517,7 @@ void KaAuxiliaryKey::mousePressEvent(QMouseEvent* event)
         return;
     }
     setFocus(Qt::OtherFocusReason);
-    m_lastGlobalPos = event->globalPos();
+    m_lastGlobalPos = EventApi::globalPos(event);
 }
 
 void KaAuxiliaryKey::mouseMoveEvent(QMouseEvent* event)
@@ -529,14 +530,14 @@ void KaAuxiliaryKey::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     const QWidget* parent = parentWidget();
-    QPoint target = pos() + (event->globalPos() - m_lastGlobalPos);
+    QPoint target = pos() + (EventApi::globalPos(event) - m_lastGlobalPos);
     if (parent != nullptr) {
         target.setX(qBound(0, target.x(), qMax(0, parent->width() - width())));
         target.setY(qBound(0, target.y(), qMax(0, parent->height() - height())));
     }
     move(target);
     placeNote();
-    m_lastGlobalPos = event->globalPos();
+    m_lastGlobalPos = EventApi::globalPos(event);
     placeEditor();
 }
 

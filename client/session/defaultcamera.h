@@ -2,18 +2,21 @@
 
 #include "session/camerasource.h"
 
+#include <memory>
+
 class QCamera;
-class QCameraImageCapture;
 
 // The PC's default camera in still-image mode, capturing to memory only (no files are written).
-// Without a camera, or while the camera has not reached QCamera::ActiveState, nothing is captured.
-// GUI thread only.
+// Without a camera, or while the camera is not active, nothing is captured. GUI thread only. The
+// toolkit's capture objects differ between Qt 5 and Qt 6: defaultcamera_qt5.cpp and
+// defaultcamera_qt6.cpp each define Capture, the constructor, isActive() and capture().
 class DefaultCamera : public CameraSource
 {
     Q_OBJECT
 
 public:
     explicit DefaultCamera(QObject* parent = nullptr);
+    ~DefaultCamera() override;
 
     void start() override;
     void stop() override;
@@ -21,6 +24,7 @@ public:
     void capture() override;
 
 private:
-    QCamera* m_camera = nullptr;              // child of this source
-    QCameraImageCapture* m_capture = nullptr; // child of this source
+    struct Capture;
+    QCamera* m_camera = nullptr;        // child of this source
+    std::unique_ptr<Capture> m_capture; // pointers to the capture objects, children of this source
 };

@@ -1,12 +1,10 @@
 #include "session/devicesound.h"
 
 #include "session/sessionlogging.h"
+#include "session/soundoutput.h"
 #include "session/streamcontroller.h"
 #include "widgets/menubutton.h"
 
-#include <QAudioDeviceInfo>
-#include <QAudioFormat>
-#include <QAudioOutput>
 #include <QEvent>
 #include <QIcon>
 
@@ -26,7 +24,7 @@ DeviceSound::DeviceSound(StreamController* controller, QObject* parent)
     : QObject(parent), m_controller(controller)
 {
     m_buffer.open(QIODevice::ReadOnly);
-    if (QAudioDeviceInfo::defaultOutputDevice().isNull()) {
+    if (!SoundOutput::hasDefaultDevice()) {
         m_hasOutput = false;
         logNoOutput(QStringLiteral("the system has no audio output device"));
     }
@@ -135,37 +133,19 @@ void DeviceSound::openOutput(int sampleRate, int channels)
         return;
     m_playing = false;
     m_output.reset();
-    QAudioFormat format;
-    format.setSampleRate(sampleRate);
-    format.setChannelCount(channels);
-    format.setSampleSize(16);
-    format.setCodec(QStringLiteral("audio/pcm"));
-    format.setByteOrder(QAudioFormat::LittleEndian);
-    format.setSampleType(QAudioFormat::SignedInt);
-    const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
-    if (device.isNull() || !device.isFormatSupported(format)) {
-        noOutput(QStringLiteral("%1 does not play %2 Hz, %3 channels")
-                     .arg(device.isNull() ? QStringLiteral("the system") : device.deviceName())
-                     .arg(sampleRate)
-                     .arg(channels));
-        return;
-    }
     m_sampleRate = sampleRate;
     m_channels = channels;
-    m_output = std::make_unique<QAudioOutput>(device, format);
-    m_output->setBufferSize(sampleRate * channels * 2 * kOutputBufferMs / 1000);
-    connect(m_output.get(), &QAudioOutput::stateChanged, this, [this](QAudio::State state) {
-        if (state == QAudio::StoppedState && m_output && m_output->error() != QAudio::NoError)
-            noOutput(QStringLiteral("the audio output stopped (error %1)").arg(int(m_output->error())));
-    });
+    m_output = std::make_unique<SoundOutput>();
+    connect(m_output.get(), &SoundOutput::failed, this, &DeviceSound::noOutput);
     m_buffer.clear();
-    m_output->start(&m_buffer);
-    if (m_output->error() != QAudio::NoError) {
-        noOutput(QStringLiteral("the audio output does not open (error %1)").arg(int(m_output->error())));
+    QString why;
+    if (!m_output->start(sampleRate, channels, sampleRate * channels * 2 * kOutputBufferMs / 1000, &m_buffer,
+                         &why)) {
+        noOutput(why);
         return;
     }
     m_playing = true;
-    qCInfo(lcSession) << "device sound plays on" << device.deviceName() << sampleRate << "Hz," << channels
+    qCInfo(lcSession) << "device sound plays on" << m_output->deviceName() << sampleRate << "Hz," << channels
                       << "channels";
 }
 
@@ -175,7 +155,7 @@ void DeviceSound::noOutput(const QString& why)
     m_hasOutput = false;
     if (m_output) {
         // Possibly inside the output's own signal: it goes once control is back in the event loop.
-        QAudioOutput* output = m_output.release();
+        SoundOutput* output = m_output.release();
         output->disconnect(this);
         output->deleteLater();
     }

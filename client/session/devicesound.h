@@ -12,7 +12,7 @@
 #include <mutex>
 
 class MenuButton;
-class QAudioOutput;
+class SoundOutput;
 class StreamController;
 
 // A device window's sound: a sound button on its function bar mutes and unmutes it (kept per
@@ -65,7 +65,7 @@ private:
     QPointer<MenuButton> m_button;
     QPointer<StreamController> m_controller;
     SoundBuffer m_buffer;
-    std::unique_ptr<QAudioOutput> m_output;
+    std::unique_ptr<SoundOutput> m_output;
     std::atomic<bool> m_playing{false}; // the output takes samples
     bool m_muted = false;
     bool m_hasOutput = true; // until an output is found missing

@@ -17,6 +17,7 @@
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
 #include "swplay/swdatasourcelistener.h"
+#include "widgets/eventapi.h"
 #include "widgets/kacombobox.h"
 #include "widgets/kamasktipsdialog.h"
 #include "widgets/kaslider.h"
@@ -119,7 +120,7 @@ void KeyMapMode::setOrientation(ScreenOrientation orientation)
 
 QKeySequence KeyMapMode::toggleKeys()
 {
-    return QKeySequence(Qt::CTRL + Qt::ALT + Qt::Key_K);
+    return QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K);
 }
 
 void KeyMapMode::toggleMapping()
@@ -409,7 +410,7 @@ bool KeyMapMode::dropEvent(QEvent* event)
     }
     drop->acceptProposedAction();
     if (KaAuxiliaryKey* key = createKey(type)) {
-        placeKey(key, drop->pos());
+        placeKey(key, EventApi::dropPos(drop));
         m_manager->setModified(true);
     }
     return true;

@@ -41,9 +41,9 @@ MacroControl::MacroControl(QWidget* window, DeviceSession* session, VideoView* v
 
     connect(m_recordButton, &QPushButton::clicked, this, &MacroControl::toggleRecording);
     connect(m_playButton, &QPushButton::clicked, this, &MacroControl::openPlayDialog);
-    auto* record = new QShortcut(QKeySequence(Qt::CTRL + Qt::ALT + Qt::Key_M), window);
+    auto* record = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), window);
     connect(record, &QShortcut::activated, this, &MacroControl::toggleRecording);
-    auto* play = new QShortcut(QKeySequence(Qt::CTRL + Qt::ALT + Qt::Key_P), window);
+    auto* play = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P), window);
     connect(play, &QShortcut::activated, this, &MacroControl::openPlayDialog);
 
     connect(view, &VideoView::touchEvent, this, [this](int action, QVector<int>& xs, QVector<int>& ys) {

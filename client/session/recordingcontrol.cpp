@@ -31,7 +31,7 @@ RecordingControl::RecordingControl(QWidget* window, MenuBar* bar, DeviceSession*
     m_clock->setInterval(kClockMs);
     connect(m_clock, &QTimer::timeout, this, &RecordingControl::showTime);
     connect(m_bar, &MenuBar::recordBtnClicked, this, &RecordingControl::toggle);
-    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL + Qt::ALT + Qt::Key_R), window);
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R), window);
     connect(shortcut, &QShortcut::activated, this, &RecordingControl::toggle);
     connect(session, &DeviceSession::connectionStateChanged, this,
             [this](int state, int) { onConnectionStateChanged(state); });

@@ -18,7 +18,7 @@ const QKeySequence& ShortcutsDialog::helpKeys()
 
 const QKeySequence& ShortcutsDialog::screenshotKeys()
 {
-    static const QKeySequence keys(Qt::CTRL + Qt::ALT + Qt::Key_C);
+    static const QKeySequence keys(Qt::CTRL | Qt::ALT | Qt::Key_C);
     return keys;
 }
 
@@ -28,12 +28,12 @@ QVector<ShortcutsDialog::Entry> ShortcutsDialog::entries()
         {helpKeys(), tr("Show this list of keyboard shortcuts")},
         {QKeySequence(Qt::Key_F11), tr("Full screen on and off")},
         {screenshotKeys(), tr("Take a screenshot")},
-        {QKeySequence(Qt::CTRL + Qt::ALT + Qt::Key_R), tr("Start and stop recording the screen")},
-        {QKeySequence(Qt::CTRL + Qt::ALT + Qt::Key_S), tr("Show and hide the stream statistics")},
-        {QKeySequence(Qt::CTRL + Qt::Key_V), tr("Paste the computer's clipboard text on the phone")},
+        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R), tr("Start and stop recording the screen")},
+        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), tr("Show and hide the stream statistics")},
+        {QKeySequence(Qt::CTRL | Qt::Key_V), tr("Paste the computer's clipboard text on the phone")},
         {KeyMapMode::toggleKeys(), tr("Switch key mapping off and on")},
-        {QKeySequence(Qt::CTRL + Qt::ALT + Qt::Key_M), tr("Record a macro, and stop recording")},
-        {QKeySequence(Qt::CTRL + Qt::ALT + Qt::Key_P), tr("Play a macro")},
+        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), tr("Record a macro, and stop recording")},
+        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P), tr("Play a macro")},
     };
 }
 

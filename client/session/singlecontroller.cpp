@@ -101,7 +101,7 @@ SingleController::SingleController(QWidget* parent)
     m_session->attachFileSend(this, m_view);
     m_session->sound()->setButton(m_menuBar->soundButton());
 
-    auto* paste = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_V), this);
+    auto* paste = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_V), this);
     connect(paste, &QShortcut::activated, this, &SingleController::onPasteText);
     // The maximise button keeps the device's aspect, unlike the base's fill of the available area;
     // F11 is full screen here, not the title bar's maximise toggle.

@@ -34,7 +34,7 @@ StatsOverlay::StatsOverlay(VideoView* view, StreamController* controller, QWidge
     setText(describe(QString(), Figures()));
     move(kMargin, kMargin);
     hide();
-    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL + Qt::ALT + Qt::Key_S), shortcutWindow);
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), shortcutWindow);
     connect(shortcut, &QShortcut::activated, this, &StatsOverlay::toggle);
     clickTarget->installEventFilter(this);
     view->installEventFilter(this);

@@ -2,6 +2,7 @@
 
 #include "web/kawebpage.h"
 #include "web/kawebview.h"
+#include "web/webdownload.h"
 #include "web/weblogging.h"
 #include "web/weburlpolicy.h"
 
@@ -12,7 +13,6 @@
 #include <QStackedLayout>
 #include <QStandardPaths>
 #include <QUrl>
-#include <QWebEngineDownloadItem>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
@@ -78,12 +78,11 @@ void KaWebContainer::allowDownloadTo(const QString& path)
     m_downloadPath = path;
 }
 
-void KaWebContainer::onDownloadRequested(QWebEngineDownloadItem* download)
+void KaWebContainer::onDownloadRequested(WebDownload* download)
 {
     // Every container sees every download of the shared profile; only the page's own is handled.
     // A download nobody accepts is cancelled by the engine.
-    if (download->page() != m_webView->page() ||
-        download->state() != QWebEngineDownloadItem::DownloadRequested) {
+    if (download->page() != m_webView->page() || download->state() != WebDownload::DownloadRequested) {
         return;
     }
     const QString path = m_downloadPath;

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "web/webdownload.h"
+
 #include <QWidget>
 
 class KaJsApi;
 class KaWebView;
 class QStackedLayout;
-class QWebEngineDownloadItem;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -46,7 +47,7 @@ public slots:
 
 private slots:
     void onDevToolsShortcut();
-    void onDownloadRequested(QWebEngineDownloadItem* download);
+    void onDownloadRequested(WebDownload* download);
 
 private:
     KaWebView* m_webView = nullptr;

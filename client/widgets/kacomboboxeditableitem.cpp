@@ -117,7 +117,7 @@ void KaComboBoxEditableItem::inputMethodEvent(QInputMethodEvent* event)
     }
 }
 
-void KaComboBoxEditableItem::enterEvent(QEvent* event)
+void KaComboBoxEditableItem::enterEvent(EnterEvent* event)
 {
     QWidget::enterEvent(event);
     m_background = kHoverBackground;

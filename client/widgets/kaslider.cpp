@@ -81,7 +81,7 @@ void KaSlider::placeBubble(int value)
     m_bubble->setGeometry(x, global.y() - m_bubble->height(), m_bubble->width(), m_bubble->height());
 }
 
-void KaSlider::enterEvent(QEvent* event)
+void KaSlider::enterEvent(EnterEvent* event)
 {
     QSlider::enterEvent(event);
     placeBubble(value());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/eventapi.h"
+
 #include <QSlider>
 
 class KaBubble;
@@ -24,7 +26,7 @@ public slots:
     void onValueChanged(int value);
 
 protected:
-    void enterEvent(QEvent* event) override;
+    void enterEvent(EnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

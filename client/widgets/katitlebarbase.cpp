@@ -1,6 +1,7 @@
 #include "widgets/katitlebarbase.h"
 
 #include "widgets/elidedlabel.h"
+#include "widgets/eventapi.h"
 #include "widgets/languagefollower.h"
 
 #include <QHBoxLayout>
@@ -163,7 +164,7 @@ void KaTitleBarBase::setTitle(const QString& text, int pixelSize, bool bold, con
     if (pixelSize > 0) {
         font.setPixelSize(pixelSize);
     }
-    font.setWeight(bold ? 75 : 50);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
     m_titleLabel->setFont(font);
     QPalette palette = m_titleLabel->palette();
     palette.setBrush(QPalette::All, QPalette::WindowText, color);
@@ -251,7 +252,7 @@ void KaTitleBarBase::mousePressEvent(QMouseEvent* event)
 {
     if (m_draggable) {
         m_dragging = true;
-        m_lastMousePos = event->globalPos();
+        m_lastMousePos = EventApi::globalPos(event);
     }
     QWidget::mousePressEvent(event);
 }
@@ -268,9 +269,9 @@ void KaTitleBarBase::mouseMoveEvent(QMouseEvent* event)
             emit btnRestoreClicked();
         }
         if (QWidget* window = parentWidget()) {
-            window->move(window->pos() + (event->globalPos() - m_lastMousePos));
+            window->move(window->pos() + (EventApi::globalPos(event) - m_lastMousePos));
         }
-        m_lastMousePos = event->globalPos();
+        m_lastMousePos = EventApi::globalPos(event);
     }
     QWidget::mouseMoveEvent(event);
 }

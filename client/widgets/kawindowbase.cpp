@@ -1,5 +1,6 @@
 #include "widgets/kawindowbase.h"
 
+#include "widgets/eventapi.h"
 #include "widgets/katitlebarbase.h"
 #include "widgets/windowplacement.h"
 
@@ -205,7 +206,7 @@ void KaWindowBase::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && m_resizeZone != ZoneNone) {
         m_isResizing = true;
-        m_lastMousePos = event->globalPos();
+        m_lastMousePos = EventApi::globalPos(event);
         event->accept();
         return;
     }
@@ -237,8 +238,8 @@ void KaWindowBase::mouseMoveEvent(QMouseEvent* event)
     if (!m_isResizing) {
         return;
     }
-    const QPoint delta = event->globalPos() - m_lastMousePos;
-    m_lastMousePos = event->globalPos();
+    const QPoint delta = EventApi::globalPos(event) - m_lastMousePos;
+    m_lastMousePos = EventApi::globalPos(event);
     m_pendingPos = pos();
     applyResizeStep(delta.x(), delta.y());
     move(m_pendingPos);

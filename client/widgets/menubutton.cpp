@@ -50,7 +50,7 @@ void MenuButton::setTipText(const QString& text)
     m_bubble->setFixedSize(textWidth + 32, 32);
 }
 
-void MenuButton::enterEvent(QEvent* event)
+void MenuButton::enterEvent(EnterEvent* event)
 {
     QPushButton::enterEvent(event);
     if (m_tipText.isEmpty()) {

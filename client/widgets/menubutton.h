@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/eventapi.h"
+
 #include <QPushButton>
 #include <QString>
 
@@ -21,7 +23,7 @@ public:
     KaBubble* bubble() const { return m_bubble; }
 
 protected:
-    void enterEvent(QEvent* event) override;
+    void enterEvent(EnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:

@@ -169,7 +169,7 @@ void DeviceRecordingTest::deviceTurnFinishesThePartAndGoesOn()
     // window a busy display makes active).
     QShortcut* shortcut = nullptr;
     for (QShortcut* s : m_window->findChildren<QShortcut*>()) {
-        if (s->key() == QKeySequence(Qt::CTRL + Qt::ALT + Qt::Key_R)) {
+        if (s->key() == QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R)) {
             shortcut = s;
         }
     }

@@ -67,7 +67,7 @@ void DeviceStatsTest::shortcutShowsFiguresThatMove()
     QVERIFY(overlay->isHidden());
     QShortcut* shortcut = nullptr;
     for (QShortcut* s : m_window->findChildren<QShortcut*>()) {
-        if (s->key() == QKeySequence(Qt::CTRL + Qt::ALT + Qt::Key_S)) {
+        if (s->key() == QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S)) {
             shortcut = s;
         }
     }
@@ -84,7 +84,8 @@ void DeviceStatsTest::shortcutShowsFiguresThatMove()
     QString seen;
     int changes = 0;
     for (int step = 0; step < 1500 && changes < 3; ++step) {
-        QMouseEvent move(QEvent::MouseMove, from + QPoint(0, -(step % 80)), Qt::LeftButton, Qt::LeftButton,
+        const QPoint at = from + QPoint(0, -(step % 80));
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                          Qt::NoModifier);
         QCoreApplication::sendEvent(view, &move);
         QTest::qWait(20);

@@ -385,7 +385,7 @@ void GroupWinTest::keysAndPasteReachEveryMember()
     // taking the activation away from them.
     QShortcut* paste = nullptr;
     for (QShortcut* shortcut : m_window->findChildren<QShortcut*>()) {
-        if (shortcut->key() == QKeySequence(Qt::CTRL + Qt::Key_V)) {
+        if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_V)) {
             paste = shortcut;
         }
     }

@@ -143,7 +143,7 @@ QJsonObject TestSessionStream::lastEventOfType(const QString& type) const
 void TestSessionStream::send(QEvent::Type type, const QPoint& pos)
 {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, pos, Qt::LeftButton, held, Qt::NoModifier);
+    QMouseEvent event(type, pos, m_view->mapToGlobal(pos), Qt::LeftButton, held, Qt::NoModifier);
     QApplication::sendEvent(m_view.get(), &event);
 }
 

@@ -3,10 +3,11 @@
 // root beside the installed client, on the Qt and plug-ins the package's dependencies brought in.
 // Exit status 0 when an audio back-end and a camera back-end were loaded, else 1.
 
-#include <QAudioDeviceInfo>
-#include <QCameraInfo>
+#include "multimediaprobe.h"
+
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -16,20 +17,26 @@ QStringList g_loaded;
 
 void collect(QtMsgType, const QMessageLogContext&, const QString& message)
 {
-    if (message.startsWith(QLatin1String("loaded library "))) {
-        g_loaded << message.mid(15);
+    // Qt 5 writes "loaded library <path>", Qt 6 "\"<path>\" loaded library".
+    if (message.startsWith(QLatin1String("loaded library ")) ||
+        message.endsWith(QLatin1String("\" loaded library"))) {
+        g_loaded << message;
     }
     std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-bool anyUnder(const char* folder)
+// Whether a library was loaded from each of the folders (true for none).
+bool loadedFromEach(const QStringList& folders)
 {
-    for (const QString& library : qAsConst(g_loaded)) {
-        if (library.contains(QLatin1String(folder))) {
-            return true;
+    for (const QString& folder : folders) {
+        const bool found = std::any_of(g_loaded.cbegin(), g_loaded.cend(), [&folder](const QString& library) {
+            return library.contains(folder);
+        });
+        if (!found) {
+            return false;
         }
     }
-    return false;
+    return true;
 }
 
 } // namespace
@@ -39,11 +46,11 @@ int main(int argc, char* argv[])
     qputenv("QT_DEBUG_PLUGINS", "1");
     qInstallMessageHandler(collect);
     QCoreApplication app(argc, argv);
-    const int outputs = QAudioDeviceInfo::availableDevices(QAudio::AudioOutput).size();
-    const int cameras = QCameraInfo::availableCameras().size();
-    const bool audio = anyUnder("/plugins/audio/");
-    const bool camera = anyUnder("/plugins/mediaservice/");
+    const MediaBackends backends = probeMediaBackends();
+    const bool audio = loadedFromEach(backends.audioFolders);
+    const bool camera = loadedFromEach(backends.cameraFolders);
     std::printf("audio back-end %s (%d outputs), camera back-end %s (%d cameras)\n",
-                audio ? "loaded" : "MISSING", outputs, camera ? "loaded" : "MISSING", cameras);
+                audio ? "loaded" : "MISSING", backends.audioOutputs, camera ? "loaded" : "MISSING",
+                backends.cameras);
     return audio && camera ? 0 : 1;
 }

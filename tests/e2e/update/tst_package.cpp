@@ -10,9 +10,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVersionNumber>
 
 #include <algorithm>
 
@@ -131,11 +133,18 @@ void TestPackage::debianPackageDeclaresAndHolds()
     QVERIFY2(fields.out.contains("Package: kavio\n"), fields.out.constData());
     QVERIFY(fields.out.contains("Architecture: amd64"));
     const QByteArray depends = fields.out.mid(fields.out.indexOf("Depends:") + 8).simplified();
-    // The plug-ins that device sound and the camera load at run time, which no linked library names.
-    for (const char* needed :
-         {"libqt5webenginewidgets5", "libqt5widgets5", "libsodium", "libyaml-cpp", "libavcodec", "libswscale",
-          "libqt5multimedia5-plugins", "gstreamer1.0-plugins-good", "gstreamer1.0-plugins-base"}) {
-        QVERIFY2(depends.contains(needed), needed);
+    // The libraries of the Qt the client was built with, and the plug-ins that device sound and the
+    // camera load at run time, which no linked library names (Qt 6 ships them in its Multimedia
+    // library's package).
+    const QByteArray qt = QByteArray::number(QLibraryInfo::version().majorVersion());
+    const QByteArray mediaPlugins =
+        qt == "5" ? "libqt5multimedia5-plugins" : "libqt" + qt + "multimedia" + qt;
+    for (const QByteArray& needed :
+         {"libqt" + qt + "webenginewidgets" + qt, "libqt" + qt + "widgets" + qt, mediaPlugins,
+          QByteArray("libsodium"), QByteArray("libyaml-cpp"), QByteArray("libavcodec"),
+          QByteArray("libswscale"), QByteArray("gstreamer1.0-plugins-good"),
+          QByteArray("gstreamer1.0-plugins-base")}) {
+        QVERIFY2(depends.contains(needed), needed.constData());
     }
     // Each dependency (its first alternative) is a package this machine has, so dpkg can satisfy it.
     for (const QByteArray& dependency : depends.split(',')) {

@@ -363,9 +363,12 @@ void TestKaJsApi::foreignPageIsRefused()
     QVERIFY(webtest::loadAndWait(view.page(), QUrl(server.url("/foreign.html"))));
     QTRY_VERIFY_WITH_TIMEOUT(evalJs(view.page(), "window.bridgeReady === true").toBool(), 20000);
     const QString refusal = "bridge call refused from " + server.url("/foreign.html");
-    QTRY_COMPARE_WITH_TIMEOUT(m_log->linesContaining(refusal).size(), 3, 20000);
-    // A command slot called directly gets no Context from the page's values, so it is never invoked.
+    // The three calls through callJsApi are refused. A command slot called directly gets no Context
+    // from the page's values: Qt 5's channel then does not invoke it, Qt 6's invokes it with an empty
+    // one, which the slot's own check refuses as well.
     QTRY_COMPARE_WITH_TIMEOUT(m_log->linesContaining("to target type Context").size(), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->linesContaining(refusal).size() >= 3, 20000);
+    QVERIFY(m_log->linesContaining(refusal).size() <= 4);
     QCOMPARE(closeSpy.size(), 0);
     QVERIFY(m_log->linesContaining("from a foreign page").isEmpty());
     QVERIFY(m_log->linesContaining("publishResult").isEmpty());

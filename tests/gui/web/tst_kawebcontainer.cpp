@@ -225,10 +225,22 @@ void TestKaWebContainer::localPageReachesTheService()
     QCOMPARE(evalJs(page, "window.answer").toString(), QString(R"({"code": 200})"));
 }
 
+namespace {
+// Where a foreign navigation ends: refused, or handed to the default browser as a link. A script's
+// location change is "other" navigation to the Qt 5 engine and a link click to the Qt 6 engine (it
+// tells no script from a user), so either holds for it; a script can click a link on both anyway.
+enum Outcome
+{
+    Refused,
+    ToBrowser,
+    RefusedOrToBrowser
+};
+} // namespace
+
 void TestKaWebContainer::foreignNavigationRefused_data()
 {
     QTest::addColumn<QString>("script");
-    QTest::addColumn<bool>("toBrowser");
+    QTest::addColumn<int>("outcome");
 
     QFile outside(m_dir.filePath("outside.html"));
     QVERIFY(outside.open(QIODevice::WriteOnly));
@@ -238,29 +250,31 @@ void TestKaWebContainer::foreignNavigationRefused_data()
     const QString dotDot =
         fixtureUrl("../../../../../../../../../../../../../..").toString() + m_dir.path() + "/outside.html";
 
-    QTest::newRow("script sets an http location") << QString("location.href = '%1'").arg(foreign) << false;
+    QTest::newRow("script sets an http location")
+        << QString("location.href = '%1'").arg(foreign) << int(RefusedOrToBrowser);
     QTest::newRow("file outside the web folder")
-        << QString("location.href = '%1'").arg(QUrl::fromLocalFile(outside.fileName()).toString()) << false;
-    QTest::newRow("file reached with ..") << QString("location.href = '%1'").arg(dotDot) << false;
+        << QString("location.href = '%1'").arg(QUrl::fromLocalFile(outside.fileName()).toString())
+        << int(Refused);
+    QTest::newRow("file reached with ..") << QString("location.href = '%1'").arg(dotDot) << int(Refused);
     QTest::newRow("resource outside the web folder")
-        << QString("location.href = 'qrc:/qtwebchannel/qwebchannel.js'") << false;
+        << QString("location.href = 'qrc:/qtwebchannel/qwebchannel.js'") << int(Refused);
     QTest::newRow("foreign frame")
         << QString("var f = document.createElement('iframe'); f.src = '%1'; document.body.appendChild(f)")
                .arg(foreign)
-        << false;
+        << int(Refused);
     QTest::newRow("http link")
         << QString("var a = document.getElementById('httpLink'); a.href = '%1'; a.click()").arg(foreign)
-        << true;
+        << int(ToBrowser);
     QTest::newRow("new-window link")
         << QString("var a = document.getElementById('blankLink'); a.href = '%1'; a.click()").arg(foreign)
-        << true;
-    QTest::newRow("window.open") << QString("window.open('%1')").arg(foreign) << true;
+        << int(ToBrowser);
+    QTest::newRow("window.open") << QString("window.open('%1')").arg(foreign) << int(ToBrowser);
 }
 
 void TestKaWebContainer::foreignNavigationRefused()
 {
     QFETCH(QString, script);
-    QFETCH(bool, toBrowser);
+    QFETCH(int, outcome);
 
     KaWebContainer container;
     container.setJsApi(new KaJsApi(container.webView()));
@@ -270,11 +284,15 @@ void TestKaWebContainer::foreignNavigationRefused()
     m_browser.urls.clear();
 
     evalJs(page, script + "; true");
-    if (toBrowser) {
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser.urls, QList<QUrl>{QUrl(m_server->url("/foreign.html"))}, 20000);
-    } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!m_log->linesContaining("navigation refused:").isEmpty(), 20000);
+    const QList<QUrl> foreign{QUrl(m_server->url("/foreign.html"))};
+    const auto refused = [this] { return !m_log->linesContaining("navigation refused:").isEmpty(); };
+    if (outcome == ToBrowser) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser.urls, foreign, 20000);
+    } else if (outcome == Refused) {
+        QTRY_VERIFY_WITH_TIMEOUT(refused(), 20000);
         QCOMPARE(m_browser.urls, QList<QUrl>());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(refused() || m_browser.urls == foreign, 20000);
     }
     QVERIFY(m_server->requests().isEmpty());
     QCOMPARE(page->url(), fixtureUrl("bridge.html"));
@@ -320,6 +338,8 @@ void TestKaWebContainer::devTools()
     KaWebContainer container;
     container.resize(300, 200);
     container.show();
+    // Asked before the window is mapped, an activation is lost on Qt 6 when there is no window manager.
+    QVERIFY(QTest::qWaitForWindowExposed(&container, 30000));
     container.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&container, 30000));
     QVERIFY(webtest::loadAndWait(container.webView()->page(), fixtureUrl("bridge.html")));

@@ -6,6 +6,7 @@
 
 #include "web/kawebcontainer.h"
 #include "web/kawebview.h"
+#include "web/webdownload.h"
 #include "web/websinglecontroller.h"
 #include "web/websinglecontrollerjsapi.h"
 
@@ -21,7 +22,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QWebEngineDownloadItem>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
@@ -191,21 +191,21 @@ void TestWebSingleController::downloadGoesOnlyToTheChosenPath()
         "(function(){var a=document.createElement('a');a.href=URL.createObjectURL(new Blob(['%1']));"
         "a.download='page-name.txt';document.body.appendChild(a);a.click();return true;})()");
     // The state each download is left in by the container (whose handler runs first).
-    QList<QWebEngineDownloadItem::DownloadState> states;
+    QList<WebDownload::DownloadState> states;
     connect(KaWebContainer::sharedProfile(), &QWebEngineProfile::downloadRequested, this,
-            [&states](QWebEngineDownloadItem* item) { states.append(item->state()); });
+            [&states](WebDownload* item) { states.append(item->state()); });
 
     // Nothing chosen: the download is refused.
     QVERIFY(evalJs(page(), script.arg(QStringLiteral("refused"))).toBool());
     QTRY_COMPARE_WITH_TIMEOUT(states.size(), 1, kWaitMs);
-    QCOMPARE(states.at(0), QWebEngineDownloadItem::DownloadCancelled);
+    QCOMPARE(states.at(0), WebDownload::DownloadCancelled);
 
     // Chosen: saved at that path under its name, and only once.
     const QString path = dir.filePath(QStringLiteral("chosen.png"));
     m_window->webContainer()->allowDownloadTo(path);
     QVERIFY(evalJs(page(), script.arg(QStringLiteral("saved"))).toBool());
     QTRY_COMPARE_WITH_TIMEOUT(states.size(), 2, kWaitMs);
-    QCOMPARE(states.at(1), QWebEngineDownloadItem::DownloadInProgress);
+    QCOMPARE(states.at(1), WebDownload::DownloadInProgress);
     const auto contents = [&path] {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -473,7 +473,7 @@ void TestKaWindowBase::titleBarContents()
     QVERIFY(title && icon);
     QCOMPARE(bar->title(), QStringLiteral("Device 7"));
     QCOMPARE(title->font().pixelSize(), 15);
-    QCOMPARE(title->font().weight(), 75);
+    QCOMPARE(title->font().weight(), int(QFont::Bold));
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         QCOMPARE(title->palette().color(group, QPalette::WindowText), QColor(1, 2, 3));
     }
@@ -481,7 +481,7 @@ void TestKaWindowBase::titleBarContents()
     QCOMPARE(icon->pixmap(Qt::ReturnByValue).size(), QSize(20, 14));
     QCOMPARE(icon->size(), QSize(0, 0));
     bar->setTitle(QStringLiteral("Device 7"), 15, false, QColor(1, 2, 3));
-    QCOMPARE(title->font().weight(), 50);
+    QCOMPARE(title->font().weight(), int(QFont::Normal));
 
     // Left to right: title, custom area, then the buttons.
     QVERIFY(custom->hasMouseTracking());

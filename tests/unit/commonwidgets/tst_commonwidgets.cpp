@@ -137,7 +137,10 @@ void TestCommonWidgets::toastGeometry()
         QVERIFY(toast->width() <= wrapWidth + 12);
         QVERIFY(toast->height() >= 2 * metrics.lineSpacing());
     } else {
-        QCOMPARE(toast->height(), metrics.height() + 8);
+        // One line as the layout sets it (Qt 6's metrics.height() is a pixel less than that line).
+        const QRect oneLine = metrics.boundingRect(QRect(0, 0, wrapWidth, QWIDGETSIZE_MAX), Qt::TextWordWrap,
+                                                   QStringLiteral("X"));
+        QCOMPARE(toast->height(), oneLine.height() + 8);
         QVERIFY(toast->width() < wrapWidth);
     }
     QVERIFY(toast->width() <= window->width() - 2 * 16);

@@ -1,6 +1,7 @@
 #include "group/groupcontroller.h"
 #include "group/subcontrolpage.h"
 #include "session/singlecontroller.h"
+#include "widgets/highdpi.h"
 #include "widgets/windowplacement.h"
 
 #include <QGuiApplication>
@@ -146,8 +147,7 @@ void TestGroupPlacement::deviceWindowsArePlacedPerDevice()
 int main(int argc, char* argv[])
 {
     // As the client starts.
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    HighDpi::configure();
     QApplication app(argc, argv);
     TestGroupPlacement test;
     return QTest::qExec(&test, argc, argv);
