@@ -22,6 +22,7 @@
 #include "web/kamainwindowjsapi.h"
 #include "web/kawebcontainer.h"
 #include "web/kawebview.h"
+#include "web/softwarerendering.h"
 #include "web/websinglecontroller.h"
 
 #include "benchreport.h"
@@ -369,11 +370,8 @@ Run measure(KaMainWindowJsApi* bridge, KaWebContainer* main, const QString& path
 
 int main(int argc, char* argv[])
 {
-    // As in the client: the window system's integration without OpenGL, so the engine composites
-    // in software the way it does for a user.
-    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
-        qputenv("QT_XCB_GL_INTEGRATION", "none");
-    }
+    // As in the client, so the engine composites in software the way it does for a user.
+    SoftwareRendering::configure();
     WebTestEnvironment environment(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("kavio.*.debug=false\nkavio.*.info=false"));
 
