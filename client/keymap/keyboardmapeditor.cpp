@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -138,6 +139,8 @@ void KeyboardMapEditor::buildPanel()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QLatin1String(kScrollStyle));
+    QScrollBar* bar = scroll->verticalScrollBar();
+    translate(QT_TR_NOOP("Key settings"), [bar](const QString& text) { bar->setAccessibleName(text); });
     m_mainLayout->addWidget(scroll);
     m_content = new QWidget;
     m_content->setStyleSheet(QStringLiteral("background: transparent;"));

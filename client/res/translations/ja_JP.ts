@@ -302,6 +302,10 @@
         <translation>キーのサイズ</translation>
     </message>
     <message>
+        <source>Key settings</source>
+        <translation>キーの設定</translation>
+    </message>
+    <message>
         <source>Show buttons when entering the game</source>
         <translation>ゲーム開始時にボタンを表示</translation>
     </message>

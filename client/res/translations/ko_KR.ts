@@ -302,6 +302,10 @@
         <translation>키 크기</translation>
     </message>
     <message>
+        <source>Key settings</source>
+        <translation>키 설정</translation>
+    </message>
+    <message>
         <source>Show buttons when entering the game</source>
         <translation>게임에 들어갈 때 버튼 표시</translation>
     </message>

@@ -302,6 +302,10 @@
         <translation>按键大小</translation>
     </message>
     <message>
+        <source>Key settings</source>
+        <translation>按键设置</translation>
+    </message>
+    <message>
         <source>Show buttons when entering the game</source>
         <translation>进入游戏时显示按键</translation>
     </message>

@@ -302,6 +302,10 @@
         <translation>按鍵大小</translation>
     </message>
     <message>
+        <source>Key settings</source>
+        <translation>按鍵設定</translation>
+    </message>
+    <message>
         <source>Show buttons when entering the game</source>
         <translation>進入遊戲時顯示按鍵</translation>
     </message>
