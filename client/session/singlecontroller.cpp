@@ -1,10 +1,9 @@
 #include "session/singlecontroller.h"
 
-#include "keymap/keyboardmapmgr.h"
 #include "platform/virtualkey.h"
 #include "session/devicesession.h"
 #include "session/devicesound.h"
-#include "session/devicewindowfit.h"
+#include "session/devicewindowframe.h"
 #include "session/keyforwarder.h"
 #include "session/loadingpage.h"
 #include "session/macrocontrol.h"
@@ -32,8 +31,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTimerEvent>
@@ -42,9 +39,7 @@
 namespace {
 
 const QSize kInitialContentSize(390, 640);
-constexpr int kMenuBarWidth = 50;
 constexpr int kToastSeconds = 3;
-constexpr int kMaximizedInset = 20;
 
 } // namespace
 
@@ -79,6 +74,8 @@ SingleController::SingleController(QWidget* parent)
     connect(m_reconnect, &ReconnectWidget::sigCloseBtnClicked, this, &KaWindowBase::onBtnCloseClicked);
     m_view->installEventFilter(this);
     m_titleBar->installEventFilter(this);
+    m_frame = new DeviceWindowFrame(this, {m_videoPage, m_view, m_menuBar, m_keyMap, m_standby, m_reconnect,
+                                           m_contentSize, m_backgroundColor});
 
     updateWindowSize();
 
@@ -103,27 +100,6 @@ SingleController::SingleController(QWidget* parent)
 
     auto* paste = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_V), this);
     connect(paste, &QShortcut::activated, this, &SingleController::onPasteText);
-    // The maximise button keeps the device's aspect, unlike the base's fill of the available area;
-    // F11 is full screen here, not the title bar's maximise toggle.
-    disconnect(m_titleBar, &KaTitleBarBase::btnMaxClicked, this, &KaWindowBase::onBtnMaxClicked);
-    disconnect(m_titleBar, &KaTitleBarBase::btnRestoreClicked, this, &KaWindowBase::onBtnRestoreClicked);
-    connect(m_titleBar, &KaTitleBarBase::btnMaxClicked, this, [this] {
-        if (!m_maximized) {
-            onMaximizeShortcutActivated();
-        }
-    });
-    connect(m_titleBar, &KaTitleBarBase::btnRestoreClicked, this, [this] {
-        if (m_maximized) {
-            onMaximizeShortcutActivated();
-        }
-    });
-    for (QShortcut* own : m_titleBar->findChildren<QShortcut*>()) {
-        if (own->key() == QKeySequence(Qt::Key_F11)) {
-            own->setEnabled(false);
-        }
-    }
-    auto* fullScreen = new QShortcut(QKeySequence(Qt::Key_F11), this);
-    connect(fullScreen, &QShortcut::activated, this, &SingleController::onFullScreenShortcutActivated);
 }
 
 SingleController::~SingleController() = default;
@@ -148,7 +124,7 @@ void SingleController::buildVideoPage()
 
     m_menuBar = new MenuBar(this);
     m_menuBar->setFocusPolicy(Qt::NoFocus);
-    m_menuBar->setFixedWidth(kMenuBarWidth);
+    m_menuBar->setFixedWidth(DeviceWindowFrame::kMenuBarWidth);
     layout->addWidget(m_menuBar);
 
     connect(m_view, &VideoView::screenRotation, this, &SingleController::onScreenRotation,
@@ -188,7 +164,7 @@ void SingleController::onConnectionStateChanged(int state, int)
         m_reconnect->state() == ReconnectWidget::State::Unreachable) {
         return;
     }
-    fitStandbyToView();
+    m_frame->fitOverlays();
     // The picture froze when the link went quiet, not when the loss was noticed: a device that
     // streams pings all the time, so it fell silent at most kQuietLinkMs ago (a still screen may
     // have sent its last picture long before).
@@ -256,8 +232,8 @@ void SingleController::changeEvent(QEvent* event)
 
 bool SingleController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view && event->type() == QEvent::Resize) {
-        fitStandbyToView();
+    if (watched == m_view && event->type() == QEvent::Resize && m_frame) {
+        m_frame->fitOverlays();
     }
     if (watched == m_titleBar && event->type() == QEvent::Resize) {
         m_titleTools->fitInto(m_titleBar->customAreaRoom());
@@ -268,186 +244,11 @@ bool SingleController::eventFilter(QObject* watched, QEvent* event)
     return KaWindowBase::eventFilter(watched, event);
 }
 
-void SingleController::fitStandbyToView()
-{
-    if (!m_standby || !m_view) {
-        return;
-    }
-    m_standby->widget()->setFixedSize(m_view->size());
-    m_standby->widget()->updateLayout();
-    m_reconnect->setGeometry(m_view->rect());
-}
-
-void SingleController::onScreenRotateBtnClicked()
-{
-    m_orientation = ScreenOrientation(m_orientation ^ 3);
-    m_contentSize = QSize(m_menuBar->width() + m_view->height(), m_titleBar->height() + m_view->width());
-    m_view->setScreenOrientation(m_orientation);
-    m_keyMap->setOrientation(m_orientation);
-    updateWindowSize();
-}
-
-void SingleController::onScreenRotation(ScreenOrientation orientation)
-{
-    if (orientation == m_orientation) {
-        return;
-    }
-    m_orientation = orientation;
-    m_keyMap->setOrientation(orientation);
-    m_contentSize = QSize(m_menuBar->width() + m_view->height(), m_titleBar->height() + m_view->width());
-    updateWindowSize();
-}
-
-QSize SingleController::chromeSize() const
-{
-    return QSize(m_menuBar->width(), m_titleBar->height());
-}
-
 void SingleController::updateWindowSize()
 {
-    if (m_fullScreen) {
-        fitFullScreenView();
-        if (m_keyMap) {
-            m_keyMap->manager()->relayoutKeys();
-        }
-        return;
-    }
-    int extent = 0;
-    if (m_orientation == Landscape) {
-        setMinimumSize(250, 150);
-        setAspectRatio(kLandscapeRatio);
-        extent = m_contentSize.height();
+    if (m_frame) {
+        m_frame->updateWindowSize();
     } else {
-        setMinimumSize(150, 250);
-        setAspectRatio(kPortraitRatio);
-        extent = m_contentSize.width();
+        KaWindowBase::updateWindowSize();
     }
-    if (m_menuBar) {
-        m_menuBar->setVisible(extent > kMenuBarMinExtent && !(m_keyMap && m_keyMap->isActive()));
-    }
-    if (m_maximized) {
-        const QRect available = DeviceWindowFit::availableGeometry(this);
-        if (available.isValid()) {
-            m_contentSize = DeviceWindowFit::maximizedContentSize(available, m_orientation, chromeSize()) -
-                            QSize(kMaximizedInset, kMaximizedInset);
-        }
-    }
-    KaWindowBase::updateWindowSize();
-    if (m_standby) {
-        fitStandbyToView();
-        m_standby->widget()->setOrientation(m_orientation);
-    }
-    if (m_keyMap) {
-        m_keyMap->manager()->relayoutKeys();
-    }
-}
-
-void SingleController::showMaximizeButton(bool maximized)
-{
-    auto* maximize = m_titleBar->findChild<QPushButton*>(QStringLiteral("btnMax"));
-    auto* restore = m_titleBar->findChild<QPushButton*>(QStringLiteral("btnRestore"));
-    if (maximize && restore) {
-        maximize->setVisible(!maximized);
-        restore->setVisible(maximized);
-    }
-}
-
-void SingleController::onMaximizeShortcutActivated()
-{
-    if (m_fullScreen) {
-        return;
-    }
-    if (!m_maximized) {
-        const QRect available = DeviceWindowFit::availableGeometry(this);
-        if (!available.isValid()) {
-            return;
-        }
-        const QRect geometry(available.topLeft(),
-                             DeviceWindowFit::maximizedContentSize(available, m_orientation, chromeSize()));
-        m_titleBar->saveRestoreInfo(pos(), m_contentSize);
-        m_mainLayout->setContentsMargins(0, 0, 0, 0);
-        m_contentSize = geometry.size() - QSize(kMaximizedInset, kMaximizedInset);
-        m_maximizedOrientation = m_orientation;
-        m_maximized = true;
-        setSizeLocked(true);
-        m_titleBar->setDraggable(false);
-        showMaximizeButton(true);
-        setGeometry(geometry);
-        updateWindowSize();
-        return;
-    }
-    const QRect restore = m_titleBar->restoreInfo();
-    m_contentSize = DeviceWindowFit::restoredContentSize(
-        restore.size(), m_orientation != m_maximizedOrientation, chromeSize());
-    m_maximized = false;
-    setSizeLocked(false);
-    m_titleBar->setDraggable(true);
-    showMaximizeButton(false);
-    m_mainLayout->setContentsMargins(m_shadowWidth, m_shadowWidth, m_shadowWidth, m_shadowWidth);
-    move(restore.topLeft());
-    updateWindowSize();
-}
-
-void SingleController::onFullScreenShortcutActivated()
-{
-    if (m_fullScreen) {
-        leaveFullScreen();
-    } else {
-        enterFullScreen();
-    }
-}
-
-void SingleController::enterFullScreen()
-{
-    m_contentBeforeFullScreen = m_contentSize;
-    m_geometryBeforeFullScreen = geometry();
-    m_orientationBeforeFullScreen = m_orientation;
-    m_backgroundBeforeFullScreen = m_backgroundColor;
-    m_fullScreen = true;
-    m_backgroundColor = Qt::black;
-    m_titleBar->hide();
-    m_mainLayout->setContentsMargins(0, 0, 0, 0);
-    setSizeLocked(true);
-    m_videoPage->layout()->setAlignment(Qt::AlignCenter);
-    // The screen's whole area first, so that the window covers it also without a window manager that
-    // knows the full-screen state.
-    if (const QScreen* shown = screen()) {
-        setGeometry(shown->geometry());
-    }
-    showFullScreen();
-    fitFullScreenView();
-}
-
-void SingleController::leaveFullScreen()
-{
-    m_fullScreen = false;
-    m_backgroundColor = m_backgroundBeforeFullScreen;
-    m_videoPage->layout()->setAlignment(Qt::Alignment());
-    m_view->setMinimumSize(100, 100);
-    m_view->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    m_menuBar->setMaximumHeight(QWIDGETSIZE_MAX);
-    m_titleBar->show();
-    const int margin = m_maximized ? 0 : m_shadowWidth;
-    m_mainLayout->setContentsMargins(margin, margin, margin, margin);
-    setSizeLocked(m_maximized);
-    m_contentSize = DeviceWindowFit::restoredContentSize(
-        m_contentBeforeFullScreen, m_orientation != m_orientationBeforeFullScreen, chromeSize());
-    showNormal();
-    move(m_geometryBeforeFullScreen.topLeft());
-    updateWindowSize();
-}
-
-void SingleController::fitFullScreenView()
-{
-    const QScreen* shown = screen();
-    if (!shown) {
-        return;
-    }
-    const bool barShown = !(m_keyMap && m_keyMap->isActive());
-    m_menuBar->setVisible(barShown);
-    const QSize view = DeviceWindowFit::fullScreenViewSize(shown->geometry().size(), m_orientation,
-                                                           barShown ? kMenuBarWidth : 0);
-    m_view->setFixedSize(view);
-    m_menuBar->setMaximumHeight(view.height());
-    update();
 }

@@ -2,6 +2,7 @@
 
 #include "session/devicesession.h"
 #include "session/devicewindowfit.h"
+#include "session/devicewindowframe.h"
 #include "session/keymapmode.h"
 #include "session/standbycontrol.h"
 #include "session/streamingdata.h"
@@ -42,20 +43,21 @@ class StreamController;
 // A parentless top-level window that deletes itself when closed; the creator keeps a QPointer.
 // A view of its DeviceSession (which applies, streams, forwards keys, plays sound, records and
 // sends files) and owns it, the VideoView and the overlays as Qt children; the session stops when
-// the window goes. Everything runs on the GUI thread; library notices arrive through the
-// session's and the view's queued signals.
+// the window goes. Its geometry (orientation, maximise, full screen) is its DeviceWindowFrame.
+// Everything runs on the GUI thread; library notices arrive through the session's and the view's
+// queued signals.
 class SingleController : public KaWindowBase
 {
     Q_OBJECT
 
 public:
     // Width / height of the content area in each orientation (390 : 640 and 650 : 380).
-    static constexpr double kPortraitRatio = 0.609375;
-    static constexpr double kLandscapeRatio = 1.7105263157894737;
+    static constexpr double kPortraitRatio = DeviceWindowFrame::kPortraitRatio;
+    static constexpr double kLandscapeRatio = DeviceWindowFrame::kLandscapeRatio;
     // A landscape window is never maximised wider than this.
     static constexpr int kMaxLandscapeWidth = DeviceWindowFit::kMaxLandscapeWidth;
     // The function bar is hidden when the content is this narrow (portrait) or low (landscape).
-    static constexpr int kMenuBarMinExtent = 200;
+    static constexpr int kMenuBarMinExtent = DeviceWindowFrame::kMenuBarMinExtent;
     static constexpr int kDefaultStandbyMinutes = StandbyControl::kDefaultMinutes;
 
     explicit SingleController(QWidget* parent = nullptr);
@@ -81,9 +83,9 @@ public:
     static QString delayText(const QString& playInfo) { return TitleTools::delayText(playInfo); }
 
     // State, for the bridge and tests.
-    ScreenOrientation orientation() const { return m_orientation; }
-    bool isWindowMaximized() const { return m_maximized; }
-    bool isWindowFullScreen() const { return m_fullScreen; }
+    ScreenOrientation orientation() const { return m_frame->orientation(); }
+    bool isWindowMaximized() const { return m_frame->isMaximized(); }
+    bool isWindowFullScreen() const { return m_frame->isFullScreen(); }
     bool isStreaming() const;
     // The standby overlay is up (whether or not the window is on screen).
     bool isStandbyShown() const { return m_standby->isShown(); }
@@ -121,9 +123,9 @@ public:
 
 public slots:
     // The bar's rotate button: turns the shown screen by a quarter turn.
-    void onScreenRotateBtnClicked();
+    void onScreenRotateBtnClicked() { m_frame->turnByQuarter(); }
     // The view's orientation changed (also when the device turned); nothing when unchanged.
-    void onScreenRotation(ScreenOrientation orientation);
+    void onScreenRotation(ScreenOrientation orientation) { m_frame->followRotation(orientation); }
     // Standby overlay: "Resume use" hides it and resumes the interactive stream.
     void onResumeBtnClicked() { m_standby->resume(); }
     // Standby overlay: "Exit device" leaves the device as the close button does: the window
@@ -141,11 +143,11 @@ public slots:
     void onConnectionStateChanged(int state, int reason);
     // The title bar's maximise and restore buttons: maximise to the screen's available area keeping
     // the aspect ratio, or restore.
-    void onMaximizeShortcutActivated();
+    void onMaximizeShortcutActivated() { m_frame->toggleMaximized(); }
     // F11: the window system's full screen, the picture as large as the screen lets it be with the
     // device's aspect, centred beside the function bar; F11 again comes back to the window as it
     // was (normal or maximised).
-    void onFullScreenShortcutActivated();
+    void onFullScreenShortcutActivated() { m_frame->toggleFullScreen(); }
     // The layout pass: minimum size and aspect ratio of the orientation, the function bar's
     // visibility, the maximised content size, then the base's window size and the overlay.
     void updateWindowSize() override;
@@ -176,24 +178,8 @@ private:
     void buildTitleTools();
     void buildVideoPage();
     void connectController();
-    void fitStandbyToView();
-    // The title bar shows restore while maximised, maximise otherwise.
-    void showMaximizeButton(bool maximized);
-    void enterFullScreen();
-    void leaveFullScreen();
-    // Sizes the view for the full-screen window in the current orientation.
-    void fitFullScreenView();
-    // The title bar's height and the function bar's width around the view.
-    QSize chromeSize() const;
 
-    bool m_maximized = false;
-    bool m_fullScreen = false;
-    QSize m_contentBeforeFullScreen;
-    QRect m_geometryBeforeFullScreen;
-    ScreenOrientation m_orientationBeforeFullScreen = Portrait;
-    QColor m_backgroundBeforeFullScreen;
-    ScreenOrientation m_orientation = Portrait;
-    ScreenOrientation m_maximizedOrientation = Portrait;
+    DeviceWindowFrame* m_frame = nullptr; // Qt child; sizes the window once its parts exist
     QStackedLayout* m_pages = nullptr;
     MenuBar* m_menuBar = nullptr;
     DeviceSession* const m_session; // Qt child, created first so that it goes first
