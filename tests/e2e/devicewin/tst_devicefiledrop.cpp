@@ -329,12 +329,12 @@ void DeviceFileDropTest::aLostStreamEndsTheTransfer()
     const QStringList before = storedEntries();
     const QString path = makeFile(m_local.filePath(QStringLiteral("cut off.bin")), 48 * 1024 * 1024);
     QSignalSpy ended(files(), &FileSendControl::transferEnded);
-    // The cloud stops reading and then goes away while the first pieces are on their way.
+    // The cloud stops reading and then dies while the first pieces are on their way. It is killed
+    // outright: stopped by a signal it would wake and finish reading a file this size in a few ms.
     QCOMPARE(::kill(pid_t(m_cloud.processId()), SIGSTOP), 0);
     QVERIFY(drop(m_window->videoView(), {QUrl::fromLocalFile(path)}));
-    QCOMPARE(::kill(pid_t(m_cloud.processId()), SIGTERM), 0);
-    QCOMPARE(::kill(pid_t(m_cloud.processId()), SIGCONT), 0);
-    QVERIFY(m_cloud.stop());
+    QCOMPARE(::kill(pid_t(m_cloud.processId()), SIGKILL), 0);
+    QVERIFY(!m_cloud.stop()); // reaped: a killed process has no clean exit to report
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
     QVERIFY(!ended.first().at(0).toBool());
     QCOMPARE(files()->lastMessage(),
