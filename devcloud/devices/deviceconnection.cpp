@@ -589,7 +589,7 @@ void DeviceConnection::setLevel(const swwire::StreamLevel& requested)
     m_requestedLevel = requested;
     swwire::StreamLevel level = clampLevel(requested);
     if (m_castMode == 1)
-        level.fps = uint16_t(qMin(int(level.fps), DeviceConnection::kTileFps));
+        level.fps = uint16_t(qMin(int(level.fps), kTileFps));
     if (m_state != State::LoggedIn)
         return;
     const bool capped = m_castMode == 1;

@@ -39,12 +39,13 @@ class StreamEncoder;
 // bit rate within the level's rate from the pongs. Tile-rate streams (mode 1, or mode 3 at a level
 // of at most kTileFps) and paused ones (mode 0) are pinged only as a sign of life, once nothing else
 // was written for kKeepAliveMs, so a tile whose frames flow costs its client no pongs. An
-// interactive stream is also pinged just before and after each frame: the pongs show when the frame arrived
-// (for the in-flight bound) and how fast the link carried it (LinkCapacity); a frame that answers
-// input is encoded coarser where a frame takes long to cross (urgentQpOffset()). Its unsent bytes (Qt's
-// buffer and the kernel's unsent part, which a send low-water mark keeps small) stay under unsentBound(): a
-// frame submitted above it is not encoded (nothing the decoder refers to is lost, only the frame), and the
-// screen is submitted again, answering input at once, when the bytes went out.
+// interactive stream is also pinged just before and after each frame: the pongs show when the
+// frame arrived (for the in-flight bound) and how fast the link carried it (LinkCapacity); a frame
+// that answers input is encoded coarser where a frame takes long to cross (urgentQpOffset()). Its
+// unsent bytes (Qt's buffer and the kernel's unsent part, which a send low-water mark keeps small)
+// stay under unsentBound(): a frame submitted above it is not encoded (nothing the decoder refers to
+// is lost, only the frame), and the screen is submitted again, answering input at once, when the
+// bytes went out.
 class DeviceConnection : public QObject
 {
     Q_OBJECT
@@ -270,10 +271,10 @@ private:
     quint32 m_pingSequence = 0;
     quint32 m_reportTicks = 0;
     qint64 m_written = 0;     // every byte written to the socket
-    qint64 m_lastWriteMs = 0; // m_clock's time of the last write
-    qint64 m_pingsSent = 0;
     qint64 m_delivered = 0;   // of those, the ones a pong showed to have arrived
     qint64 m_lastPongMs = -1; // m_clock's time of the last pong of a ping of ours
+    qint64 m_lastWriteMs = 0; // m_clock's time of the last write
+    qint64 m_pingsSent = 0;
     LinkCapacity m_capacity;
     quint32 m_frameStartSequence = 0; // the ping before the last frame whose pong arrived
     qint64 m_frameStartUs = -1;       // and when, m_clock's
