@@ -549,7 +549,7 @@ int main(int argc, char** argv)
     }
     benchreport::warnIfBusy("bench_group");
     std::printf("bench_group (loopback; the machine is shared, figures vary with its load)\n");
-    std::printf("single device window, drag %d s: cpu %.0f%% of one core, resident %ld MiB\n", kLoadSeconds,
+    std::printf("single device window, drag %d s: cpu %.1f%% of one core, resident %ld MiB\n", kLoadSeconds,
                 singleCpu * 100.0, singleKiB / 1024);
     // Group sizes: the arguments, or the standard set.
     std::vector<int> sizes;
@@ -577,7 +577,7 @@ int main(int argc, char** argv)
             "group of %d: press -> the last tile's touch handed to the streaming library (the client's "
             "own share) median %.2f ms p99 %.2f ms; the first tile's median %.2f ms\n",
             members, f.handedMedian, f.handedP99, f.firstHandedMedian);
-        std::printf("group of %d, drag %d s: cpu %.0f%% of one core (single window %.0f%%), resident %ld MiB "
+        std::printf("group of %d, drag %d s: cpu %.1f%% of one core (single window %.1f%%), resident %ld MiB "
                     "(%.1f MiB per tile above the single window)\n",
                     members, kLoadSeconds, f.cpuShare * 100.0, singleCpu * 100.0, f.residentKiB / 1024,
                     double(f.residentKiB - singleKiB) / 1024.0 / double(members - 1));
@@ -604,7 +604,7 @@ int main(int argc, char** argv)
                                 *std::max_element(f.pageSwitchMs.begin(), f.pageSwitchMs.end()), "ms",
                                 "<=500", 0);
         }
-        benchreport::figure(group + ".drag_cpu", f.cpuShare * 100.0, "%", studio ? "<5" : "-", 0);
+        benchreport::figure(group + ".drag_cpu", f.cpuShare * 100.0, "%", studio ? "<5" : "-", 1);
         std::fflush(stdout);
     }
     return 0;

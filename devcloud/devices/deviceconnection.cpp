@@ -16,7 +16,6 @@
 namespace {
 constexpr int kScreenWidth = 720;
 constexpr int kScreenHeight = 1280;
-constexpr int kTileFps = 5;
 const swwire::StreamLevel kDefaultLevel{kScreenWidth, kScreenHeight, 4096, 25};
 
 swwire::StreamLevel clampLevel(const swwire::StreamLevel& requested)
@@ -39,7 +38,6 @@ DeviceConnection::DeviceConnection(QTcpSocket* socket, quint64 id, qint64 maxWri
       m_peer(socket->peerAddress().toString()), m_pingTimer(new QTimer(this)), m_retryTimer(new QTimer(this))
 {
     m_clock.start();
-    m_pingTimer->setInterval(RateController::kPingIntervalMs);
     connect(m_pingTimer, &QTimer::timeout, this, &DeviceConnection::onPingTimer);
     m_retryTimer->setSingleShot(true);
     m_retryTimer->setInterval(2);
@@ -93,10 +91,10 @@ void DeviceConnection::accept(int rotation)
                               swwire::kFeatureDeviceSound | swwire::kFeatureLinkReport);
     send(accept);
     socketqueue::setSendLowWater(m_socket->socketDescriptor(), kSendLowWater);
-    m_pingTimer->start();
     m_encoder = new StreamEncoder(this);
     connect(m_encoder, &StreamEncoder::packetReady, this, &DeviceConnection::onPacket);
     setLevel(m_requestedLevel);
+    schedulePings();
     m_needKeyFrame = true;
     m_wantsFrame = true;
     // What came after the hello, then whatever the socket holds.
@@ -240,15 +238,43 @@ int DeviceConnection::videoRateKbps() const
     return qMin(kbps, qMax(RateController::kMinKbps, int(qint64(capacityKbps) * kFrameCrossMs / frameMs)));
 }
 
+bool DeviceConnection::isRateControlled() const
+{
+    return isLoggedIn() && m_castMode == 3 && m_level.fps > kTileFps;
+}
+
+void DeviceConnection::schedulePings()
+{
+    if (!isLoggedIn() || m_finished)
+        return;
+    if (isRateControlled()) {
+        if (m_pingTimer->isSingleShot() || !m_pingTimer->isActive()) {
+            m_pingTimer->setSingleShot(false);
+            m_pingTimer->start(RateController::kPingIntervalMs);
+        }
+        return;
+    }
+    // A client that saw pings counts on them as a sign of life, but any bytes are one: frames that
+    // flow need none. The timer wakes when the stream would pass kKeepAliveMs without a write.
+    const qint64 idleMs = m_clock.elapsed() - m_lastWriteMs;
+    m_pingTimer->setSingleShot(true);
+    m_pingTimer->start(int(qBound<qint64>(1, kKeepAliveMs - idleMs, kKeepAliveMs)));
+}
+
 void DeviceConnection::onPingTimer()
 {
-    // Other streams are not rate-controlled, but a client that saw pings counts on them as a sign
-    // of life: every fourth tick is enough for that.
-    if (!isLoggedIn() || (!isRateControlled() && ++m_quietTicks % 4 != 0))
+    if (!isLoggedIn())
         return;
-    sendPing(0);
-    if (isRateControlled() && ++m_reportTicks % kLinkReportTicks == 0)
-        sendLinkReport();
+    if (isRateControlled()) {
+        sendPing(0);
+        if (++m_reportTicks % kLinkReportTicks == 0)
+            sendLinkReport();
+        return;
+    }
+    // A coarse timer may wake a little early: that still counts as the interval.
+    if (m_clock.elapsed() - m_lastWriteMs >= kKeepAliveMs - kKeepAliveMs / 10)
+        sendPing(0);
+    schedulePings();
 }
 
 void DeviceConnection::sendLinkReport()
@@ -269,8 +295,10 @@ void DeviceConnection::sendPing(qint64 frameBytes)
         m_pings.pop_front();
     const qint64 written = m_written;
     const quint32 sequence = ++m_pingSequence;
-    if (send(swwire::Ping{sequence, quint64(m_clock.nsecsElapsed() / 1000)}))
+    if (send(swwire::Ping{sequence, quint64(m_clock.nsecsElapsed() / 1000)})) {
         m_pings.push_back({sequence, written, frameBytes});
+        ++m_pingsSent;
+    }
 }
 
 void DeviceConnection::onPong(const swwire::Pong& pong)
@@ -487,11 +515,13 @@ void DeviceConnection::handle(const swwire::Message& message)
             m_wantsFrame = true;
             emit frameWanted();
         }
+        schedulePings();
         emit streamChanged();
         return;
     }
     case swwire::MessageType::VideoLevel:
         setLevel(std::get<swwire::VideoLevel>(message).level);
+        schedulePings();
         return;
     case swwire::MessageType::KeyFrameRequest:
         m_needKeyFrame = true;
@@ -626,6 +656,7 @@ bool DeviceConnection::send(const swwire::Message& message)
     }
     const qint64 written = m_socket->write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
     m_written += qMax<qint64>(0, written);
+    m_lastWriteMs = m_clock.elapsed();
     return written == qint64(bytes.size());
 }
 

@@ -34,15 +34,18 @@ class StreamEncoder;
 // login is decided; one turn of the event loop reads at most kReadChunkBytes and handles at most
 // kMaxMessagesPerTurn messages; a peer that lets more than maxWriteBytes pile up unsent is cut off.
 //
-// An interactive stream (screen-cast mode 3) is rate-controlled: the connection pings its client
-// every RateController::kPingIntervalMs and its RateController sets the encoder's bit rate within
-// the level's rate from the pongs (other modes are pinged every fourth interval, as a sign of
-// life). It also pings just before and after each frame: the pongs show when the frame arrived
-// (for the in-flight bound) and how fast the link carried it (LinkCapacity); a frame that answers
-// input is encoded coarser where a frame takes long to cross (urgentQpOffset()). Its unsent bytes (Qt's
-// buffer and the kernel's unsent part, which a send low-water mark keeps small) stay under unsentBound(): a
-// frame submitted above it is not encoded (nothing the decoder refers to is lost, only the frame), and the
-// screen is submitted again, answering input at once, when the bytes went out.
+// An interactive stream (screen-cast mode 3 above the tile rate) is rate-controlled: the connection
+// pings its client every RateController::kPingIntervalMs and its RateController sets the encoder's
+// bit rate within the level's rate from the pongs. Tile-rate streams (mode 1, or mode 3 at a level
+// of at most kTileFps) and paused ones (mode 0) are pinged only as a sign of life, once nothing else
+// was written for kKeepAliveMs, so a tile whose frames flow costs its client no pongs. An
+// interactive stream is also pinged just before and after each frame: the pongs show when the
+// frame arrived (for the in-flight bound) and how fast the link carried it (LinkCapacity); a frame
+// that answers input is encoded coarser where a frame takes long to cross (urgentQpOffset()). Its
+// unsent bytes (Qt's buffer and the kernel's unsent part, which a send low-water mark keeps small)
+// stay under unsentBound(): a frame submitted above it is not encoded (nothing the decoder refers to
+// is lost, only the frame), and the screen is submitted again, answering input at once, when the
+// bytes went out.
 class DeviceConnection : public QObject
 {
     Q_OBJECT
@@ -61,6 +64,12 @@ public:
     // much of a file it streams (besides Qt's read buffer), instead of the megabytes the kernel's
     // automatic sizing would queue.
     static constexpr int kReceiveBufferBytes = 128 * 1024;
+    // The frame rate of a tile stream (mode 1 caps the level at it).
+    static constexpr int kTileFps = 5;
+    // The longest a stream that is not rate-controlled goes without a byte to its client: a client
+    // that saw pings counts a link silent for 800 ms as lost, so this stays well inside that, with
+    // room for a late timer on a loaded device thread.
+    static constexpr int kKeepAliveMs = 300;
 
     // Takes ownership of socket. maxWriteBytes: unsent bytes at which the peer is cut off (above
     // kMaxPendingBytes, so that skipped frames come first). onFinished runs once when the connection
@@ -159,6 +168,7 @@ public:
     qint64 framesSent() const { return m_framesSent; }
     qint64 keyFrames() const { return m_keyFrames; }
     qint64 soundPackets() const { return m_soundPackets; }
+    qint64 pingsSent() const { return m_pingsSent; }
 
 signals:
     void helloReceived(DeviceConnection* connection, const swwire::Hello& hello);
@@ -193,10 +203,13 @@ private:
     void setSound(bool on);
     void onSoundPacket(const QByteArray& data, quint32 sequence, quint64 timestampUs);
     bool send(const swwire::Message& message);
-    bool isRateControlled() const { return isLoggedIn() && m_castMode == 3; }
+    bool isRateControlled() const;
     // More than inFlightBound() is on the way, by the pongs of a client that answers them.
     bool pathFull() const;
     void onPingTimer();
+    // Sets the ping timer for the stream's mode and level: every kPingIntervalMs for a
+    // rate-controlled stream, else once kKeepAliveMs passed without a write.
+    void schedulePings();
     // How the rate control sees the path, to a client that reads it, every kLinkReportTicks pings.
     void sendLinkReport();
     static constexpr int kLinkReportTicks = 10;
@@ -256,11 +269,12 @@ private:
     QElapsedTimer m_clock;
     std::deque<SentPing> m_pings;
     quint32 m_pingSequence = 0;
-    quint32 m_quietTicks = 0; // ping ticks of a stream that is not rate-controlled
     quint32 m_reportTicks = 0;
     qint64 m_written = 0;     // every byte written to the socket
     qint64 m_delivered = 0;   // of those, the ones a pong showed to have arrived
     qint64 m_lastPongMs = -1; // m_clock's time of the last pong of a ping of ours
+    qint64 m_lastWriteMs = 0; // m_clock's time of the last write
+    qint64 m_pingsSent = 0;
     LinkCapacity m_capacity;
     quint32 m_frameStartSequence = 0; // the ping before the last frame whose pong arrived
     qint64 m_frameStartUs = -1;       // and when, m_clock's

@@ -177,6 +177,7 @@ QJsonObject SimulatedDevice::stats() const
     qint64 frames = m_closedFrames;
     qint64 keyFrames = m_closedKeyFrames;
     qint64 soundPackets = m_closedSoundPackets;
+    qint64 pings = m_closedPings;
     int soundClients = 0;
     bool streaming = false;
     QJsonArray links;
@@ -197,6 +198,7 @@ QJsonObject SimulatedDevice::stats() const
         frames += connection->framesSent();
         keyFrames += connection->keyFrames();
         soundPackets += connection->soundPackets();
+        pings += connection->pingsSent();
         soundClients += connection->isSoundOn() ? 1 : 0;
         streaming = streaming || connection->isStreaming();
     }
@@ -210,6 +212,7 @@ QJsonObject SimulatedDevice::stats() const
                        {QStringLiteral("bitrate"), double(m_lastLevel.bitrateKbps)},
                        {QStringLiteral("streaming"), streaming},
                        {QStringLiteral("soundPackets"), double(soundPackets)},
+                       {QStringLiteral("pingsSent"), double(pings)},
                        {QStringLiteral("soundClients"), soundClients},
                        {QStringLiteral("links"), links}};
 }
@@ -272,6 +275,7 @@ void SimulatedDevice::onConnectionClosed(DeviceConnection* connection)
     m_closedFrames += connection->framesSent();
     m_closedKeyFrames += connection->keyFrames();
     m_closedSoundPackets += connection->soundPackets();
+    m_closedPings += connection->pingsSent();
     if (m_connections.isEmpty()) {
         m_phone->releaseKeys();
         m_renderer.releaseBuffers();

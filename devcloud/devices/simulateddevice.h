@@ -134,5 +134,6 @@ private:
     qint64 m_closedFrames = 0;
     qint64 m_closedKeyFrames = 0;
     qint64 m_closedSoundPackets = 0;
+    qint64 m_closedPings = 0;
     swwire::StreamLevel m_lastLevel{720, 1280, 4096, 25}; // of the latest streaming connection
 };

@@ -26,6 +26,19 @@ Outbox::Kind Outbox::kindOf(const swwire::Message& message)
 
 bool Outbox::put(const swwire::Message& message)
 {
+    if (!m_blocked) {
+        // Straight into the buffer being written, which keeps its capacity between drains: a pong
+        // or a touch costs no allocation of its own.
+        const size_t before = m_sending.size();
+        if (!swwire::encodeInto(message, m_sending)) {
+            return false;
+        }
+        if (bytes() > m_maxBytes) {
+            m_sending.resize(before);
+            return false;
+        }
+        return true;
+    }
     std::vector<uint8_t> encoded;
     return swwire::encodeInto(message, encoded) && append(kindOf(message), std::move(encoded));
 }

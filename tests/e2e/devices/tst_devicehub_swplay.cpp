@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -361,6 +362,51 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(videoBytes() > bytes, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(display().m_frames > frames, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(isMarker(display().pixel(QPoint(460, 700))), 30000);
+    }
+
+    // Paused and tile-rate streams are pinged only as a sign of life, a few times a second, and the
+    // library never counts their link as lost meanwhile; an interactive stream keeps the pings its
+    // rate control reads.
+    void pingsFollowTheStream_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("tileLevel");
+        QTest::addColumn<int>("minPerSecond");
+        QTest::addColumn<int>("maxPerSecond");
+        QTest::newRow("paused") << 0 << false << 1 << 4;
+        QTest::newRow("tile mode") << 1 << false << 0 << 4;
+        QTest::newRow("tile level in interactive mode") << 3 << true << 0 << 4;
+        QTest::newRow("interactive") << 3 << false << 10 << 1000;
+    }
+    void pingsFollowTheStream()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, tileLevel);
+        QFETCH(int, minPerSecond);
+        QFETCH(int, maxPerSecond);
+        if (tileLevel)
+            m_source->setVideoLevel(2, 0, 144, 218, 0, 256, 5);
+        m_source->screenCast(mode);
+        const auto switched = [&] {
+            const QJsonObject now = stats();
+            if (mode == 0)
+                return !now.value(QStringLiteral("streaming")).toBool();
+            return now.value(QStringLiteral("streaming")).toBool() &&
+                   (now.value(QStringLiteral("fps")).toInt() > 5) == (mode == 3 && !tileLevel);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(switched(), 30000);
+        QTest::qWait(500); // the previous schedule's last ping
+        const std::vector<int> states = listener().states();
+        const auto pings = [this] { return qint64(stats().value(QStringLiteral("pingsSent")).toDouble()); };
+        const qint64 before = pings();
+        QElapsedTimer window;
+        window.start();
+        QTest::qWait(2500);
+        const qint64 sent = pings() - before;
+        const double seconds = window.elapsed() / 1000.0;
+        QVERIFY2(sent <= qint64(maxPerSecond * seconds) + 1, qPrintable(QString::number(sent)));
+        QVERIFY2(sent >= qint64(minPerSecond * seconds / 2), qPrintable(QString::number(sent)));
+        QCOMPARE(listener().states(), states);
     }
 
     void rotationAndSensorRequestsReachTheClient()

@@ -323,6 +323,12 @@ void TestSwplayLogic::outboxReplacesOnlyWhileDeviceIsNotReading()
     QCOMPARE(out.bytes(), encode(swwire::Picture{std::vector<uint8_t>(900, 1)}).size() - 10);
     QVERIFY(out.put(Key{3, 2}));
     QVERIFY(!swplay::Outbox(100).put(swwire::Picture{std::vector<uint8_t>(200, 1)})); // larger than the bound
+    // Also while the device reads: the refused message leaves no bytes behind the ones waiting.
+    swplay::Outbox reading(100);
+    QVERIFY(reading.put(swwire::Picture{std::vector<uint8_t>(60, 1)}));
+    QVERIFY(!reading.put(swwire::Picture{std::vector<uint8_t>(60, 2)}));
+    const uint8_t* data = reading.pending(size);
+    QVERIFY(std::vector<uint8_t>(data, data + size) == encode(swwire::Picture{std::vector<uint8_t>(60, 1)}));
 }
 
 void TestSwplayLogic::deliveryRules_data()
