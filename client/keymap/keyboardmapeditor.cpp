@@ -30,7 +30,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 

@@ -6,6 +6,7 @@
 #include "support/mp4probe.h"
 #include "support/tonemeter.h"
 
+#include "session/devicesession.h"
 #include "session/devicesound.h"
 #include "session/menubar.h"
 #include "session/reconnectwidget.h"
@@ -14,6 +15,7 @@
 #include "session/singlecontroller.h"
 #include "session/streamcontroller.h"
 #include "session/videoview.h"
+#include "swplay/swdatasourcelistener.h"
 #include "widgets/menubutton.h"
 
 #include <QDir>
@@ -112,6 +114,10 @@ void DeviceRecordingTest::openWindow()
 {
     m_window = new SingleController;
     QVERIFY(devicewindow::startStreaming(m_window, kServiceId, kWaitMs));
+    // The first picture can be painted before the connected state has travelled to the window on a
+    // loaded machine; recording starts only on a connected stream.
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->session()->connectionState(),
+                              int(SWDataSourceListener::StateConnected), kWaitMs);
     m_device = std::make_unique<DevDevice>(m_cloud.baseUrl(), m_window->device().padCode);
 }
 
