@@ -66,9 +66,8 @@ void TranslateManager::loadQtTexts(const QString& file)
     bool loaded = false;
     if (!file.isEmpty()) {
         const QLocale language(file.section(QLatin1Char('.'), 0, 0));
-        for (const QString& dir :
-             {QtLibraryPaths::translations(),
-              QCoreApplication::applicationDirPath() + QStringLiteral("/translations")}) {
+        for (const QString& dir : {QtLibraryPaths::translations(), QCoreApplication::applicationDirPath() +
+                                                                       QStringLiteral("/translations")}) {
             loaded = m_qtTranslator->load(language, QStringLiteral("qtbase"), QStringLiteral("_"), dir);
             if (loaded)
                 break;

@@ -78,9 +78,8 @@ void KaJsApi::publishResult(const QString& callback, const QString& json)
     const QString script = QStringLiteral("%1(%2)").arg(callback, json);
     // Answers carry the user's data (device lists, process output, tokens): only the callback's
     // name and the answer's size are logged.
-    qCDebug(lcWeb).noquote() << QStringLiteral("publishResult: %1, %2 characters")
-                                    .arg(loggableName(callback))
-                                    .arg(json.size());
+    qCDebug(lcWeb).noquote()
+        << QStringLiteral("publishResult: %1, %2 characters").arg(loggableName(callback)).arg(json.size());
     m_view->page()->runJavaScript(script);
 }
 
