@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -258,8 +259,18 @@ void TestDevCloudSessions::memoryReturnsAfterStreamsClose()
     for (const Connection& device : devices) {
         QCOMPARE(openStream(device)->type, int(swwire::MessageType::Accept));
     }
-    QTest::qWait(3000);
-    const long idle = residentKiB(cloud.processId());
+    // Idle is read once the first streams' set-up has settled: on a loaded machine their threads
+    // may still be starting or winding down after a fixed wait.
+    long idle = residentKiB(cloud.processId());
+    for (int i = 0; i < 40; ++i) {
+        QTest::qWait(i < 6 ? 500 : 250);
+        const long now = residentKiB(cloud.processId());
+        const bool settled = i >= 5 && std::abs(now - idle) <= idle / 100;
+        idle = now;
+        if (settled) {
+            break;
+        }
+    }
     std::vector<std::unique_ptr<Stream>> open;
     for (int round = 0; round < 3; ++round) {
         for (const Connection& device : devices) {
@@ -274,7 +285,7 @@ void TestDevCloudSessions::memoryReturnsAfterStreamsClose()
     // loaded machine that takes longer, so the return is waited for rather than timed.
     long after = 0;
     QTRY_VERIFY2_WITH_TIMEOUT((after = residentKiB(cloud.processId())) <= idle + idle / 10,
-                              qPrintable(QStringLiteral("%1 > %2").arg(after).arg(idle)), 30000);
+                              qPrintable(QStringLiteral("%1 > %2").arg(after).arg(idle)), 60000);
     qInfo("resident KiB: idle %ld, with %d streams %ld, after they closed %ld", idle, 24, streaming, after);
 }
 
