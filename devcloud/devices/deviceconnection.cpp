@@ -258,7 +258,7 @@ void DeviceConnection::schedulePings()
     // flow need none. The timer wakes when the stream would pass kKeepAliveMs without a write.
     const qint64 idleMs = m_clock.elapsed() - m_lastWriteMs;
     m_pingTimer->setSingleShot(true);
-    m_pingTimer->start(int(qBound<qint64>(1, kKeepAliveMs - idleMs, kKeepAliveMs)));
+    m_pingTimer->start(int(qBound(qint64(1), qint64(kKeepAliveMs) - idleMs, qint64(kKeepAliveMs))));
 }
 
 void DeviceConnection::onPingTimer()
